@@ -1,0 +1,11 @@
+// Placeholder bodies, replaced as the subsystem is built.
+#include "core/console.h"
+
+namespace trv {
+
+void Commands::ApplyEditedField() { }
+void Commands::AcquireSingleTerminal() { }
+void Commands::AcquireSwitchUnit() { }
+void Commands::AcquireUnitThroughSwitch() { }
+
+}  // namespace trv

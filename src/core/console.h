@@ -1,0 +1,45 @@
+// The console: all process-wide state, grouped by subsystem, with the
+// platform services it runs on. A test makes a fresh one.
+#pragma once
+
+#include "commands/commands.h"
+#include "core/core.h"
+#include "core/poll.h"
+#include "core/settings.h"
+#include "faultlog/faults.h"
+#include "input/input.h"
+#include "link/link.h"
+#include "platform/platform.h"
+#include "replies/replies.h"
+#include "screens/screens.h"
+#include "terminal/terminal.h"
+
+namespace trv {
+
+struct Console {
+  explicit Console(Platform& p)
+      : platform(p), core(*this), poll(*this), link(*this), replies(*this),
+        screens(*this), input(*this), terminal(*this), faults(*this), commands(*this) {}
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  Platform& platform;
+  Settings settings;
+  ColourRoles colours;
+
+  Core core;
+  Poll poll;
+  Link link;
+  Replies replies;
+  Screens screens;
+  Input input;
+  Terminal terminal;
+  Faults faults;
+  Commands commands;
+
+  // Shorthands for the services.
+  SerialService& serial() { return platform.serial; }
+  Screen& screen() { return platform.screen; }
+};
+
+}  // namespace trv

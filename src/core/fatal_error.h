@@ -1,0 +1,20 @@
+// FatalError: a file error that ends the program with exit status 1.
+//
+// It is thrown rather than calling exit() so that the terminal is restored
+// on the way out and tests can observe it; main() writes "ERROR: %s\n" to
+// the standard error stream and exits with status 1.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace trv {
+
+class FatalErrorExit : public std::runtime_error {
+ public:
+  explicit FatalErrorExit(const std::string& message) : std::runtime_error(message) {}
+};
+
+[[noreturn]] inline void FatalError(const std::string& message) { throw FatalErrorExit(message); }
+
+}  // namespace trv

@@ -1,0 +1,42 @@
+// The poll scheduler: which request is due next, device by device, in poll
+// cycles measured in half-seconds.
+#pragma once
+
+#include <cstdint>
+
+namespace trv {
+
+struct Console;
+
+class Poll {
+ public:
+  explicit Poll(Console& console) : c_(console) {}
+
+  int16_t SlotStart[3] = {0, 8, 16};  // unit A's turn, unit B's turn, cycle end
+  bool SlotDone[3] = {false, true, true};
+  uint8_t PollDevice = 0;
+  uint8_t PollStep[3] = {1, 1, 1};
+  bool FirstPoll = true;
+  bool ShowLockOnce = true;
+  bool ProgramCheckPending[2] = {true, true};  // unit A, unit B
+  bool FaultRecheckPending = false;
+  uint8_t FaultRecheckStep = 0;
+  uint8_t StatusRefreshPending = 0;
+  // Half-second steps still to wait before a status refresh is sent.
+  int RefreshWaitSteps = 0;
+  int8_t RefreshWaitLastTick = 0;
+
+  // Initial poll state for the configuration (main loop preparation).
+  void InitPollState();
+  // The screen-change tail: restart the cycle for the new screen.
+  void RestartPollCycle();
+  void PollScheduler();
+  void SetSlotStart();
+  // "*Polling*" at column 9, 35 or 61 of row 24, or nine blanks.
+  void ShowPollingMarker(int column, bool on);
+
+ private:
+  Console& c_;
+};
+
+}  // namespace trv

@@ -1,0 +1,52 @@
+// The console's settings (trv_lk.ini, or the set-up dialogue).
+#pragma once
+
+#include <cstdint>
+
+#include "core/bounded_text.h"
+
+namespace trv {
+
+struct Settings {
+  uint8_t Redundant = 0;        // 1 = QBX-316 with units A and B, else a single MXU-740
+  int16_t UserAddress = 0;      // device address as entered
+  int16_t ComPortIndex = 0;     // 0..3 = COM1..COM4
+  uint8_t BaudIndex = 0;        // 0 9600, 1 4800, 2 2400, 3 1200, 4 600, 5 300, 6 19200
+  BoundedText<6> BaudText;      // the speed of BaudIndex in decimal
+  uint8_t ParityIndex = 0;      // 0 even, 1 odd, 2 none
+  uint8_t DisplayType = 0;      // 1 = LCD scheme, else colour
+  bool SettingsLoaded = false;  // the file was found and read
+};
+
+// The speed text of each BaudIndex.
+inline const char* BaudTextOf(int baudIndex) {
+  static const char* const kTexts[] = {"9600", "4800", "2400", "1200", "600", "300", "19200"};
+  return baudIndex >= 0 && baudIndex <= 6 ? kTexts[baudIndex] : nullptr;
+}
+
+// Colour indices chosen once by DisplayType.
+struct ColourRoles {
+  int TextColour = 15;
+  int EditableColour = 14;
+  int FaultColour = 12;
+  int InactiveColour = 7;
+  int FrameColour = 9;
+  int MarkColour = 14;
+  int LogoColour = 13;
+  int EraseColour = 0;
+};
+
+// Device indices.
+constexpr int kSwitchUnit = 0;
+constexpr int kUnitA = 1;
+constexpr int kUnitB = 2;
+
+// Screen identifiers.
+constexpr int kStatusScreen = 1;
+constexpr int kPreselectScreen = 2;
+constexpr int kCommUtilScreen = 3;
+constexpr int kTerminalScreen = 4;
+constexpr int kFaultLogScreen = 5;
+constexpr int kMacroScreen = 6;
+
+}  // namespace trv

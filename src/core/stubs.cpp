@@ -1,0 +1,26 @@
+// Placeholder bodies, replaced as the subsystem is built.
+#include "core/console.h"
+
+namespace trv {
+
+int Core::Main() { return {}; }
+bool Core::StartUp(int& exitStatus) { return false; }
+void Core::ChooseColourRoles() { }
+void Core::FillCommFieldsFromSettings() { }
+void Core::ShowBanner() { }
+void Core::ReadSettings() { }
+void Core::RunSetupDialogue() { }
+void Core::WriteSettingsFile() { }
+void Core::ReadAnswerLine() { }
+void Core::PrepareMainLoop() { }
+bool Core::MainLoopPass() { return false; }
+void Core::RunMainLoop() { }
+void Core::ExitSequence() { }
+void Core::EndFieldEdit() { }
+int Core::OnReceive(int port, int ch) { return {}; }
+void Core::StepTimeBase() { }
+void Core::CollectReceived() { }
+void Core::WaitForNextEvent() { }
+void Core::WaitForStartOfSecond() { }
+
+}  // namespace trv

@@ -1,0 +1,60 @@
+// Keyboard and editing: the key dispatcher, field selection and entry, and
+// the terminal-mode keys with line transmission.
+#pragma once
+
+#include <cstdint>
+
+#include "core/bounded_text.h"
+
+namespace trv {
+
+struct Console;
+
+class Input {
+ public:
+  explicit Input(Console& console) : c_(console) {}
+
+  // The key just read, as a one-character text.
+  BoundedText<2> KeyBuffer;
+
+  // ---- Key dispatcher ----
+  void KeyDispatcher();
+
+  // ---- Field selection and entry (screens 1 to 3) ----
+  void SelectFirstField();
+  void SelectNextDevice();
+  void MoveSelectionUp();
+  void MoveSelectionDown();
+  void MoveEntryRight();
+  void MoveEntryLeft();
+  void StepFieldValue();
+  void TypeCharacter();
+  void BackspaceInField();
+  void ConfirmField();
+  void CancelField();
+  void BeginFieldEdit();
+
+  // ---- Terminal-mode keys (screens 4 and 6) ----
+  BoundedText<62> TerminalLine;
+  std::size_t TerminalLinePointer = 0;  // index into TerminalLine
+  bool BaudChoiceOpen = false;
+  bool ParityChoiceOpen = false;
+  int RememberedRow = 1, RememberedColumn = 4;  // terminal cursor when a choice opened
+  int MacroCursorRow = 5, MacroCursorColumn = 57;
+
+  void TerminalTypeCharacter();
+  void TerminalBackspace();
+  void OpenBaudChoice();
+  void OpenParityChoice();
+  void MoveChoiceMark(bool up);
+  void ConfirmBaudChoice();
+  void ConfirmParityChoice();
+  void TransmitTerminalLine();
+  void StoreMacroText();
+  void ResetAllMacros();
+
+ private:
+  Console& c_;
+};
+
+}  // namespace trv

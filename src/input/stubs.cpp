@@ -1,0 +1,30 @@
+// Placeholder bodies, replaced as the subsystem is built.
+#include "core/console.h"
+
+namespace trv {
+
+void Input::KeyDispatcher() { }
+void Input::SelectFirstField() { }
+void Input::SelectNextDevice() { }
+void Input::MoveSelectionUp() { }
+void Input::MoveSelectionDown() { }
+void Input::MoveEntryRight() { }
+void Input::MoveEntryLeft() { }
+void Input::StepFieldValue() { }
+void Input::TypeCharacter() { }
+void Input::BackspaceInField() { }
+void Input::ConfirmField() { }
+void Input::CancelField() { }
+void Input::BeginFieldEdit() { }
+void Input::TerminalTypeCharacter() { }
+void Input::TerminalBackspace() { }
+void Input::OpenBaudChoice() { }
+void Input::OpenParityChoice() { }
+void Input::MoveChoiceMark(bool up) { }
+void Input::ConfirmBaudChoice() { }
+void Input::ConfirmParityChoice() { }
+void Input::TransmitTerminalLine() { }
+void Input::StoreMacroText() { }
+void Input::ResetAllMacros() { }
+
+}  // namespace trv

@@ -1,0 +1,27 @@
+// The services the console takes from the PC, handed to it as one bundle.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/serial_service.h"
+
+namespace trv {
+
+struct Platform {
+  SerialService& serial;
+  Screen& screen;
+  Keyboard& keyboard;
+  Clock& clock;
+  // Folder of the data files (trv_lk.ini, trv_lk.flt, trv_lk.key): the
+  // working directory in the program, a scratch folder in tests.
+  std::filesystem::path dataDir = ".";
+
+  // Blocks until a byte, a key, a timer expiry or the deadline.
+  void WaitUntil(int64_t deadlineNs) { serial.WaitForEvent(deadlineNs, keyboard.Fd()); }
+};
+
+}  // namespace trv

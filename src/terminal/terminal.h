@@ -1,0 +1,47 @@
+// Terminal mode: the terminal screen with its baud-rate and parity panel,
+// and the key macros with their file.
+#pragma once
+
+#include <cstdint>
+
+#include "core/bounded_text.h"
+
+namespace trv {
+
+struct Console;
+
+class Terminal {
+ public:
+  explicit Terminal(Console& console) : c_(console) {}
+
+  // Alt+0 .. Alt+9.
+  BoundedText<20> KeyMacro[10];
+
+  // ---- Terminal mode screen ----
+  void ShowTerminalScreen();
+  void DrawBaudMark();
+  void ClearBaudMarks();
+  void DrawParityMark();
+  void ClearParityMarks();
+  // The echo window (rows 3 to 23, columns 2 to 50) and the panel window.
+  void SetEchoWindow();
+  void SetPanelWindow();
+  // Line end in the echo window: next row at column 4, scrolling past row 20.
+  void EchoNewLine();
+
+  // ---- Key macros ----
+  void LoadKeyMacros();
+  void SaveKeyMacros();
+  void ShowMacroScreen();
+  void SelectPreviousMacro();
+  void SelectNextMacro();
+  void MoveMacroCursorRight();
+  void MoveMacroCursorLeft();
+  void EraseMacroCharacter();
+  void SendKeyMacro(int index);  // 0..9 = Alt+0 .. Alt+9
+
+ private:
+  Console& c_;
+};
+
+}  // namespace trv
