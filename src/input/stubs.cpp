@@ -16,15 +16,5 @@ void Input::BackspaceInField() { }
 void Input::ConfirmField() { }
 void Input::CancelField() { }
 void Input::BeginFieldEdit() { }
-void Input::TerminalTypeCharacter() { }
-void Input::TerminalBackspace() { }
-void Input::OpenBaudChoice() { }
-void Input::OpenParityChoice() { }
-void Input::MoveChoiceMark(bool up) { }
-void Input::ConfirmBaudChoice() { }
-void Input::ConfirmParityChoice() { }
-void Input::TransmitTerminalLine() { }
-void Input::StoreMacroText() { }
-void Input::ResetAllMacros() { }
 
 }  // namespace trv

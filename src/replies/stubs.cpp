@@ -11,8 +11,6 @@ bool SetFieldText(ScreenField& field, std::string_view text) { return {}; }
 void Replies::DispatchReply() { }
 void Replies::PollBranch() { }
 void Replies::TerminalBranch() { }
-void Replies::AcknowledgementBranch() { }
-void Replies::ShowCommandRefused(const char* word) { }
 bool Replies::CommonStart() { return false; }
 void Replies::UpdateFaultIndicator(int device, int field, IndicatorState state) { }
 bool Replies::LegacySwitchSoftware() { return false; }

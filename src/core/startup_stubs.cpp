@@ -3,7 +3,6 @@
 
 namespace trv {
 
-int Core::Main() { return {}; }
 bool Core::StartUp(int& exitStatus) { return false; }
 void Core::ChooseColourRoles() { }
 void Core::FillCommFieldsFromSettings() { }
@@ -12,15 +11,5 @@ void Core::ReadSettings() { }
 void Core::RunSetupDialogue() { }
 void Core::WriteSettingsFile() { }
 void Core::ReadAnswerLine() { }
-void Core::PrepareMainLoop() { }
-bool Core::MainLoopPass() { return false; }
-void Core::RunMainLoop() { }
-void Core::ExitSequence() { }
-void Core::EndFieldEdit() { }
-int Core::OnReceive(int port, int ch) { return {}; }
-void Core::StepTimeBase() { }
-void Core::CollectReceived() { }
-void Core::WaitForNextEvent() { }
-void Core::WaitForStartOfSecond() { }
 
 }  // namespace trv
