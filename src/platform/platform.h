@@ -19,6 +19,9 @@ struct Platform {
   // Folder of the data files (trv_lk.ini, trv_lk.flt, trv_lk.key): the
   // working directory in the program, a scratch folder in tests.
   std::filesystem::path dataDir = ".";
+  // Test hook: saving a data file fails once this many bytes are written,
+  // as on a full disk (-1: never).
+  long long failFileWritesAfterBytes = -1;
 
   // Blocks until a byte, a key, a timer expiry or the deadline.
   void WaitUntil(int64_t deadlineNs) { serial.WaitForEvent(deadlineNs, keyboard.Fd()); }
