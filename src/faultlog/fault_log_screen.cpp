@@ -1,0 +1,208 @@
+// The fault log screen: the stored faults, newest first, fifteen to a page,
+// with a highlighted selection that the arrow keys move.
+#include <algorithm>
+#include <iterator>
+
+#include "core/console.h"
+
+namespace trv {
+
+namespace {
+
+constexpr int kListRows = 15;
+
+struct Box { int x1, y1, x2, y2; };
+
+// The nine outlines, from the screen size.
+void FaultLogBoxes(int w, int h, Box out[9]) {
+  const Box boxes[9] = {
+      {0, 17, w - 1, h - 88},                         // outer frame
+      {4, 21, w - 5, h / 8 - 10},                     // title box
+      {4, h / 8 - 6, w - 5, h / 7 + 14},              // heading box
+      {4, h / 7 + 18, w - 5, 11 * h / 16 + 10},       // list box
+      {4, 11 * h / 16 + 14, w - 5, h - 92},           // help box
+      {85, h / 8 - 6, 170, h / 7 + 14},               // date heading
+      {250, h / 8 - 6, 330, h / 7 + 14},              // equipment heading
+      {85, h / 7 + 18, 170, 11 * h / 16 + 10},        // date column
+      {250, h / 7 + 18, 330, 11 * h / 16 + 10},       // equipment column
+  };
+  std::copy(std::begin(boxes), std::end(boxes), out);
+}
+
+}  // namespace
+
+void Faults::DrawFaultLogBoxes() {
+  Screen& s = c_.screen();
+  Box boxes[9];
+  FaultLogBoxes(c_.core.ScreenWidth, c_.core.ScreenHeight, boxes);
+  s.SetColour(c_.colours.FrameColour);
+  for (const Box& b : boxes) s.Rectangle(false, b.x1, b.y1, b.x2, b.y2);
+}
+
+void Faults::DrawFaultLogFrame() {
+  Screen& s = c_.screen();
+  Screens& screens = c_.screens;
+  const ColourRoles& colours = c_.colours;
+  s.SetTextColour(colours.TextColour);
+  DrawFaultLogBoxes();
+  s.SetTextWindow(1, 1, 27, 79);
+  if (c_.settings.Redundant == 1)
+    screens.WriteAt(1, 18, "REDUNDANT CONFIGURATION - CURRENT FAULT LOG");
+  else
+    screens.WriteAt(1, 16, "SINGLE MXU-740 CONFIGURATION - CURRENT FAULT LOG");
+  BoundedText<48> total;
+  total.Format("Total number of stored faults = %i", FaultCount);
+  screens.WriteAt(3, 22, total.view(), colours.FaultColour);
+  s.SetTextColour(colours.TextColour);
+  screens.WriteAt(23, 4, "<F8> - clear SELECTED fault data.      Up Arrow - select next entry.");
+  screens.WriteAt(24, 4, "<F9> - clear ALL stored fault data.    Dn Arrow - select previous entry.");
+  screens.WriteAt(5, 3, "Fault #");
+  screens.WriteAt(5, 15, "Date");
+  screens.WriteAt(5, 25, "Time");
+  screens.WriteAt(5, 33, "Equipment");
+  screens.WriteAt(5, 55, "Fault");
+  screens.DrawKeyLegend();
+  s.SetTextWindow(7, 1, 21, 79);
+  s.SetTextPosition(1, 5);
+}
+
+void Faults::DrawFaultLine(int number, const FaultRecord& record) {
+  Screen& s = c_.screen();
+  const TextPosition start = s.GetTextPosition();
+  BoundedText<12> numberText;
+  numberText.Format("%i", number);
+  const struct { int column; std::string_view text; } parts[] = {
+      {5, numberText.view()}, {13, record.date.view()}, {23, record.time.view()},
+      {34, record.equipment.view()}, {44, record.faultText.view()},
+  };
+  for (const auto& part : parts) {
+    s.SetTextPosition(start.row, part.column);
+    s.OutText(part.text);
+  }
+  s.SetTextPosition(start.row + 1, start.column);
+}
+
+void Faults::DrawFaultList() {
+  Screen& s = c_.screen();
+  s.SetTextPosition(1, 5);
+  if (FaultLog.empty()) {
+    s.SetTextPosition(1, 44);
+    s.OutText("No Faults");
+    s.SetTextPosition(1, 2);
+    return;
+  }
+  TopFault = std::clamp(TopFault, 1, static_cast<int>(FaultLog.size()));
+  Ring::iterator record = std::next(FaultLog.begin(), TopFault - 1);
+  CurrentFault = record;
+  int number = TopFault;
+  for (int drawn = 0; record != FaultLog.begin() && drawn < kListRows - 1; ++drawn) {
+    DrawFaultLine(number--, *record);
+    --record;
+  }
+  DrawFaultLine(number, *record);
+  s.SetTextPosition(1, 5);
+}
+
+void Faults::HighlightSelectedFault() {
+  if (FaultCount == 0 || CurrentFault == FaultLog.end()) return;
+  Screen& s = c_.screen();
+  const TextPosition keep = s.GetTextPosition();
+  s.SetTextColour(c_.colours.EditableColour);
+  DrawFaultLine(SelectedFault, *CurrentFault);
+  s.SetTextColour(c_.colours.TextColour);
+  s.SetTextPosition(keep.row, keep.column);
+}
+
+void Faults::UnhighlightSelectedFault() {
+  if (FaultCount == 0 || CurrentFault == FaultLog.end()) return;
+  Screen& s = c_.screen();
+  const TextPosition keep = s.GetTextPosition();
+  s.SetTextColour(c_.colours.TextColour);
+  DrawFaultLine(SelectedFault, *CurrentFault);
+  s.SetTextPosition(keep.row, keep.column);
+}
+
+void Faults::ShowFaultLogScreen() {
+  c_.screen().ClearScreen();
+  CountFaults();
+  TopFault = FaultCount;
+  SelectedFault = FaultCount;
+  DrawFaultLogFrame();
+  c_.core.ScreenId = kFaultLogScreen;
+  DrawFaultList();
+  HighlightSelectedFault();
+}
+
+void Faults::SelectNewerFault() {
+  if (FaultLog.empty() || SelectedFault >= FaultCount || CurrentFault == FaultLog.end()) return;
+  Screen& s = c_.screen();
+  const TextPosition pos = s.GetTextPosition();
+  UnhighlightSelectedFault();
+  if (pos.row > 1) {
+    s.SetTextPosition(pos.row - 1, pos.column);
+  } else {
+    s.ScrollTextWindow(-1);  // a blank line opens at the top
+    ++TopFault;
+  }
+  ++CurrentFault;
+  ++SelectedFault;
+  HighlightSelectedFault();
+  if (pos.row <= 1) DrawFaultLogBoxes();  // the scroll moved them
+}
+
+void Faults::SelectOlderFault() {
+  if (FaultLog.empty() || SelectedFault <= 1 || CurrentFault == FaultLog.begin() ||
+      CurrentFault == FaultLog.end())
+    return;
+  Screen& s = c_.screen();
+  const TextPosition pos = s.GetTextPosition();
+  UnhighlightSelectedFault();
+  if (pos.row < kListRows) {
+    s.SetTextPosition(pos.row + 1, pos.column);
+  } else {
+    s.ScrollTextWindow(1);  // a blank line opens at the bottom
+    --TopFault;
+  }
+  --CurrentFault;
+  --SelectedFault;
+  HighlightSelectedFault();
+  if (pos.row >= kListRows) DrawFaultLogBoxes();
+}
+
+void Faults::ClearSelectedFault() {
+  if (FaultLog.empty() || CurrentFault == FaultLog.end()) return;
+  Screen& s = c_.screen();
+  DeleteFaultRecord(CurrentFault);
+  --TopFault;
+  const TextPosition remembered = s.GetTextPosition();
+  s.ClearScreen();
+  CountFaults();
+  DrawFaultLogFrame();
+  DrawFaultList();
+  if (SelectedFault == 1) {
+    s.SetTextPosition(std::max(1, remembered.row - 1), remembered.column);
+  } else {
+    --SelectedFault;
+    s.SetTextPosition(remembered.row, remembered.column);
+  }
+  if (FaultLog.empty()) {
+    CurrentFault = FaultLog.end();
+    return;
+  }
+  SelectedFault = std::clamp(SelectedFault, 1, FaultCount);
+  CurrentFault = std::next(FaultLog.begin(), SelectedFault - 1);
+  HighlightSelectedFault();
+}
+
+void Faults::ClearAllFaults() {
+  ClearFaultLog();
+  c_.screen().ClearScreen();
+  CountFaults();
+  DrawFaultLogFrame();
+  c_.screen().SetTextPosition(1, 2);
+  TopFault = 0;
+  SelectedFault = 0;
+  DrawFaultList();
+}
+
+}  // namespace trv
