@@ -128,6 +128,9 @@ class Screen {
   int penX_ = 0, penY_ = 0;
   int clipX1_ = 0, clipY1_ = 0, clipX2_ = kScreenPixelWidth - 1, clipY2_ = kScreenPixelHeight - 1;
   bool cursorOn_ = true;
+  // The last cell of the window was written; the next character goes to
+  // the start of the next line (scrolling at the bottom).
+  bool wrapPending_ = false;
   uint64_t generation_ = 0;
 };
 
