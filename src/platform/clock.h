@@ -29,13 +29,20 @@ class Clock {
 // The PC timer tick: 1193182 / 65536 Hz, about 18.2 per second.
 constexpr int64_t kTickNumerator = 1193182;  // ticks per 65536 seconds
 constexpr int64_t kTickDenominator = 65536;
-// Nanoseconds from the origin to the start of tick n.
+// Nanoseconds from the origin to the start of tick n. The product is formed
+// in 128 bits: in 64 bits it would overflow after about two hours of ticks.
 constexpr int64_t TicksToNs(int64_t ticks) {
-  return ticks * kTickDenominator * 1000000000LL / kTickNumerator;
+  return static_cast<int64_t>(static_cast<__int128>(ticks) * kTickDenominator * 1000000000LL /
+                              kTickNumerator);
 }
-// Whole ticks elapsed in ns nanoseconds.
+// Whole ticks elapsed in ns nanoseconds: the last tick n whose start
+// TicksToNs(n) is at or before ns, so that the two agree at every boundary.
 constexpr int64_t NsToTicks(int64_t ns) {
-  return (ns / 1000) * kTickNumerator / (kTickDenominator * 1000000LL);
+  const __int128 perSecond = static_cast<__int128>(kTickDenominator) * 1000000000LL;
+  const __int128 scaled = (static_cast<__int128>(ns) + 1) * kTickNumerator - 1;
+  __int128 ticks = scaled / perSecond;
+  if (scaled < 0 && ticks * perSecond != scaled) --ticks;  // floor for times before the origin
+  return static_cast<int64_t>(ticks);
 }
 
 }  // namespace trv

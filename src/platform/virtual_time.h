@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/serial_service.h"
+#include "platform/tick_timers.h"
 
 namespace trv {
 
@@ -35,6 +36,7 @@ class VirtualClock : public Clock {
 class VirtualKeyboard : public Keyboard {
  public:
   explicit VirtualKeyboard(VirtualClock& clock);
+  ~VirtualKeyboard() override;
   bool KeyWaiting() override;
   int ReadKey() override;
   // Queue bytes as the keyboard service gives them: a byte per ordinary key,
@@ -47,6 +49,7 @@ class VirtualKeyboard : public Keyboard {
   struct Key { int64_t atNs; int byte; };
   VirtualClock& clock_;
   std::deque<Key> keys_;
+  std::size_t wakeSourceIndex_ = 0;  // this keyboard's entry in clock_.wakeSources
 };
 
 // Line settings as the far end sees them.
@@ -115,19 +118,23 @@ class VirtualSerial : public SerialService {
   void InjectReceived(const std::string& bytes);
 
  private:
-  struct Impl;
+  // Puts one byte through the receive path: callback, then the buffer.
+  void Receive(int ch, bool settingsMatch);
+  // Moves released blocks onto the line, one after another.
+  void StartQueuedBlocks();
+  int64_t NextWakeNs() const;
+
   VirtualClock& clock_;
   LinePeer* peer_ = nullptr;
-  // (The implementation keeps its buffers and timers here.)
   std::deque<int> rx_;
-  std::string txQueue_;
-  int64_t txBusyUntilNs_ = 0;
+  std::size_t rxCapacity_ = kSerialBufferSize;
+  std::deque<std::string> txQueue_;  // blocks written while transmission was held
+  int64_t txBusyUntilNs_ = 0;        // end of the last byte put on the line
   bool receptionOn_ = true;
   bool transmissionHeld_ = false;
+  bool pumping_ = false;
   ReceiveCallback rxCallback_;
-  struct Timer { TimerHandle handle; uint32_t* count; TimerCallback cb; int64_t startTick; uint32_t startCount; };
-  std::vector<Timer> timers_;
-  TimerHandle nextHandle_ = 1;
+  TickTimers timers_;
 };
 
 }  // namespace trv
