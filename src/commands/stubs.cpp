@@ -3,7 +3,6 @@
 
 namespace trv {
 
-void Commands::ApplyEditedField() { }
 void Commands::AcquireSingleTerminal() { }
 void Commands::AcquireSwitchUnit() { }
 void Commands::AcquireUnitThroughSwitch() { }

@@ -1,0 +1,106 @@
+// Turning a confirmed field into one device command.
+#include "core/console.h"
+
+namespace trv {
+
+namespace {
+
+int DeviceSlotOf(int device) { return device == 0 || device == 1 ? device : 2; }
+
+// The pre-select fields 0, 6 and 12 stand for programs 1, 2 and 3.
+int ProgramOfField(int field) { return field == 0 ? 1 : field == 6 ? 2 : 3; }
+
+bool AllDigits(std::string_view text) {
+  for (char ch : text)
+    if (ch < '0' || ch > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+void Commands::ApplyEditedField() {
+  Screens& s = c_.screens;
+  Link& link = c_.link;
+  const int device = DeviceSlotOf(s.SelectedDevice);
+  const int field = s.SelectedField;
+  const bool redundant = c_.settings.Redundant == 1;
+  BoundedText<148>& frame = link.CommandFrame;
+
+  link.StartFrame(device);
+  bool acquisitionRun = false;
+  ScreenField* entry = s.SelectedEntry();
+
+  switch (c_.core.ScreenId) {
+    case kStatusScreen:
+      if (entry != nullptr && field < 6) {
+        frame.Append(StatusMnemonicTable[device][field]);
+        frame.Append(entry->value.view());
+      }
+      // A pre-select change takes the unit longer to answer.
+      link.LongTimeoutFlag = device != kSwitchUnit && field == 5 ? 1 : 0;
+      break;
+
+    case kPreselectScreen: {
+      link.LongTimeoutFlag = 1;
+      if (entry == nullptr) break;
+      const int program = ProgramOfField(field);
+      bool& programmed = s.PreselectProgrammed[device == kUnitA ? 0 : 1][program - 1];
+      const char digit = static_cast<char>('0' + program);
+      if (entry->value.Contains('P')) {
+        frame.Append("PGM_");
+        frame.Append(digit);
+        programmed = true;
+      } else if (entry->value.Contains('C')) {
+        frame.Append("CPGM_");
+        frame.Append(digit);
+        programmed = false;
+      }
+      break;
+    }
+
+    case kCommUtilScreen:
+      link.LongTimeoutFlag = 0;
+      if (entry == nullptr || !entry->hasValue) break;
+      if (field == 0) {
+        if (!AllDigits(entry->value.view())) {
+          // Refused without a message: the old address comes back and the
+          // bare frame still goes out, so that its reply ends the edit.
+          entry->value = s.ValueBeforeEdit;
+          entry->drawn = 0;
+        } else {
+          frame.Append(redundant ? CommUtilMnemonicTable[device][0] : "AS_");
+          frame.Append(entry->value.view());
+        }
+      } else if (field == 9) {
+        if (entry->value.StartsWith("C")) frame.Append("CLNA_");
+      } else if (field == 3) {
+        const int acquiring = redundant ? device : kUnitA;
+        if (s.CommUtil(acquiring, 3).value.StartsWith("Y")) {
+          acquisitionRun = true;
+          if (!redundant)
+            c_.commands.AcquireSingleTerminal();
+          else if (device == kSwitchUnit)
+            c_.commands.AcquireSwitchUnit();
+          else
+            c_.commands.AcquireUnitThroughSwitch();
+        } else {
+          entry->value = "NO ";
+          entry->drawn = 0;
+        }
+      } else if (field < kCommUtilFieldsPerDevice) {
+        frame.Append(CommUtilMnemonicTable[device][field]);
+        frame.Append(entry->value.view());
+      }
+      break;
+
+    default:
+      break;
+  }
+
+  // An acquisition does its own traffic.
+  if (acquisitionRun) return;
+  frame.Append('\r');
+  link.TransmitFrame();
+}
+
+}  // namespace trv

@@ -1,0 +1,154 @@
+// Field entry on the status, pre-select and comm/util screens: moving within
+// the selected field, typing over it, confirming and cancelling.
+#include "input/field_entry.h"
+
+#include <string>
+
+#include "core/console.h"
+
+namespace trv {
+
+namespace {
+
+// The field's first column plus the entry position.
+int EntryScreenColumn(const ScreenField& f, int entryColumn) { return f.column + entryColumn - 1; }
+
+// Stores ch at pos of the edit copy followed by a terminator. A position
+// past the end of the text (the entry position was moved there with the
+// cursor keys) is reached by blanks rather than by whatever the buffer held.
+void StoreTyped(BoundedText<37>& edit, std::size_t pos, char ch) {
+  while (edit.size() < pos) {
+    const std::size_t before = edit.size();
+    edit.Append(' ');
+    if (edit.size() == before) return;
+  }
+  edit.PutAt(pos, ch);
+}
+
+}  // namespace
+
+void PlaceEntryCursor(Console& c) {
+  const ScreenField* f = c.screens.SelectedEntry();
+  if (f == nullptr) return;
+  c.screen().SetTextPosition(f->row, EntryScreenColumn(*f, c.screens.EntryColumn));
+}
+
+void WriteInColour(Console& c, std::string_view text, int colour) {
+  c.screen().SetTextColour(colour);
+  c.screen().OutText(text);
+  c.screen().SetTextColour(c.colours.TextColour);
+}
+
+void Input::BeginFieldEdit() {
+  c_.core.EditActive = true;
+  c_.core.DeviceEditHold[DeviceSlot(c_.screens.SelectedDevice)] = true;
+}
+
+void Input::MoveEntryRight() {
+  Screens& s = c_.screens;
+  const ScreenField* f = s.SelectedEntry();
+  if (f == nullptr || f->width <= 0) return;
+  if (s.EntryColumn <= f->width) {
+    ++s.EntryColumn;
+    ++s.EditPointer;
+  } else {
+    s.EntryColumn = 1;
+    s.EditPointer = 0;
+  }
+  PlaceEntryCursor(c_);
+}
+
+void Input::MoveEntryLeft() {
+  Screens& s = c_.screens;
+  const ScreenField* f = s.SelectedEntry();
+  if (f == nullptr || f->width <= 0) return;
+  if (s.EntryColumn > 1) {
+    --s.EntryColumn;
+    --s.EditPointer;
+  } else {
+    s.EntryColumn = static_cast<uint8_t>(f->width);
+    s.EditPointer = static_cast<std::size_t>(f->width - 1);
+  }
+  PlaceEntryCursor(c_);
+}
+
+void Input::TypeCharacter() {
+  Screens& s = c_.screens;
+  char ch = KeyBuffer[0];
+  if (ch >= 'a' && ch <= 'z') {
+    ch = static_cast<char>(ch - 'a' + 'A');
+    KeyBuffer = std::string_view(&ch, 1);
+  }
+  const ScreenField* f = s.SelectedEntry();
+  if (f == nullptr || !f->hasValue || f->width <= 0 || ch == '\0') return;
+  if (f->value.Contains("N/A")) return;
+  BeginFieldEdit();
+  const std::string_view typed(&ch, 1);
+  if (s.EntryColumn <= f->width) {
+    PlaceEntryCursor(c_);
+    c_.screen().OutText(typed);
+    StoreTyped(s.EditBuffer, s.EditPointer, ch);
+    ++s.EditPointer;
+    ++s.EntryColumn;
+  } else {
+    // The field is full: the key replaces the last character.
+    c_.screen().SetTextPosition(f->row, EntryScreenColumn(*f, s.EntryColumn - 1));
+    c_.screen().OutText(typed);
+    StoreTyped(s.EditBuffer, s.EditPointer - 1, ch);
+  }
+}
+
+void Input::BackspaceInField() {
+  Screens& s = c_.screens;
+  if (s.EntryColumn <= 1 || s.SelectedEntry() == nullptr) return;
+  --s.EntryColumn;
+  --s.EditPointer;
+  PlaceEntryCursor(c_);
+  c_.screen().OutText(" ");
+  PlaceEntryCursor(c_);
+}
+
+void Input::ConfirmField() {
+  Screens& s = c_.screens;
+  if (s.SelectedEntry() == nullptr) return;
+  if (!c_.core.EditActive) {
+    // Nothing was changed: nothing is sent, the field flashes "ERR".
+    s.LoadSelection();
+    const bool switchUnitColumn = c_.settings.Redundant == 1 && s.SelectedDevice == 0;
+    c_.screen().OutText(std::string(switchUnitColumn ? 7 : 8, ' '));
+    s.PlaceCursorOnSelectedField();
+    WriteInColour(c_, "ERR", c_.colours.FaultColour);
+    uint32_t ticks = Replies::RefusalDelayTicks;
+    WaitOnTickCount(c_, ticks);
+    s.BlankSelectedField();
+    const int colour = s.EditBuffer.Contains("N/A") ? c_.colours.InactiveColour : c_.colours.EditableColour;
+    WriteInColour(c_, s.EditBuffer.view(), colour);
+    s.PlaceCursorOnSelectedField();
+    return;
+  }
+  // Lay the typed text over the value as it was at selection: typing the
+  // first characters of a longer value replaces only those.
+  if (s.MergeBuffer.size() < s.EditBuffer.size()) {
+    s.MergeBuffer = s.EditBuffer;
+  } else {
+    for (std::size_t i = 0; i < s.EditBuffer.size(); ++i) s.MergeBuffer.SetAt(i, s.EditBuffer[i]);
+  }
+  s.EditBuffer = s.MergeBuffer;
+  s.StoreEditedValue();
+  c_.core.ReplyScreenId = c_.core.ScreenId;
+  c_.commands.ApplyEditedField();
+}
+
+void Input::CancelField() {
+  Screens& s = c_.screens;
+  const ScreenField* f = s.SelectedEntry();
+  if (f == nullptr) return;
+  c_.core.EndFieldEdit();
+  s.EditPointer = 0;
+  s.BlankSelectedField();
+  const bool inactive = c_.core.ScreenId == kStatusScreen && f->value.Contains('/');
+  WriteInColour(c_, f->value.view(), inactive ? c_.colours.InactiveColour : c_.colours.EditableColour);
+  s.PlaceCursorOnSelectedField();
+}
+
+}  // namespace trv

@@ -1,0 +1,23 @@
+// The pauses of field entry and of a refused command: a serial-service timer
+// without callback, waited on in the platform's blocking wait.
+#include "core/console.h"
+#include "input/field_entry.h"
+#include "platform/clock.h"
+
+namespace trv {
+
+int WaitOnTickCount(Console& c, uint32_t& count) {
+  SerialService& serial = c.serial();
+  Clock& clock = c.platform.clock;
+  // The service counts whole ticks; two more than asked bound the wait even
+  // if the count were never brought down.
+  const int64_t deadline = clock.MonotonicNs() + TicksToNs(static_cast<int64_t>(count) + 2);
+  const TimerHandle handle = serial.StartTimer(&count, nullptr);
+  // Keys are not waited on (-1): they stay in the keyboard buffer until the
+  // pause is over, and a key already waiting must not end each wait at once.
+  while (count > 0 && clock.MonotonicNs() < deadline) serial.WaitForEvent(deadline, -1);
+  serial.StopTimer(handle);
+  return handle;
+}
+
+}  // namespace trv

@@ -1,0 +1,43 @@
+// The key tables of the dispatcher: which key does what on which screen.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace trv {
+
+struct Console;
+
+enum class KeyGuard : uint8_t {
+  None,
+  NoEntryOpen,     // no field entry or terminal choice is open
+  ChoiceOpen,      // a baud or parity choice is open in terminal mode
+  NothingTyped,    // the entry position is still on the field's first column
+  SomethingTyped,  // a character was typed into the field
+};
+
+// Screens as a bit set: bit n for ScreenId n.
+constexpr uint8_t ScreenBit(int screenId) { return static_cast<uint8_t>(1u << screenId); }
+constexpr uint8_t kDataScreens = ScreenBit(1) | ScreenBit(2) | ScreenBit(3);
+constexpr uint8_t kAllScreens = kDataScreens | ScreenBit(4) | ScreenBit(5) | ScreenBit(6);
+constexpr uint8_t kAllButMacros = kAllScreens & ~ScreenBit(6);
+
+struct KeyBinding {
+  int firstKey;  // byte or scan code; a range for the Alt digit keys
+  int lastKey;
+  uint8_t screens;
+  KeyGuard guard;
+  void (*action)(Console& c, int key);
+};
+
+// Stands for "any other byte" in kOtherByteTable.
+constexpr int kAnyByte = -1;
+
+extern const KeyBinding kExtendedKeyTable[];
+extern const std::size_t kExtendedKeyCount;
+extern const KeyBinding kOrdinaryKeyTable[];
+extern const std::size_t kOrdinaryKeyCount;
+extern const KeyBinding kOtherByteTable[];
+extern const std::size_t kOtherByteCount;
+
+}  // namespace trv

@@ -1,0 +1,192 @@
+// The reply to a command built from an edited field: the accepted value, its
+// effects on other fields, the port and the poll cycle, or the refusal.
+#include <string_view>
+
+#include "core/console.h"
+#include "input/field_entry.h"
+
+namespace trv {
+
+namespace {
+
+// The text after the first "_" of the reply, up to its first carriage return
+// (empty when the reply holds no "_").
+std::string_view AcknowledgedText(const BoundedText<176>& reply) {
+  const std::string_view text = reply.view();
+  const std::size_t underscore = text.find('_');
+  if (underscore == std::string_view::npos) return {};
+  std::string_view value = text.substr(underscore + 1);
+  const std::size_t cr = value.find('\r');
+  if (cr != std::string_view::npos) value = value.substr(0, cr);
+  return value;
+}
+
+// The decimal value of the leading digits (0 when there are none), bounded
+// so that no text can overflow it.
+long LeadingDecimal(std::string_view text) {
+  long value = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') break;
+    value = value * 10 + (ch - '0');
+    if (value > 1000000) return 1000000;
+  }
+  return value;
+}
+
+// BaudIndex of a chosen rate text: 0 9600, 1 4800, 2 2400, 3 1200, 4 600,
+// 5 300, 6 19200.
+uint8_t BaudIndexOfText(const FieldValue& rate) {
+  if (rate.Contains('9')) return rate.Contains('2') ? 6 : 0;
+  if (rate.Contains('8')) return 1;
+  if (rate.Contains('4')) return 2;
+  if (rate.Contains('1')) return 3;
+  if (rate.Contains('6')) return 4;
+  return 5;
+}
+
+struct LineFormat {
+  char mark;
+  uint8_t parityIndex;
+  int parityCode;
+  int dataBits;
+};
+constexpr LineFormat kLineFormats[] = {
+    {'E', 0, kParityEven, 7}, {'D', 1, kParityOdd, 7}, {'N', 2, kParityNone, 8}};
+
+}  // namespace
+
+void Replies::AcknowledgementBranch() {
+  Core& core = c_.core;
+  Screens& s = c_.screens;
+  core.ResponseWritePos = 0;
+
+  // EditBuffer holds 36 characters; a longer answer is cut there. It is
+  // refused below in any case, no field being that wide.
+  const std::string_view answer = AcknowledgedText(core.ResponseBuffer);
+  s.EditBuffer = answer;
+  s.EditPointer = 0;
+
+  const int screenId = core.ScreenId;
+  const int device = s.SelectedDevice == 0 || s.SelectedDevice == 1 ? s.SelectedDevice : 2;
+  const int field = s.SelectedField;
+  ScreenField* entry = s.SelectedEntry();
+
+  if (entry != nullptr && entry->hasValue) {
+    const int lockDevice = screenId == kPreselectScreen ? (s.SelectedDevice == kUnitA ? kUnitA : kUnitB) : device;
+    if (answer.size() > static_cast<std::size_t>(entry->width > 0 ? entry->width : 0)) {
+      ShowCommandRefused(DeviceLocked[lockDevice] ? "LOCK" : "ERR");
+      entry = nullptr;  // no side effect, no field update
+    }
+  } else {
+    entry = nullptr;
+  }
+
+  if (entry != nullptr) {
+    switch (screenId) {
+      case kStatusScreen:
+        if (device != kSwitchUnit && field == 0) {
+          // A new up-converter frequency switches the unit's RF off.
+          ScreenField& rf = s.Status(device, 1);
+          rf.value = "OFF";
+          rf.drawn = 0;
+          c_.screen().SetTextPosition(rf.row, rf.column);
+          WriteInColour(c_, "OFF", c_.colours.EditableColour);
+        } else if (device != kSwitchUnit && field == 5) {
+          c_.poll.StatusRefreshPending = static_cast<uint8_t>(device);
+        } else if (device == kSwitchUnit && (field == 4 || field == 5)) {
+          ScreenField& address = s.CommUtil(field == 4 ? kUnitA : kUnitB, 0);
+          address.value = s.EditBuffer;
+          address.drawn = 0;
+        }
+        break;
+
+      case kPreselectScreen: {
+        s.EditBuffer = "NO  ";
+        // The unit's turn comes next, so that its pre-selects are read again.
+        Poll& poll = c_.poll;
+        const bool unitA = s.SelectedDevice == kUnitA;
+        core.HalfSecondTicks = static_cast<int8_t>(poll.SlotStart[unitA ? 0 : 1]);
+        poll.SlotDone[kSwitchUnit] = true;
+        poll.SlotDone[kUnitA] = !unitA;
+        poll.SlotDone[kUnitB] = unitA;
+        break;
+      }
+
+      case kCommUtilScreen: {
+        // Only the port the PC talks to follows a new baud rate or parity.
+        const bool pcPort = device == kSwitchUnit || c_.settings.Redundant != 1;
+        if (field == 0) {
+          c_.settings.UserAddress = static_cast<int16_t>(LeadingDecimal(s.EditBuffer.view()));
+        } else if (field == 1 && pcPort) {
+          // The rate the operator chose; a text that is no rate at all
+          // leaves the port as it is rather than setting it to 0 baud.
+          const long speed = LeadingDecimal(entry->value.view());
+          if (speed > 0) {
+            c_.settings.BaudText = answer;
+            c_.serial().SetSpeed(static_cast<uint32_t>(speed));
+            c_.settings.BaudIndex = BaudIndexOfText(entry->value);
+          }
+        } else if (field == 2 && pcPort) {
+          for (const LineFormat& format : kLineFormats) {
+            if (!s.EditBuffer.Contains(format.mark)) continue;
+            c_.settings.ParityIndex = format.parityIndex;
+            const long speed = LeadingDecimal(c_.settings.BaudText.view());
+            c_.serial().SetLine(static_cast<uint32_t>(speed), format.parityCode, format.dataBits, 2);
+            Console* console = &c_;
+            c_.serial().RegisterReceiveCallback(
+                [console](int port, int ch) { return console->core.OnReceive(port, ch); });
+            c_.serial().SetParity(format.parityCode);
+            break;
+          }
+        } else if (field == 4) {
+          DeviceLocked[device] = s.EditBuffer.StartsWith("L");
+        } else if (field == 9) {
+          s.EditBuffer = "NO ";
+        }
+        break;
+      }
+
+      default:
+        entry = nullptr;
+        break;
+    }
+  }
+
+  if (entry != nullptr) {
+    entry->value = s.EditBuffer;
+    entry->drawn = 0;
+    s.BlankSelectedField();
+    WriteInColour(c_, entry->value.view(), c_.colours.EditableColour);
+    s.PlaceCursorOnSelectedField();
+  }
+
+  s.LoadSelection();
+  core.ResponseWritePos = 0;
+}
+
+void Replies::ShowCommandRefused(const char* word) {
+  Screens& s = c_.screens;
+  const std::string_view w = word != nullptr ? word : "ERR";
+  const bool lock = w == "LOCK";
+  const bool switchUnitColumn = c_.settings.Redundant == 1 && s.SelectedDevice == 0;
+  s.PlaceCursorOnSelectedField();
+  c_.screen().OutText(lock || switchUnitColumn ? "       " : "        ");
+  s.PlaceCursorOnSelectedField();
+  WriteInColour(c_, w, c_.colours.FaultColour);
+
+  Link& link = c_.link;
+  link.ReplyTimeoutTicks = RefusalDelayTicks;
+  WaitOnTickCount(c_, link.ReplyTimeoutTicks);
+  // The pause's timer is stopped already; nothing may stop it a second time.
+  link.ReplyTimer = 0;
+
+  s.BlankSelectedField();
+  const bool inactive = !lock && s.ValueBeforeEdit.Contains('/');
+  WriteInColour(c_, s.ValueBeforeEdit.view(), inactive ? c_.colours.InactiveColour : c_.colours.EditableColour);
+  s.EditBuffer = s.ValueBeforeEdit;
+  s.StoreEditedValue();
+  s.LoadSelection();
+  s.PlaceCursorOnSelectedField();
+}
+
+}  // namespace trv
