@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/bounded_text.h"
 
@@ -28,6 +29,10 @@ class Terminal {
   void SetPanelWindow();
   // Line end in the echo window: next row at column 4, scrolling past row 20.
   void EchoNewLine();
+  // Writes text at the text position and leaves the position on the cell
+  // where the next character goes (the next row's first column after the
+  // window's last one), so that a Backspace finds the last character.
+  void WriteEchoText(std::string_view text);
 
   // ---- Key macros ----
   void LoadKeyMacros();
@@ -39,6 +44,9 @@ class Terminal {
   void MoveMacroCursorLeft();
   void EraseMacroCharacter();
   void SendKeyMacro(int index);  // 0..9 = Alt+0 .. Alt+9
+  // Shows definition index (0..9) in its field of the key-definition screen,
+  // blanking the rest of the field; the text position is kept.
+  void DrawMacroDefinition(int index);
 
  private:
   Console& c_;

@@ -1,0 +1,117 @@
+// The ten Alt-key macros: their file trv_lk.key and their sending from
+// terminal mode.
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "core/atomic_file.h"
+#include "core/console.h"
+#include "core/fatal_error.h"
+
+namespace trv {
+
+namespace {
+
+constexpr const char* kFileName = "trv_lk.key";
+constexpr int kMacroCount = 10;
+
+// Reads one file line into a definition: the text after the line's first
+// quotation mark up to the next one, or up to the line end when there is no
+// closing mark. The line end itself is never part of a definition, so that a
+// saved definition always reads back on its own line. Text beyond the
+// definition's capacity is dropped; the line is read to its end whatever its
+// length. Returns false at the end of the file with nothing read.
+bool ReadDefinitionLine(std::FILE* file, BoundedText<20>& definition) {
+  definition.Clear();
+  enum { kBeforeQuote, kInQuotes, kAfterQuotes } state = kBeforeQuote;
+  bool readAny = false;
+  bool pendingReturn = false;  // a carriage return that may begin the line end
+  int ch;
+  while ((ch = std::fgetc(file)) != EOF) {
+    readAny = true;
+    if (ch == '\n') break;
+    if (state == kInQuotes && pendingReturn) definition.Append('\r');
+    pendingReturn = false;
+    if (ch == '"') {
+      if (state == kBeforeQuote) state = kInQuotes;
+      else if (state == kInQuotes) state = kAfterQuotes;
+      continue;
+    }
+    if (state != kInQuotes) continue;
+    if (ch == '\r') {
+      pendingReturn = true;
+      continue;
+    }
+    definition.Append(static_cast<char>(ch));
+  }
+  return readAny;
+}
+
+}  // namespace
+
+void Terminal::LoadKeyMacros() {
+  for (BoundedText<20>& macro : KeyMacro) macro.Clear();
+  const std::filesystem::path path = c_.platform.dataDir / kFileName;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file != nullptr) {
+    // Lines after the tenth have no key and are not read.
+    for (int i = 0; i < kMacroCount; ++i)
+      if (!ReadDefinitionLine(file, KeyMacro[i])) break;
+    if (std::fclose(file) != 0) FatalError("Cannot close TRV_LK70.KEY");
+    return;
+  }
+  const bool missing = errno == ENOENT;
+  for (BoundedText<20>& macro : KeyMacro) macro = "none";
+  // A file that exists but cannot be read is left alone rather than
+  // replaced by the defaults; a default file that cannot be created is not
+  // an error, the definitions are "none" either way.
+  if (!missing) return;
+  AtomicFile out(path, c_.platform.failFileWritesAfterBytes);
+  if (!out.Open()) return;
+  BoundedText<24> line;
+  for (int i = 0; i < kMacroCount; ++i) {
+    line.Format("<Alt>%d -\tnone\r\n", i);
+    if (!out.Write(line.view())) break;
+  }
+  if (!out.Commit()) FatalError("Cannot close TRV_LK70.KEY");
+}
+
+void Terminal::SaveKeyMacros() {
+  Screen& s = c_.screen();
+  const TextPosition keep = s.GetTextPosition();
+  AtomicFile out(c_.platform.dataDir / kFileName, c_.platform.failFileWritesAfterBytes);
+  if (!out.Open()) FatalError("Cannot open TRV_LK70.KEY for write");
+  std::string line;
+  for (int i = 0; i < kMacroCount; ++i) {
+    line = "<Alt>";
+    line += static_cast<char>('0' + i);
+    line += " -\t\"";
+    line += KeyMacro[i].view();
+    line += "\"\r\n";
+    if (!out.Write(line)) break;
+  }
+  // A failed save leaves the previous complete file in place.
+  if (!out.Commit()) FatalError("Cannot close TRV_LK70.KEY");
+  s.SetTextPosition(16, 50);
+  s.OutText("Changes Saved");
+  s.SetTextPosition(keep.row, keep.column);
+}
+
+void Terminal::SendKeyMacro(int index) {
+  if (index < 0 || index >= kMacroCount) return;
+  Input& input = c_.input;
+  // The cursor stands on a choice mark in the panel while a choice is open;
+  // a macro's text must not be written there.
+  if (input.BaudChoiceOpen || input.ParityChoiceOpen) return;
+  input.TerminalLinePointer = 0;
+  input.TerminalLine = KeyMacro[index];
+  if (input.TerminalLine.empty() || input.TerminalLine.Contains("none")) return;
+  const std::size_t end = input.TerminalLine.Find("^M");
+  const bool sendNow = end != std::string_view::npos;
+  if (sendNow) input.TerminalLine.Truncate(end);
+  WriteEchoText(input.TerminalLine.view());
+  input.TerminalLinePointer = input.TerminalLine.size();
+  if (sendNow) input.TransmitTerminalLine();
+}
+
+}  // namespace trv
