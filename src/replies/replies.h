@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "core/bounded_text.h"
@@ -14,14 +15,32 @@ struct Console;
 
 enum class IndicatorState { Ok, Fault, NotApplicable };
 
-// Number conversions of the payloads.
+// One fault indicator of a fault-status payload: the status field it sets,
+// the payload character (1-based) and the bits tested in its code.
+struct IndicatorBits {
+  uint8_t field;
+  uint8_t position;
+  uint8_t notApplicableMask;  // 0: the indicator always applies
+  uint8_t faultMask;
+};
+
+// Number conversions of the payloads. A digit is the character's code minus
+// 48 for "0".."9" and minus 55 for anything else, without validation; a
+// character below "7" thus gives a negative digit and the byte value wraps
+// as unsigned arithmetic does.
 unsigned HexByteValue(char first, char second);
 unsigned HexWordValue(char d1, char d2, char d3, char d4);
 BoundedText<4> ByteToDecimalText(unsigned value);
 BoundedText<16> InsertDecimalPoint(std::string_view digits);
 // If the field's value equals text, drawn := 1; else store text, drawn := 0.
-// Returns true when the field changed.
+// Returns true when the field changed. A text longer than the field's value
+// buffer (only a malformed reply gives one) cannot be shown: the field keeps
+// its value and flag, and the result is false. Fields without a value buffer
+// are never written.
 bool SetFieldText(ScreenField& field, std::string_view text);
+// Stores text into the value without touching drawn, if it fits (copies the
+// decoders make into another screen's field). Returns true when stored.
+bool CopyFieldText(ScreenField& field, std::string_view text);
 
 class Replies {
  public:
@@ -62,7 +81,29 @@ class Replies {
   void DecodeLockMode();
   void DecodeOptionalValue();
 
+  // The reply the decoders read: the working copy in CommandFrame, or the
+  // whole ResponseBuffer when the copy had to be cut to CommandFrame's size.
+  std::string_view ReplyText() const;
+  // Payload character at a 1-based position, and whether that position lies
+  // on the payload's first line (before its carriage return or the end mark).
+  bool PayloadReadable(int position) const;
+  char PayloadAt(int position) const { return PayloadBuffer[static_cast<std::size_t>(position - 1)]; }
+
  private:
+  // Device of a unit reply (1 for PollDevice 1, else 2) and of a comm/util
+  // reply (0, 1, any other value 2).
+  int UnitDevice() const;
+  int CommDevice() const;
+  // The comm/util field that RequestType's reply fills, or -1.
+  int CommFieldOfRequest() const;
+  // Identification text on row 2 at the device's place.
+  void ShowIdentification(int device);
+  // The "XXXXX.X" frequency templates of a unit whose identification holds "K".
+  void ApplyIdentificationTemplate(int device);
+  void RedrawAfterPoll(int redrawRule);
+  // Fault-status decoding of each indicator's payload character.
+  void DecodeFaultIndicators(int device, std::span<const IndicatorBits> indicators, bool legacySoftware);
+
   Console& c_;
 };
 

@@ -1,0 +1,83 @@
+// Comm/util replies: one value each, into the device's comm/util field.
+#include "core/console.h"
+#include "replies/reply_text.h"
+
+namespace trv {
+
+namespace {
+
+constexpr int kAddressField = 0;
+constexpr int kLockField = 4;
+constexpr int kLfeField = 7;
+constexpr int kLpeField = 8;
+// Status fields that mirror the units' addresses.
+constexpr int kUnitAddressStatusField[3] = {-1, 4, 5};
+
+}  // namespace
+
+// The value of a comm/util reply: the first line after "_". An empty value
+// (no "_", or nothing before the carriage return) cannot be shown and
+// leaves the field as it was.
+static std::string_view CommValueOf(std::string_view reply) { return LineFrom(AfterFirstUnderscore(reply), 0); }
+
+void Replies::DecodeCommValue() {
+  const std::string_view reply = ReplyText();
+  const int field = CommFieldOfRequest();
+  if (reply.find('?') != std::string_view::npos || field < 0) return;
+  const std::string_view value = CommValueOf(reply);
+  if (value.empty()) return;
+  SetFieldText(c_.screens.CommUtil(CommDevice(), field), value);
+}
+
+void Replies::DecodeAddress() {
+  const std::string_view reply = ReplyText();
+  if (reply.find('?') != std::string_view::npos) return;
+  const std::string_view value = CommValueOf(reply);
+  if (value.empty()) return;
+  const int device = CommDevice();
+  if (SetFieldText(c_.screens.CommUtil(device, kAddressField), value) && device != kSwitchUnit)
+    CopyFieldText(c_.screens.Status(kSwitchUnit, kUnitAddressStatusField[device]), value);
+}
+
+void Replies::DecodeLockMode() {
+  const std::string_view reply = ReplyText();
+  if (reply.find('?') != std::string_view::npos) return;
+  const std::string_view value = CommValueOf(reply);
+  if (value.empty()) return;
+  const int device = CommDevice();
+  ScreenField& lock = c_.screens.CommUtil(device, kLockField);
+  if (lock.value == value) {
+    lock.drawn = 1;
+    return;
+  }
+  if (!CopyFieldText(lock, value)) return;
+  lock.drawn = 0;
+  DeviceLocked[device] = value.find('L') != std::string_view::npos;
+}
+
+void Replies::DecodeOptionalValue() {
+  const std::string_view reply = ReplyText();
+  const int field = CommFieldOfRequest();
+  if (field < 0) return;
+  Screens& screens = c_.screens;
+  const int device = CommDevice();
+  if (reply.find('?') != std::string_view::npos) {
+    // The unit answers "?" with a "5" when it lacks the option.
+    if (reply.find('5') == std::string_view::npos) return;
+    ScreenField& option = screens.CommUtil(device, field);
+    if (option.value == "N/A") {
+      option.drawn = 1;
+      return;
+    }
+    if (CopyFieldText(option, "N/A")) option.drawn = 0;
+    if (field == kLfeField) {
+      ScreenField& lpe = screens.CommUtil(device, kLpeField);
+      if (CopyFieldText(lpe, "N/A")) lpe.drawn = 0;
+    }
+    return;
+  }
+  const std::string_view value = CommValueOf(reply);
+  if (!value.empty()) SetFieldText(screens.CommUtil(device, field), value);
+}
+
+}  // namespace trv

@@ -1,0 +1,27 @@
+// Small readers of reply text shared by the decoders.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace trv {
+
+// A value line ends at its carriage return, or at the reply's end mark "]"
+// when no carriage return comes first.
+constexpr std::string_view kLineEnds = "\r]";
+
+// The text from start up to the end of its line; empty when start lies
+// beyond the text.
+inline std::string_view LineFrom(std::string_view text, std::size_t start) {
+  if (start >= text.size()) return {};
+  std::string_view rest = text.substr(start);
+  return rest.substr(0, rest.find_first_of(kLineEnds));
+}
+
+// The text after the first "_" (empty when there is none).
+inline std::string_view AfterFirstUnderscore(std::string_view text) {
+  const std::size_t at = text.find('_');
+  return at == std::string_view::npos ? std::string_view() : text.substr(at + 1);
+}
+
+}  // namespace trv

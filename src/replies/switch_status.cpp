@@ -1,0 +1,115 @@
+// The switch unit's operating, maintenance and fault status.
+#include <cstdio>
+
+#include "core/console.h"
+
+namespace trv {
+
+namespace {
+
+// The four switch fields, from the flag byte of the operating status.
+struct SwitchFlag {
+  uint8_t field;
+  uint8_t notApplicableBit;
+  uint8_t setBit;
+  const char* whenSet;
+  const char* whenClear;
+};
+constexpr SwitchFlag kSwitchFlags[] = {
+    {0, 0x10, 0x01, "A", "B"},
+    {1, 0x20, 0x02, "AUTO", "MAN"},
+    {2, 0x40, 0x04, "A", "B"},
+    {3, 0x80, 0x08, "AUTO", "MAN"},
+};
+
+// Status field, payload character and unit comm/util field of each unit's
+// address in the operating status.
+struct UnitAddress {
+  uint8_t field;
+  uint8_t position;
+  uint8_t unit;
+};
+constexpr UnitAddress kUnitAddresses[] = {{4, 3, kUnitA}, {5, 5, kUnitB}};
+
+// The units' serial settings as the switch unit reports them: one digit each.
+constexpr const char* kBaudTexts[] = {"9600 ", "4800 ", "2400 ", "1200 ", "600  ", "300  ", "19200"};
+constexpr const char* kParityTexts[] = {"EV", "OD", "NO"};
+struct SerialSettingDigit {
+  uint8_t position;
+  uint8_t unit;
+  uint8_t commField;
+  std::span<const char* const> texts;
+};
+constexpr SerialSettingDigit kSerialSettingDigits[] = {
+    {7, kUnitA, 1, kBaudTexts},
+    {8, kUnitA, 2, kParityTexts},
+    {9, kUnitB, 1, kBaudTexts},
+    {10, kUnitB, 2, kParityTexts},
+};
+
+// Supply voltages: two payload characters, a factor to hundredths of tenths.
+struct Voltage {
+  uint8_t position;
+  uint8_t field;
+  unsigned factor;
+};
+constexpr Voltage kSwitchVoltages[] = {{1, 6, 69}, {3, 7, 69}, {5, 8, 39}, {7, 9, 213}};
+
+constexpr IndicatorBits kSwitchIndicators[] = {
+    {10, 1, 0, 0x01},    {11, 1, 0, 0x02},    {12, 1, 0, 0x04},    {13, 2, 0, 0x01},
+    {14, 2, 0x20, 0x02}, {15, 2, 0x40, 0x04}, {16, 3, 0x10, 0x01}, {17, 3, 0x20, 0x02},
+    {18, 3, 0x40, 0x04}, {19, 4, 0x10, 0x01},
+};
+
+}  // namespace
+
+void Replies::DecodeSwitchOperatingStatus() {
+  if (!CommonStart()) return;
+  Screens& screens = c_.screens;
+
+  if (PayloadReadable(2)) {
+    const unsigned flags = HexByteValue(PayloadAt(1), PayloadAt(2));
+    for (const SwitchFlag& flag : kSwitchFlags) {
+      const char* text = (flags & flag.notApplicableBit) ? "N/A" : (flags & flag.setBit) ? flag.whenSet : flag.whenClear;
+      SetFieldText(screens.Status(kSwitchUnit, flag.field), text);
+    }
+  }
+
+  for (const UnitAddress& address : kUnitAddresses) {
+    if (!PayloadReadable(address.position + 1)) continue;
+    const BoundedText<4> text =
+        ByteToDecimalText(HexByteValue(PayloadAt(address.position), PayloadAt(address.position + 1)));
+    if (SetFieldText(screens.Status(kSwitchUnit, address.field), text.view()))
+      CopyFieldText(screens.CommUtil(address.unit, 0), text.view());
+  }
+
+  for (const SerialSettingDigit& digit : kSerialSettingDigits) {
+    if (!PayloadReadable(digit.position)) continue;
+    const unsigned value = HexByteValue('0', PayloadAt(digit.position));
+    if (value < digit.texts.size()) CopyFieldText(screens.CommUtil(digit.unit, digit.commField), digit.texts[value]);
+  }
+
+  if (SelectionReloadPending) {
+    screens.LoadSelection();
+    SelectionReloadPending = false;
+  }
+}
+
+void Replies::DecodeSwitchMaintenanceStatus() {
+  if (!CommonStart()) return;
+  for (const Voltage& voltage : kSwitchVoltages) {
+    if (!PayloadReadable(voltage.position + 1)) continue;
+    const unsigned tenths =
+        HexByteValue(PayloadAt(voltage.position), PayloadAt(voltage.position + 1)) * voltage.factor / 100;
+    BoundedText<16> digits;
+    digits.Format("%u", tenths);
+    SetFieldText(c_.screens.Status(kSwitchUnit, voltage.field), InsertDecimalPoint(digits.view()).view());
+  }
+}
+
+void Replies::DecodeSwitchFaultStatus() {
+  if (!CommonStart()) return;
+  DecodeFaultIndicators(kSwitchUnit, kSwitchIndicators, LegacySwitchSoftware());
+}
+
+}  // namespace trv

@@ -1,0 +1,115 @@
+// The terminal-mode branch of the reply dispatcher: every reply is echoed
+// into the echo window, and baud-rate and parity replies retune the port.
+#include <cstdlib>
+
+#include "core/console.h"
+#include "replies/reply_text.h"
+
+namespace trv {
+
+namespace {
+
+// First payload characters of a "BR_" reply. A second character of 0 matches
+// anything.
+struct BaudChoice {
+  char first;
+  char second;
+  uint8_t baudIndex;
+  uint32_t speed;
+};
+constexpr BaudChoice kBaudChoices[] = {
+    {'1', '9', 6, 19200}, {'1', 0, 3, 1200}, {'2', 0, 2, 2400}, {'3', 0, 5, 300},
+    {'4', 0, 1, 4800},    {'6', 0, 4, 600},  {'9', 0, 0, 9600},
+};
+
+struct ParityChoice {
+  char first;
+  uint8_t parityIndex;
+  int parityCode;
+  int dataBits;
+};
+constexpr ParityChoice kParityChoices[] = {
+    {'E', 0, kParityEven, 7},
+    {'O', 1, kParityOdd, 7},
+    {'N', 2, kParityNone, 8},
+};
+
+// Last row of the echo window before it scrolls.
+constexpr int kLastEchoRow = 21;
+constexpr int kEchoColumn = 4;
+
+}  // namespace
+
+void Replies::TerminalBranch() {
+  Core& core = c_.core;
+  Screen& screen = c_.screen();
+  Settings& settings = c_.settings;
+  BoundedText<176>& reply = core.ResponseBuffer;
+
+  if (!reply.Contains('>')) reply.SetAt(0, '>');
+
+  const bool baudReply = reply.Contains("BR_");
+  const bool parityReply = !baudReply && reply.Contains("PS_");
+  if (baudReply || parityReply) {
+    const std::size_t underscore = reply.Find("_");  // there is one: in "BR_" or "PS_" at the latest
+    const std::string_view payload = LineFrom(reply.view(), underscore + 1);
+    const char first = payload.empty() ? '\0' : payload[0];
+    const char second = payload.size() < 2 ? '\0' : payload[1];
+    if (baudReply) {
+      for (const BaudChoice& choice : kBaudChoices) {
+        if (choice.first != first || (choice.second != 0 && choice.second != second)) continue;
+        // The speed text always names the speed in force, so that a later
+        // parity reply (which sets the whole line) keeps the same speed.
+        settings.BaudIndex = choice.baudIndex;
+        settings.BaudText = BaudTextOf(choice.baudIndex);
+        c_.serial().SetSpeed(choice.speed);
+        break;
+      }
+    } else {
+      for (const ParityChoice& choice : kParityChoices) {
+        if (choice.first != first) continue;
+        settings.ParityIndex = choice.parityIndex;
+        uint32_t speed = static_cast<uint32_t>(std::strtoul(settings.BaudText.c_str(), nullptr, 10));
+        if (speed == 0 && BaudTextOf(settings.BaudIndex) != nullptr)
+          speed = static_cast<uint32_t>(std::strtoul(BaudTextOf(settings.BaudIndex), nullptr, 10));
+        c_.serial().SetLine(speed, choice.parityCode, choice.dataBits, 2);
+        Console* console = &c_;
+        c_.serial().RegisterReceiveCallback(
+            [console](int port, int ch) { return console->core.OnReceive(port, ch); });
+        c_.serial().SetParity(choice.parityCode);
+        break;
+      }
+    }
+    const TextPosition saved = screen.GetTextPosition();
+    c_.terminal.SetPanelWindow();
+    if (baudReply) {
+      c_.terminal.ClearBaudMarks();
+      c_.terminal.DrawBaudMark();
+    } else {
+      c_.terminal.ClearParityMarks();
+      c_.terminal.DrawParityMark();
+    }
+    c_.terminal.SetEchoWindow();
+    screen.SetTextPosition(saved.row, saved.column);
+    c_.link.CommandFrame.Clear();
+  }
+
+  for (char ch : reply.view()) {
+    if (ch == '\r' || ch == '\n') {
+      const int row = screen.GetTextPosition().row;
+      if (row >= kLastEchoRow) {
+        screen.ScrollTextWindow(1);
+        screen.SetTextPosition(row, kEchoColumn);
+      } else {
+        screen.SetTextPosition(row + 1, kEchoColumn);
+      }
+    } else {
+      screen.OutText(std::string_view(&ch, 1));
+    }
+  }
+
+  reply.Clear();
+  core.ResponseWritePos = 0;
+}
+
+}  // namespace trv
