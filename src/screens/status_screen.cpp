@@ -1,0 +1,137 @@
+// The status screen: operating state, fault indicators and maintenance
+// readings of the switch unit (left), unit A (middle) and unit B (right).
+#include "core/console.h"
+#include "screens/draw_rules.h"
+#include "screens/screens.h"
+
+namespace trv {
+
+namespace {
+
+struct Heading {
+  const char* text;
+  int row;
+  int column;  // switch-unit column; units A and B follow at +26 and +52
+};
+
+constexpr Heading kStatusHeadings[] = {
+    {"OPERATING", 4, 4}, {"STATUS", 5, 6},       {"FAULT", 4, 19},
+    {"STATUS", 5, 19},   {"MAINTENANCE", 14, 3}, {"STATUS", 15, 6},
+};
+
+constexpr FieldDrawRule kSwitchStatusRules[] = {
+    {0, 5, 4, ColourRule::InactiveIfSlashElseEditable, SuffixRule::None},
+    {6, 9, 6, ColourRule::Text, SuffixRule::Volts},
+    {10, 19, 3, ColourRule::FaultIfFElseInactiveIfSlashElseText, SuffixRule::None},
+};
+
+constexpr int kHpvField = 12;
+constexpr FieldDrawRule kUnitStatusRules[] = {
+    {0, 5, 6, ColourRule::InactiveIfSlashElseEditable, SuffixRule::None},
+    {6, 8, 5, ColourRule::InactiveIfSlashElseText, SuffixRule::CelsiusOrBlanksIfSlash},
+    {9, 11, 6, ColourRule::InactiveIfSlashElseText, SuffixRule::VoltsOrBlanksIfSlash},
+    {kHpvField, kHpvField, 6, ColourRule::InactiveIfSlashElseText, SuffixRule::VoltsUnlessStartsWithN},
+    {13, 25, 3, ColourRule::FaultIfFElseInactiveIfSlashElseText, SuffixRule::None},
+};
+
+// Marks under the labels whose values the space bar steps.
+constexpr Mark kSwitchStatusMarks[] = {{24, 110}, {24, 126}, {24, 142}, {24, 158}};
+constexpr Mark kUnitAStatusMarks[] = {{232, 126}, {224, 190}};
+constexpr Mark kUnitBStatusMarks[] = {{440, 126}, {432, 190}};
+
+// Only units that report a 740R carry the HPV reading.
+bool ShowsHpv(const Console& c, int device) {
+  return c.core.DeviceStatusText[device].Contains("740R");
+}
+
+}  // namespace
+
+void Screens::ShowStatusScreen() {
+  Screen& s = c_.screen();
+  const ColourRoles& k = c_.colours;
+  const bool redundant = c_.settings.Redundant == 1;
+  s.SetTextColour(k.TextColour);
+  if (redundant)
+    DrawScreenFrame("REDUNDANT CONFIGURATION - STATUS SCREEN", 20);
+  else
+    DrawScreenFrame("SINGLE MXU-740 CONFIGURATION - STATUS SCREEN", 18);
+
+  for (const Heading& h : kStatusHeadings) {
+    WriteAt(h.row, h.column + 26, h.text, k.InactiveColour);
+    if (redundant) {
+      WriteAt(h.row, h.column, h.text, k.InactiveColour);
+      WriteAt(h.row, h.column + 52, h.text, k.InactiveColour);
+    }
+  }
+  if (!redundant) DrawNotInUseColumns();
+
+  auto labels = [&](int device, int fields) {
+    for (int f = 0; f < fields; ++f) {
+      if (device != kSwitchUnit && f == kHpvField) continue;  // drawn with its value
+      const ScreenField& e = Status(device, f);
+      WriteAt(e.row, e.column - 6, e.label, f <= 5 ? k.EditableColour : k.TextColour);
+    }
+  };
+  if (redundant) {
+    labels(kSwitchUnit, 20);
+    DrawMarks(c_, kSwitchStatusMarks, 4);
+  }
+  labels(kUnitA, kStatusFieldsPerDevice);
+  DrawMarks(c_, kUnitAStatusMarks, 2);
+  if (redundant) {
+    labels(kUnitB, kStatusFieldsPerDevice);
+    DrawMarks(c_, kUnitBStatusMarks, 2);
+  }
+
+  if (redundant) DrawSwitchUnitStatus();
+  DrawUnitAStatus();
+  if (redundant) DrawUnitBStatus();
+
+  SelectedDevice = redundant ? kSwitchUnit : kUnitA;
+  s.SetTextPosition(7, redundant ? 10 : 35);
+  SelectedField = 0;
+  c_.core.ScreenId = kStatusScreen;
+  EntryColumn = 1;
+  s.SetTextColour(k.TextColour);
+}
+
+void Screens::DrawSwitchUnitStatus() {
+  if (c_.settings.Redundant != 1) return;  // no switch unit to show
+  Screen& s = c_.screen();
+  const TextPosition saved = s.GetTextPosition();
+  for (const FieldDrawRule& r : kSwitchStatusRules)
+    for (int f = r.firstField; f <= r.lastField; ++f) DrawEntry(c_, Status(kSwitchUnit, f), r);
+  s.SetTextColour(c_.colours.TextColour);
+  s.SetTextPosition(saved.row, saved.column);
+}
+
+namespace {
+
+void DrawUnitStatus(Console& c, int device) {
+  Screens& screens = c.screens;
+  Screen& s = c.screen();
+  const TextPosition saved = s.GetTextPosition();
+  for (const FieldDrawRule& r : kUnitStatusRules) {
+    for (int f = r.firstField; f <= r.lastField; ++f) {
+      ScreenField& e = screens.Status(device, f);
+      if (f == kHpvField) {
+        if (!ShowsHpv(c, device)) continue;  // nothing at its place, drawn flag kept
+        if (e.drawn == 0) screens.WriteAt(e.row, e.column - 6, e.label, c.colours.TextColour);
+      }
+      DrawEntry(c, e, r);
+    }
+  }
+  s.SetTextColour(c.colours.TextColour);
+  s.SetTextPosition(saved.row, saved.column);
+}
+
+}  // namespace
+
+void Screens::DrawUnitAStatus() { DrawUnitStatus(c_, kUnitA); }
+
+void Screens::DrawUnitBStatus() {
+  if (c_.settings.Redundant != 1) return;
+  DrawUnitStatus(c_, kUnitB);
+}
+
+}  // namespace trv
