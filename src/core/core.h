@@ -21,6 +21,9 @@ class Core {
   BoundedText<176> ResponseBuffer;  // characters received since the last reset, up to "]"
   std::size_t ResponseWritePos = 0;
   bool ReplyComplete = false;
+  // A reply outgrew ResponseBuffer: the rest of it, up to its "]", is
+  // dropped, so no decoder ever sees a cut reply.
+  bool DiscardingToReplyEnd = false;
   bool ReceiveNotified = false;
   int8_t HalfSecondTicks = 0;  // wraps from 127 to -128
   uint8_t HalfSecondPhase = 0;

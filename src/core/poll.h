@@ -25,6 +25,11 @@ class Poll {
   // Half-second steps still to wait before a status refresh is sent.
   int RefreshWaitSteps = 0;
   int8_t RefreshWaitLastTick = 0;
+  // Whether the last PollScheduler call changed anything (the main loop
+  // waits for the next event when it did not), and how many calls in a row
+  // changed state without sending a request.
+  bool LastRunActed = false;
+  int QuietRunsInRow = 0;
 
   // Initial poll state for the configuration (main loop preparation).
   void InitPollState();

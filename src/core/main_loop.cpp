@@ -1,0 +1,167 @@
+// The main loop: one pass after another until F7, each pass serving the
+// line, the time base, the cursor, the keys, a complete reply, a time-out
+// and the poll scheduler, in that order.
+#include <cstdio>
+
+#include "core/console.h"
+#include "core/main_loop_text.h"
+#include "core/time_base.h"
+#include "link/line_settings.h"
+#include "link/request_catalogue.h"
+
+namespace trv {
+
+namespace {
+
+// Keys handed to the dispatcher in one pass at most; a dispatcher that does
+// not consume its key must not hold the loop.
+constexpr int kMaxKeysPerPass = 256;
+// Scheduler calls in a row that change state without sending, after which
+// the loop waits for the next event before calling it again.
+constexpr int kMaxQuietSchedulerRuns = 8;
+
+constexpr const char* kNoCommunicationText = "No Communication ";
+// Row 2 column of each device's status text.
+constexpr int kStatusTextColumn[3] = {7, 37, 63};
+
+bool IsPollingScreen(int screenId) {
+  return screenId == kStatusScreen || screenId == kPreselectScreen || screenId == kCommUtilScreen;
+}
+
+}  // namespace
+
+int Core::Main() {
+  int exitStatus = 0;
+  if (!StartUp(exitStatus)) return exitStatus;
+  PrepareMainLoop();
+  RunMainLoop();
+  ExitSequence();
+  return 0;
+}
+
+void Core::PrepareMainLoop() {
+  ExitRequested = false;
+  c_.screen().ClearScreen();
+  ScreenId = kStatusScreen;
+  c_.screens.ShowStatusScreen();
+  c_.screens.LoadSelection();
+  ResponseBuffer.Clear();
+  ResponseWritePos = 0;
+  ReplyComplete = false;
+  DiscardingToReplyEnd = false;
+  c_.poll.InitPollState();
+  c_.faults.LoadFaultLog();
+  WaitForStartOfSecond();
+  HalfSecondTicks = 0;
+  HalfSecondPhase = 0;  // the hundredths are at most 5 now
+  CursorPhase = 0;
+  std::fflush(nullptr);
+}
+
+void Core::RunMainLoop() {
+  while (MainLoopPass()) {
+  }
+}
+
+bool Core::MainLoopPass() {
+  if (ExitRequested) return false;
+  SerialService& serial = c_.serial();
+  Link& link = c_.link;
+  Keyboard& keyboard = c_.platform.keyboard;
+  serial.Pump();
+
+  bool busy = false;
+  // Receive.
+  if (ReceiveNotified) {
+    if (ScreenId == kTerminalScreen || (ScreenId == kCommUtilScreen && c_.screens.SelectedField == 2))
+      ApplyLineSettings(c_);
+    CollectReceived();
+    ReceiveNotified = false;
+    busy = true;
+  }
+  StepTimeBase();
+  // Cursor: a blink of one second period.
+  if (HalfSecondTicks != CursorPhase) {
+    CursorPhase = HalfSecondTicks;
+    c_.screen().DisplayCursor((HalfSecondTicks & 1) != 0);
+  }
+
+  if (!KeyboardHeld && keyboard.KeyWaiting()) {
+    for (int n = 0; n < kMaxKeysPerPass && keyboard.KeyWaiting(); ++n) c_.input.KeyDispatcher();
+    return true;
+  }
+  if (ReplyComplete) {
+    link.StopReplyTimer();
+    if (ScreenId == ReplyScreenId) {
+      c_.replies.DispatchReply();
+    } else {
+      // The screen that asked is gone: the reply is dropped, the request
+      // counts as answered.
+      ResponseBuffer.Clear();
+      ResponseWritePos = 0;
+      KeyboardHeld = false;
+    }
+    ReplyComplete = false;
+    EndFieldEdit();
+    link.RequestOutstanding = false;
+    return true;
+  }
+  if (link.ReplyTimedOut) {
+    if (IsPollingScreen(ScreenId)) {
+      if (EditActive) {
+        EndFieldEdit();  // the unanswered frame was the operator's command
+      } else {
+        const int device = DeviceOfRequest(link.RequestType);
+        if (device >= 0) {
+          NoCommunication[device] = true;
+          DeviceStatusText[device] = kNoCommunicationText;
+          StatusTextRow = 2;
+          StatusTextColumn = static_cast<int16_t>(kStatusTextColumn[device]);
+          // The silent device's turn ends; the next one's begins.
+          HalfSecondTicks = static_cast<int8_t>(c_.poll.SlotStart[device]);
+          WriteKeepingPosition(c_.screen(), StatusTextRow, StatusTextColumn, kNoCommunicationText,
+                               c_.colours.FaultColour, c_.colours.TextColour);
+        }
+      }
+    }
+    link.ReplyTimedOut = false;
+    link.StopReplyTimer();
+    link.RequestOutstanding = false;
+    KeyboardHeld = false;
+    return true;
+  }
+
+  const bool wasOutstanding = link.RequestOutstanding;
+  c_.poll.PollScheduler();
+  const bool sent = !wasOutstanding && link.RequestOutstanding;
+  if (sent || (c_.poll.LastRunActed && c_.poll.QuietRunsInRow <= kMaxQuietSchedulerRuns)) busy = true;
+
+  if (!busy) {
+    WaitForNextEvent();
+    c_.poll.QuietRunsInRow = 0;
+  }
+  return true;
+}
+
+void Core::WaitForNextEvent() {
+  c_.screen().Present();
+  // A key held back while a poll is outstanding must not wake the wait
+  // again and again: the keyboard is watched only while keys can be read.
+  const int keyboardFd = KeyboardHeld ? -1 : c_.platform.keyboard.Fd();
+  c_.serial().WaitForEvent(NextHalfSecondCrossingNs(c_.platform.clock), keyboardFd);
+}
+
+void Core::ExitSequence() {
+  c_.serial().Close();
+  c_.serial().ReleaseTimers();
+  c_.link.ReplyTimer = 0;
+  c_.screen().SetVideoMode(-1);
+  c_.faults.SaveFaultLog();
+}
+
+void Core::EndFieldEdit() {
+  EditActive = false;
+  for (bool& hold : DeviceEditHold) hold = false;
+}
+
+}  // namespace trv

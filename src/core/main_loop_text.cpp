@@ -1,0 +1,17 @@
+#include "core/main_loop_text.h"
+
+#include "platform/screen.h"
+
+namespace trv {
+
+void WriteKeepingPosition(Screen& screen, int row, int column, std::string_view text, int colour,
+                          int afterColour) {
+  const TextPosition saved = screen.GetTextPosition();
+  if (colour >= 0) screen.SetTextColour(colour);
+  screen.SetTextPosition(row, column);
+  screen.OutText(text);
+  if (colour >= 0 && afterColour >= 0) screen.SetTextColour(afterColour);
+  screen.SetTextPosition(saved.row, saved.column);
+}
+
+}  // namespace trv

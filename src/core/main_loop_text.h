@@ -1,0 +1,18 @@
+// Writing a short text at a screen place without moving the operator's
+// text cursor.
+#pragma once
+
+#include <string_view>
+
+namespace trv {
+
+class Screen;
+
+// Saves the text position, writes text at (row, column), restores the
+// position. With colour >= 0 the text is written in that colour and the text
+// colour is then set to afterColour; with colour < 0 the current colour is
+// used and left alone.
+void WriteKeepingPosition(Screen& screen, int row, int column, std::string_view text,
+                          int colour = -1, int afterColour = -1);
+
+}  // namespace trv

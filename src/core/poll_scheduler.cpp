@@ -1,0 +1,189 @@
+// The poll scheduler: poll cycles measured in half-seconds, one turn per
+// device (switch unit, unit A, unit B), one request per call.
+#include "core/console.h"
+#include "core/main_loop_text.h"
+#include "core/poll_scheduler_steps.h"
+
+namespace trv {
+
+namespace {
+
+constexpr int kMarkerRow = 24;
+constexpr int kSwitchMarker = 9;
+constexpr int kUnitAMarker = 35;
+constexpr int kUnitBMarker = 61;
+
+// Runs one call's turn logic; returns whether a case applied.
+bool RunTurnLogic(Console& c) {
+  Poll& poll = c.poll;
+  Core& core = c.core;
+  const int t = core.HalfSecondTicks;  // signed
+  const bool redundant = c.settings.Redundant == 1;
+  const bool preselect = core.ScreenId == kPreselectScreen;
+
+  if (t < poll.SlotStart[0] && !poll.SlotDone[kSwitchUnit]) {
+    poll.PollDevice = kSwitchUnit;
+    if (redundant && !preselect) {
+      poll.ShowPollingMarker(kUnitAMarker, false);
+      poll.ShowPollingMarker(kUnitBMarker, false);
+      poll.ShowPollingMarker(kSwitchMarker, true);
+      RunDeviceStep(c, kSwitchUnit);
+    } else {
+      // No switch unit to poll here: straight to unit A's turn.
+      core.HalfSecondTicks = static_cast<int8_t>(poll.SlotStart[0]);
+      poll.SlotDone[kSwitchUnit] = true;
+      poll.SlotDone[kUnitA] = false;
+    }
+    return true;
+  }
+  if (t >= poll.SlotStart[0] && !poll.SlotDone[kUnitA]) {
+    poll.PollDevice = kUnitA;
+    poll.ShowPollingMarker(kUnitBMarker, false);
+    if (!preselect) poll.ShowPollingMarker(kSwitchMarker, false);
+    poll.ShowPollingMarker(kUnitAMarker, true);
+    RunDeviceStep(c, kUnitA);
+    return true;
+  }
+  if (t >= poll.SlotStart[1] && !poll.SlotDone[kUnitB]) {
+    poll.PollDevice = kUnitB;
+    if (redundant) {
+      if (!preselect) poll.ShowPollingMarker(kSwitchMarker, false);
+      poll.ShowPollingMarker(kUnitAMarker, false);
+      poll.ShowPollingMarker(kUnitBMarker, true);
+      RunDeviceStep(c, kUnitB);
+    } else {
+      // No unit B: idle to the end of the cycle.
+      core.HalfSecondTicks = static_cast<int8_t>(poll.SlotStart[2] - 1);
+      poll.ShowPollingMarker(kUnitAMarker, false);
+      poll.SlotDone[kUnitB] = true;
+      poll.SlotDone[kSwitchUnit] = false;
+    }
+    return true;
+  }
+  if (t >= poll.SlotStart[2]) {
+    core.HalfSecondTicks = 0;  // a new cycle
+    return true;
+  }
+  return false;
+}
+
+void SendExtraRequest(Console& c, int device, int type) {
+  c.poll.PollDevice = static_cast<uint8_t>(device);
+  c.link.RequestType = static_cast<uint8_t>(type);
+  c.link.SendRequest(type);
+}
+
+// One step of the fault re-check after F6: the fault status of every
+// device that communicates, switch unit, unit B, unit A.
+void RunFaultRecheckStep(Console& c) {
+  Poll& poll = c.poll;
+  Core& core = c.core;
+  core.ReplyScreenId = kStatusScreen;
+  core.KeyboardHeld = true;
+  ++poll.FaultRecheckStep;
+  switch (poll.FaultRecheckStep) {
+    case 1:
+      if (!core.NoCommunication[kSwitchUnit]) SendExtraRequest(c, kSwitchUnit, 4);
+      break;
+    case 2:
+      if (!core.NoCommunication[kUnitB]) SendExtraRequest(c, kUnitB, 12);
+      break;
+    case 3:
+      if (!core.NoCommunication[kUnitA]) SendExtraRequest(c, kUnitA, 8);
+      break;
+    default:
+      poll.FaultRecheckStep = c.settings.Redundant == 1 ? 0 : 2;
+      poll.FaultRecheckPending = false;
+      break;
+  }
+}
+
+// The status refresh asked for by a command's acknowledgement: after the
+// time base has stepped twice, the unit's operating status. Keys wait
+// meanwhile, as they would for the request itself. Returns whether the call
+// changed anything.
+bool StatusRefresh(Console& c) {
+  Poll& poll = c.poll;
+  Core& core = c.core;
+  if (poll.RefreshWaitSteps <= 0) {
+    poll.RefreshWaitSteps = 2;
+    poll.RefreshWaitLastTick = core.HalfSecondTicks;
+    core.KeyboardHeld = true;
+    return true;
+  }
+  if (core.HalfSecondTicks == poll.RefreshWaitLastTick) return false;
+  poll.RefreshWaitLastTick = core.HalfSecondTicks;
+  if (--poll.RefreshWaitSteps > 0) return true;
+  core.ReplyScreenId = kStatusScreen;
+  core.KeyboardHeld = true;
+  if (poll.StatusRefreshPending == 1)
+    SendExtraRequest(c, kUnitA, 6);
+  else
+    SendExtraRequest(c, kUnitB, 10);
+  poll.StatusRefreshPending = 0;
+  poll.RefreshWaitSteps = 0;
+  return true;
+}
+
+}  // namespace
+
+void Poll::SetSlotStart() {
+  const int baud = c_.settings.BaudIndex;
+  const bool slow = baud == 4 || baud == 5;
+  SlotStart[0] = slow ? 12 : 8;
+  SlotStart[1] = slow ? 24 : 16;
+  SlotStart[2] = slow ? 36 : 24;
+}
+
+void Poll::InitPollState() {
+  SetSlotStart();
+  SlotDone[kSwitchUnit] = false;
+  SlotDone[kUnitA] = true;
+  SlotDone[kUnitB] = true;
+  PollDevice = kSwitchUnit;
+  for (uint8_t& step : PollStep) step = 1;
+  FirstPoll = true;
+  ShowLockOnce = true;
+  ProgramCheckPending[0] = ProgramCheckPending[1] = true;
+  FaultRecheckPending = false;
+  FaultRecheckStep = c_.settings.Redundant == 1 ? 0 : 2;
+  StatusRefreshPending = 0;
+  RefreshWaitSteps = 0;
+  LastRunActed = false;
+  QuietRunsInRow = 0;
+}
+
+void Poll::RestartPollCycle() {
+  for (uint8_t& step : PollStep) step = 1;
+  SlotDone[kSwitchUnit] = false;
+  SlotDone[kUnitA] = true;
+  SlotDone[kUnitB] = true;
+  c_.core.HalfSecondTicks = 0;
+}
+
+void Poll::ShowPollingMarker(int column, bool on) {
+  WriteKeepingPosition(c_.screen(), kMarkerRow, column, on ? "*Polling*" : "         ");
+}
+
+void Poll::PollScheduler() {
+  Link& link = c_.link;
+  Core& core = c_.core;
+  const bool wasOutstanding = link.RequestOutstanding;
+  bool acted = false;
+  if (!link.RequestOutstanding && StatusRefreshPending != 0) {
+    acted = StatusRefresh(c_);
+  } else if (!link.RequestOutstanding && FaultRecheckPending) {
+    RunFaultRecheckStep(c_);
+    acted = true;
+  } else if (!link.RequestOutstanding && !core.EditActive &&
+             (core.ScreenId == kStatusScreen || core.ScreenId == kPreselectScreen ||
+              core.ScreenId == kCommUtilScreen)) {
+    SetSlotStart();
+    acted = RunTurnLogic(c_);
+  }
+  LastRunActed = acted;
+  const bool sent = !wasOutstanding && link.RequestOutstanding;
+  QuietRunsInRow = sent || !acted ? 0 : QuietRunsInRow + 1;
+}
+
+}  // namespace trv

@@ -1,0 +1,26 @@
+// Line settings by the program's parity choice, and the registration of the
+// console's receive callback with the serial service.
+#pragma once
+
+#include <cstdint>
+
+namespace trv {
+
+struct Console;
+
+// ParityIndex 0 even, 1 odd, 2 none; anything else is taken as even.
+int ParityCodeOf(int parityIndex);
+int DataBitsOf(int parityIndex);
+// The number a speed text begins with ("9600", "600 "), or 0.
+uint32_t SpeedOfText(const char* text);
+
+// Registers Core::OnReceive as the receive-notification callback.
+void RegisterReceiveCallback(Console& c);
+// Sets the line to speed with the parity of parityIndex and 2 stop bits,
+// then registers the receive callback again (the service drops it on every
+// line change).
+void SetLineFor(Console& c, uint32_t speed, int parityIndex);
+// SetLineFor with BaudText and ParityIndex.
+void ApplyLineSettings(Console& c);
+
+}  // namespace trv

@@ -1,0 +1,124 @@
+// The command frame and its transmission over the half-duplex line: the
+// address at the head of the frame, the line turn-around, and the reply timer.
+#include "link/link.h"
+
+#include <algorithm>
+
+#include "core/console.h"
+#include "link/request_catalogue.h"
+
+namespace trv {
+
+namespace {
+
+// Bits per character on the line (start, 7 data + parity or 8 data, 2 stop).
+constexpr int64_t kBitsPerCharacter = 11;
+// The slowest rate the console uses. The wait for the end of a frame is
+// bounded by twice the frame's time at this rate plus a margin, so a port
+// that never reports the frame sent cannot hold the program for ever, while
+// no frame at any rate in use is cut short.
+constexpr int64_t kSlowestSpeed = 300;
+constexpr int64_t kTransmitMarginNs = 1'000'000'000;
+// Real ports do not wake a wait when the last bit has gone; check this often.
+constexpr int64_t kTransmitCheckNs = 2'000'000;
+
+bool IsAddressEdit(Console& c) {
+  return c.core.EditActive && c.core.ScreenId == kCommUtilScreen && c.screens.SelectedField == 0;
+}
+
+}  // namespace
+
+void Link::StartFrame(int device) {
+  Screens& screens = c_.screens;
+  const bool addressEdit = IsAddressEdit(c_);
+  const int selected = screens.SelectedDevice;
+  std::string_view address;
+  switch (device) {
+    case kSwitchUnit:
+      address = addressEdit && selected == kSwitchUnit ? screens.ValueBeforeEdit.view()
+                                                       : screens.CommUtil(kSwitchUnit, 0).value.view();
+      break;
+    case kUnitA:
+      if (c_.settings.Redundant == 1 && addressEdit && selected == kUnitA)
+        address = screens.CommUtil(kSwitchUnit, 0).value.view();  // the switch carries it
+      else if (c_.settings.Redundant != 1 && addressEdit)
+        address = screens.ValueBeforeEdit.view();  // the terminal's old address
+      else
+        address = screens.CommUtil(kUnitA, 0).value.view();
+      break;
+    default:
+      address = addressEdit && selected == kUnitB ? screens.CommUtil(kSwitchUnit, 0).value.view()
+                                                  : screens.CommUtil(kUnitB, 0).value.view();
+      break;
+  }
+  CommandFrame.Assign("<");
+  CommandFrame.Append(address);
+  CommandFrame.Append("/");
+}
+
+uint32_t Link::ReplyTimeoutFor(int longFlag, int baudIndex) const {
+  const bool slowGroup = baudIndex == 4 || baudIndex == 5 || baudIndex == 6;
+  if (longFlag == 1) return slowGroup ? 126 : 72;
+  return slowGroup ? 72 : 36;
+}
+
+void Link::TransmitFrame() {
+  // A timer still running from an earlier frame counts the same variable
+  // and would fire into this one.
+  StopReplyTimer();
+  RequestOutstanding = true;
+  ReplyTimeoutTicks = ReplyTimeoutFor(LongTimeoutFlag, c_.settings.BaudIndex);
+  SendWithTurnAround(CommandFrame.c_str(), CommandFrame.size(), true);
+}
+
+void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTimer) {
+  SerialService& serial = c_.serial();
+  Clock& clock = c_.platform.clock;
+  if (startTimer) StopReplyTimer();
+
+  serial.Reception(false);
+  serial.EmptyReceiveBuffer();
+  serial.Transmission(false);
+  serial.EmptyTransmitBuffer();
+  serial.WriteBlock(text, length);
+  serial.SetRts(true);
+  serial.Transmission(true);
+
+  // Wait until the frame has left the line, blocking between checks.
+  const int64_t start = clock.MonotonicNs();
+  const int64_t frameAtSlowestNs =
+      static_cast<int64_t>(length) * kBitsPerCharacter * 1'000'000'000LL / kSlowestSpeed;
+  const int64_t giveUpAt = start + 2 * frameAtSlowestNs + kTransmitMarginNs;
+  while (!serial.TransmitDone()) {
+    const int64_t now = clock.MonotonicNs();
+    if (now >= giveUpAt) break;  // go on as if sent
+    serial.WaitForEvent(std::min(giveUpAt, now + kTransmitCheckNs), -1);
+  }
+
+  if (startTimer) {
+    ReplyTimer = serial.StartTimer(&ReplyTimeoutTicks, [this]() {
+      ReplyTimedOut = true;
+      return 1;
+    });
+  }
+  serial.SetRts(false);
+  serial.Reception(true);
+}
+
+void Link::StopReplyTimer() {
+  if (ReplyTimer != 0) {
+    c_.serial().StopTimer(ReplyTimer);
+    ReplyTimer = 0;
+  }
+}
+
+void Link::SendRequest(int requestType) {
+  const RequestInfo* request = FindRequest(requestType);
+  if (request == nullptr) return;  // not a request the console sends
+  StartFrame(request->device);
+  CommandFrame.Append(request->text);
+  LongTimeoutFlag = request->longFlag;
+  TransmitFrame();
+}
+
+}  // namespace trv
