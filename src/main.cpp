@@ -1,7 +1,33 @@
 // TRV_LK70: the program's entry. It takes no arguments.
+//
+// It puts the console on the machine's own services: the clock, the serial
+// line, the terminal it was started in (screen and keyboard).
 #include <cstdio>
 
+#include "core/console.h"
+#include "core/fatal_error.h"
+#include "platform/ncurses_display.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+#include "platform/system_clock.h"
+#include "platform/termios_serial.h"
+#include "platform/tty_keyboard.h"
+
 int main() {
-  std::puts("TRV_LK70 console: not built yet");
-  return 0;
+  trv::SystemClock clock;
+  trv::TermiosSerial serial(clock);
+  trv::NcursesDisplay display;
+  trv::Screen screen(&display);
+  trv::TtyKeyboard keyboard(clock);
+  trv::Platform platform{serial, screen, keyboard, clock};
+  trv::Console console(platform);
+  try {
+    return console.core.Main();
+  } catch (const trv::FatalErrorExit& error) {
+    // The terminal first, so that the message lands on the operator's
+    // normal screen.
+    display.Leave();
+    std::fprintf(stderr, "ERROR: %s\n", error.what());
+    return 1;
+  }
 }

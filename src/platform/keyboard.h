@@ -4,6 +4,8 @@
 // followed, on the next read, by the PC scan code.
 #pragma once
 
+#include <cstdint>
+
 namespace trv {
 
 // PC scan codes of the extended keys the console uses.
@@ -31,6 +33,13 @@ class Keyboard {
   virtual int ReadKey() = 0;
   // Descriptor to wait on for keys (-1 for test doubles).
   virtual int Fd() const { return -1; }
+  // Takes what the keyboard device has delivered into the key queue; called
+  // before every wait so that keys typed while the program is not reading
+  // them do not keep the descriptor ready.
+  virtual void Collect() {}
+  // Monotonic time by which a wait must return so that a held keystroke (a
+  // lone Esc) can be delivered; INT64_MAX when none is held.
+  virtual int64_t PendingDeadlineNs() const { return INT64_MAX; }
 };
 
 }  // namespace trv

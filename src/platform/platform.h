@@ -1,6 +1,7 @@
 // The services the console takes from the PC, handed to it as one bundle.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 
@@ -24,7 +25,13 @@ struct Platform {
   long long failFileWritesAfterBytes = -1;
 
   // Blocks until a byte, a key, a timer expiry or the deadline.
-  void WaitUntil(int64_t deadlineNs) { serial.WaitForEvent(deadlineNs, keyboard.Fd()); }
+  // The screen is brought up to date first: a wait is when the operator
+  // looks at it.
+  void WaitUntil(int64_t deadlineNs) {
+    screen.Present();
+    keyboard.Collect();
+    serial.WaitForEvent(std::min(deadlineNs, keyboard.PendingDeadlineNs()), keyboard.Fd());
+  }
 };
 
 }  // namespace trv

@@ -75,7 +75,7 @@ void Screen::ClearScreen() {
   for (auto& row : pixels_) row.fill(0);
   pos_ = {};
   wrapPending_ = false;
-  Touch();
+  TouchPixels();
 }
 
 void Screen::SetTextWindow(int top, int left, int bottom, int right) {
@@ -125,7 +125,7 @@ void Screen::ScrollTextWindow(int lines) {
     for (int r = r1 - 1; r - shift >= r0; --r) moveCellRow(r, r - shift);
     for (int r = r0; r < r0 + shift; ++r) clearCellRow(r);
   }
-  Touch();
+  TouchPixels();
 }
 
 void Screen::SetTextPosition(int row, int column) {
@@ -192,7 +192,7 @@ void Screen::LineTo(int x, int y) {
   }
   penX_ = x;
   penY_ = y;
-  Touch();
+  TouchPixels();
 }
 
 void Screen::Rectangle(bool filled, int x1, int y1, int x2, int y2) {
@@ -211,7 +211,7 @@ void Screen::Rectangle(bool filled, int x1, int y1, int x2, int y2) {
       Plot(x2, y);
     }
   }
-  Touch();
+  TouchPixels();
 }
 
 void Screen::Arc(int x1, int y1, int x2, int y2, int xs, int ys, int xe, int ye) {
@@ -238,7 +238,7 @@ void Screen::Arc(int x1, int y1, int x2, int y2, int xs, int ys, int xe, int ye)
     const double t = start + (end - start) * i / steps;
     Plot(static_cast<int>(std::lround(cx + a * std::cos(t))), static_cast<int>(std::lround(cy - b * std::sin(t))));
   }
-  Touch();
+  TouchPixels();
 }
 
 void Screen::FloodFill(int x, int y, int boundary) {
@@ -276,13 +276,13 @@ void Screen::FloodFill(int x, int y, int boundary) {
       }
     }
   }
-  Touch();
+  TouchPixels();
 }
 
 void Screen::SetPixel(int x, int y, int colour) {
   if (x < clipX1_ || x > clipX2_ || y < clipY1_ || y > clipY2_) return;
   pixels_[y][x] = static_cast<uint8_t>(colour & 15);
-  Touch();
+  TouchPixels();
 }
 
 void Screen::DisplayCursor(bool on) {

@@ -110,11 +110,17 @@ class Screen {
   int CursorScreenColumn() const { return window_.left + pos_.column - 1; }
   // Bumped on every change; lets a display skip unchanged frames.
   uint64_t Generation() const { return generation_; }
+  // Bumped only when pixels change, so that a display can skip reading them.
+  uint64_t PixelGeneration() const { return pixelGeneration_; }
 
  private:
   void PutCell(int row, int column, char ch);
   void Plot(int x, int y);
   void Touch() { ++generation_; }
+  void TouchPixels() {
+    ++generation_;
+    ++pixelGeneration_;
+  }
 
   Display* display_;
   int mode_ = -1;
@@ -132,6 +138,7 @@ class Screen {
   // the start of the next line (scrolling at the bottom).
   bool wrapPending_ = false;
   uint64_t generation_ = 0;
+  uint64_t pixelGeneration_ = 0;
 };
 
 }  // namespace trv

@@ -1,0 +1,380 @@
+#include "platform/ncurses_display.h"
+
+#ifndef _XOPEN_SOURCE_EXTENDED
+#define _XOPEN_SOURCE_EXTENDED 1
+#endif
+#include <langinfo.h>
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+// term.h defines macros for every capability name; keep them out of the way.
+#undef lines
+#undef columns
+
+namespace trv {
+
+namespace {
+
+// What the signal handlers need to put the terminal back, filled in while a
+// display is entered. Signal handlers cannot reach an object, so this is the
+// one piece of process-wide state the display keeps.
+struct TerminalRestore {
+  volatile sig_atomic_t active = 0;
+  volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t continued = 0;
+  int inFd = 0, outFd = 1;
+  termios shellModes{};
+  char leaveSeq[256] = {};
+  size_t leaveLen = 0;
+  char enterSeq[256] = {};
+  size_t enterLen = 0;
+};
+TerminalRestore g_restore;
+
+constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+void WriteAll(int fd, const char* s, size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(fd, s, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    s += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+// Async-signal-safe: only write() and tcsetattr().
+void RestoreFromSignal() {
+  if (!g_restore.active) return;
+  WriteAll(g_restore.outFd, g_restore.leaveSeq, g_restore.leaveLen);
+  tcsetattr(g_restore.inFd, TCSANOW, &g_restore.shellModes);
+}
+
+void OnTerminatingOrCrash(int sig) {
+  RestoreFromSignal();
+  g_restore.active = 0;
+  // SA_RESETHAND has put the default action back: end as the signal says.
+  raise(sig);
+}
+
+void OnStop(int) {
+  const int savedErrno = errno;
+  termios programModes{};
+  const bool haveModes = tcgetattr(g_restore.inFd, &programModes) == 0;
+  RestoreFromSignal();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(SIGTSTP);  // stops here until continued
+  struct sigaction again{};
+  again.sa_handler = OnStop;
+  sigemptyset(&again.sa_mask);
+  sigaction(SIGTSTP, &again, nullptr);
+  if (g_restore.active) {
+    if (haveModes) tcsetattr(g_restore.inFd, TCSANOW, &programModes);
+    WriteAll(g_restore.outFd, g_restore.enterSeq, g_restore.enterLen);
+  }
+  g_restore.continued = 1;
+  errno = savedErrno;
+}
+
+void OnContinue(int) { g_restore.continued = 1; }
+void OnResize(int) { g_restore.resized = 1; }
+
+void Install(int sig, void (*handler)(int), int flags) {
+  struct sigaction sa{};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, nullptr);
+}
+
+void InstallHandlers() {
+  for (int sig : kTerminatingSignals) Install(sig, OnTerminatingOrCrash, SA_RESETHAND);
+  for (int sig : kCrashSignals) Install(sig, OnTerminatingOrCrash, SA_RESETHAND | SA_NODEFER);
+  Install(SIGTSTP, OnStop, 0);
+  Install(SIGCONT, OnContinue, 0);
+  Install(SIGWINCH, OnResize, 0);
+}
+
+void RemoveHandlers() {
+  for (int sig : kTerminatingSignals) signal(sig, SIG_DFL);
+  for (int sig : kCrashSignals) signal(sig, SIG_DFL);
+  signal(SIGTSTP, SIG_DFL);
+  signal(SIGCONT, SIG_DFL);
+  signal(SIGWINCH, SIG_DFL);
+}
+
+void AppendCap(char* buf, size_t& len, size_t cap, const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return;
+  const size_t n = std::strlen(s);
+  if (len + n >= cap) return;
+  std::memcpy(buf + len, s, n);
+  len += n;
+}
+
+bool TerminalSize(int fd, int& rows, int& cols) {
+  winsize ws{};
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+  rows = ws.ws_row;
+  cols = ws.ws_col;
+  return true;
+}
+
+// PC colour index (blue bit 0, green bit 1, red bit 2) to the terminal's.
+constexpr short kAnsiOf[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                              COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+bool IsBlank(char ch) { return ch == ' ' || ch == '\0' || static_cast<uint8_t>(ch) == 255; }
+
+// Line-drawing characters for a terminal without UTF-8.
+chtype AcsOf(char32_t glyph) {
+  switch (glyph) {
+    case U'\u2500': return ACS_HLINE;
+    case U'\u2502': return ACS_VLINE;
+    case U'\u250C': return ACS_ULCORNER;
+    case U'\u2510': return ACS_URCORNER;
+    case U'\u2514': return ACS_LLCORNER;
+    case U'\u2518': return ACS_LRCORNER;
+    case U'\u252C': return ACS_TTEE;
+    case U'\u2534': return ACS_BTEE;
+    case U'\u251C': return ACS_LTEE;
+    case U'\u2524': return ACS_RTEE;
+    case U'\u253C': return ACS_PLUS;
+    default: return glyph < 127 && glyph >= 32 ? static_cast<chtype>(glyph) : '.';
+  }
+}
+
+}  // namespace
+
+NcursesDisplay::NcursesDisplay(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {}
+
+NcursesDisplay::~NcursesDisplay() {
+  Leave();
+  if (term_ != nullptr) delscreen(static_cast<SCREEN*>(term_));
+}
+
+bool NcursesDisplay::Usable() {
+  if (!isatty(inFd_) || !isatty(outFd_)) return false;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return false;
+  int rows = 0, cols = 0;
+  if (!TerminalSize(outFd_, rows, cols)) return false;
+  return rows >= kTextRows && cols >= kTextColumns;
+}
+
+std::string NcursesDisplay::WhyUnusable() {
+  int rows = 0, cols = 0;
+  if (!isatty(inFd_) || !isatty(outFd_) || !TerminalSize(outFd_, rows, cols))
+    return "TRV_LK70 needs a terminal of at least 80 x 30 characters; it was not started in one.";
+  char line[128];
+  std::snprintf(line, sizeof line,
+                "TRV_LK70 needs a terminal of at least 80 x 30 characters; this one is %d x %d.", cols,
+                rows);
+  return line;
+}
+
+void NcursesDisplay::Enter() {
+  if (entered_) return;
+  if (term_ == nullptr) {
+    // Only the character type: numbers must keep their plain C form.
+    std::setlocale(LC_CTYPE, "");
+    utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    tcgetattr(inFd_, &g_restore.shellModes);
+    // Our own SIGWINCH handler must be in place first, so that the library
+    // leaves resizing to us.
+    InstallHandlers();
+    FILE* out = fdopen(dup(outFd_), "w");
+    FILE* in = fdopen(dup(inFd_), "r");
+    SCREEN* s = (out && in) ? newterm(nullptr, out, in) : nullptr;
+    if (s == nullptr) {
+      if (out) std::fclose(out);
+      if (in) std::fclose(in);
+      RemoveHandlers();
+      return;
+    }
+    term_ = s;
+    set_term(s);
+  } else {
+    set_term(static_cast<SCREEN*>(term_));
+    tcgetattr(inFd_, &g_restore.shellModes);
+    reset_prog_mode();
+    clearok(curscr, TRUE);
+  }
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, FALSE);  // keys are read raw by the keyboard
+  typeahead(-1);          // never hold back an update because keys are waiting
+  leaveok(stdscr, FALSE);
+  colours_ = has_colors();
+  if (colours_) {
+    start_color();
+    sixteenColours_ = COLORS >= 16;
+    pairs_.assign(256, 0);
+    nextPair_ = 1;
+  }
+  g_restore.leaveLen = 0;
+  g_restore.enterLen = 0;
+  AppendCap(g_restore.leaveSeq, g_restore.leaveLen, sizeof g_restore.leaveSeq, "sgr0");
+  AppendCap(g_restore.leaveSeq, g_restore.leaveLen, sizeof g_restore.leaveSeq, "cnorm");
+  AppendCap(g_restore.leaveSeq, g_restore.leaveLen, sizeof g_restore.leaveSeq, "rmcup");
+  AppendCap(g_restore.enterSeq, g_restore.enterLen, sizeof g_restore.enterSeq, "smcup");
+  g_restore.inFd = inFd_;
+  g_restore.outFd = outFd_;
+  g_restore.resized = 0;
+  g_restore.continued = 0;
+  g_restore.active = 1;
+  entered_ = true;
+  shown_.clear();
+  cursorState_ = -1;
+  shownGeneration_ = UINT64_MAX;
+  erase();
+  refresh();
+}
+
+void NcursesDisplay::Leave() {
+  if (!entered_) return;
+  g_restore.active = 0;
+  entered_ = false;
+  curs_set(1);
+  endwin();
+  RemoveHandlers();
+}
+
+int NcursesDisplay::PairOf(int fg, int bg) {
+  if (!colours_) return 0;
+  const short f = sixteenColours_ ? static_cast<short>(kAnsiOf[fg & 7] + (fg & 8)) : kAnsiOf[fg & 7];
+  const short b = sixteenColours_ ? static_cast<short>(kAnsiOf[bg & 7] + (bg & 8)) : kAnsiOf[bg & 7];
+  short& pair = pairs_[static_cast<size_t>((fg & 15) * 16 + (bg & 15))];
+  if (pair == 0) {
+    if (nextPair_ >= COLOR_PAIRS) return 0;
+    pair = nextPair_++;
+    init_pair(pair, f, b);
+  }
+  return pair;
+}
+
+NcursesDisplay::Cell NcursesDisplay::CellOf(const Screen& screen, int row, int column) const {
+  const CellPicture& pic = pictures_[static_cast<size_t>((row - 1) * kTextColumns + column - 1)];
+  Cell cell;
+  cell.bg = static_cast<uint8_t>(pic.fillColour);
+  cell.underline = pic.underline;
+  const char ch = screen.CharAt(row, column);
+  if (!IsBlank(ch)) {
+    cell.glyph = Cp437Glyph(static_cast<uint8_t>(ch));
+    cell.fg = static_cast<uint8_t>(screen.ColourAt(row, column));
+  } else if (pic.line != CellLine::None) {
+    cell.glyph = LineGlyph(pic.line);
+    cell.fg = static_cast<uint8_t>(pic.lineColour);
+  } else {
+    cell.glyph = U' ';
+    cell.fg = static_cast<uint8_t>(pic.underline ? pic.underlineColour : 0);
+  }
+  return cell;
+}
+
+void NcursesDisplay::DrawCell(int row, int column, const Cell& cell) {
+  attr_t attrs = A_NORMAL;
+  if (cell.underline) attrs |= A_UNDERLINE;
+  if (colours_ && !sixteenColours_ && (cell.fg & 8)) attrs |= A_BOLD;
+  const short pair = static_cast<short>(PairOf(cell.fg, cell.bg));
+  if (utf8_) {
+    wchar_t text[2] = {static_cast<wchar_t>(cell.glyph), L'\0'};
+    cchar_t cc;
+    setcchar(&cc, text, attrs, pair, nullptr);
+    mvadd_wch(row - 1, column - 1, &cc);
+  } else {
+    mvaddch(row - 1, column - 1, AcsOf(cell.glyph) | attrs | COLOR_PAIR(pair));
+  }
+}
+
+void NcursesDisplay::ShowTooSmall() {
+  erase();
+  attrset(A_NORMAL);
+  mvaddstr(0, 0, "TRV_LK70 needs a terminal of at least 80 x 30 characters.");
+  curs_set(0);
+  cursorState_ = -1;
+  refresh();
+}
+
+void NcursesDisplay::HandlePendingSignals() {
+  if (g_restore.resized) {
+    g_restore.resized = 0;
+    int rows = 0, cols = 0;
+    if (TerminalSize(outFd_, rows, cols)) resizeterm(rows, cols);
+    shown_.clear();
+    clearok(curscr, TRUE);
+    cursorState_ = -1;
+  }
+  if (g_restore.continued) {
+    g_restore.continued = 0;
+    shown_.clear();
+    clearok(curscr, TRUE);
+    cursorState_ = -1;
+  }
+}
+
+void NcursesDisplay::Present(const Screen& screen) {
+  if (!entered_) return;
+  HandlePendingSignals();
+  if (LINES < kTextRows || COLS < kTextColumns) {
+    if (!tooSmall_) ShowTooSmall();
+    tooSmall_ = true;
+    shown_.clear();
+    return;
+  }
+  if (tooSmall_) {
+    tooSmall_ = false;
+    erase();
+  }
+  if (!shown_.empty() && screen.Generation() == shownGeneration_) return;
+
+  if (pictures_.empty() || picturesOf_ != screen.PixelGeneration()) {
+    pictures_.resize(static_cast<size_t>(kTextRows) * kTextColumns);
+    for (int r = 1; r <= kTextRows; ++r)
+      for (int c = 1; c <= kTextColumns; ++c)
+        pictures_[static_cast<size_t>((r - 1) * kTextColumns + c - 1)] = PictureOfCell(screen, r, c);
+    picturesOf_ = screen.PixelGeneration();
+  }
+  const bool full = shown_.empty();
+  if (full) shown_.assign(static_cast<size_t>(kTextRows) * kTextColumns, Cell{});
+  for (int r = 1; r <= kTextRows; ++r) {
+    for (int c = 1; c <= kTextColumns; ++c) {
+      const Cell cell = CellOf(screen, r, c);
+      Cell& last = shown_[static_cast<size_t>((r - 1) * kTextColumns + c - 1)];
+      if (full || !(cell == last)) {
+        DrawCell(r, c, cell);
+        last = cell;
+      }
+    }
+  }
+  const int wantCursor = screen.CursorShown() ? 1 : 0;
+  if (wantCursor != cursorState_) {
+    curs_set(wantCursor);
+    cursorState_ = wantCursor;
+  }
+  const int cr = screen.CursorScreenRow(), cc = screen.CursorScreenColumn();
+  if (cr >= 1 && cr <= kTextRows && cc >= 1 && cc <= kTextColumns) move(cr - 1, cc - 1);
+  refresh();
+  shownGeneration_ = screen.Generation();
+}
+
+}  // namespace trv

@@ -1,0 +1,40 @@
+// The keyboard of the terminal the program was started in.
+//
+// The display (ncurses) owns the terminal's modes; this reads the same input
+// descriptor directly, without the library's key handling, and turns what
+// the terminal sends into the PC keyboard's byte stream (KeyDecoder). It
+// never blocks: bytes are taken only when poll() says they are there, and a
+// lone Esc waiting for its short delay is reported through
+// PendingDeadlineNs() for the caller's wait.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "platform/key_decoder.h"
+#include "platform/keyboard.h"
+
+namespace trv {
+
+class TtyKeyboard : public Keyboard {
+ public:
+  explicit TtyKeyboard(Clock& clock, int fd = 0) : clock_(clock), fd_(fd) {}
+
+  bool KeyWaiting() override;
+  int ReadKey() override;
+  // The descriptor to wait on; -1 while enough keys are already queued, so
+  // that keys the program is not reading yet do not wake it over and over.
+  int Fd() const override;
+  void Collect() override;
+  int64_t PendingDeadlineNs() const override { return decoder_.DeadlineNs(); }
+
+ private:
+  static constexpr std::size_t kQueueLimit = 64;
+
+  Clock& clock_;
+  int fd_;
+  bool closed_ = false;  // the terminal has gone (end of input)
+  KeyDecoder decoder_;
+};
+
+}  // namespace trv
