@@ -36,8 +36,11 @@ void Input::TerminalTypeCharacter() {
     // The key file holds a definition between quotation marks on one line:
     // these characters could not be read back.
     if (ch == '"' || ch == '\n' || ch == '\r') return;
+    // Storing the character drops the text after it; the field shows that.
+    BoundedText<kMacroEntryColumns + 1> shown;
+    shown.Format("%c%*s", ch, kMacroEntryColumns - c_.screens.EntryColumn, "");
     s.SetTextPosition(MacroCursorRow, MacroCursorColumn);
-    s.OutText(std::string_view(&ch, 1));
+    s.OutText(shown.view());
     StoreAt(TerminalLine, TerminalLinePointer, ch);
     ++TerminalLinePointer;
     ++c_.screens.EntryColumn;

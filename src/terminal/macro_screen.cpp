@@ -93,7 +93,9 @@ void Terminal::ShowMacroScreen() {
     WriteTextAt(s, kFirstMacroRow + i, 43, label.view());
     WriteTextAt(s, kFirstMacroRow + i, kDefinitionColumn, KeyMacro[i].view());
   }
-  WriteTextAt(s, 23, 3, "<Alt>S - Save Key Definition,  <Alt>C - Clear All,  <Alt>X - Exit Screen");
+  // The key line goes on the window's last row, inside the frame and below
+  // the bar.
+  WriteTextAt(s, 20, 3, "<Alt>S - Save Key Definition,  <Alt>C - Clear All,  <Alt>X - Exit Screen");
 
   input.MacroCursorRow = kFirstMacroRow;
   input.MacroCursorColumn = kDefinitionColumn;
@@ -156,7 +158,10 @@ void Terminal::EraseMacroCharacter() {
   --c_.screens.EntryColumn;
   --input.MacroCursorColumn;
   Screen& s = c_.screen();
-  WriteTextAt(s, input.MacroCursorRow, input.MacroCursorColumn, " ");
+  // The erased character and all after it leave the definition and the field.
+  BoundedText<kLastEntryColumn + 1> blanks;
+  blanks.Format("%*s", kLastEntryColumn + 1 - c_.screens.EntryColumn, "");
+  WriteTextAt(s, input.MacroCursorRow, input.MacroCursorColumn, blanks.view());
   s.SetTextPosition(input.MacroCursorRow, input.MacroCursorColumn);
   if (input.TerminalLinePointer > 0) --input.TerminalLinePointer;
   input.TerminalLine.Truncate(input.TerminalLinePointer);

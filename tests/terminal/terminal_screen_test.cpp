@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "terminal/terminal_fixture.h"
+
+namespace trv {
+namespace {
+
+class TerminalScreen : public ::testing::Test, public testing::TerminalFixture {};
+
+TEST_F(TerminalScreen, TextsStandAtTheirRowsAndColumns) {
+  Start(/*baudIndex=*/6, /*parityIndex=*/2);
+  // Screen rows and columns; the panel's are its window's plus 2 and 1.
+  const struct { int row, column; const char* text; } texts[] = {
+      {1, 20, "REDUNDANT CONFIGURATION - TERMINAL MODE"},
+      {3, 60, "Communication"},
+      {4, 58, "Parameter Control"},
+      {6, 57, "Baud Rate  (X) 19200"},
+      {7, 57, "           ( ) 9600"},
+      {12, 57, "           ( ) 300"},
+      {14, 57, "Parity  ( ) Even"},
+      {15, 57, "        ( ) Odd"},
+      {16, 57, "        (X) None 8Bit"},
+      {18, 54, "<Alt>B - change baud rate"},
+      {19, 54, "<Alt>P - change parity"},
+      {20, 54, "<Alt>K - Key defs./macros"},
+      {22, 54, "Then use Up/Down arrows"},
+      {23, 57, "to make selection"},
+  };
+  for (const auto& t : texts) {
+    const std::string want = t.text;
+    EXPECT_EQ(rig.Text(t.row, t.column, static_cast<int>(want.size())), want) << t.row;
+  }
+  EXPECT_EQ(c.core.ScreenId, kTerminalScreen);
+  // Typing starts at column 4 of the echo window's first row.
+  EXPECT_EQ(rig.screen.CursorScreenRow(), 3);
+  EXPECT_EQ(rig.screen.CursorScreenColumn(), 5);
+  const TextWindow w = rig.screen.GetTextWindow();
+  EXPECT_EQ(w.top, 3);
+  EXPECT_EQ(w.left, 2);
+  EXPECT_EQ(w.bottom, 23);
+  EXPECT_EQ(w.right, 50);
+}
+
+TEST_F(TerminalScreen, SingleConfigurationTitle) {
+  Start(/*baudIndex=*/0, /*parityIndex=*/0, /*redundant=*/false);
+  EXPECT_EQ(rig.Text(1, 18, 44), "SINGLE MXU-740 CONFIGURATION - TERMINAL MODE");
+}
+
+TEST_F(TerminalScreen, PanelIsAClearedAreaWithAFrameColouredBorder) {
+  Start();
+  const int frame = c.colours.FrameColour;
+  ASSERT_NE(frame, 0);
+  const struct { int x, y, colour; } pixels[] = {
+      {0, 100, frame},     {4, 100, frame},      // the two outer outlines
+      {413, 100, frame},   {632, 100, frame},    // the border, left and right
+      {418, 100, 0},       {627, 380, 0},        // the inner area's corners
+      {500, 29, 0},        {500, 27, frame},
+      {500, 71, frame},    {500, 264, frame},    // the two bars
+      {500, 68, 0},        {500, 267, 0},
+  };
+  for (const auto& p : pixels) EXPECT_EQ(rig.screen.PixelAt(p.x, p.y), p.colour) << p.x << "," << p.y;
+}
+
+TEST_F(TerminalScreen, MarksAreRedrawnWithoutMovingTheCursorOrWindow) {
+  Start(/*baudIndex=*/6, /*parityIndex=*/0);
+  Type("ab");
+  const int row = rig.screen.CursorScreenRow(), column = rig.screen.CursorScreenColumn();
+  c.terminal.ClearBaudMarks();
+  c.settings.BaudIndex = 3;
+  c.terminal.DrawBaudMark();
+  c.terminal.ClearParityMarks();
+  c.settings.ParityIndex = 7;  // outside 0..2: no mark
+  c.terminal.DrawParityMark();
+  EXPECT_EQ(PanelText(4, 56, 20), "Baud Rate  ( ) 19200");
+  EXPECT_EQ(PanelText(8, 56, 19), "           (X) 1200");
+  for (int r = 12; r <= 14; ++r) EXPECT_EQ(PanelAt(r, 65), ' ');
+  EXPECT_EQ(rig.screen.CursorScreenRow(), row);
+  EXPECT_EQ(rig.screen.CursorScreenColumn(), column);
+  EXPECT_EQ(rig.screen.GetTextWindow().right, 50);
+  Type("c");
+  EXPECT_EQ(PanelText(1, 4, 3), "ABC");
+}
+
+TEST_F(TerminalScreen, BaudReplyRetunesThePortAndMovesTheMarkNotTheCursor) {
+  Start(/*baudIndex=*/6);
+  Type("<1/br_9600");
+  Enter();  // the typing cursor goes to row 2, column 4
+  rig.serial.InjectReceived(">1/BR_9600\r\n]");
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 2.0));
+  EXPECT_EQ(c.settings.BaudIndex, 0);
+  EXPECT_EQ(rig.serial.line.speed, 9600u);
+  EXPECT_EQ(PanelText(4, 56, 20), "Baud Rate  ( ) 19200");
+  EXPECT_EQ(PanelText(5, 56, 19), "           (X) 9600");
+  // The reply is echoed from where the typing cursor stood.
+  EXPECT_EQ(PanelText(2, 4, 10), ">1/BR_9600");
+  EXPECT_EQ(PanelText(4, 4, 1), "]");
+  EXPECT_EQ(rig.screen.CursorScreenRow(), 4 + 2);
+  EXPECT_EQ(rig.screen.CursorScreenColumn(), 5 + 1);
+}
+
+TEST_F(TerminalScreen, EchoNewLineScrollsOnlyBeyondRowTwenty) {
+  Start();
+  Screen& s = rig.screen;
+  s.SetTextPosition(20, 9);
+  c.terminal.EchoNewLine();
+  EXPECT_EQ(s.GetTextPosition().row, 21);
+  EXPECT_EQ(s.GetTextPosition().column, 4);
+  s.OutText("LAST");
+  c.terminal.EchoNewLine();
+  EXPECT_EQ(s.GetTextPosition().row, 21);
+  EXPECT_EQ(s.GetTextPosition().column, 4);
+  EXPECT_EQ(PanelText(20, 4, 4), "LAST");
+  EXPECT_EQ(PanelText(21, 4, 4), "    ");
+}
+
+}  // namespace
+}  // namespace trv
