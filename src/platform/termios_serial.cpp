@@ -1,0 +1,384 @@
+#include "platform/termios_serial.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace trv {
+
+namespace {
+
+int StatusForOpenErrno(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case ENOTDIR:
+      return kSerialNoDevice;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kSerialPermission;
+    case EBUSY:
+    case EWOULDBLOCK:
+      return kSerialBusy;
+    case ENOTTY:
+      return kSerialNotATerminal;
+    default:
+      return kSerialOtherError;
+  }
+}
+
+bool SpeedCode(uint32_t speed, speed_t& code) {
+  struct Entry { uint32_t speed; speed_t code; };
+  static constexpr Entry kSpeeds[] = {
+      {300, B300},     {600, B600},     {1200, B1200},   {2400, B2400},
+      {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400},
+      {57600, B57600}, {115200, B115200},
+  };
+  for (const Entry& e : kSpeeds) {
+    if (e.speed == speed) {
+      code = e.code;
+      return true;
+    }
+  }
+  return false;
+}
+
+tcflag_t DataBitsFlag(int dataBits) {
+  switch (dataBits) {
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
+  }
+}
+
+}  // namespace
+
+TermiosSerial::TermiosSerial(Clock& clock) : clock_(clock) {}
+
+TermiosSerial::~TermiosSerial() { Close(); }
+
+std::string TermiosSerial::DevicePathFor(int comPortIndex) {
+  if (comPortIndex < 0 || comPortIndex > 3) return "";
+  const std::string variable = "TRV_LK70_COM" + std::to_string(comPortIndex + 1);
+  const char* named = std::getenv(variable.c_str());
+  if (named != nullptr && named[0] != '\0') return named;
+  return "/dev/ttyS" + std::to_string(comPortIndex);
+}
+
+int TermiosSerial::Open(int comPortIndex, std::size_t rxSize, std::size_t /*txSize*/) {
+  Close();
+  const std::string path = DevicePathFor(comPortIndex);
+  if (path.empty()) return kSerialBadPort;
+  path_ = path;
+  port_ = comPortIndex;
+  rxCapacity_ = rxSize == 0 ? kSerialBufferSize : std::min(rxSize, kMaxBuffer);
+  rxHead_ = rxCount_ = 0;
+  txQueue_.clear();
+  receptionOn_ = true;
+  transmissionHeld_ = false;
+  rtsRaised_ = true;
+  const int status = OpenDevice();
+  if (status != kSerialOk) return status;
+  open_ = true;
+  return kSerialOk;
+}
+
+int TermiosSerial::OpenDevice() {
+  const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return StatusForOpenErrno(errno);
+  if (!isatty(fd)) {
+    ::close(fd);
+    return kSerialNotATerminal;
+  }
+  // The advisory lock is what serial tools agree on; TIOCEXCL also turns
+  // away programs that do not take it (root is let through, the lock is not).
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return error == EWOULDBLOCK ? kSerialBusy : kSerialOtherError;
+  }
+  ioctl(fd, TIOCEXCL);
+
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return error == ENOTTY ? kSerialNotATerminal : kSerialOtherError;
+  }
+  cfmakeraw(&tio);
+  tio.c_cflag |= CLOCAL | CREAD;
+  tio.c_cflag &= ~CRTSCTS;
+  tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+  // VMIN 1 makes a read without data fail with EAGAIN, so that a read of 0
+  // means the line was hung up.
+  tio.c_cc[VMIN] = 1;
+  tio.c_cc[VTIME] = 0;
+  tcsetattr(fd, TCSANOW, &tio);
+  fd_ = fd;
+  ApplyLine();
+  ApplyModemLines(true);
+  // Whatever waited on the device from before the port was opened is stale.
+  tcflush(fd_, TCIOFLUSH);
+
+  int lineStatus = 0;
+  lineStatusKnown_ = ioctl(fd_, TIOCSERGETLSR, &lineStatus) == 0;
+  txInFlight_ = false;
+  drainPending_ = false;
+  return kSerialOk;
+}
+
+void TermiosSerial::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  open_ = false;
+  txQueue_.clear();
+  rxHead_ = rxCount_ = 0;
+  txInFlight_ = false;
+  drainPending_ = false;
+}
+
+void TermiosSerial::ApplyLine() {
+  if (fd_ < 0) return;
+  termios tio{};
+  if (tcgetattr(fd_, &tio) != 0) return;
+  tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB);
+  tio.c_cflag |= DataBitsFlag(line_.dataBits);
+  if (line_.parityCode == kParityEven) tio.c_cflag |= PARENB;
+  if (line_.parityCode == kParityOdd) tio.c_cflag |= PARENB | PARODD;
+  if (line_.stopBits == 2) tio.c_cflag |= CSTOPB;
+  speed_t code;
+  if (SpeedCode(line_.speed, code)) {
+    cfsetispeed(&tio, code);
+    cfsetospeed(&tio, code);
+  }
+  if (tcsetattr(fd_, TCSANOW, &tio) == 0 || errno != EINVAL) return;
+  // A pseudo-terminal holds speed, stop bits and the odd flag but only 8
+  // data bits without parity, and refuses some requests for 7 with parity
+  // outright. Give it what it can hold; the request itself stays in line_.
+  tio.c_cflag &= ~(CSIZE | PARENB);
+  tio.c_cflag |= CS8;
+  tcsetattr(fd_, TCSANOW, &tio);
+}
+
+void TermiosSerial::ApplyModemLines(bool dtr) {
+  if (fd_ < 0) return;
+  // Devices without modem lines (a pty) refuse these; nothing to do then.
+  int raise = rtsRaised_ ? TIOCM_RTS : 0;
+  int drop = rtsRaised_ ? 0 : TIOCM_RTS;
+  if (dtr) raise |= TIOCM_DTR;
+  if (raise != 0) ioctl(fd_, TIOCMBIS, &raise);
+  if (drop != 0) ioctl(fd_, TIOCMBIC, &drop);
+}
+
+void TermiosSerial::SetLine(uint32_t speed, int parityCode, int dataBits, int stopBits) {
+  line_ = SerialLineRequest{speed, parityCode, dataBits, stopBits};
+  ApplyLine();
+}
+
+void TermiosSerial::SetSpeed(uint32_t speed) {
+  line_.speed = speed;
+  ApplyLine();
+}
+
+void TermiosSerial::SetParity(int parityCode) {
+  line_.parityCode = parityCode;
+  ApplyLine();
+}
+
+void TermiosSerial::RegisterReceiveCallback(ReceiveCallback cb) { rxCallback_ = std::move(cb); }
+
+void TermiosSerial::Store(int ch) {
+  // The callback hears every character, also while reception is off.
+  const int verdict = rxCallback_ ? rxCallback_(port_, ch) : 0;
+  if (verdict != 0 || !receptionOn_) return;
+  if (rxCount_ >= rxCapacity_) return;  // overrun: the newest character is lost
+  rx_[(rxHead_ + rxCount_) % rxCapacity_] = static_cast<unsigned char>(ch);
+  ++rxCount_;
+}
+
+int TermiosSerial::ReadCharacter() {
+  Pump();
+  if (rxCount_ == 0) return kNoCharacter;
+  const int ch = rx_[rxHead_];
+  rxHead_ = (rxHead_ + 1) % rxCapacity_;
+  --rxCount_;
+  return ch;
+}
+
+void TermiosSerial::ReadInput() {
+  unsigned char bytes[256];
+  while (fd_ >= 0) {
+    const ssize_t n = ::read(fd_, bytes, sizeof bytes);
+    if (n > 0) {
+      for (ssize_t i = 0; i < n; ++i) Store(bytes[i]);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    Disconnect();  // 0: hung up; EIO and the like: the device is gone
+    return;
+  }
+}
+
+void TermiosSerial::WriteBlock(const char* text, std::size_t length) {
+  // Without a device the characters are lost, as on a line with nobody on it.
+  if (fd_ < 0 || text == nullptr || length == 0) return;
+  txQueue_.append(text, length);
+  WriteOutput();
+}
+
+void TermiosSerial::WriteOutput() {
+  while (!transmissionHeld_ && fd_ >= 0 && !txQueue_.empty()) {
+    const ssize_t n = ::write(fd_, txQueue_.data(), txQueue_.size());
+    if (n > 0) {
+      txQueue_.erase(0, static_cast<std::size_t>(n));
+      txInFlight_ = true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    Disconnect();
+    return;
+  }
+}
+
+bool TermiosSerial::TransmitDone() {
+  Pump();
+  if (!txQueue_.empty()) return false;
+  if (fd_ < 0 || !txInFlight_) return true;
+  if (lineStatusKnown_) {
+    int queued = 0;
+    int lineStatus = 0;
+    const bool empty = ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued == 0 &&
+                       ioctl(fd_, TIOCSERGETLSR, &lineStatus) == 0 &&
+                       (lineStatus & TIOCSER_TEMT) != 0;
+    drainPending_ = !empty;
+    if (!empty) return false;
+  } else {
+    // No view of the transmitter: wait in the kernel until it has sent
+    // everything (this takes the line time of what is still queued).
+    while (tcdrain(fd_) != 0 && errno == EINTR) {
+    }
+  }
+  txInFlight_ = false;
+  Pump();
+  return true;
+}
+
+void TermiosSerial::Reception(bool on) {
+  // What the device holds arrived under the old setting.
+  ReadInput();
+  receptionOn_ = on;
+}
+
+void TermiosSerial::Transmission(bool release) {
+  transmissionHeld_ = !release;
+  WriteOutput();
+}
+
+void TermiosSerial::EmptyReceiveBuffer() {
+  rxHead_ = rxCount_ = 0;
+  if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
+}
+
+void TermiosSerial::EmptyTransmitBuffer() {
+  txQueue_.clear();
+  if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
+}
+
+void TermiosSerial::SetRts(bool raised) {
+  rtsRaised_ = raised;
+  ApplyModemLines(false);
+}
+
+TimerHandle TermiosSerial::StartTimer(uint32_t* count, TimerCallback cb) {
+  return timers_.Start(count, std::move(cb), clock_.MonotonicNs());
+}
+
+void TermiosSerial::StopTimer(TimerHandle handle) { timers_.Stop(handle); }
+
+void TermiosSerial::ReleaseTimers() { timers_.Clear(); }
+
+void TermiosSerial::WaitTicks(uint32_t ticks) {
+  const int64_t endNs = TicksToNs(NsToTicks(clock_.MonotonicNs()) + ticks);
+  while (clock_.MonotonicNs() < endNs) WaitForEvent(endNs, -1);
+  Pump();
+}
+
+int64_t TermiosSerial::CharacterTimeNs() const {
+  const int64_t bits = 1 + line_.dataBits + (line_.parityCode == kParityNone ? 0 : 1) + line_.stopBits;
+  return bits * 1'000'000'000LL / std::max<int64_t>(line_.speed, 1);
+}
+
+void TermiosSerial::Disconnect() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  txQueue_.clear();
+  txInFlight_ = false;
+  drainPending_ = false;
+  nextReopenNs_ = clock_.MonotonicNs() + reopenIntervalNs;
+}
+
+void TermiosSerial::TryReopen(int64_t nowNs) {
+  if (!open_ || fd_ >= 0 || nowNs < nextReopenNs_) return;
+  if (OpenDevice() == kSerialOk) {
+    ++reconnections_;
+  } else {
+    nextReopenNs_ = nowNs + reopenIntervalNs;
+  }
+}
+
+void TermiosSerial::Pump() {
+  if (pumping_) return;  // a callback that reads or waits must not re-enter
+  pumping_ = true;
+  TryReopen(clock_.MonotonicNs());
+  ReadInput();
+  WriteOutput();
+  timers_.Advance(clock_.MonotonicNs());
+  pumping_ = false;
+}
+
+void TermiosSerial::WaitForEvent(int64_t deadlineNs, int keyboardFd) {
+  const int64_t now = clock_.MonotonicNs();
+  if (deadlineNs <= now) {
+    Pump();
+    return;
+  }
+  int64_t wake = std::min(deadlineNs, timers_.NextExpiryNs());
+  if (open_ && fd_ < 0) wake = std::min(wake, nextReopenNs_);
+  if (drainPending_) wake = std::min(wake, now + CharacterTimeNs());
+
+  pollfd fds[2];
+  nfds_t count = 0;
+  int serialSlot = -1;
+  if (fd_ >= 0) {
+    serialSlot = static_cast<int>(count);
+    const bool writing = !transmissionHeld_ && !txQueue_.empty();
+    fds[count++] = pollfd{fd_, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0};
+  }
+  if (keyboardFd >= 0) fds[count++] = pollfd{keyboardFd, POLLIN, 0};
+
+  const int64_t waitNs = std::max<int64_t>(wake - now, 0);
+  timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000), static_cast<long>(waitNs % 1'000'000'000)};
+  const int ready = ppoll(fds, count, &timeout, nullptr);
+  if (ready > 0 && serialSlot >= 0 && (fds[serialSlot].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    // Take what the device still delivered, then let go of it: a hung-up
+    // descriptor would report the same at once on every later poll.
+    ReadInput();
+    if (fd_ >= 0) Disconnect();
+  }
+  Pump();
+}
+
+}  // namespace trv
