@@ -367,16 +367,25 @@ void TermiosSerial::WaitForEvent(int64_t deadlineNs, int keyboardFd) {
     const bool writing = !transmissionHeld_ && !txQueue_.empty();
     fds[count++] = pollfd{fd_, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0};
   }
-  if (keyboardFd >= 0) fds[count++] = pollfd{keyboardFd, POLLIN, 0};
+  int keyboardSlot = -1;
+  if (keyboardFd >= 0 && keyboardFd != deadKeyboardFd_) {
+    keyboardSlot = static_cast<int>(count);
+    fds[count++] = pollfd{keyboardFd, POLLIN, 0};
+  }
 
   const int64_t waitNs = std::max<int64_t>(wake - now, 0);
   timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000), static_cast<long>(waitNs % 1'000'000'000)};
-  const int ready = ppoll(fds, count, &timeout, nullptr);
-  if (ready > 0 && serialSlot >= 0 && (fds[serialSlot].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+  const int ready = ppoll(fds, count, wake == INT64_MAX ? nullptr : &timeout, nullptr);
+  constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
+  if (ready > 0 && serialSlot >= 0 && (fds[serialSlot].revents & kGone)) {
     // Take what the device still delivered, then let go of it: a hung-up
     // descriptor would report the same at once on every later poll.
     ReadInput();
     if (fd_ >= 0) Disconnect();
+  }
+  if (ready > 0 && keyboardSlot >= 0 && (fds[keyboardSlot].revents & kGone)) {
+    // A terminal that went away would wake every wait at once from now on.
+    deadKeyboardFd_ = keyboardFd;
   }
   Pump();
 }

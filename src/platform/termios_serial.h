@@ -114,6 +114,7 @@ class TermiosSerial : public SerialService {
   bool transmissionHeld_ = false;
   bool pumping_ = false;
 
+  int deadKeyboardFd_ = -1;   // a keyboard descriptor that hung up
   int64_t nextReopenNs_ = 0;
   int reconnections_ = 0;
   TickTimers timers_;
