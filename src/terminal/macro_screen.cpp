@@ -31,9 +31,9 @@ constexpr const char* kInstructions[] = {
     "use during future sessions!",
 };
 
-void MacroBoxes(int w, int h, BoxSpec out[5]) {
+void MacroBoxes(int w, int h, BoxLayout out[5]) {
   const int bar = 5 * h / 8 + 30;
-  const BoxSpec boxes[5] = {
+  const BoxLayout boxes[5] = {
       {BoxColour::kFrame, true, 0, 33, w - 1, h - 88},
       {BoxColour::kErase, true, 8, 41, w - 9, h - 96},
       {BoxColour::kErase, false, 4, 37, w - 5, h - 92},
@@ -68,9 +68,9 @@ void Terminal::ShowMacroScreen() {
   }
 
   s.SetTextColour(colours.TextColour);
-  BoxSpec boxes[5];
+  BoxLayout boxes[5];
   MacroBoxes(c_.core.ScreenWidth, c_.core.ScreenHeight, boxes);
-  for (const BoxSpec& b : boxes) {
+  for (const BoxLayout& b : boxes) {
     s.SetColour(b.colour == BoxColour::kFrame ? colours.FrameColour : colours.EraseColour);
     s.Rectangle(b.filled, b.x1, b.y1, b.x2, b.y2);
   }

@@ -40,8 +40,8 @@ constexpr PanelText kHintTexts[] = {
 
 // The outer frame, the panel's frame-coloured border around a cleared area,
 // and the two bars under the panel heading and above the key hints.
-void TerminalBoxes(int w, int h, BoxSpec out[7]) {
-  const BoxSpec boxes[7] = {
+void TerminalBoxes(int w, int h, BoxLayout out[7]) {
+  const BoxLayout boxes[7] = {
       {BoxColour::kFrame, false, 0, 17, w - 1, h - 88},
       {BoxColour::kFrame, false, 4, 21, w - 5, h - 92},
       {BoxColour::kFrame, true, 2 * w / 3 - 16, 21, w - 5, h - 92},
@@ -106,9 +106,9 @@ void Terminal::ShowTerminalScreen() {
   const ColourRoles& colours = c_.colours;
   s.SetColour(colours.FrameColour);
   s.SetTextColour(colours.TextColour);
-  BoxSpec boxes[7];
+  BoxLayout boxes[7];
   TerminalBoxes(c_.core.ScreenWidth, c_.core.ScreenHeight, boxes);
-  for (const BoxSpec& b : boxes) {
+  for (const BoxLayout& b : boxes) {
     s.SetColour(b.colour == BoxColour::kFrame ? colours.FrameColour : colours.EraseColour);
     s.Rectangle(b.filled, b.x1, b.y1, b.x2, b.y2);
   }

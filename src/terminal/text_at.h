@@ -15,7 +15,7 @@ inline void WriteTextAt(Screen& screen, int row, int column, std::string_view te
 // The colour roles a box of a screen layout is drawn in.
 enum class BoxColour { kFrame, kErase };
 
-struct BoxSpec {
+struct BoxLayout {
   BoxColour colour;
   bool filled;
   int x1, y1, x2, y2;
