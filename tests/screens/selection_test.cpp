@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "support/rig.h"
+
+namespace trv {
+namespace {
+
+class SelectionHelpers : public ::testing::Test {
+ protected:
+  testing::Rig rig;
+  Console& c = *rig.console;
+  Screens& s = c.screens;
+
+  void Select(int screenId, int device, int field) {
+    c.core.ScreenId = static_cast<uint8_t>(screenId);
+    s.SelectedDevice = static_cast<uint8_t>(device);
+    s.SelectedField = static_cast<uint8_t>(field);
+  }
+};
+
+TEST_F(SelectionHelpers, LoadCopiesTheSelectedValueEverywhere) {
+  Select(kStatusScreen, kUnitB, 3);
+  s.Status(kUnitB, 3).value = "6123.456";
+  s.EditPointer = 5;
+  s.LoadSelection();
+  EXPECT_EQ(s.MergeBuffer, "6123.456");
+  EXPECT_EQ(s.EditBuffer, "6123.456");
+  EXPECT_EQ(s.ValueBeforeEdit, "6123.456");
+  EXPECT_EQ(s.EditPointer, 0u);
+  // Off the data screens the merge copy is handed on without a table.
+  c.core.ScreenId = kTerminalScreen;
+  s.MergeBuffer = "19200";
+  s.LoadSelection();
+  EXPECT_EQ(s.EditBuffer, "19200");
+  EXPECT_EQ(s.ValueBeforeEdit, "19200");
+}
+
+TEST_F(SelectionHelpers, EmptyCommEntriesAreNeverCopiedOrDrawn) {
+  c.settings.Redundant = 1;
+  c.core.ChooseColourRoles();
+  Select(kCommUtilScreen, kSwitchUnit, 7);
+  s.MergeBuffer = "stale";
+  s.LoadSelection();
+  EXPECT_EQ(s.MergeBuffer, "");
+  EXPECT_EQ(s.EditBuffer, "");
+  rig.screen.SetTextPosition(3, 3);
+  s.PlaceCursorOnSelectedField();
+  EXPECT_EQ(rig.screen.CursorScreenRow(), 3);
+  s.EditBuffer = "ON";
+  s.StoreEditedValue();
+  EXPECT_EQ(s.CommUtil(kSwitchUnit, 7).value, "");
+  s.InvalidateScreenFields();
+  s.DrawSwitchUnitComm();
+  EXPECT_EQ(rig.screen.RowText(19), std::string(80, ' '));
+}
+
+TEST_F(SelectionHelpers, StoreCutsAtTheFirstBlankAndKeepsTheFieldsCapacity) {
+  Select(kStatusScreen, kUnitA, 1);
+  s.EditBuffer = "ON x";
+  s.EditPointer = 3;
+  s.StoreEditedValue();
+  EXPECT_EQ(s.Status(kUnitA, 1).value, "ON");
+  EXPECT_EQ(s.EditPointer, 0u);
+  s.EditBuffer = "123456789012";  // longer than the field's template
+  s.StoreEditedValue();
+  EXPECT_EQ(s.Status(kUnitA, 1).value, "123");
+}
+
+TEST_F(SelectionHelpers, CursorPlacementAndBlanking) {
+  Select(kPreselectScreen, kUnitB, 13);
+  s.EntryColumn = 4;
+  s.PlaceCursorOnSelectedField();
+  EXPECT_EQ(rig.screen.CursorScreenRow(), 22);
+  EXPECT_EQ(rig.screen.CursorScreenColumn(), 60);
+  EXPECT_EQ(s.EntryColumn, 1);
+
+  struct Case { int screenId, device, field, row, column, blanks; } const kCases[] = {
+      {kPreselectScreen, kUnitB, 13, 22, 60, 8}, {kPreselectScreen, kUnitA, 2, 9, 34, 8},
+      {kPreselectScreen, kUnitA, 15, 21, 50, 3}, {kPreselectScreen, kUnitA, 6, 13, 40, 4},
+      {kPreselectScreen, kUnitA, 17, 23, 49, 4}, {kStatusScreen, kUnitA, 0, 7, 35, 4},
+      {kCommUtilScreen, kUnitB, 6, 18, 70, 4},
+  };
+  for (const Case& k : kCases) {
+    rig.screen.SetTextPosition(k.row, k.column);
+    rig.screen.OutText("##########");
+    Select(k.screenId, k.device, k.field);
+    s.BlankSelectedFieldByWidth();
+    const std::string expected = std::string(static_cast<std::size_t>(k.blanks), ' ') +
+                                 std::string(static_cast<std::size_t>(10 - k.blanks), '#');
+    EXPECT_EQ(rig.Text(k.row, k.column, 10), expected) << k.screenId << "/" << k.device << "/" << k.field;
+    EXPECT_EQ(rig.screen.CursorScreenRow(), k.row);
+    EXPECT_EQ(rig.screen.CursorScreenColumn(), k.column);
+  }
+  rig.screen.SetTextPosition(7, 35);
+  rig.screen.OutText("######");
+  Select(kStatusScreen, kUnitA, 0);
+  s.BlankSelectedField();
+  EXPECT_EQ(rig.Text(7, 35, 6), "    ##");
+}
+
+TEST_F(SelectionHelpers, InvalidateTouchesOnlyTheCurrentScreensEntries) {
+  for (ScreenField& f : s.PreselectFieldTable) f.drawn = 1;
+  for (ScreenField& f : s.StatusFieldTable) f.drawn = 1;
+  c.core.ScreenId = kPreselectScreen;
+  s.InvalidateScreenFields();
+  for (int f = 0; f < kPreselectFieldsPerDevice; ++f) {
+    EXPECT_EQ(s.Preselect(kSwitchUnit, f).drawn, 1);
+    EXPECT_EQ(s.Preselect(kUnitA, f).drawn, 0);
+    EXPECT_EQ(s.Preselect(kUnitB, f).drawn, 0);
+  }
+  EXPECT_EQ(s.Status(kUnitA, 0).drawn, 1);
+}
+
+TEST_F(SelectionHelpers, ClearFaultLatchesClearsIndicatorsAndRedrawsAll) {
+  for (ScreenField& f : s.StatusFieldTable) {
+    f.faultLatched = 1;
+    f.drawn = 1;
+  }
+  c.core.ScreenId = kStatusScreen;
+  s.ClearFaultLatches();
+  for (int d = 0; d < 3; ++d) {
+    for (int f = 0; f < kStatusFieldsPerDevice; ++f) {
+      const bool indicator = d == kSwitchUnit ? (f >= 10 && f <= 19) : f >= 9;
+      EXPECT_EQ(s.Status(d, f).faultLatched, indicator ? 0 : 1) << d << "/" << f;
+      EXPECT_EQ(s.Status(d, f).drawn, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace trv
