@@ -13,9 +13,9 @@ int WaitOnTickCount(Console& c, uint32_t& count) {
   // if the count were never brought down.
   const int64_t deadline = clock.MonotonicNs() + TicksToNs(static_cast<int64_t>(count) + 2);
   const TimerHandle handle = serial.StartTimer(&count, nullptr);
-  // Keys are not waited on (-1): they stay in the keyboard buffer until the
-  // pause is over, and a key already waiting must not end each wait at once.
-  while (count > 0 && clock.MonotonicNs() < deadline) serial.WaitForEvent(deadline, -1);
+  // The platform's wait shows the screen first and takes typed keys into
+  // the keyboard's queue, where they stay until the pause is over.
+  while (count > 0 && clock.MonotonicNs() < deadline) c.platform.WaitUntil(deadline);
   serial.StopTimer(handle);
   return handle;
 }
