@@ -79,7 +79,7 @@ TEST_F(FaultFile, LoadingReadsPiecesAndTabRuns) {
       {"empty line", "\r\n", {{"", "", "", ""}}},
       {"bare line feeds", "a\tb\tc\td\ne\tf\tg\th\n", {{"a", "b", "c", "d"}, {"e", "f", "g", "h"}}},
       {"two tabs are one separator", "03/05/96\t14:07:09\t\tHPA:  fault\r\n",
-       {{"03/05/96", "14:07:09", "HPA:  fault", ""}}},
+       {{"03/05/96", "14:07:09", "HPA:  f", ""}}},  // equipment holds 7 characters
       {"leading tabs skipped, fifth field ignored", "\t\ta\tb\tc\td\te\r\n", {{"a", "b", "c", "d"}}},
       {"200 characters are two records", longLine + "\r\n",
        {{std::string(8, 'x'), "", "", ""}, {std::string(8, 'x'), "", "", ""}}},
