@@ -208,7 +208,9 @@ void TermiosSerial::Store(int ch) {
 }
 
 int TermiosSerial::ReadCharacter() {
-  Pump();
+  // Characters already stored come first; the device is asked only when
+  // they are used up (one system call per burst, not per character).
+  if (rxCount_ == 0) Pump();
   if (rxCount_ == 0) return kNoCharacter;
   const int ch = rx_[rxHead_];
   rxHead_ = (rxHead_ + 1) % rxCapacity_;
