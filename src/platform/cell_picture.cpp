@@ -1,5 +1,6 @@
 #include "platform/cell_picture.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/screen.h"
@@ -14,6 +15,14 @@ constexpr int kMarkFirstRow = 12;
 constexpr int kMarkMinLength = 3;
 
 }  // namespace
+
+char32_t QuarterBlockGlyph(uint8_t quarters) {
+  static constexpr char32_t kGlyphs[16] = {
+      U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
+      U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588',
+  };
+  return kGlyphs[quarters & 15];
+}
 
 CellLine LineForEdges(CellEdges e) {
   const bool horizontal = e.left || e.right;
@@ -53,35 +62,76 @@ CellPicture PictureOfCell(const Screen& screen, int row, int column) {
   const int x0 = (column - 1) * kCellWidth, y0 = (row - 1) * kCellHeight;
   if (row < 1 || row > kTextRows || column < 1 || column > kTextColumns) return picture;
 
+  constexpr int kCellPixels = kCellWidth * kCellHeight;
   std::array<int, 16> counts{};
   for (int y = y0; y < y0 + kCellHeight; ++y)
     for (int x = x0; x < x0 + kCellWidth; ++x) ++counts[screen.PixelAt(x, y) & 15];
   int dominant = 0;
   for (int c = 1; c < 16; ++c)
     if (counts[c] > counts[dominant]) dominant = c;
-  if (dominant != 0 && counts[dominant] * 2 >= kCellWidth * kCellHeight) picture.fillColour = dominant;
+  int dominantLit = 1;  // the most frequent colour other than black
+  for (int c = 2; c < 16; ++c)
+    if (counts[c] > counts[dominantLit]) dominantLit = c;
+  if (dominant != 0 && counts[dominant] * 4 >= kCellPixels * 3) picture.fillColour = dominant;
+
+  // An area covering part of the cell is drawn by the quarters it covers.
+  if (picture.fillColour == 0 && (kCellPixels - counts[0]) * 4 >= kCellPixels) {
+    constexpr int kHalfW = kCellWidth / 2, kHalfH = kCellHeight / 2;
+    for (int q = 0; q < 4; ++q) {
+      const int qx = x0 + (q & 1) * kHalfW, qy = y0 + (q >> 1) * kHalfH;
+      int covered = 0;
+      for (int y = qy; y < qy + kHalfH; ++y)
+        for (int x = qx; x < qx + kHalfW; ++x) covered += screen.PixelAt(x, y) != 0;
+      if (covered * 2 >= kHalfW * kHalfH) picture.quarters |= static_cast<uint8_t>(1 << q);
+    }
+    if (picture.quarters != 0) {
+      picture.quartersColour = dominantLit;
+      return picture;
+    }
+  }
 
   const int background = picture.fillColour;
-  // Off-screen pixels read as -1, never lit.
+  // Off-screen pixels read as -1, never lit; on a filled cell, black is not
+  // a line either.
   auto lit = [&](int x, int y) {
     const int p = screen.PixelAt(x, y);
-    return p >= 0 && p != background;
+    return p > 0 && p != background;
   };
   // A line crosses an edge when a lit pixel on the edge has a lit neighbour
-  // (straight or diagonal) just outside the cell.
-  CellEdges edges;
+  // just outside the cell: straight across (in a run of at least three
+  // pixels, so that the two-pixel steps of a shallow curve do not count), or
+  // diagonally. A diagonal step counts across the top or bottom edge only
+  // when the cell's pixels rise over more than a few rows, and across a side
+  // only when they spread over more than a couple of columns.
+  CellEdges straight, diagonal;
+  int minX = kCellWidth, maxX = -1, minY = kCellHeight, maxY = -1;
+  for (int y = y0; y < y0 + kCellHeight; ++y)
+    for (int x = x0; x < x0 + kCellWidth; ++x)
+      if (lit(x, y)) {
+        minX = std::min(minX, x - x0);
+        maxX = std::max(maxX, x - x0);
+        minY = std::min(minY, y - y0);
+        maxY = std::max(maxY, y - y0);
+      }
+  const int xL = x0, xR = x0 + kCellWidth - 1, yT = y0, yB = y0 + kCellHeight - 1;
   for (int y = y0; y < y0 + kCellHeight; ++y) {
-    for (int d = -1; d <= 1; ++d) {
-      edges.left |= lit(x0, y) && lit(x0 - 1, y + d);
-      edges.right |= lit(x0 + kCellWidth - 1, y) && lit(x0 + kCellWidth, y + d);
-    }
+    straight.left |= lit(xL, y) && lit(xL - 1, y) && (lit(xL + 1, y) || lit(xL - 2, y));
+    straight.right |= lit(xR, y) && lit(xR + 1, y) && (lit(xR - 1, y) || lit(xR + 2, y));
+    diagonal.left |= lit(xL, y) && (lit(xL - 1, y - 1) || lit(xL - 1, y + 1));
+    diagonal.right |= lit(xR, y) && (lit(xR + 1, y - 1) || lit(xR + 1, y + 1));
   }
   for (int x = x0; x < x0 + kCellWidth; ++x) {
-    for (int d = -1; d <= 1; ++d) {
-      edges.up |= lit(x, y0) && lit(x + d, y0 - 1);
-      edges.down |= lit(x, y0 + kCellHeight - 1) && lit(x + d, y0 + kCellHeight);
-    }
+    straight.up |= lit(x, yT) && lit(x, yT - 1) && (lit(x, yT + 1) || lit(x, yT - 2));
+    straight.down |= lit(x, yB) && lit(x, yB + 1) && (lit(x, yB - 1) || lit(x, yB + 2));
+    diagonal.up |= lit(x, yT) && (lit(x - 1, yT - 1) || lit(x + 1, yT - 1));
+    diagonal.down |= lit(x, yB) && (lit(x - 1, yB + 1) || lit(x + 1, yB + 1));
   }
+  const bool tall = maxY - minY + 1 > 3, wide = maxX - minX + 1 > 2;
+  CellEdges edges;
+  edges.left = straight.left || (diagonal.left && wide);
+  edges.right = straight.right || (diagonal.right && wide);
+  edges.up = straight.up || (diagonal.up && tall);
+  edges.down = straight.down || (diagonal.down && tall);
 
   std::array<int, 16> lineCounts{};
   int litCount = 0;

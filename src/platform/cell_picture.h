@@ -38,12 +38,21 @@ CellLine LineForEdges(CellEdges edges);
 // The Unicode line-drawing character of a shape (a blank for None).
 char32_t LineGlyph(CellLine line);
 
+// Quarters of a cell, for areas that cover part of it.
+constexpr uint8_t kQuarterTopLeft = 1, kQuarterTopRight = 2, kQuarterBottomLeft = 4,
+                  kQuarterBottomRight = 8;
+
+// The block character covering these quarters (a blank for none).
+char32_t QuarterBlockGlyph(uint8_t quarters);
+
 struct CellPicture {
   CellLine line = CellLine::None;
   int lineColour = 0;
+  uint8_t quarters = 0;    // quarters covered by an area that fills part of the cell
+  int quartersColour = 0;
   bool underline = false;  // a short mark on the cell's lowest pixel rows
   int underlineColour = 0;
-  int fillColour = 0;      // background: the colour covering most of the cell
+  int fillColour = 0;      // background: the colour covering nearly all of the cell
 };
 
 // Reads the pixels of the cell at screen row and column (1-based).

@@ -157,6 +157,11 @@ chtype AcsOf(char32_t glyph) {
     case U'\u251C': return ACS_LTEE;
     case U'\u2524': return ACS_RTEE;
     case U'\u253C': return ACS_PLUS;
+    case U'\u2588': return ACS_BLOCK;
+    case U'\u2598': case U'\u259D': case U'\u2580': case U'\u2596': case U'\u258C':
+    case U'\u259E': case U'\u259B': case U'\u2597': case U'\u259A': case U'\u2590':
+    case U'\u259C': case U'\u2584': case U'\u2599': case U'\u259F':
+      return ACS_CKBOARD;
     default: return glyph < 127 && glyph >= 32 ? static_cast<chtype>(glyph) : '.';
   }
 }
@@ -281,6 +286,9 @@ NcursesDisplay::Cell NcursesDisplay::CellOf(const Screen& screen, int row, int c
   if (!IsBlank(ch)) {
     cell.glyph = Cp437Glyph(static_cast<uint8_t>(ch));
     cell.fg = static_cast<uint8_t>(screen.ColourAt(row, column));
+  } else if (pic.quarters != 0) {
+    cell.glyph = QuarterBlockGlyph(pic.quarters);
+    cell.fg = static_cast<uint8_t>(pic.quartersColour);
   } else if (pic.line != CellLine::None) {
     cell.glyph = LineGlyph(pic.line);
     cell.fg = static_cast<uint8_t>(pic.lineColour);

@@ -98,6 +98,25 @@ TEST_F(CellPictureTest, JoiningLinesMakeTeesAndCrossings) {
   EXPECT_EQ(LineAt(7, 13), CellLine::Vertical);   // y 100: the line ends going down
 }
 
+TEST_F(CellPictureTest, ShallowCurvesAreLinesNotTees) {
+  screen.SetColour(13);
+  // The top of a wide ellipse crosses the boundary between rows 4 and 5
+  // (y 63 / 64) in two-pixel steps.
+  screen.Arc(100, 62, 540, 200, 540, 131, 540, 131);
+  for (int column = 20; column <= 60; ++column) {
+    for (int row : {4, 5}) {
+      const CellLine line = LineAt(row, column);
+      EXPECT_TRUE(line == CellLine::Horizontal || line == CellLine::None)
+          << "row " << row << " column " << column << " shape " << static_cast<int>(line);
+    }
+  }
+  screen.ClearScreen();
+  screen.MoveTo(8, 40);  // a 45-degree line still reads as a line through the cells
+  screen.LineTo(200, 232);
+  EXPECT_NE(LineAt(6, 8), CellLine::None);
+  EXPECT_NE(LineAt(6, 8), CellLine::Dot);
+}
+
 TEST_F(CellPictureTest, ShortMarkOnTheLowestRowsIsAnUnderline) {
   screen.SetColour(14);
   screen.MoveTo(24, 110);  // under the first letter at row 7, column 4
