@@ -1,0 +1,279 @@
+// The main loop's passes: keys held while a poll is out, replies for a
+// screen no longer shown, time-outs by screen and edit state, the reply
+// buffer's bound, the parity re-apply rule, the time base, and idling.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/echo_peer.h"
+#include "support/rig.h"
+
+namespace trv::testing {
+namespace {
+
+double Seconds(const Rig& rig) { return static_cast<double>(const_cast<Rig&>(rig).clock.MonotonicNs()) / 1e9; }
+
+struct HeldKeyCase {
+  const char* name;
+  bool silent;
+  double endsAt;  // when F7 takes effect, seconds
+};
+
+// F7 pressed while the switch unit's identification is out takes effect
+// only once the reply is in, or its 72-tick time-out has passed.
+TEST(MainLoopTest, KeysWaitForTheOutstandingPoll) {
+  const HeldKeyCase cases[] = {
+      {"answered after 0.3 s", false, 0.35},
+      {"never answered", true, 72 / 18.2065},
+  };
+  for (const auto& tc : cases) {
+    Rig rig;
+    EchoPeer peer;
+    peer.replyDelayNs = 300'000'000;
+    if (tc.silent) peer.silentAddresses = {"1"};
+    rig.serial.SetPeer(&peer);
+    rig.StartAsIfConfigured(true, 1, 0, 0);
+    rig.keyboard.PressExtended(scan::F7, 50'000'000);
+    rig.RunFor(10.0);
+    EXPECT_TRUE(rig.console->core.ExitRequested) << tc.name;
+    EXPECT_NEAR(Seconds(rig), tc.endsAt, 0.06) << tc.name;
+    EXPECT_EQ(peer.frames.size(), 1u) << tc.name;
+  }
+}
+
+// After a time-out freed the keyboard the operator goes to terminal mode;
+// the late reply is dropped there, not echoed, and counts as answered.
+TEST(MainLoopTest, LateReplyForAScreenNoLongerShownIsDropped) {
+  Rig rig;
+  EchoPeer peer;
+  peer.replyDelayNs = 5'000'000'000;
+  rig.serial.SetPeer(&peer);
+  rig.StartAsIfConfigured(true, 1, 0, 0);
+  Console& c = *rig.console;
+  // Pressed while the poll is out: handled right after its time-out.
+  rig.keyboard.PressExtended(scan::F4, 1'000'000'000);
+  rig.RunFor(4.5);
+  ASSERT_EQ(c.core.ScreenId, kTerminalScreen);
+  rig.RunFor(1.5);
+  ASSERT_EQ(peer.frames.size(), 1u);
+  EXPECT_FALSE(c.link.RequestOutstanding);
+  EXPECT_FALSE(c.core.KeyboardHeld);
+  EXPECT_TRUE(c.core.ResponseBuffer.empty());
+  EXPECT_EQ(c.core.DeviceStatusText[kSwitchUnit].str(), "No Communication ");
+  for (int row = 1; row <= 30; ++row) EXPECT_EQ(rig.screen.RowText(row).find("ET_"), std::string::npos) << row;
+}
+
+// A status refresh asked for just before the operator left for terminal
+// mode goes out there; its reply is dropped, and the keyboard must not stay
+// held for ever.
+TEST(MainLoopTest, DroppedReplyReleasesTheKeyboard) {
+  Rig rig;
+  EchoPeer peer;
+  rig.serial.SetPeer(&peer);
+  rig.StartAsIfConfigured(true, 1, 0, 0);
+  Console& c = *rig.console;
+  rig.keyboard.PressExtended(scan::F4, 0);
+  rig.RunFor(0.1);
+  ASSERT_EQ(c.core.ScreenId, kTerminalScreen);
+  peer.frames.clear();
+  c.poll.StatusRefreshPending = 1;
+  rig.RunFor(2.0);
+  ASSERT_EQ(peer.Heard(), std::vector<std::string>({"2 PACOS_"}));
+  EXPECT_FALSE(c.core.KeyboardHeld);
+  rig.keyboard.PressExtended(scan::F7, rig.clock.MonotonicNs());
+  rig.RunFor(0.1);
+  EXPECT_TRUE(c.core.ExitRequested);
+}
+
+struct TimeOutCase {
+  const char* name;
+  int screenId;
+  bool editActive;
+  bool reported;  // "No Communication " for unit A at row 2, column 37
+};
+
+TEST(MainLoopTest, TimeOutIsReportedOnlyForAPollOnAPollingScreen) {
+  const TimeOutCase cases[] = {
+      {"poll on the status screen", kStatusScreen, false, true},
+      {"poll on the pre-select screen", kPreselectScreen, false, true},
+      {"operator command on the status screen", kStatusScreen, true, false},
+      {"terminal mode", kTerminalScreen, false, false},
+      {"fault log", kFaultLogScreen, false, false},
+      {"key macros", kMacroScreen, false, false},
+  };
+  for (const auto& tc : cases) {
+    Rig rig;
+    EchoPeer peer;
+    peer.silentAddresses = {"2"};
+    rig.serial.SetPeer(&peer);
+    rig.StartAsIfConfigured(true, 1, 0, 0);
+    Console& c = *rig.console;
+    c.core.ScreenId = static_cast<uint8_t>(tc.screenId);
+    c.core.NoCommunication[kUnitA] = false;
+    c.core.EditActive = tc.editActive;
+    c.core.DeviceEditHold[kUnitA] = tc.editActive;
+    c.core.KeyboardHeld = true;
+    c.link.RequestType = 6;  // unit A's operating status
+    c.link.SendRequest(6);
+    const std::string rowBefore = rig.screen.RowText(2);
+    ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0)) << tc.name;
+    EXPECT_FALSE(c.core.KeyboardHeld) << tc.name;
+    EXPECT_FALSE(c.core.EditActive) << tc.name;
+    EXPECT_FALSE(c.core.DeviceEditHold[kUnitA]) << tc.name;
+    EXPECT_FALSE(c.link.ReplyTimedOut) << tc.name;
+    EXPECT_EQ(c.link.ReplyTimer, 0) << tc.name;
+    EXPECT_EQ(c.core.NoCommunication[kUnitA], tc.reported) << tc.name;
+    if (tc.reported) {
+      EXPECT_EQ(rig.Text(2, 37, 17), "No Communication ") << tc.name;
+      EXPECT_EQ(c.core.HalfSecondTicks, c.poll.SlotStart[1]) << tc.name;  // unit B's turn next
+    } else {
+      EXPECT_EQ(rig.screen.RowText(2), rowBefore) << tc.name;
+    }
+  }
+}
+
+// Characters arrive one by one, read as they come.
+void Receive(Rig& rig, const std::string& text) {
+  for (char ch : text) {
+    rig.serial.InjectReceived(std::string(1, ch));
+    rig.console->core.CollectReceived();
+  }
+}
+
+TEST(MainLoopTest, ReplyTooLongForTheBufferIsDroppedWhole) {
+  Rig rig;
+  rig.StartAsIfConfigured(true, 1, 0, 0);
+  Core& core = rig.console->core;
+  const std::string reply = ">1/PACOS_?\r\n]";
+  Receive(rig, ">1/PACOS_" + std::string(200, 'x') + "\r\n]");
+  EXPECT_FALSE(core.ReplyComplete);
+  EXPECT_TRUE(core.ResponseBuffer.empty());
+  EXPECT_EQ(core.ResponseWritePos, 0u);
+  // The next reply is collected on its own.
+  Receive(rig, reply);
+  EXPECT_TRUE(core.ReplyComplete);
+  EXPECT_EQ(core.ResponseBuffer.str(), reply);
+}
+
+TEST(MainLoopTest, ExcessAfterACompleteReplyIsDroppedAndTheReplyKept) {
+  Rig rig;
+  rig.StartAsIfConfigured(true, 1, 0, 0);
+  Core& core = rig.console->core;
+  const std::string reply = ">1/PACOS_?\r\n]";
+  Receive(rig, reply + std::string(300, 'y'));
+  EXPECT_TRUE(core.ReplyComplete);
+  EXPECT_TRUE(core.ResponseBuffer.StartsWith(reply));
+  EXPECT_EQ(core.ResponseBuffer.size(), 175u);
+  EXPECT_EQ(core.ResponseWritePos, 175u);
+}
+
+TEST(MainLoopTest, PartialReplySurvivesATimeOutAndIsCompletedLater) {
+  Rig rig;
+  EchoPeer peer;
+  int answers = 0;
+  peer.answer = [&](const EchoPeer::Frame&) {  // the first answer is cut short, then silence
+    return std::string(answers++ == 0 ? ">1/ET_SW" : "");
+  };
+  rig.serial.SetPeer(&peer);
+  rig.StartAsIfConfigured(true, 1, 0, 0);
+  Console& c = *rig.console;
+  rig.RunFor(4.5);
+  ASSERT_EQ(c.core.DeviceStatusText[kSwitchUnit].str(), "No Communication ");
+  EXPECT_EQ(c.core.ResponseBuffer.str(), ">1/ET_SW");
+  rig.serial.InjectReceived("]");
+  c.core.CollectReceived();
+  EXPECT_TRUE(c.core.ReplyComplete);
+  EXPECT_EQ(c.core.ResponseBuffer.str(), ">1/ET_SW]");
+}
+
+struct ReapplyCase {
+  const char* name;
+  int screenId;
+  int selectedField;
+  bool reapplied;
+};
+
+TEST(MainLoopTest, ReceivedBurstReappliesTheLineOnTerminalModeAndTheParityField) {
+  const ReapplyCase cases[] = {
+      {"comm/util, parity field", kCommUtilScreen, 2, true},
+      {"terminal mode", kTerminalScreen, 0, true},
+      {"comm/util, baud rate field", kCommUtilScreen, 1, false},
+      {"status screen, third field", kStatusScreen, 2, false},
+  };
+  for (const auto& tc : cases) {
+    Rig rig;
+    rig.StartAsIfConfigured(true, 1, 1, 2);  // 4800, no parity
+    Console& c = *rig.console;
+    c.core.ScreenId = static_cast<uint8_t>(tc.screenId);
+    c.screens.SelectedField = static_cast<uint8_t>(tc.selectedField);
+    const LineSettings other{1200, kParityOdd, 7, 2};
+    rig.serial.line = other;
+    rig.serial.InjectReceived("x");
+    c.core.MainLoopPass();
+    const LineSettings expected = tc.reapplied ? LineSettings{4800, kParityNone, 8, 2} : other;
+    EXPECT_EQ(rig.serial.line, expected) << tc.name;
+    EXPECT_EQ(c.core.ResponseBuffer.str(), "x") << tc.name;  // still collected
+  }
+}
+
+// Off the polling screens nothing happens but the time base: the loop must
+// block between half-second crossings rather than spin.
+TEST(MainLoopTest, IdleLoopWaitsForEachHalfSecondAndTheCounterWraps) {
+  Rig rig;
+  rig.StartAsIfConfigured(true, 1, 0, 0);
+  Console& c = *rig.console;
+  c.core.ScreenId = kFaultLogScreen;
+  int passes = 0;
+  while (Seconds(rig) < 65.2) {
+    c.core.MainLoopPass();
+    ++passes;
+  }
+  EXPECT_LT(passes, 2 * 130 + 10);
+  EXPECT_EQ(c.core.HalfSecondTicks, static_cast<int8_t>(130));  // wrapped past 127
+  EXPECT_LT(c.core.HalfSecondTicks, 0);
+  EXPECT_EQ(rig.screen.CursorShown(), (c.core.HalfSecondTicks & 1) != 0);
+}
+
+// Back on a polling screen after the counter wrapped negative, unit A's due
+// turn starts only when the counter has climbed to its slot start.
+TEST(MainLoopTest, NegativeCounterDelaysTheDueTurnUntilItsSlotStart) {
+  Rig rig;
+  EchoPeer peer;
+  rig.serial.SetPeer(&peer);
+  rig.StartAsIfConfigured(true, 1, 0, 0);
+  Console& c = *rig.console;
+  c.poll.SlotDone[kSwitchUnit] = true;
+  c.poll.SlotDone[kUnitA] = false;
+  c.core.HalfSecondTicks = -4;
+  ASSERT_TRUE(rig.RunUntil([&] { return !peer.frames.empty(); }, 10.0));
+  EXPECT_EQ(peer.Heard()[0], "2 ET_");
+  EXPECT_NEAR(static_cast<double>(peer.frames[0].startNs) / 1e9, 6.0, 0.05);  // 12 steps
+}
+
+TEST(MainLoopTest, PreparationWaitsForTheStartOfASecond) {
+  Rig rig;
+  rig.clock.startOfDay.hundredths = 37;
+  rig.StartAsIfConfigured(true, 1, 0, 0);
+  EXPECT_GE(Seconds(rig), 0.63);
+  EXPECT_LE(rig.clock.Now().hundredths, 5);
+  EXPECT_EQ(rig.console->core.HalfSecondTicks, 0);
+  EXPECT_EQ(rig.console->core.ScreenId, kStatusScreen);
+}
+
+TEST(MainLoopTest, ExitSequenceClosesThePortRestoresTheModeAndSavesTheFaultLog) {
+  Rig rig;
+  rig.StartAsIfConfigured(true, 1, 0, 0);
+  Console& c = *rig.console;
+  rig.keyboard.PressExtended(scan::F7, 0);
+  rig.RunFor(1.0);
+  ASSERT_TRUE(c.core.ExitRequested);
+  EXPECT_FALSE(c.core.MainLoopPass());
+  c.core.ExitSequence();
+  EXPECT_FALSE(rig.serial.open);
+  EXPECT_EQ(rig.screen.GetVideoConfig().mode, 3);
+  EXPECT_TRUE(std::filesystem::exists(rig.dir.path() / "trv_lk.flt"));
+}
+
+}  // namespace
+}  // namespace trv::testing
