@@ -1,0 +1,173 @@
+// Start-up: from the program's launch to the first pass of the main loop.
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/console.h"
+#include "core/line_input.h"
+#include "core/time_base.h"
+
+namespace trv {
+
+namespace {
+
+constexpr int kFirstAnswerSteps = 30;  // half seconds: about 15 s
+constexpr int64_t kDefaultsNoticeNs = 3'000'000'000;
+
+// The dialogue's answers when every question is answered with Enter.
+void UseDialogueDefaults(Settings& s) {
+  s.Redundant = 1;
+  s.UserAddress = 1;
+  s.ComPortIndex = 0;
+  s.BaudIndex = 0;
+  s.BaudText = BaudTextOf(0);
+  s.ParityIndex = 0;
+  s.DisplayType = 0;
+}
+
+// The PC's video modes could not be set: say why on the plain console.
+void ReportNoVideoMode(Screen& screen) {
+  const VideoConfig config = screen.GetVideoConfig();
+  std::printf("failed setvideomode command\n");
+  std::printf("current video mode = %i", config.mode);
+  std::printf("\ncurrent video adapter = %i", config.adapter);
+  std::printf("\ncurrent video monitor = %i", config.monitor);
+  std::string why;
+  if (Display* display = screen.GetDisplay()) why = display->WhyUnusable();
+  if (why.empty()) why = "The console needs a terminal of at least 80 columns by 30 rows.";
+  std::printf("\n%s\n", why.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+bool Core::StartUp(int& exitStatus) {
+  Screen& screen = c_.screen();
+  SerialService& serial = c_.serial();
+  Settings& s = c_.settings;
+
+  // 1-2. Video mode, geometry, a clean screen.
+  if (!screen.SetVideoMode(18) && !screen.SetVideoMode(6)) {
+    ReportNoVideoMode(screen);
+    exitStatus = 1;
+    return false;
+  }
+  const VideoConfig config = screen.GetVideoConfig();
+  ScreenWidth = static_cast<int16_t>(config.width);
+  ScreenHeight = static_cast<int16_t>(config.height);
+  screen.SetClipRegion(0, 0, ScreenWidth - 1, ScreenHeight - 1);
+  screen.ClearScreen();
+
+  // 3-4. The first question, answered or timed out.
+  Screens& screens = c_.screens;
+  screens.WriteAt(1, 24, "KORVAN - System Monitor Program");
+  screens.WriteAt(3, 30, "Initial Setup");
+  screens.WriteAt(5, 1, "Use last values for program initialization (Yes or No):? ");
+  HalfSecondTicks = 0;
+  HalfSecondPhase = c_.platform.clock.Now().hundredths >= 50 ? 1 : 0;  // steps at real crossings only
+  Keyboard& keyboard = c_.platform.keyboard;
+  while (!keyboard.KeyWaiting() && HalfSecondTicks < kFirstAnswerSteps) {
+    screen.Present();
+    c_.platform.WaitUntil(NextHalfSecondCrossingNs(c_.platform.clock));
+    StepTimeBase();
+  }
+  if (!keyboard.KeyWaiting()) {
+    ReadSettings();
+    if (!s.SettingsLoaded) {
+      // Nobody answered and nothing is stored: start with the settings an
+      // operator gets by pressing Enter throughout, and say so.
+      UseDialogueDefaults(s);
+      screens.WriteAt(7, 1, "No answer: starting with the default settings (QBX-316 at address 1,");
+      screens.WriteAt(8, 1, "COM1, 9600 baud, even parity).");
+      WaitForKeystroke(c_, c_.platform.clock.MonotonicNs() + kDefaultsNoticeNs);
+    }
+  } else {
+    ReadAnswerLine();
+    const BoundedText<148>& answer = c_.link.CommandFrame;
+    const bool useStored = answer.empty() || answer.StartsWith("y") || answer.StartsWith("Y");
+    if (useStored) ReadSettings();
+    if (!(s.SettingsLoaded && useStored)) RunSetupDialogue();
+  }
+
+  // 5. Colours.
+  ChooseColourRoles();
+
+  // 6-7. The serial port and its line.
+  const int status = serial.Open(s.ComPortIndex, kSerialBufferSize, kSerialBufferSize);
+  if (status != kSerialOk) {
+    BoundedText<48> message;
+    message.Format("Error opening port, status = %d", status);
+    screens.WriteAt(16, 1, message.view());
+    screen.Present();
+    serial.WaitTicks(30);
+    serial.ReleaseTimers();
+    screen.SetVideoMode(-1);
+    exitStatus = 0;
+    return false;
+  }
+  const uint32_t speed = static_cast<uint32_t>(std::atoi(s.BaudText.c_str()));
+  switch (s.ParityIndex) {
+    case 0: serial.SetLine(speed, kParityEven, 7, 2); break;
+    case 1: serial.SetLine(speed, kParityOdd, 7, 2); break;
+    case 2: serial.SetLine(speed, kParityNone, 8, 2); break;
+    default: break;  // the line stays as opened
+  }
+  Console* c = &c_;
+  serial.RegisterReceiveCallback([c](int p, int ch) { return c->core.OnReceive(p, ch); });
+
+  // 8. The banner.
+  ShowBanner();
+
+  // 9-11. A clean screen, the devices not yet heard, the comm/util fields
+  // from the settings, the key macros.
+  screen.ClearScreen();
+  for (auto& text : DeviceStatusText) text = "No Communication";
+  FillCommFieldsFromSettings();
+  c_.terminal.LoadKeyMacros();
+  return true;
+}
+
+void Core::ChooseColourRoles() {
+  ColourRoles& k = c_.colours;
+  if (c_.settings.DisplayType == 1) {
+    k = ColourRoles{15, 15, 15, 14, 14, 0, 14, 0};
+  } else {
+    k = ColourRoles{15, 14, 12, 7, 9, 14, 13, 0};
+  }
+}
+
+void Core::FillCommFieldsFromSettings() {
+  const Settings& s = c_.settings;
+  Screens& screens = c_.screens;
+  const int base = ((s.UserAddress % 256) + 256) % 256;
+  auto fill = [&](int device, int address) {
+    BoundedText<4> text;
+    text.Format("%d", address);
+    ScreenField& a = screens.CommUtil(device, 0);
+    a.value = text;
+    a.drawn = 0;
+    ScreenField& b = screens.CommUtil(device, 1);
+    b.value = s.BaudText;
+    b.drawn = 0;
+    static const char* const kParityTexts[] = {"EV", "OD", "NO"};
+    if (s.ParityIndex <= 2) {
+      ScreenField& p = screens.CommUtil(device, 2);
+      p.value = kParityTexts[s.ParityIndex];
+      p.drawn = 0;
+    }
+  };
+  if (s.Redundant == 1) {
+    // The units answer at the two addresses after the switch unit's; past
+    // 255 they go on from 1, since 0 is no device's address.
+    auto unitAddress = [base](int offset) {
+      const int a = base + offset;
+      return a > 255 ? a - 255 : a;
+    };
+    fill(kSwitchUnit, base);
+    fill(kUnitA, unitAddress(1));
+    fill(kUnitB, unitAddress(2));
+  } else {
+    fill(kUnitA, base);
+  }
+}
+
+}  // namespace trv
