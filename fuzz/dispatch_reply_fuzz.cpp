@@ -1,0 +1,114 @@
+// Fuzz target: arbitrary replies reach the reply dispatcher under every
+// request type, screen, polled device and edit state.
+//
+// The input is a sequence of records: a request-type byte, a state byte
+// (screen, edit state, polled device, legacy identifications) and the reply
+// text up to and including its "]" (the rest of the input when no "]"
+// follows). Records run one after another on the same console, so that
+// sequences (fault latches, "None" pre-selects after values) are reached.
+// After every reply no field may hold more than its template's length, the
+// receive side must be empty, and the settings must stay in range.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/console.h"
+#include "platform/virtual_time.h"
+
+namespace {
+
+using namespace trv;
+
+std::filesystem::path ScratchDir() {
+  static std::filesystem::path dir = [] {
+    std::string templ = (std::filesystem::temp_directory_path() / "trv_reply_fuzz_XXXXXX").string();
+    char* made = mkdtemp(templ.data());
+    if (made == nullptr) std::abort();
+    return std::filesystem::path(made);
+  }();
+  return dir;
+}
+
+constexpr const char* kIdentifications[] = {"316 SW_1.04", "QBX-316 SW_2.00", "740R SW_1.00", "740K SW_3.1"};
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// Every value within the length its table gave it at the start.
+void CheckTable(const ScreenField* fields, const ScreenField* initial, int count) {
+  for (int i = 0; i < count; ++i) {
+    Check(fields[i].value.size() <= initial[i].value.Limit());
+    Check(fields[i].hasValue || fields[i].value.empty());
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  VirtualClock clock;
+  VirtualKeyboard keyboard(clock);
+  VirtualSerial serial(clock);
+  Screen screen(nullptr);
+  screen.SetVideoMode(18);
+  Platform platform{serial, screen, keyboard, clock, ScratchDir()};
+  static Console* pristine = [] {  // templates and limits as at start
+    static VirtualClock pClock;
+    static VirtualKeyboard pKeyboard(pClock);
+    static VirtualSerial pSerial(pClock);
+    static Screen pScreen(nullptr);
+    static Platform pPlatform{pSerial, pScreen, pKeyboard, pClock, ScratchDir()};
+    return new Console(pPlatform);
+  }();
+  Console c(platform);
+  serial.Open(0, kSerialBufferSize, kSerialBufferSize);
+  c.settings.Redundant = 1;
+  c.settings.BaudIndex = 0;
+  c.settings.BaudText = "9600";
+  c.settings.ParityIndex = 0;
+
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  int records = 0;
+  while (input.size() >= 2 && records < 16) {
+    ++records;
+    const uint8_t requestType = static_cast<uint8_t>(input[0]) % 96;
+    const uint8_t state = static_cast<uint8_t>(input[1]);
+    input.remove_prefix(2);
+    const std::size_t end = input.find(']');
+    const std::string_view reply = input.substr(0, end == std::string_view::npos ? input.size() : end + 1);
+    input.remove_prefix(reply.size());
+
+    c.link.RequestType = requestType;
+    c.core.ScreenId = static_cast<uint8_t>(1 + state % 6);
+    c.core.EditActive = (state & 0x08) != 0;
+    c.poll.PollDevice = static_cast<uint8_t>((state >> 4) % 3);
+    if (state & 0x40) {
+      for (int d = 0; d < 3; ++d) c.core.DeviceStatusText[d] = kIdentifications[(d + (state >> 7)) % 4];
+    }
+    if (c.core.ScreenId == kTerminalScreen) screen.SetTextWindow(3, 2, 23, 50);
+    else screen.SetTextWindow(1, 1, 30, 80);
+    c.core.KeyboardHeld = true;
+    c.core.ResponseBuffer = reply;
+    c.core.ResponseWritePos = c.core.ResponseBuffer.size();
+
+    const bool pollBranch = c.core.ScreenId != kTerminalScreen && !c.core.EditActive;
+    c.replies.DispatchReply();
+    c.core.EndFieldEdit();
+
+    Check(c.core.ResponseBuffer.empty() && c.core.ResponseWritePos == 0);
+    if (pollBranch) Check(!c.core.KeyboardHeld && c.link.CommandFrame.empty());
+    CheckTable(c.screens.StatusFieldTable, pristine->screens.StatusFieldTable, 3 * kStatusFieldsPerDevice);
+    CheckTable(c.screens.PreselectFieldTable, pristine->screens.PreselectFieldTable, 3 * kPreselectFieldsPerDevice);
+    CheckTable(c.screens.CommUtilFieldTable, pristine->screens.CommUtilFieldTable, 3 * kCommUtilFieldsPerDevice);
+    for (const auto& text : c.core.DeviceStatusText) Check(text.size() <= 17);
+    Check(c.settings.BaudIndex <= 6 && c.settings.ParityIndex <= 2);
+    Check(BaudTextOf(c.settings.BaudIndex) != nullptr && c.settings.BaudText == BaudTextOf(c.settings.BaudIndex));
+    for (int d = 1; d <= 2; ++d)
+      for (int f : {0, 3}) Check(c.screens.Status(d, f).width == 7 || c.screens.Status(d, f).width == 8);
+  }
+  return 0;
+}

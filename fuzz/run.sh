@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Builds every fuzz/*_fuzz.cpp target with clang's libFuzzer, AddressSanitizer
+# and UndefinedBehaviorSanitizer against the console's sources, and runs each
+# for the given number of seconds (default 60).
+#
+#   fuzz/run.sh [SECONDS]
+#
+# Objects, programs, corpora and findings go to build-fuzz/ at the top of the
+# checkout. A target's seeds are taken from fuzz/corpus/<target>/ and its
+# dictionary from fuzz/<target>.dict when they exist. The script ends with a
+# non-zero status when a target fails to build or a run finds a fault.
+set -euo pipefail
+
+SECONDS_PER_TARGET="${1:-60}"
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+OUT="$ROOT/build-fuzz"
+JOBS="${JOBS:-$(nproc)}"
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  if [ "$(id -u)" = 0 ]; then
+    echo "Installing clang"
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang >/dev/null
+  else
+    echo "clang++ is missing; please install it: sudo apt-get install clang" >&2
+    exit 1
+  fi
+fi
+
+CXX="${CXX_FUZZ:-clang++}"
+CXXFLAGS=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I"$ROOT/src" -I"$ROOT/sim"
+          -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+LIBS=($(pkg-config --libs ncursesw 2>/dev/null || echo -lncursesw) -lpng -lz -lutil -lpthread)
+
+mkdir -p "$OUT/obj"
+
+# The console's sources (not the program's main) and the simulator's library
+# sources, compiled once per change. Objects of deleted sources are dropped.
+mapfile -t SOURCES < <(cd "$ROOT" && find src sim -name '*.cpp' ! -path src/main.cpp ! -path sim/main.cpp 2>/dev/null | sort)
+OBJECTS=()
+build_object() {
+  local src="$1" obj="$2"
+  mkdir -p "$(dirname "$obj")"
+  "$CXX" "${CXXFLAGS[@]}" -fsanitize=fuzzer-no-link -MMD -MF "$obj.d" -c "$ROOT/$src" -o "$obj"
+}
+# An object is stale when it or one of the headers it read is older than
+# the source (the .d file lists them).
+stale() {
+  local src="$1" obj="$2"
+  [ -f "$obj" ] && [ -f "$obj.d" ] || return 0
+  [ "$ROOT/$src" -nt "$obj" ] && return 0
+  local dep
+  for dep in $(sed -e 's/\\$//' -e 's/^[^:]*://' "$obj.d"); do
+    [ -f "$dep" ] || return 0
+    [ "$dep" -nt "$obj" ] && return 0
+  done
+  return 1
+}
+pids=()
+for src in "${SOURCES[@]}"; do
+  obj="$OUT/obj/${src%.cpp}.o"
+  OBJECTS+=("$obj")
+  if stale "$src" "$obj"; then
+    build_object "$src" "$obj" &
+    pids+=($!)
+    if [ "${#pids[@]}" -ge "$JOBS" ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
+  fi
+done
+for pid in "${pids[@]}"; do wait "$pid"; done
+
+status=0
+for target_src in "$ROOT"/fuzz/*_fuzz.cpp; do
+  [ -e "$target_src" ] || continue
+  name="$(basename "$target_src" .cpp)"
+  echo "== $name: building"
+  if ! "$CXX" "${CXXFLAGS[@]}" -fsanitize=fuzzer "$target_src" "${OBJECTS[@]}" "${LIBS[@]}" -o "$OUT/$name"; then
+    echo "== $name: build failed" >&2
+    status=1
+    continue
+  fi
+  corpus="$OUT/corpus/$name"
+  findings="$OUT/findings/$name"
+  mkdir -p "$corpus" "$findings"
+  args=(-max_total_time="$SECONDS_PER_TARGET" -print_final_stats=1 -artifact_prefix="$findings/")
+  [ -f "$ROOT/fuzz/$name.dict" ] && args+=(-dict="$ROOT/fuzz/$name.dict")
+  dirs=("$corpus")
+  [ -d "$ROOT/fuzz/corpus/$name" ] && dirs+=("$ROOT/fuzz/corpus/$name")
+  echo "== $name: running for ${SECONDS_PER_TARGET}s"
+  # Each target runs in a scratch working directory: data files that the
+  # console writes stay out of the checkout.
+  scratch="$(mktemp -d)"
+  if ! (cd "$scratch" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        "$OUT/$name" "${args[@]}" "${dirs[@]}") 2>"$OUT/$name.log"; then
+    echo "== $name: FAULT FOUND; see $OUT/$name.log and $findings/" >&2
+    tail -n 40 "$OUT/$name.log" >&2
+    status=1
+  else
+    grep -E '^stat::number_of_executed_units|Done [0-9]+ runs' "$OUT/$name.log" | sed "s/^/== $name: /"
+  fi
+  rm -rf "$scratch"
+done
+exit "$status"

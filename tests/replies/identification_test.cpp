@@ -1,0 +1,73 @@
+#include <string>
+
+#include "replies/reply_fixture.h"
+
+namespace trv::testing {
+namespace {
+
+class Identification : public ReplyTest {};
+
+TEST_F(Identification, SwitchReplyIdentifiesTheSwitchAndItsUnits) {
+  c.core.DeviceStatusText[kUnitB] = "No Communication";
+  Receive(1, kSwitchUnit, ">0/ET_- 316 SW_1.06\r\nA:  740R SW_1.00\r\nB:  None\r\n]");
+  EXPECT_EQ(c.core.DeviceStatusText[0].str(), "316 SW_1.06");
+  EXPECT_EQ(c.core.DeviceStatusText[1].str(), "740R SW_1.00");
+  EXPECT_EQ(c.core.DeviceStatusText[2].str(), "No Communication");  // "N...": unit B left alone
+  EXPECT_FALSE(c.core.NoCommunication[0]);
+  EXPECT_FALSE(c.core.NoCommunication[1]);
+  EXPECT_TRUE(c.core.NoCommunication[2]);
+  EXPECT_TRUE(c.replies.SelectionReloadPending);
+  EXPECT_EQ(rig.Text(2, 7, 11), "316 SW_1.06");
+  EXPECT_EQ(rig.Text(2, 37, 17), "740R SW_1.00     ");
+  EXPECT_TRUE(c.replies.LegacySwitchSoftware());
+  EXPECT_TRUE(c.replies.LegacyUnitSoftware(kUnitA));
+}
+
+TEST_F(Identification, SwitchReplyWithoutMarksStoresEmptyTexts) {
+  Receive(1, kSwitchUnit, ">0/ET_316 SW_2.00 ok\r\n]");
+  EXPECT_EQ(c.core.DeviceStatusText[0].str(), "");
+  EXPECT_FALSE(c.core.NoCommunication[0]);
+}
+
+TEST_F(Identification, UnitsAndWhoAsksForASelectionReload) {
+  struct Case { int requestType; int device; bool reload; };
+  const Case cases[] = {{5, kUnitA, true}, {9, kUnitB, false}};
+  for (const Case& k : cases) {
+    c.replies.SelectionReloadPending = false;
+    Receive(k.requestType, k.device, Reply("ET_", "740R SW_1.10"));
+    EXPECT_EQ(c.core.DeviceStatusText[k.device].str(), "740R SW_1.10");
+    EXPECT_FALSE(c.core.NoCommunication[k.device]);
+    EXPECT_EQ(c.replies.SelectionReloadPending, k.reload) << k.requestType;
+  }
+  EXPECT_EQ(rig.Text(2, 63, 12), "740R SW_1.10");
+}
+
+TEST_F(Identification, UnitReplyOfThirteenCharactersOrLessIsIgnored) {
+  const std::string reply = ">1/ET_740R\r\n]";
+  ASSERT_EQ(reply.size(), 13u);
+  Receive(5, kUnitA, reply);
+  EXPECT_TRUE(c.core.NoCommunication[kUnitA]);
+  EXPECT_FALSE(c.replies.SelectionReloadPending);
+}
+
+TEST_F(Identification, LongIdentificationIsCutToItsSeventeenCharacters) {
+  Receive(5, kUnitA, Reply("ET_", "740R SW_1.10 extended build 42"));
+  EXPECT_EQ(c.core.DeviceStatusText[kUnitA].str(), "740R SW_1.10 exte");
+  EXPECT_EQ(rig.Text(2, 37, 17), "740R SW_1.10 exte");
+  EXPECT_NE(rig.Text(2, 54, 1), "n");  // nothing written past its 17 places
+}
+
+TEST_F(Identification, KUnitGetsOneDecimalTemplatesAndStillTakesFullFrequencies) {
+  Receive(5, kUnitA, Reply("ET_", "740K SW_1.00"));
+  for (int field : {0, 3}) {
+    EXPECT_EQ(Status(kUnitA, field), "XXXXX.X");
+    EXPECT_EQ(c.screens.Status(kUnitA, field).width, 7);
+  }
+  EXPECT_EQ(c.screens.Status(kUnitB, 0).width, 8);
+  Receive(6, kUnitA, Reply("PACOS_", "00000000190550"));
+  EXPECT_EQ(Status(kUnitA, 0), "5845.000");
+  EXPECT_EQ(Status(kUnitA, 3), "3620.000");
+}
+
+}  // namespace
+}  // namespace trv::testing

@@ -1,0 +1,55 @@
+// A fresh console that receives one reply at a time, as the main loop hands
+// it over: the request bookkeeping set, the reply in ResponseBuffer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "core/console.h"
+#include "support/rig.h"
+
+namespace trv::testing {
+
+class ReplyTest : public ::testing::Test {
+ protected:
+  ReplyTest() { c.settings.Redundant = 1; }
+
+  Rig rig;
+  Console& c = *rig.console;
+
+  // A reply to a poll of requestType from device, shown on screen.
+  void Receive(int requestType, int device, std::string_view reply, int screen = kStatusScreen) {
+    c.core.ScreenId = static_cast<uint8_t>(screen);
+    c.core.EditActive = false;
+    c.link.RequestType = static_cast<uint8_t>(requestType);
+    c.poll.PollDevice = static_cast<uint8_t>(device);
+    c.core.KeyboardHeld = true;
+    c.core.ResponseBuffer = reply;
+    c.core.ResponseWritePos = c.core.ResponseBuffer.size();
+    c.replies.DispatchReply();
+  }
+  // Runs one decoder on reply as the poll branch would, without the redraw
+  // that follows (which marks every entry drawn).
+  void Decode(void (Replies::*decoder)(), int requestType, int device, std::string_view reply) {
+    c.link.RequestType = static_cast<uint8_t>(requestType);
+    c.poll.PollDevice = static_cast<uint8_t>(device);
+    c.core.ResponseBuffer = reply;
+    c.link.CommandFrame = c.core.ResponseBuffer;
+    (c.replies.*decoder)();
+    c.link.CommandFrame.Clear();
+    c.core.ResponseBuffer.Clear();
+  }
+  // A well-formed reply: start mark, address, "/", mnemonic, payload, line end, end mark.
+  static std::string Reply(std::string_view mnemonic, std::string_view payload, int address = 1) {
+    return ">" + std::to_string(address) + "/" + std::string(mnemonic) + std::string(payload) + "\r\n]";
+  }
+
+  std::string Status(int device, int field) { return c.screens.Status(device, field).value.str(); }
+  std::string CommUtil(int device, int field) { return c.screens.CommUtil(device, field).value.str(); }
+  std::string Preselect(int device, int field) { return c.screens.Preselect(device, field).value.str(); }
+  int StatusDrawn(int device, int field) { return c.screens.Status(device, field).drawn; }
+};
+
+}  // namespace trv::testing
