@@ -1,0 +1,115 @@
+// The console's frames on a real pseudo-terminal through the termios serial
+// service: the line is set up from BaudText and ParityIndex, and a reply
+// written back by the far end is collected up to "]".
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "core/console.h"
+#include "link/line_settings.h"
+#include "platform/screen.h"
+#include "platform/system_clock.h"
+#include "platform/termios_serial.h"
+#include "platform/virtual_time.h"
+#include "support/rig.h"
+
+namespace trv::testing {
+namespace {
+
+struct PtyPair {
+  PtyPair() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    slavePath = ptsname(master);
+    slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  }
+  ~PtyPair() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+  std::string ReadUntil(char last, int64_t withinNs, Clock& clock) const {
+    std::string got;
+    const int64_t end = clock.MonotonicNs() + withinNs;
+    while ((got.empty() || got.back() != last) && clock.MonotonicNs() < end) {
+      pollfd p{master, POLLIN, 0};
+      poll(&p, 1, 20);
+      char buf[256];
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  int master = -1;
+  int slave = -1;
+  std::string slavePath;
+};
+
+struct LineCase {
+  int baudIndex;
+  int parityIndex;
+  speed_t speed;
+  bool odd;  // a pty shows odd parity; even and none look alike there
+};
+
+TEST(PtyLinkTest, FramesLeaveWithTheConfiguredLineAndRepliesAreCollected) {
+  const LineCase cases[] = {
+      {1, 1, B4800, true},
+      {6, 2, B19200, false},
+      {5, 0, B300, false},
+  };
+  for (const auto& tc : cases) {
+    PtyPair pty;
+    ASSERT_GE(pty.slave, 0) << "no pseudo-terminal";
+    setenv("TRV_LK70_COM1", pty.slavePath.c_str(), 1);
+    SystemClock clock;
+    VirtualClock keyClock;
+    VirtualKeyboard keyboard{keyClock};
+    TermiosSerial serial{clock};
+    Screen screen{nullptr};
+    TempDir dir;
+    Platform platform{serial, screen, keyboard, clock, dir.path()};
+    Console c(platform);
+    c.settings.Redundant = 1;
+    c.settings.BaudIndex = static_cast<uint8_t>(tc.baudIndex);
+    c.settings.BaudText = BaudTextOf(tc.baudIndex);
+    c.settings.ParityIndex = static_cast<uint8_t>(tc.parityIndex);
+    ASSERT_EQ(serial.Open(0, kSerialBufferSize, kSerialBufferSize), 0);
+    ApplyLineSettings(c);
+    c.screens.CommUtil(kSwitchUnit, 0).value = "7";
+
+    c.link.RequestType = 2;
+    c.link.SendRequest(2);
+    EXPECT_EQ(pty.ReadUntil('\r', 2'000'000'000, clock), "<7/PACOS_\r") << tc.baudIndex;
+    termios t{};
+    ASSERT_EQ(tcgetattr(pty.slave, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), tc.speed) << tc.baudIndex;
+    EXPECT_EQ((t.c_cflag & PARODD) != 0, tc.odd) << tc.baudIndex;
+    EXPECT_NE(t.c_cflag & CSTOPB, 0u) << tc.baudIndex;
+
+    const std::string reply = ">7/PACOS_?\r\n]";
+    ASSERT_EQ(write(pty.master, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
+    const int64_t end = clock.MonotonicNs() + 2'000'000'000;
+    while (!c.core.ReplyComplete && clock.MonotonicNs() < end) {
+      serial.WaitForEvent(clock.MonotonicNs() + 50'000'000, -1);
+      if (c.core.ReceiveNotified) {
+        c.core.CollectReceived();
+        c.core.ReceiveNotified = false;
+      }
+    }
+    EXPECT_TRUE(c.core.ReplyComplete) << tc.baudIndex;
+    EXPECT_EQ(c.core.ResponseBuffer.str(), reply) << tc.baudIndex;
+    EXPECT_FALSE(c.link.ReplyTimedOut) << tc.baudIndex;
+    c.link.StopReplyTimer();
+    serial.Close();
+  }
+  unsetenv("TRV_LK70_COM1");
+}
+
+}  // namespace
+}  // namespace trv::testing
