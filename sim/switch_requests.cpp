@@ -130,8 +130,8 @@ Answer PollUnit(Model& model, Device&, const Request& request) {
   const std::string arg = Upper(request.argument);
   if (arg != "A" && arg != "B") return Invalid();
   Device* unit = model.Unit(arg[0]);
-  if (unit == nullptr || unit->mode == ReplyMode::Silent) return Value("\r\nUnable to reach unit " + arg);
-  return Value("\r\nAddress = " + std::to_string(unit->address) + "\r\nBaud Rate = " + SpeedText(unit->line.speed) +
+  if (unit == nullptr || unit->mode == ReplyMode::Silent) return Value(arg + "\r\nUnable to reach unit " + arg);
+  return Value(arg + "\r\nAddress = " + std::to_string(unit->address) + "\r\nBaud Rate = " + SpeedText(unit->line.speed) +
                "\r\nParity = " + ParityText(unit->line.parity));
 }
 
