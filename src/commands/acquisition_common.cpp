@@ -1,0 +1,90 @@
+#include "commands/acquisition_common.h"
+
+#include "core/console.h"
+#include "core/main_loop_text.h"
+#include "core/time_base.h"
+
+namespace trv::acquisition {
+
+namespace {
+
+constexpr uint32_t kSpeeds[kRateCount] = {9600, 4800, 2400, 1200, 600, 300, 19200};
+constexpr uint32_t kAttemptTicks[kRateCount] = {27, 27, 27, 32, 36, 45, 45};
+constexpr const char* kRateFieldTexts[kRateCount] = {"9600", "4800", "2400", "1200", "600 ", "300 ", "19200"};
+constexpr const char* kBaudTexts[kRateCount] = {"9600", "4800", "2400", "1200", "600", "300", "19200"};
+constexpr int kMarkerColumns[3] = {20, 46, 73};
+
+int Clamp(int rateIndex) { return rateIndex >= 0 && rateIndex < kRateCount ? rateIndex : 0; }
+
+}  // namespace
+
+uint32_t SpeedOf(int rateIndex) { return kSpeeds[Clamp(rateIndex)]; }
+uint32_t AttemptTicksOf(int rateIndex) { return kAttemptTicks[Clamp(rateIndex)]; }
+const char* RateFieldTextOf(int rateIndex) { return kRateFieldTexts[Clamp(rateIndex)]; }
+const char* BaudTextOfRate(int rateIndex) { return kBaudTexts[Clamp(rateIndex)]; }
+int MarkerColumnOf(int device) { return kMarkerColumns[device >= 0 && device <= 2 ? device : 1]; }
+
+void WriteAtMarker(Console& c, int device, std::string_view text, int colour) {
+  Screen& screen = c.screen();
+  if (colour >= 0) screen.SetTextColour(colour);
+  screen.SetTextPosition(kMarkerRow, MarkerColumnOf(device));
+  screen.OutText(text);
+  screen.SetTextPosition(kMarkerRow, MarkerColumnOf(device));
+}
+
+void BlankPollingMarks(Console& c) {
+  for (int column : {35, 61, 9}) WriteKeepingPosition(c.screen(), 24, column, "         ");
+}
+
+void Blinker::Blink() {
+  c_.core.StepTimeBase();
+  const int ticks = c_.core.HalfSecondTicks;
+  if (ticks == lastShown_) return;
+  lastShown_ = ticks;
+  WriteAtMarker(c_, device_, (ticks & 1) != 0 ? "WORKING" : "       ");
+}
+
+void ResetReply(Console& c) {
+  c.core.ResponseBuffer.Clear();
+  c.core.ResponseWritePos = 0;
+  c.core.ReplyComplete = false;
+  c.core.DiscardingToReplyEnd = false;
+}
+
+Outcome Exchange(Console& c, Blinker& blinker, uint32_t ticks, bool endOnKey) {
+  Core& core = c.core;
+  Link& link = c.link;
+  SerialService& serial = c.serial();
+  Keyboard& keyboard = c.platform.keyboard;
+
+  ResetReply(c);
+  link.ReplyTimeoutTicks = ticks;
+  link.ReplyTimedOut = false;
+  link.SendWithTurnAround(link.CommandFrame.c_str(), link.CommandFrame.size(), true);
+
+  Outcome outcome = Outcome::TimedOut;
+  for (;;) {
+    serial.Pump();
+    if (core.ReceiveNotified) {
+      core.CollectReceived();
+      core.ReceiveNotified = false;
+    }
+    blinker.Blink();
+    if (core.ReplyComplete) {
+      outcome = Outcome::Reply;
+      break;
+    }
+    if (link.ReplyTimedOut) break;
+    if (endOnKey && keyboard.KeyWaiting()) {
+      outcome = Outcome::Key;
+      break;
+    }
+    c.screen().Present();
+    // Keys are not read here, so the keyboard must not wake the wait.
+    serial.WaitForEvent(NextHalfSecondCrossingNs(c.platform.clock), -1);
+  }
+  link.StopReplyTimer();
+  return outcome;
+}
+
+}  // namespace trv::acquisition

@@ -1,0 +1,62 @@
+// What the three communication-acquisition routines share: the rate table
+// of the search, the blinking "WORKING" marker, and one exchange on the line
+// (send, then collect and blink until the reply is in or the time is up).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace trv {
+
+struct Console;
+
+namespace acquisition {
+
+// Rates by BaudIndex: 0 9600, 1 4800, 2 2400, 3 1200, 4 600, 5 300, 6 19200.
+constexpr int kRateCount = 7;
+constexpr int kSearchOrder[kRateCount] = {6, 0, 1, 2, 3, 4, 5};
+uint32_t SpeedOf(int rateIndex);
+// Attempt time-out in PC ticks at a rate.
+uint32_t AttemptTicksOf(int rateIndex);
+// The text for the device's "Baud Rate = " value ("600 ") and for BaudText ("600").
+const char* RateFieldTextOf(int rateIndex);
+const char* BaudTextOfRate(int rateIndex);
+
+// The place of a device's "Acquire Comm?" value, where the marker goes.
+constexpr int kMarkerRow = 10;
+int MarkerColumnOf(int device);
+
+// Writes at the marker in colour (current colour if < 0) and leaves the
+// text cursor on the marker.
+void WriteAtMarker(Console& c, int device, std::string_view text, int colour = -1);
+// Blanks the three "*Polling*" marks of row 24.
+void BlankPollingMarks(Console& c);
+
+// The blinking "WORKING": shown when HalfSecondTicks is odd, blanks when
+// even, rewritten whenever the time base has stepped since the last write.
+class Blinker {
+ public:
+  Blinker(Console& c, int device) : c_(c), device_(device) {}
+  // Steps the time base and rewrites the marker if it is due.
+  void Blink();
+
+ private:
+  Console& c_;
+  int device_;
+  int lastShown_ = 1000;  // no HalfSecondTicks value: the first blink writes
+};
+
+enum class Outcome { Reply, TimedOut, Key };
+
+// Sends CommandFrame with the line turn-around and the reply timer on
+// ticks, starting from an empty ResponseBuffer, then collects received
+// characters and blinks, blocking between events, until the reply is
+// complete or the timer has run out (or, with endOnKey, a key is waiting).
+// The timer is stopped before returning.
+Outcome Exchange(Console& c, Blinker& blinker, uint32_t ticks, bool endOnKey);
+
+// Empties ResponseBuffer; ReplyComplete cleared.
+void ResetReply(Console& c);
+
+}  // namespace acquisition
+}  // namespace trv

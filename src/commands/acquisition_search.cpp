@@ -1,0 +1,164 @@
+// The address and rate search of AcquireSingleTerminal ("/PS_") and
+// AcquireSwitchUnit ("/DLS_"): every address in groups of nine, each group
+// at every rate, until a device answers or a key is pressed.
+#include "commands/acquisition_common.h"
+#include "core/console.h"
+#include "link/line_settings.h"
+
+namespace trv {
+
+namespace {
+
+using namespace acquisition;
+
+constexpr int kGroupSize = 9;
+constexpr int kLastGroupStart = 255;  // the last group is 253 to 261
+
+enum class SearchEnd { Found, Aborted, Failed };
+
+struct SearchResult {
+  SearchEnd end = SearchEnd::Failed;
+  int rate = 0;
+  int address = 0;
+};
+
+void BuildQuery(Console& c, std::string_view query) {
+  BoundedText<148>& frame = c.link.CommandFrame;
+  frame.Assign("<");
+  frame.Append(c.commands.ScanAddressText.view());
+  frame.Append(query);
+  frame.Append("\r");
+}
+
+SearchResult Search(Console& c, std::string_view query, bool rejectU, Blinker& blinker) {
+  SerialService& serial = c.serial();
+  Core& core = c.core;
+  for (int group = 1; group <= kLastGroupStart; group += kGroupSize) {
+    for (int rate : kSearchOrder) {
+      serial.SetSpeed(SpeedOf(rate));
+      for (int address = group; address < group + kGroupSize; ++address) {
+        blinker.Blink();
+        c.commands.ScanAddressText.Format("%d", address);
+        BuildQuery(c, query);
+        const Outcome outcome = Exchange(c, blinker, AttemptTicksOf(rate), false);
+        const bool keyWaiting = c.platform.keyboard.KeyWaiting();
+        if (outcome == Outcome::Reply && rejectU && core.ResponseBuffer.Contains('U')) {
+          // A unit's answer, not the switch unit's.
+          ResetReply(c);
+        } else if (outcome == Outcome::Reply) {
+          return SearchResult{SearchEnd::Found, rate, address};
+        }
+        if (keyWaiting) return SearchResult{SearchEnd::Aborted, rate, address};
+      }
+    }
+  }
+  return SearchResult{};
+}
+
+// The parity of the device that answered: only an answer holding "?" tells.
+void InferParity(Console& c, int device, int rate) {
+  const auto& reply = c.core.ResponseBuffer;
+  if (!reply.Contains('?')) return;  // even parity, as searched
+  const std::size_t blank = reply.Find(" ");
+  const bool odd = blank == std::string_view::npos || reply[blank + 1] != ' ';
+  const int parityIndex = odd ? 1 : 2;
+  SetLineFor(c, SpeedOf(rate), parityIndex);
+  c.serial().SetParity(ParityCodeOf(parityIndex));
+  c.screens.CommUtil(device, 2).value = odd ? "OD" : "NO";
+  c.settings.ParityIndex = static_cast<uint8_t>(parityIndex);
+}
+
+void TakeFoundSettings(Console& c, int device, const SearchResult& found) {
+  Screens& screens = c.screens;
+  c.settings.BaudIndex = static_cast<uint8_t>(found.rate);
+  screens.CommUtil(device, 1).value = RateFieldTextOf(found.rate);
+  c.settings.BaudText = BaudTextOfRate(found.rate);
+  InferParity(c, device, found.rate);
+  screens.CommUtil(device, 0).value = c.commands.ScanAddressText;
+  c.settings.UserAddress = static_cast<int16_t>(found.address);
+}
+
+void RedrawColumn(Console& c, int device) {
+  c.core.ScreenId = kCommUtilScreen;
+  c.screens.InvalidateScreenFields();
+  c.screens.DrawCommOfDevice(device);
+}
+
+// The switch unit's operating status at the found settings, which gives
+// the units' addresses and line settings.
+void SwitchStatusExchange(Console& c, int rate, Blinker& blinker) {
+  BuildQuery(c, "/PACOS_");
+  if (Exchange(c, blinker, AttemptTicksOf(rate), false) != Outcome::Reply) return;
+  Screens& screens = c.screens;
+  Screen& screen = c.screen();
+  c.link.CommandFrame = c.core.ResponseBuffer;
+  c.replies.DecodeSwitchOperatingStatus();
+  screen.SetTextColour(c.colours.EditableColour);
+  for (const auto& [unit, column] : {std::pair{kUnitA, 44}, std::pair{kUnitB, 71}}) {
+    screen.SetTextPosition(6, column);
+    screen.OutText("   ");
+    screen.SetTextPosition(6, column);
+    screen.OutText(screens.CommUtil(unit, 0).value.view());
+  }
+  screens.CommUtil(kSwitchUnit, 3).value = "NO ";
+  WriteAtMarker(c, kSwitchUnit, "       ");
+  WriteAtMarker(c, kSwitchUnit, "NO ");
+  screen.SetTextColour(c.colours.TextColour);
+  ResetReply(c);
+}
+
+void RunSearch(Console& c, int device, std::string_view query, bool switchUnit) {
+  Screen& screen = c.screen();
+  Screens& screens = c.screens;
+  screen.DisplayCursor(false);
+  BlankPollingMarks(c);
+  SetLineFor(c, 19200, 0);
+  c.serial().SetParity(kParityEven);
+
+  Blinker blinker(c, device);
+  const SearchResult result = Search(c, query, switchUnit, blinker);
+  switch (result.end) {
+    case SearchEnd::Found:
+      TakeFoundSettings(c, device, result);
+      screens.CommUtil(device, 3).value = "NO ";
+      WriteAtMarker(c, device, "       ");
+      if (!switchUnit) WriteAtMarker(c, device, "NO ");
+      RedrawColumn(c, device);
+      ResetReply(c);
+      if (switchUnit) SwitchStatusExchange(c, result.rate, blinker);
+      break;
+    case SearchEnd::Aborted:
+      if (switchUnit) {
+        // Back to the speed the switch unit was known at.
+        uint32_t speed = SpeedOfText(screens.CommUtil(kSwitchUnit, 1).value.c_str());
+        bool known = false;
+        for (int rate = 0; rate < kRateCount; ++rate) known = known || SpeedOf(rate) == speed;
+        if (!known) speed = SpeedOfText(c.settings.BaudText.c_str());
+        if (speed != 0) c.serial().SetSpeed(speed);
+      }
+      screen.SetTextColour(c.colours.EditableColour);
+      screens.CommUtil(device, 3).value = "NO ";
+      WriteAtMarker(c, device, "       ");
+      WriteAtMarker(c, device, "NO ");
+      screen.SetTextColour(c.colours.TextColour);
+      break;
+    case SearchEnd::Failed:
+      c.serial().SetSpeed(9600);
+      screen.SetTextColour(c.colours.EditableColour);
+      screens.CommUtil(device, 3).value = "NO ";
+      WriteAtMarker(c, device, "       ");
+      WriteAtMarker(c, device, "FAILED", c.colours.FaultColour);
+      screen.SetTextColour(c.colours.TextColour);
+      break;
+  }
+  screen.DisplayCursor(true);
+  c.core.EndFieldEdit();
+}
+
+}  // namespace
+
+void Commands::AcquireSingleTerminal() { RunSearch(c_, kUnitA, "/PS_", false); }
+
+void Commands::AcquireSwitchUnit() { RunSearch(c_, kSwitchUnit, "/DLS_", true); }
+
+}  // namespace trv

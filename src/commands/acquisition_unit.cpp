@@ -1,0 +1,127 @@
+// AcquireUnitThroughSwitch: the switch unit is asked for a unit's address
+// and line settings ("/POLL_A", "/POLL_B"); nothing on the line changes.
+#include <string_view>
+
+#include "commands/acquisition_common.h"
+#include "core/console.h"
+
+namespace trv {
+
+namespace {
+
+using namespace acquisition;
+
+// The text after the first "= " at or after from, up to the next carriage
+// return or the end of the reply. False when there is no such "= ".
+bool ValueAfter(std::string_view reply, std::size_t from, std::string_view& value) {
+  if (from == std::string_view::npos || from > reply.size()) return false;
+  const std::size_t eq = reply.find("= ", from);
+  if (eq == std::string_view::npos) return false;
+  const std::size_t start = eq + 2;
+  const std::size_t end = reply.find('\r', start);
+  value = reply.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  return true;
+}
+
+// Copies the three values the switch unit reports into the unit's fields.
+// A value the answer does not carry leaves its field as it was.
+void TakeReportedSettings(Console& c, int unit) {
+  Screens& screens = c.screens;
+  const std::string_view reply = c.core.ResponseBuffer.view();
+  std::string_view value;
+  if (ValueAfter(reply, 0, value)) {
+    screens.CommUtil(unit, 0).value = value;
+    screens.CommUtil(unit, 0).drawn = 0;
+    ScreenField& status = screens.Status(kSwitchUnit, unit == kUnitA ? 4 : 5);  // "ASA = ", "ASB = "
+    status.value = value;
+    status.drawn = 0;
+  }
+  const std::size_t rate = reply.find("Rate");
+  if (rate != std::string_view::npos && ValueAfter(reply, rate, value)) {
+    screens.CommUtil(unit, 1).value = value;
+    screens.CommUtil(unit, 1).drawn = 0;
+  }
+  const std::size_t par = rate == std::string_view::npos ? rate : reply.find("Par", rate);
+  if (par != std::string_view::npos && ValueAfter(reply, par, value)) {
+    screens.CommUtil(unit, 2).value = value;
+    screens.CommUtil(unit, 2).drawn = 0;
+  }
+}
+
+void ShowFailed(Console& c, int unit) {
+  Screen& screen = c.screen();
+  screen.SetTextColour(c.colours.EditableColour);
+  c.screens.CommUtil(unit, 3).value = "NO ";
+  WriteAtMarker(c, unit, "       ");
+  WriteAtMarker(c, unit, "FAILED", c.colours.FaultColour);
+  screen.SetTextColour(c.colours.TextColour);
+}
+
+void ShowNo(Console& c, int unit) {
+  Screen& screen = c.screen();
+  screen.SetTextColour(c.colours.EditableColour);
+  c.screens.CommUtil(unit, 3).value = "NO ";
+  WriteAtMarker(c, unit, "       ");
+  WriteAtMarker(c, unit, "NO ");
+  screen.SetTextColour(c.colours.TextColour);
+}
+
+}  // namespace
+
+void Commands::AcquireUnitThroughSwitch() {
+  Console& c = c_;
+  Screens& screens = c.screens;
+  Core& core = c.core;
+  Screen& screen = c.screen();
+  const int unit = screens.SelectedDevice == kUnitA ? kUnitA : kUnitB;
+
+  BoundedText<148>& frame = c.link.CommandFrame;
+  frame.Assign("<");
+  frame.Append(screens.CommUtil(kSwitchUnit, 0).value.view());
+  frame.Append("/POLL_");
+  frame.Append(unit == kUnitA ? "A" : "B");
+  frame.Append("\r");
+
+  screen.DisplayCursor(false);
+  BlankPollingMarks(c);
+
+  // The wait is bounded like an attempt of the searches at the rate in
+  // force, and a key ends it as well.
+  Blinker blinker(c, unit);
+  const Outcome outcome = Exchange(c, blinker, AttemptTicksOf(c.settings.BaudIndex), true);
+  const bool keyWaiting = c.platform.keyboard.KeyWaiting();
+  core.ResponseWritePos = 0;
+
+  if (outcome == Outcome::Reply) {
+    if (!core.ResponseBuffer.Contains('?')) {
+      if (core.ResponseBuffer.Contains("Unable")) {
+        ShowFailed(c, unit);
+      } else {
+        TakeReportedSettings(c, unit);
+        screens.CommUtil(unit, 3).value = "NO ";
+        WriteAtMarker(c, unit, "       ");
+        WriteAtMarker(c, unit, "NO ");
+      }
+      core.ScreenId = kCommUtilScreen;
+      screens.InvalidateScreenFields();
+      screens.DrawCommOfDevice(unit);
+      // The unit is polled next.
+      for (int d = 0; d < 3; ++d) c.poll.SlotDone[d] = d != unit;
+    }
+    // Handled here: the answer must not reach the reply dispatcher as the
+    // answer to a poll.
+    ResetReply(c);
+  } else if (outcome == Outcome::TimedOut) {
+    // The switch unit did not answer in time.
+    ShowFailed(c, unit);
+    c.link.ReplyTimedOut = false;
+    ResetReply(c);
+  } else {
+    ResetReply(c);  // a key ended the wait; anything that came is dropped
+  }
+  if (keyWaiting) ShowNo(c, unit);
+  screen.DisplayCursor(true);
+  core.EndFieldEdit();
+}
+
+}  // namespace trv
