@@ -3,8 +3,9 @@
 # and UndefinedBehaviorSanitizer against the console's sources, and runs each
 # for the given number of seconds (default 60).
 #
-#   fuzz/run.sh [SECONDS]
+#   fuzz/run.sh [SECONDS [TARGET...]]
 #
+# With target names (such as dispatch_reply_fuzz) only those are run.
 # Objects, programs, corpora and findings go to build-fuzz/ at the top of the
 # checkout. A target's seeds are taken from fuzz/corpus/<target>/ and its
 # dictionary from fuzz/<target>.dict when they exist. The script ends with a
@@ -12,6 +13,8 @@
 set -euo pipefail
 
 SECONDS_PER_TARGET="${1:-60}"
+shift || true
+ONLY=("$@")
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 OUT="$ROOT/build-fuzz"
 JOBS="${JOBS:-$(nproc)}"
@@ -71,6 +74,7 @@ status=0
 for target_src in "$ROOT"/fuzz/*_fuzz.cpp; do
   [ -e "$target_src" ] || continue
   name="$(basename "$target_src" .cpp)"
+  if [ "${#ONLY[@]}" -gt 0 ] && [[ " ${ONLY[*]} " != *" $name "* ]]; then continue; fi
   echo "== $name: building"
   if ! "$CXX" "${CXXFLAGS[@]}" -fsanitize=fuzzer "$target_src" "${OBJECTS[@]}" "${LIBS[@]}" -o "$OUT/$name"; then
     echo "== $name: build failed" >&2

@@ -13,12 +13,12 @@ constexpr int kLpeField = 8;
 // Status fields that mirror the units' addresses.
 constexpr int kUnitAddressStatusField[3] = {-1, 4, 5};
 
-}  // namespace
-
 // The value of a comm/util reply: the first line after "_". An empty value
 // (no "_", or nothing before the carriage return) cannot be shown and
 // leaves the field as it was.
-static std::string_view CommValueOf(std::string_view reply) { return LineFrom(AfterFirstUnderscore(reply), 0); }
+std::string_view CommValueOf(std::string_view reply) { return LineFrom(AfterFirstUnderscore(reply), 0); }
+
+}  // namespace
 
 void Replies::DecodeCommValue() {
   const std::string_view reply = ReplyText();
