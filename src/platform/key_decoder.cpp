@@ -96,9 +96,9 @@ void KeyDecoder::FinishSequence() {
   bool digits = false, other = false;
   for (std::size_t i = 2; i + 1 < held_.size() && held_[i] != ';'; ++i) {
     if (held_[i] >= '0' && held_[i] <= '9') {
-      number = number * 10 + (held_[i] - '0');
       digits = true;
-      if (number > 1000) other = true;
+      if (number > 1000) other = true;  // no key has such a number
+      else number = number * 10 + (held_[i] - '0');
     } else {
       other = true;  // private markers such as '?' or '<': not a key
     }
