@@ -94,17 +94,20 @@ void Commands::AcquireUnitThroughSwitch() {
 
   if (outcome == Outcome::Reply) {
     if (!core.ResponseBuffer.Contains('?')) {
-      if (core.ResponseBuffer.Contains("Unable")) {
-        ShowFailed(c, unit);
-      } else {
-        TakeReportedSettings(c, unit);
-        screens.CommUtil(unit, 3).value = "NO ";
-        WriteAtMarker(c, unit, "       ");
-        WriteAtMarker(c, unit, "NO ");
-      }
+      const bool unable = core.ResponseBuffer.Contains("Unable");
+      if (!unable) TakeReportedSettings(c, unit);
+      screens.CommUtil(unit, 3).value = "NO ";
       core.ScreenId = kCommUtilScreen;
       screens.InvalidateScreenFields();
       screens.DrawCommOfDevice(unit);
+      // The marker is written after the column's redraw, which would
+      // otherwise cover "FAILED" with the field's "NO ".
+      if (unable) {
+        ShowFailed(c, unit);
+      } else {
+        WriteAtMarker(c, unit, "       ");
+        WriteAtMarker(c, unit, "NO ");
+      }
       // The unit is polled next.
       for (int d = 0; d < 3; ++d) c.poll.SlotDone[d] = d != unit;
     }
