@@ -114,6 +114,33 @@ TEST_F(PngWriterTest, MissingFontDrawsCellOutlines) {
   EXPECT_EQ(image.At(3, 8), Palette(0));
 }
 
+TEST_F(PngWriterTest, ReadsAVersionTwoFontWithItsUnicodeTable) {
+  // Two glyphs: glyph 0 for "A", glyph 1 for U+263A (the byte 1's glyph).
+  std::vector<uint8_t> font = {0x72, 0xb5, 0x4a, 0x86, 0, 0, 0, 0, 32, 0, 0, 0, 1, 0, 0, 0,
+                               2,    0,    0,    0,    16, 0, 0, 0, 16, 0, 0, 0, 8, 0, 0, 0};
+  for (int i = 0; i < 16; ++i) font.push_back(0x80);  // left column
+  for (int i = 0; i < 16; ++i) font.push_back(0x01);  // right column
+  for (uint8_t b : {uint8_t{'A'}, uint8_t{0xFF}, uint8_t{0xE2}, uint8_t{0x98}, uint8_t{0xBA}, uint8_t{0xFF}})
+    font.push_back(b);
+  const std::string fontPath = path + ".psf";
+  FILE* f = std::fopen(fontPath.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(font.data(), 1, font.size(), f);
+  std::fclose(f);
+
+  screen.SetTextColour(15);
+  screen.OutText("A\x01");
+  const bool written = WriteScreenPng(screen, path, fontPath);
+  std::remove(fontPath.c_str());
+  ASSERT_TRUE(written);
+  Image image;
+  ASSERT_TRUE(ReadPng(path, image));
+  EXPECT_EQ(image.At(0, 5), Palette(15));
+  EXPECT_EQ(image.At(7, 5), Palette(0));
+  EXPECT_EQ(image.At(8, 5), Palette(0));
+  EXPECT_EQ(image.At(15, 5), Palette(15));
+}
+
 TEST_F(PngWriterTest, UnwritablePathFails) {
   EXPECT_FALSE(WriteScreenPng(screen, "/nonexistent-dir/x.png"));
 }
