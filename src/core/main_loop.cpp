@@ -144,11 +144,9 @@ bool Core::MainLoopPass() {
 }
 
 void Core::WaitForNextEvent() {
-  c_.screen().Present();
   // A key held back while a poll is outstanding must not wake the wait
   // again and again: the keyboard is watched only while keys can be read.
-  const int keyboardFd = KeyboardHeld ? -1 : c_.platform.keyboard.Fd();
-  c_.serial().WaitForEvent(NextHalfSecondCrossingNs(c_.platform.clock), keyboardFd);
+  c_.platform.WaitUntil(NextHalfSecondCrossingNs(c_.platform.clock), !KeyboardHeld);
 }
 
 void Core::ExitSequence() {

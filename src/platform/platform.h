@@ -27,10 +27,13 @@ struct Platform {
   // Blocks until a byte, a key, a timer expiry or the deadline.
   // The screen is brought up to date first: a wait is when the operator
   // looks at it.
-  void WaitUntil(int64_t deadlineNs) {
+  // Without watchKeyboard a typed key does not end the wait (keys held back
+  // while a poll is outstanding must not wake it again and again).
+  void WaitUntil(int64_t deadlineNs, bool watchKeyboard = true) {
     screen.Present();
     keyboard.Collect();
-    serial.WaitForEvent(std::min(deadlineNs, keyboard.PendingDeadlineNs()), keyboard.Fd());
+    serial.WaitForEvent(std::min(deadlineNs, keyboard.PendingDeadlineNs()),
+                        watchKeyboard ? keyboard.Fd() : -1);
   }
 };
 
