@@ -433,6 +433,10 @@ class Program {
       std::size_t k = 0;
       const pollfd portFd = fds[k++];
       if (portFd.revents & POLLIN) ReadLine();
+      if (!port_->isPty() && (portFd.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+        std::cerr << "lk70sim: " << port_->path() << " has gone\n";
+        return 1;
+      }
       if (sigFd >= 0 && (fds[k++].revents & POLLIN)) break;
       if (stdinOpen) {
         const pollfd in = fds[k++];

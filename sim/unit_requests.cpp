@@ -120,8 +120,9 @@ std::string PreselectListing(const Device& d) {
   // Section k > 1 begins with " k"; each label is followed by one
   // separator and its value, and no value holds a blank, so " 2" and " 3"
   // occur nowhere else. Lines end in a bare carriage return, which keeps
-  // three full pre-selects within 149 characters: the reader keeps 147, and
-  // loses only the closing line feed and "]".
+  // three full pre-selects at a three-digit address within 149 characters;
+  // a console that decodes only the first 147 loses just the closing line
+  // feed and "]".
   std::string out;
   for (int k = 0; k < 3; ++k) {
     const Preselect& p = d.unit.preselects[static_cast<std::size_t>(k)];
