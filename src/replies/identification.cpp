@@ -28,10 +28,10 @@ void Replies::ShowIdentification(int device) {
   Screen& screen = c_.screen();
   const TextPosition saved = screen.GetTextPosition();
   const int column = kIdentificationColumn[device];
-  if (device != kSwitchUnit) {
-    screen.SetTextPosition(kIdentificationRow, column);
-    screen.OutText(kIdentificationBlank);
-  }
+  // The switch unit's place is blanked as well: a shorter identification
+  // written over "No Communication" would otherwise keep its tail.
+  screen.SetTextPosition(kIdentificationRow, column);
+  screen.OutText(kIdentificationBlank);
   screen.SetTextPosition(kIdentificationRow, column);
   screen.OutText(c_.core.DeviceStatusText[device].view());
   screen.SetTextPosition(saved.row, saved.column);

@@ -23,6 +23,13 @@ TEST_F(Identification, SwitchReplyIdentifiesTheSwitchAndItsUnits) {
   EXPECT_TRUE(c.replies.LegacyUnitSoftware(kUnitA));
 }
 
+TEST_F(Identification, ShorterSwitchTextLeavesNoTailOfTheOldOne) {
+  rig.screen.SetTextPosition(2, 7);
+  rig.screen.OutText("No Communication");
+  Receive(1, kSwitchUnit, ">0/ET_- 316 SW_1.10\r\nA:  None\r\nB:  None\r\n]");
+  EXPECT_EQ(rig.Text(2, 7, 17), "316 SW_1.10      ");
+}
+
 TEST_F(Identification, SwitchReplyWithoutMarksStoresEmptyTexts) {
   Receive(1, kSwitchUnit, ">0/ET_316 SW_2.00 ok\r\n]");
   EXPECT_EQ(c.core.DeviceStatusText[0].str(), "");
