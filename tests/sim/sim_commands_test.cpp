@@ -224,7 +224,9 @@ TEST(SimCommands, ReplyModes) {
     a.modeCount = 1;
     Exchange ex = m.HandleFrame("<2/PACOS_", HeardAs(9600, Parity::Even));
     k.check(ReplyText(ex), ex);
-    if (k.mode == ReplyMode::Split) EXPECT_EQ(ReplyText(ex), normal);
+    if (k.mode == ReplyMode::Split) {
+      EXPECT_EQ(ReplyText(ex), normal);  // only cut, not changed
+    }
     EXPECT_EQ(a.mode, ReplyMode::Normal) << ReplyModeName(k.mode);  // the count ran out
   }
 }
