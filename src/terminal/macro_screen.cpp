@@ -70,16 +70,10 @@ void Terminal::ShowMacroScreen() {
   s.SetTextColour(colours.TextColour);
   BoxLayout boxes[5];
   MacroBoxes(c_.core.ScreenWidth, c_.core.ScreenHeight, boxes);
-  for (const BoxLayout& b : boxes) {
-    s.SetColour(b.colour == BoxColour::kFrame ? colours.FrameColour : colours.EraseColour);
-    s.Rectangle(b.filled, b.x1, b.y1, b.x2, b.y2);
-  }
+  DrawBoxLayouts(s, colours, boxes);
 
   s.SetTextWindow(1, 1, 27, 79);
-  if (c_.settings.Redundant == 1)
-    WriteTextAt(s, 1, 20, "REDUNDANT CONFIGURATION - TERMINAL MODE");
-  else
-    WriteTextAt(s, 1, 18, "SINGLE MXU-740 CONFIGURATION - TERMINAL MODE");
+  WriteTerminalModeTitle(s, c_.settings.Redundant == 1);
   WriteTextAt(s, 2, 24, "KEY DEFINITION / MACROS SCREEN");
 
   s.SetTextWindow(4, 2, 23, 79);

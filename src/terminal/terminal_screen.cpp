@@ -108,16 +108,10 @@ void Terminal::ShowTerminalScreen() {
   s.SetTextColour(colours.TextColour);
   BoxLayout boxes[7];
   TerminalBoxes(c_.core.ScreenWidth, c_.core.ScreenHeight, boxes);
-  for (const BoxLayout& b : boxes) {
-    s.SetColour(b.colour == BoxColour::kFrame ? colours.FrameColour : colours.EraseColour);
-    s.Rectangle(b.filled, b.x1, b.y1, b.x2, b.y2);
-  }
+  DrawBoxLayouts(s, colours, boxes);
 
   s.SetTextWindow(1, 1, 27, 79);
-  if (c_.settings.Redundant == 1)
-    WriteTextAt(s, 1, 20, "REDUNDANT CONFIGURATION - TERMINAL MODE");
-  else
-    WriteTextAt(s, 1, 18, "SINGLE MXU-740 CONFIGURATION - TERMINAL MODE");
+  WriteTerminalModeTitle(s, c_.settings.Redundant == 1);
   c_.screens.DrawKeyLegend();
   WriteTextAt(s, 3, 60, "Communication");
   WriteTextAt(s, 4, 58, "Parameter Control");

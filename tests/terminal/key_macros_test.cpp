@@ -1,26 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/fatal_error.h"
+#include "support/files.h"
 #include "terminal/terminal_fixture.h"
 
 namespace trv {
 namespace {
 
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteFile(const std::filesystem::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
+using testing::ReadFile;
+using testing::WriteFile;
 
 // The file as the console saves it, with these definitions.
 std::string SavedForm(const std::string (&defs)[10]) {
