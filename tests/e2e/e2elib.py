@@ -384,6 +384,15 @@ def write_settings(workdir, redundant=True, address=1, baud=9600, parity="even",
             f.write(f"{key} = {value}\r\n".encode())
 
 
+def make_workdir(name):
+    """A fresh temporary directory, removed on exit unless E2E_KEEP is set."""
+    workdir = tempfile.mkdtemp(prefix=f"trv-e2e-{name}-")
+    keep = os.environ.get("E2E_KEEP")
+    on_exit(lambda: None if keep else shutil.rmtree(workdir, ignore_errors=True))
+    log(f"{name}: work directory {workdir}")
+    return workdir
+
+
 class Rig:
     """A work directory, the simulator, and the console in tmux."""
 
@@ -391,10 +400,7 @@ class Rig:
         self.name = name
         self.build = build_dir()
         require_tools(self.build)
-        self.workdir = tempfile.mkdtemp(prefix=f"trv-e2e-{name}-")
-        keep = os.environ.get("E2E_KEEP")
-        on_exit(lambda: None if keep else shutil.rmtree(self.workdir, ignore_errors=True))
-        log(f"{name}: work directory {self.workdir}")
+        self.workdir = make_workdir(name)
         write_settings(self.workdir, **settings)
         self.sim = Simulator(self.build, self.workdir, sim_options)
         self.tmux = Tmux(name)
