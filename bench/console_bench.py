@@ -1,0 +1,265 @@
+#!/usr/bin/env python3
+"""One benchmark run of the console against the simulator, steady polling
+on one screen, printing its figures as "name value" lines.
+
+    bench/console_bench.py BUILD --baud 9600 --seconds 60 [--screen status|commutil]
+
+How it measures:
+- The console runs on a pseudo-terminal of this script's own (80 x 30,
+  TERM tmux-256color or screen), so every byte the console writes to its
+  terminal is counted here. The keys of start-up (Enter, a key for the
+  banner) and the screen key are typed into it.
+- Its serial line is a second pseudo-terminal whose far end this script
+  relays, byte for byte, to the simulator's pseudo-terminal, copying the line
+  settings the console sets over to the simulator's side (so the simulator
+  still hears the console's speed and parity). The relay stamps every
+  chunk: the moment a reply's closing "]" is handed to the console and the
+  moment the first byte of the next request comes back. Their difference is
+  the console's turn-around, measured next to the simulator.
+- CPU time: the console's /proc/PID/schedstat (nanoseconds on a CPU) at the
+  start and end of the measured window, after a warm-up in which every
+  device has been polled once.
+- Poll cycles in the window: the switch unit's "PACOS_" requests on the
+  status screen, its "ASR_" requests on the comm/util screen (one per
+  cycle each), from the simulator's frame log.
+- Peak resident memory: VmHWM of /proc/PID/status at the end of the run.
+"""
+
+import argparse
+import os
+import re
+import pty
+import select
+import signal
+import struct
+import sys
+import termios
+import fcntl
+import time
+import tty
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import e2elib  # noqa: E402
+
+F3 = b"\x1bOR"
+F7 = b"\x1b[18~"
+TURN_LIMIT_NS = 1_000_000_000  # longer gaps are the wait for the next turn
+# Cursor visibility switches (the blinking cursor): cnorm, cvvis, civis.
+CURSOR_ONLY = re.compile(rb"\x1b\[\?(?:25|12)[hl]|\x1b\[34[hl]")
+
+
+def cpu_ns(pid):
+    try:
+        with open(f"/proc/{pid}/schedstat") as f:
+            return int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) * 1_000_000_000 // os.sysconf("SC_CLK_TCK")
+
+
+def peak_rss_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+class Run:
+    def __init__(self, build, baud, screen):
+        self.build = build
+        self.screen = screen
+        self.workdir = e2elib.make_workdir(f"bench-{baud}")
+        e2elib.write_settings(self.workdir, redundant=True, address=1, baud=baud, parity="even")
+        self.sim = e2elib.Simulator(build, self.workdir,
+                                    ["--address", "1", "--baud", str(baud), "--parity", "EV"])
+        # The console's serial line: our pty, relayed to the simulator's.
+        self.line_master, self.line_slave = pty.openpty()
+        tty.setraw(self.line_slave)
+        self.sim_side = os.open(self.sim.link, os.O_RDWR | os.O_NOCTTY)
+        tty.setraw(self.sim_side)
+        self.mirrored = None
+        self.terminal_bytes = 0
+        self.record = None  # (time, bytes) of the terminal output, when kept
+        self.terminal_open = True
+        self.blink_bytes = 0  # output that only shows or hides the cursor
+        self.output_seen = bytearray()  # the start-up's output, searched for its texts
+        self.search_from = 0
+        self.last_reply_end = None
+        self.gaps_ns = []
+        self.start_console()
+
+    def start_console(self):
+        console = os.path.join(self.build, "trv_lk70")
+        term = "tmux-256color" if e2elib._knows_terminal("tmux-256color") else "screen"
+        env = dict(os.environ, TERM=term, TRV_LK70_COM1=os.ttyname(self.line_slave))
+        env.pop("TMUX", None)
+        pid, master = pty.fork()
+        if pid == 0:
+            try:
+                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", e2elib.ROWS, e2elib.COLUMNS, 0, 0))
+                os.chdir(self.workdir)
+                os.execve(console, [console], env)
+            finally:
+                os._exit(127)
+        self.pid, self.terminal = pid, master
+        e2elib.on_exit(self.stop)
+
+    def stop(self):
+        if self.pid:
+            try:
+                os.kill(self.pid, signal.SIGTERM)
+                os.waitpid(self.pid, 0)
+            except OSError:
+                pass
+            self.pid = 0
+
+    def mirror_line_settings(self):
+        attrs = termios.tcgetattr(self.line_slave)
+        if attrs != self.mirrored:
+            try:
+                termios.tcsetattr(self.sim_side, termios.TCSANOW, attrs)
+            except termios.error:
+                pass  # a pty refuses some parity requests it already holds
+            self.mirrored = attrs
+
+    def pump(self, seconds):
+        """Relays and counts for the given time."""
+        deadline = time.monotonic() + seconds
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return
+            fds = [self.line_master, self.sim_side] + ([self.terminal] if self.terminal_open else [])
+            ready, _, _ = select.select(fds, [], [], left)
+            for fd in ready:
+                try:
+                    data = os.read(fd, 4096)
+                except OSError:
+                    data = b""
+                now = time.monotonic_ns()
+                if fd == self.terminal:
+                    if not data:  # the console has ended
+                        self.terminal_open = False
+                        continue
+                    self.terminal_bytes += len(data)
+                    if not CURSOR_ONLY.sub(b"", data):
+                        self.blink_bytes += len(data)
+                    if self.record is not None:
+                        self.record.append((now, data))
+                    if len(self.output_seen) < 1 << 20:
+                        self.output_seen += data
+                elif fd == self.line_master and data:
+                    if data.startswith(b"<") and self.last_reply_end is not None:
+                        gap = now - self.last_reply_end
+                        if gap < TURN_LIMIT_NS:
+                            self.gaps_ns.append(gap)
+                    self.last_reply_end = None
+                    self.mirror_line_settings()
+                    os.write(self.sim_side, data)
+                elif fd == self.sim_side and data:
+                    os.write(self.line_master, data)
+                    if b"]" in data:
+                        self.last_reply_end = time.monotonic_ns()
+
+    def wait_output(self, marker, timeout):
+        deadline = time.monotonic() + timeout
+        while (found := self.output_seen.find(marker, self.search_from)) < 0:
+            if time.monotonic() > deadline:
+                raise e2elib.CheckFailed(f"the console did not show {marker!r}; it wrote "
+                                         f"{bytes(self.output_seen[-600:])!r}")
+            self.pump(0.05)
+        self.search_from = found + len(marker)
+
+    def wait_frame(self, pattern, timeout):
+        regex = re.compile(pattern)
+        deadline = time.monotonic() + timeout
+        while not any(regex.search(l) for l in self.sim.frames()):
+            if time.monotonic() > deadline:
+                raise e2elib.CheckFailed(f"no frame matching {pattern!r}")
+            self.pump(0.2)
+
+    def count_frames(self, pattern):
+        regex = re.compile(pattern)
+        return sum(1 for l in self.sim.frames() if regex.search(l))
+
+    def key(self, data):
+        os.write(self.terminal, data)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--baud", type=int, default=9600)
+    parser.add_argument("--seconds", type=float, default=60)
+    parser.add_argument("--screen", choices=("status", "commutil"), default="status")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+
+    run = Run(build, args.baud, args.screen)
+    run.wait_output(b"Initial", 15)
+    run.key(b"\r")
+    run.wait_output(b"Strike", 15)
+    run.key(b" ")
+    run.wait_output(b"STATUS", 15)
+    if args.screen == "commutil":
+        run.key(F3)
+        run.wait_frame(r"<3/XFE_ .*answered", 60)
+        cycle = r"<1/ASR_ .*answered"
+    else:
+        run.wait_frame(r"<3/PACFS_ .*answered", 60)
+        cycle = r"<1/PACOS_ .*answered"
+    run.pump(1)
+
+    cpu0, bytes0, cycles0 = cpu_ns(run.pid), run.terminal_bytes, run.count_frames(cycle)
+    blink0 = run.blink_bytes
+    requests0 = len(run.sim.frames())
+    run.gaps_ns.clear()
+    if os.environ.get("BENCH_TERMINAL_LOG"):
+        run.record = []
+    t0 = time.monotonic()
+    run.pump(args.seconds)
+    elapsed = time.monotonic() - t0
+    cpu1, bytes1, cycles1 = cpu_ns(run.pid), run.terminal_bytes, run.count_frames(cycle)
+    requests = len(run.sim.frames()) - requests0
+    peak = peak_rss_kb(run.pid)
+    record, run.record = run.record, None
+
+    run.key(F7)
+    deadline = time.monotonic() + 10
+    status = None
+    while time.monotonic() < deadline:
+        run.pump(0.1)
+        done, wait_status = os.waitpid(run.pid, os.WNOHANG)
+        if done:
+            status = os.waitstatus_to_exitcode(wait_status)
+            run.pid = 0
+            break
+
+    cycles = cycles1 - cycles0
+    if record:
+        # What the console wrote to its terminal in the window, chunk by chunk.
+        with open(os.environ["BENCH_TERMINAL_LOG"], "w") as f:
+            for at, data in record:
+                f.write(f"{(at - record[0][0]) / 1e9:9.3f} {data!r}\n")
+    print(f"baud {args.baud}")
+    print(f"screen {args.screen}")
+    print(f"seconds {elapsed:.1f}")
+    print(f"cpu_seconds_per_minute {(cpu1 - cpu0) / 1e9 * 60 / elapsed:.4f}")
+    print(f"requests {requests}")
+    print(f"poll_cycles {cycles}")
+    print(f"terminal_bytes {bytes1 - bytes0}")
+    print(f"terminal_bytes_per_cycle {(bytes1 - bytes0) / cycles:.1f}" if cycles else "terminal_bytes_per_cycle n/a")
+    print(f"cursor_blink_bytes {run.blink_bytes - blink0}")
+    print(f"peak_rss_kb {peak}")
+    print("turnaround_us " + " ".join(str(g // 1000) for g in run.gaps_ns))
+    print(f"exit_status {status}")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except e2elib.CheckFailed as failure:
+        print(f"console_bench: {failure}", file=sys.stderr)
+        sys.exit(1)

@@ -1,0 +1,120 @@
+#!/bin/bash
+# The console's benchmarks against the simulator, printed as a table.
+#
+#   bench/run.sh             (run by "make bench"; BUILD=build by default)
+#
+# Environment: BENCH_SECONDS (steady polling measured per run, default 60),
+# BENCH_LATENCY_SECONDS (the comm/util run that gathers most turn-around
+# samples, default 150), BENCH_IDLE_SECONDS (idle_cpu.sh, default 30).
+#
+# The runs are independent (each its own simulator, line and terminal) and
+# run side by side; they spend nearly all their time waiting, so they do
+# not disturb each other's figures noticeably. How each figure is measured
+# is written at the top of bench/console_bench.py.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${BUILD:-build}
+SECONDS_PER_RUN=${BENCH_SECONDS:-60}
+LATENCY_SECONDS=${BENCH_LATENCY_SECONDS:-150}
+IDLE_SECONDS=${BENCH_IDLE_SECONDS:-30}
+
+for program in trv_lk70 lk70sim; do
+  if [ ! -x "$BUILD/$program" ]; then
+    echo "bench: $BUILD/$program is missing; run 'make build' first" >&2
+    exit 1
+  fi
+done
+
+out=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$out"
+}
+trap cleanup EXIT
+
+echo "bench: measuring for about $((LATENCY_SECONDS + 40)) s ..."
+python3 bench/console_bench.py "$BUILD" --baud 9600 --seconds "$SECONDS_PER_RUN" >"$out/9600" 2>"$out/9600.err" &
+pids+=($!)
+python3 bench/console_bench.py "$BUILD" --baud 19200 --seconds "$SECONDS_PER_RUN" >"$out/19200" 2>"$out/19200.err" &
+pids+=($!)
+python3 bench/console_bench.py "$BUILD" --baud 9600 --screen commutil --seconds "$LATENCY_SECONDS" \
+  >"$out/commutil" 2>"$out/commutil.err" &
+pids+=($!)
+idle=""
+if [ -x "$BUILD/idle_driver" ] && [ -f bench/idle_cpu.sh ]; then
+  BUILD=$BUILD bash bench/idle_cpu.sh "$IDLE_SECONDS" >"$out/idle" 2>"$out/idle.err" &
+  pids+=($!)
+  idle=$out/idle
+fi
+
+failed=0
+for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+pids=()
+if [ "$failed" != 0 ]; then
+  for f in "$out"/*.err; do
+    [ -s "$f" ] && { echo "--- $(basename "$f" .err)"; grep -v '^\[' "$f" || true; } >&2
+  done
+  echo "bench: a run failed" >&2
+  exit 1
+fi
+
+python3 - "$out" "$idle" "$SECONDS_PER_RUN" "$IDLE_SECONDS" <<'EOF'
+import statistics, sys
+
+out, idle, seconds, idle_seconds = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+
+def read(name):
+    figures = {}
+    with open(f"{out}/{name}") as f:
+        for line in f:
+            key, _, value = line.strip().partition(" ")
+            figures[key] = value
+    return figures
+
+runs = {name: read(name) for name in ("9600", "19200", "commutil")}
+gaps = []
+for figures in runs.values():
+    gaps += [int(v) for v in figures.get("turnaround_us", "").split()]
+gaps.sort()
+
+def percentile(values, p):
+    return values[min(len(values) - 1, int(round(p / 100 * (len(values) - 1))))]
+
+rows = []
+for baud in ("9600", "19200"):
+    r = runs[baud]
+    rows.append((f"CPU per minute of steady polling, {baud} baud",
+                 f"{float(r['cpu_seconds_per_minute']):.3f} s", "< 0.5 s",
+                 f"{r['seconds']} s, {r['requests']} requests"))
+if idle:
+    with open(idle) as f:
+        text = f.read()
+    cpu = [l for l in text.splitlines() if "CPU seconds" in l]
+    value = cpu[-1].split(" used ")[1].split(" CPU")[0] if cpu else "?"
+    rows.append((f"CPU idle on a silent line, {idle_seconds} s", f"{value} s", "< 0.3 s per 30 s", "bench/idle_cpu.sh"))
+if gaps:
+    rows.append(('Reply "]" to next request, median', f"{statistics.median(gaps) / 1000:.2f} ms",
+                 "< 2 ms", f"{len(gaps)} requests"))
+    rows.append(('Reply "]" to next request, 99th percentile', f"{percentile(gaps, 99) / 1000:.2f} ms",
+                 "", f"max {gaps[-1] / 1000:.2f} ms"))
+for baud in ("9600", "19200"):
+    r = runs[baud]
+    rows.append((f"Terminal bytes per poll cycle, steady, {baud} baud",
+                 f"{r['terminal_bytes_per_cycle']}", "changed cells only",
+                 f"{r['terminal_bytes']} bytes in {r['poll_cycles']} cycles, "
+                 f"{r['cursor_blink_bytes']} of them the cursor blink"))
+peak = max(int(r["peak_rss_kb"]) for r in runs.values())
+rows.append(("Peak resident memory (VmHWM)", f"{peak / 1024:.1f} MB", "< 10 MB", "largest of the runs"))
+exits = {name: r.get("exit_status") for name, r in runs.items()}
+
+widths = [max(len(row[i]) for row in rows + [("Figure", "Value", "Target", "Notes")]) for i in range(4)]
+line = "  ".join("{:<%d}" % w for w in widths)
+print(line.format("Figure", "Value", "Target", "Notes"))
+print(line.format(*("-" * w for w in widths)))
+for row in rows:
+    print(line.format(*row))
+if any(v != "0" for v in exits.values()):
+    print(f"note: exit status after F7 per run: {exits}")
+EOF
