@@ -5,6 +5,8 @@ baud. YES on "Acquire Comm?" finds it (in the third pass, at 4800 baud, over
 the first group of addresses; about a minute and a half of real time) and
 polling then works at the settings found."""
 
+import re
+
 import e2elib
 from e2elib import expect, log
 
@@ -31,10 +33,18 @@ def check():
     tmux.wait_text(*ACQUIRE, "YES", 5)
     before = len(rig.sim.frames())
     tmux.keys("Enter")
+    tmux.wait_contains("WORKING", 5)  # the search shows that it runs
 
     # The search: answered at last by the terminal at address 3, 4800 baud.
     index, line = rig.sim.wait_frame(r"^.*<3/.*4800.*answered", 150, after=before)
     log(f"search answered: {line}")
+    # The attempts: addresses 1 to 9 at 19200, then at 9600, then 1 to 3 at
+    # 4800, where the terminal answers.
+    attempts = [re.search(r"<(\d+)/PS_\s+\[(\d+) ", l) for l in rig.sim.frames()[before:index + 1]]
+    seen = [(int(m.group(1)), int(m.group(2))) for m in attempts if m]
+    expected = ([(a, 19200) for a in range(1, 10)] + [(a, 9600) for a in range(1, 10)]
+                + [(a, 4800) for a in range(1, 4)])
+    expect(seen == expected, f"search attempts (address, baud) {seen}, expected {expected}")
     screen = tmux.wait(lambda s: s.has(*ADDRESS, "3 ") and s.has(*BAUD, "4800"), 30,
                        "address 3 and 4800 baud on the comm/util screen")
     expect(not screen.contains("FAILED"), "the search reports failure", screen)
