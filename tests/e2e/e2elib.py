@@ -77,6 +77,36 @@ def on_exit(action):
     _cleanups.append(action)
 
 
+class _Watchdog:
+    """Stops what this run started even when the run itself is killed
+    outright (a test time-out): a shell that waits for the end of a pipe
+    from us, then runs the stop commands collected in a file."""
+
+    def __init__(self):
+        self.script = None
+        self.process = None
+
+    def add(self, command):
+        if self.process is None:
+            fd, self.script = tempfile.mkstemp(prefix="trv-e2e-watchdog-", suffix=".sh")
+            os.close(fd)
+            self.process = subprocess.Popen(
+                ["sh", "-c", 'cat >/dev/null; sh "$1" >/dev/null 2>&1; rm -f "$1"', "watchdog", self.script],
+                stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                start_new_session=True)
+        with open(self.script, "a") as f:
+            f.write(command + "\n")
+
+
+_watchdog = _Watchdog()
+
+
+def stop_even_if_killed(command):
+    """A shell command that stops something, run when this process ends in
+    any way."""
+    _watchdog.add(command)
+
+
 def build_dir():
     if len(sys.argv) > 1:
         return os.path.abspath(sys.argv[1])
@@ -255,6 +285,7 @@ class Tmux:
                        check=True, env=environment)
         self.started = True
         on_exit(self.kill)
+        stop_even_if_killed(f"tmux -L {self.socket} kill-server")
 
     def kill(self):
         if self.started:
@@ -323,6 +354,8 @@ class Simulator:
         self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=self.output,
                                         stderr=subprocess.STDOUT, text=True, cwd=workdir)
         on_exit(self.stop)
+        pid = self.process.pid
+        stop_even_if_killed(f"grep -qF {shlex.quote(self.link)} /proc/{pid}/cmdline && kill {pid}")
         wait_until(lambda: os.path.exists(self.link) or self.process.poll() is not None,
                    10, "the simulator's pseudo-terminal link")
         if self.process.poll() is not None:
@@ -389,6 +422,8 @@ def make_workdir(name):
     workdir = tempfile.mkdtemp(prefix=f"trv-e2e-{name}-")
     keep = os.environ.get("E2E_KEEP")
     on_exit(lambda: None if keep else shutil.rmtree(workdir, ignore_errors=True))
+    if not keep:
+        stop_even_if_killed(f"rm -rf {shlex.quote(workdir)}")
     log(f"{name}: work directory {workdir}")
     return workdir
 
