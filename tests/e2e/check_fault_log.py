@@ -5,7 +5,6 @@ screen; after F7 the file still holds the log."""
 
 import os
 import re
-import time
 
 import e2elib
 from e2elib import expect, log
@@ -43,7 +42,7 @@ def check():
     for _ in range(2):
         k, _line = rig.sim.wait_frame(r"<2/PACFS_", 20, after=mark)
         mark = k + 1
-    time.sleep(0.5)
+    rig.sim.wait_frame(r"<", 20, after=mark)  # the request after it: its reply was handled
     lines = fault_file(rig).splitlines(keepends=True)
     expect(len(lines) == 1 and RECORD.match(lines[0]),
            f"trv_lk.flt should hold one HPA record of unit A, holds {lines!r}")
