@@ -98,5 +98,7 @@ wait "$console_pid" || status=$?
 console_pid=""
 stop_simulator
 echo "demo: the console ended with status $status; the simulator is stopped."
-echo "demo: files in $demo: trv_lk.ini, trv_lk.flt (fault log), trv_lk.key (key macros), frames.log"
+echo "demo: in $demo:"
+echo "  trv_lk.ini (settings), trv_lk.flt (fault log), trv_lk.key (key macros),"
+echo "  frames.log (every frame the simulator received)"
 exit "$status"
