@@ -38,6 +38,7 @@ import fcntl
 import time
 import tty
 
+sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import e2elib  # noqa: E402
 
