@@ -64,6 +64,11 @@ void Core::RunMainLoop() {
 }
 
 bool Core::MainLoopPass() {
+  // A terminal that hung up, or a request to end from outside, ends the
+  // program as F7 does, so the fault log is written and the port let go.
+  const Display* display = c_.screen().GetDisplay();
+  if (c_.platform.keyboard.Gone() || (display != nullptr && display->QuitRequested()))
+    ExitRequested = true;
   if (ExitRequested) return false;
   SerialService& serial = c_.serial();
   Link& link = c_.link;
@@ -96,7 +101,9 @@ bool Core::MainLoopPass() {
       c_.replies.DispatchReply();
     } else {
       // The screen that asked is gone: the reply is dropped, the request
-      // counts as answered.
+      // counts as answered. A terminal-mode speed or parity change still
+      // takes effect: the equipment has already moved to it.
+      if (ReplyScreenId == kTerminalScreen) c_.replies.RetuneFromTerminalReply();
       ResponseBuffer.Clear();
       ResponseWritePos = 0;
       KeyboardHeld = false;

@@ -31,6 +31,8 @@ class Keyboard {
   // Next byte of the keystroke stream: a key byte, or 0 then the scan code.
   // Only called when KeyWaiting() is true; returns -1 if nothing is there.
   virtual int ReadKey() = 0;
+  // The terminal has gone (hung up): no key will ever come.
+  virtual bool Gone() const { return false; }
   // Descriptor to wait on for keys (-1 for test doubles).
   virtual int Fd() const { return -1; }
   // Takes what the keyboard device has delivered into the key queue; called

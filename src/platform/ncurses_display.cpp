@@ -34,6 +34,7 @@ struct TerminalRestore {
   volatile sig_atomic_t active = 0;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
+  volatile sig_atomic_t quit = 0;
   int inFd = 0, outFd = 1;
   termios shellModes{};
   char leaveSeq[256] = {};
@@ -43,7 +44,10 @@ struct TerminalRestore {
 };
 TerminalRestore g_restore;
 
-constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The first of these asks for an orderly end (the fault log is written, the
+// port closed); a second one ends the program at once.
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kTerminatingSignals[] = {SIGQUIT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
 void WriteAll(int fd, const char* s, size_t n) {
@@ -67,6 +71,17 @@ void OnTerminatingOrCrash(int sig) {
   RestoreFromSignal();
   g_restore.active = 0;
   // SA_RESETHAND has put the default action back: end as the signal says.
+  raise(sig);
+}
+
+void OnQuit(int sig) {
+  if (!g_restore.quit) {
+    g_restore.quit = 1;
+    return;
+  }
+  RestoreFromSignal();
+  g_restore.active = 0;
+  signal(sig, SIG_DFL);
   raise(sig);
 }
 
@@ -105,6 +120,7 @@ void Install(int sig, void (*handler)(int), int flags) {
 }
 
 void InstallHandlers() {
+  for (int sig : kQuitSignals) Install(sig, OnQuit, 0);
   for (int sig : kTerminatingSignals) Install(sig, OnTerminatingOrCrash, SA_RESETHAND);
   for (int sig : kCrashSignals) Install(sig, OnTerminatingOrCrash, SA_RESETHAND | SA_NODEFER);
   Install(SIGTSTP, OnStop, 0);
@@ -113,6 +129,7 @@ void InstallHandlers() {
 }
 
 void RemoveHandlers() {
+  for (int sig : kQuitSignals) signal(sig, SIG_DFL);
   for (int sig : kTerminatingSignals) signal(sig, SIG_DFL);
   for (int sig : kCrashSignals) signal(sig, SIG_DFL);
   signal(SIGTSTP, SIG_DFL);
@@ -339,6 +356,8 @@ void NcursesDisplay::HandlePendingSignals() {
     cursorState_ = -1;
   }
 }
+
+bool NcursesDisplay::QuitRequested() const { return g_restore.quit != 0; }
 
 void NcursesDisplay::Present(const Screen& screen) {
   if (!entered_) return;

@@ -33,6 +33,7 @@ class NcursesDisplay : public Display {
   void Enter() override;
   void Leave() override;
   void Present(const Screen& screen) override;
+  bool QuitRequested() const override;
 
   bool Entered() const { return entered_; }
 

@@ -50,6 +50,9 @@ class Display {
   virtual void Leave() {}
   // Show the model; only changed cells need to go out.
   virtual void Present(const class Screen& screen) = 0;
+  // The operator's terminal asked the program to end (hang-up, Ctrl+C,
+  // a termination request): the program leaves as after F7.
+  virtual bool QuitRequested() const { return false; }
 };
 
 class Screen {

@@ -27,6 +27,7 @@ class TtyKeyboard : public Keyboard {
   int Fd() const override;
   void Collect() override;
   int64_t PendingDeadlineNs() const override { return decoder_.DeadlineNs(); }
+  bool Gone() const override { return closed_; }
 
  private:
   static constexpr std::size_t kQueueLimit = 64;

@@ -44,6 +44,9 @@ class VirtualKeyboard : public Keyboard {
   void Type(const std::string& bytes, int64_t atNs = 0);
   void PressExtended(int scanCode, int64_t atNs = 0);
   std::size_t Pending() const { return keys_.size(); }
+  // A terminal that has hung up.
+  bool gone = false;
+  bool Gone() const override { return gone; }
 
  private:
   struct Key { int64_t atNs; int byte; };

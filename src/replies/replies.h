@@ -14,6 +14,7 @@ namespace trv {
 struct Console;
 
 enum class IndicatorState { Ok, Fault, NotApplicable };
+enum class TerminalReplyKind { kBaudRate, kParity, kOther };
 
 // One fault indicator of a fault-status payload: the status field it sets,
 // the payload character (1-based) and the bits tested in its code.
@@ -56,6 +57,11 @@ class Replies {
   void DispatchReply();
   void PollBranch();
   void TerminalBranch();
+  // The port retune of a terminal-mode reply ("BR_", "PS_"), without the
+  // echo; also used for such a reply that arrives after the operator has
+  // left terminal mode, so that the PC keeps talking at the equipment's new
+  // settings.
+  TerminalReplyKind RetuneFromTerminalReply();
   void AcknowledgementBranch();
   void ShowCommandRefused(const char* word);
 

@@ -40,14 +40,9 @@ constexpr int kEchoColumn = 4;
 
 }  // namespace
 
-void Replies::TerminalBranch() {
-  Core& core = c_.core;
-  Screen& screen = c_.screen();
+TerminalReplyKind Replies::RetuneFromTerminalReply() {
   Settings& settings = c_.settings;
-  BoundedText<176>& reply = core.ResponseBuffer;
-
-  if (!reply.Contains('>')) reply.SetAt(0, '>');
-
+  const BoundedText<176>& reply = c_.core.ResponseBuffer;
   const bool baudReply = reply.Contains("BR_");
   const bool parityReply = !baudReply && reply.Contains("PS_");
   if (baudReply || parityReply) {
@@ -80,6 +75,21 @@ void Replies::TerminalBranch() {
         break;
       }
     }
+  }
+  return baudReply ? TerminalReplyKind::kBaudRate
+                   : parityReply ? TerminalReplyKind::kParity : TerminalReplyKind::kOther;
+}
+
+void Replies::TerminalBranch() {
+  Core& core = c_.core;
+  Screen& screen = c_.screen();
+  BoundedText<176>& reply = core.ResponseBuffer;
+
+  if (!reply.Contains('>')) reply.SetAt(0, '>');
+
+  const TerminalReplyKind kind = RetuneFromTerminalReply();
+  const bool baudReply = kind == TerminalReplyKind::kBaudRate;
+  if (kind != TerminalReplyKind::kOther) {
     const TextPosition saved = screen.GetTextPosition();
     c_.terminal.SetPanelWindow();
     if (baudReply) {

@@ -275,5 +275,18 @@ TEST(MainLoopTest, ExitSequenceClosesThePortRestoresTheModeAndSavesTheFaultLog) 
   EXPECT_TRUE(std::filesystem::exists(rig.dir.path() / "trv_lk.flt"));
 }
 
+// A terminal that hangs up (or a termination signal) must not leave the
+// console polling with no screen: it ends as F7 does, writing the fault log.
+TEST(MainLoopTest, HungUpTerminalEndsTheLoopAsF7Does) {
+  Rig rig;
+  rig.StartAsIfConfigured(true, 1, 0, 0);
+  Console& c = *rig.console;
+  rig.RunFor(2.0);
+  ASSERT_FALSE(c.core.ExitRequested);
+  rig.keyboard.gone = true;
+  EXPECT_FALSE(c.core.MainLoopPass());
+  EXPECT_TRUE(c.core.ExitRequested);
+}
+
 }  // namespace
 }  // namespace trv::testing

@@ -184,6 +184,12 @@ TEST_F(DisplayTerminalTest, TerminatingSignalRestoresTheTerminalAndEndsTheProgra
       screen.OutText("inside");
       screen.Present();
       raise(sig);
+      if (sig == SIGTERM) {
+        // The first termination request only asks the program to end in
+        // order (as F7 does); a second one ends it at once.
+        if (!display.QuitRequested()) _exit(5);
+        raise(sig);
+      }
       _exit(4);  // not reached: the signal ends the program
     }
     int status = 0;

@@ -100,6 +100,21 @@ TEST_F(TerminalScreen, BaudReplyRetunesThePortAndMovesTheMarkNotTheCursor) {
   EXPECT_EQ(rig.screen.CursorScreenColumn(), 5 + 1);
 }
 
+// The operator leaves terminal mode before the equipment's acknowledgement
+// of a speed change is in: the equipment has moved, so the PC must too.
+TEST_F(TerminalScreen, BaudReplyArrivingAfterLeavingTerminalModeStillRetunesThePort) {
+  Start(/*baudIndex=*/6);
+  Type("<1/br_4800");
+  Enter();
+  Press(scan::F1);
+  ASSERT_EQ(c.core.ScreenId, kStatusScreen);
+  rig.serial.InjectReceived(">1/BR_4800\r\n]");
+  rig.RunFor(0.2);
+  EXPECT_EQ(c.settings.BaudIndex, 1);
+  EXPECT_EQ(rig.serial.line.speed, 4800u);
+  EXPECT_EQ(rig.Text(1, 20, 39), "REDUNDANT CONFIGURATION - STATUS SCREEN");  // nothing echoed
+}
+
 TEST_F(TerminalScreen, EchoNewLineScrollsOnlyBeyondRowTwenty) {
   Start();
   Screen& s = rig.screen;
