@@ -49,7 +49,10 @@ def check():
     log(f"trv_lk.flt: {lines[0]!r}")
 
     tmux.keys("F5")
-    screen = tmux.wait_text(1, 18, "REDUNDANT CONFIGURATION - CURRENT FAULT LOG", 10)
+    tmux.wait_text(1, 18, "REDUNDANT CONFIGURATION - CURRENT FAULT LOG", 10)
+    # The terminal may show the screen's first rows before the rest of the
+    # update has reached it: wait for the list itself.
+    screen = tmux.wait_text(7, 44, "HPA:  High Power Amplifier fault", 10)
     expect(screen.has(3, 22, "Total number of stored faults = 1"), "fault count is not 1", screen)
     # The newest record on the first list row: number, equipment, text.
     expect(screen.has(7, 5, "1") and screen.has(7, 34, "Unit A")

@@ -33,7 +33,8 @@ def check():
         log(f"{' '.join(keys)}: {title}")
         if keys == ["F2"]:
             # Unit A's second pre-select, read from the unit.
-            expect(screen.has(4, 34, "PRE-SELECT #1"), "pre-select heading missing", screen)
+            # (Waited for: the terminal may show the title before the rest.)
+            tmux.wait_text(4, 34, "PRE-SELECT #1", 5)
             tmux.wait_text(15, 34, "6250.000", 20)
         elif keys == ["F3"]:
             # Addresses from the settings, the units' RSW values polled.
@@ -46,8 +47,7 @@ def check():
             screen = tmux.wait(lambda s: s.has(5 + 2, 68 + 1, "X") and s.has(12 + 2, 65 + 1, "X"),
                                5, "the panel's marks at 9600 and Even")
         elif keys == ["F5"]:
-            expect(screen.has(3, 22, "Total number of stored faults = 0"),
-                   "the fault count line is missing", screen)
+            tmux.wait_text(3, 22, "Total number of stored faults = 0", 5)
 
     # Back on the status screen the values are drawn again and polling goes on.
     tmux.wait_text(7, 61, "6111.250", 10)
