@@ -50,6 +50,8 @@ class Core {
   // ---- Start-up (steps 1 to 11) ----
   // Returns false when the program must end; exitStatus then holds the status.
   bool StartUp(int& exitStatus);
+  // The operator's terminal has gone or asked the program to end.
+  bool EndRequested();
   void ChooseColourRoles();
   void FillCommFieldsFromSettings();
   void ShowBanner();
@@ -81,6 +83,7 @@ class Core {
   void WaitForStartOfSecond();
 
  private:
+  bool StartUpSteps(int& exitStatus);
   Console& c_;
 };
 

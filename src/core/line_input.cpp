@@ -1,5 +1,6 @@
 // Line input with echo for the start-up questions.
 #include "core/line_input.h"
+#include "core/startup_end.h"
 
 #include <algorithm>
 
@@ -11,6 +12,7 @@ bool WaitForKeystroke(Console& c, int64_t deadlineNs) {
   Keyboard& keyboard = c.platform.keyboard;
   Clock& clock = c.platform.clock;
   while (!keyboard.KeyWaiting()) {
+    EndStartUpIfRequested(c);
     const int64_t now = clock.MonotonicNs();
     if (now >= deadlineNs || now == INT64_MAX) return false;
     c.screen().Present();

@@ -66,9 +66,7 @@ void Core::RunMainLoop() {
 bool Core::MainLoopPass() {
   // A terminal that hung up, or a request to end from outside, ends the
   // program as F7 does, so the fault log is written and the port let go.
-  const Display* display = c_.screen().GetDisplay();
-  if (c_.platform.keyboard.Gone() || (display != nullptr && display->QuitRequested()))
-    ExitRequested = true;
+  if (EndRequested()) ExitRequested = true;
   if (ExitRequested) return false;
   SerialService& serial = c_.serial();
   Link& link = c_.link;

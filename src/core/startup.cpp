@@ -4,6 +4,7 @@
 
 #include "core/console.h"
 #include "core/line_input.h"
+#include "core/startup_end.h"
 #include "core/time_base.h"
 
 namespace trv {
@@ -40,7 +41,24 @@ void ReportNoVideoMode(Screen& screen) {
 
 }  // namespace
 
+bool Core::EndRequested() {
+  const Display* display = c_.screen().GetDisplay();
+  return c_.platform.keyboard.Gone() || (display != nullptr && display->QuitRequested());
+}
+
 bool Core::StartUp(int& exitStatus) {
+  try {
+    return StartUpSteps(exitStatus);
+  } catch (const StartUpEnded&) {
+    c_.serial().Close();
+    c_.serial().ReleaseTimers();
+    c_.screen().SetVideoMode(-1);
+    exitStatus = 0;
+    return false;
+  }
+}
+
+bool Core::StartUpSteps(int& exitStatus) {
   Screen& screen = c_.screen();
   SerialService& serial = c_.serial();
   Settings& s = c_.settings;
@@ -66,6 +84,7 @@ bool Core::StartUp(int& exitStatus) {
   HalfSecondPhase = c_.platform.clock.Now().hundredths >= 50 ? 1 : 0;  // steps at real crossings only
   Keyboard& keyboard = c_.platform.keyboard;
   while (!keyboard.KeyWaiting() && HalfSecondTicks < kFirstAnswerSteps) {
+    EndStartUpIfRequested(c_);
     screen.Present();
     c_.platform.WaitUntil(NextHalfSecondCrossingNs(c_.platform.clock));
     StepTimeBase();

@@ -4,6 +4,7 @@
 
 #include "core/console.h"
 #include "core/line_input.h"
+#include "core/startup_end.h"
 #include "core/time_base.h"
 
 namespace trv {
@@ -93,6 +94,7 @@ void Core::ShowBanner() {
   std::fflush(nullptr);
   Keyboard& keyboard = c_.platform.keyboard;
   while (!keyboard.KeyWaiting() && HalfSecondTicks < kBannerSteps) {
+    EndStartUpIfRequested(c_);
     s.Present();
     c_.platform.WaitUntil(NextHalfSecondCrossingNs(c_.platform.clock));
     StepTimeBase();

@@ -179,6 +179,19 @@ TEST_F(StartUpSequence, PortOpenFailureEndsWithStatusZeroAfterAPause) {
   EXPECT_EQ(rig.screen.GetVideoConfig().mode, 3);  // the mode found at start
 }
 
+// A terminal that goes away while start-up waits for the operator ends the
+// program at once (nothing is loaded or written yet), not after the 15 s
+// question, the dialogue and the banner.
+TEST_F(StartUpSequence, TerminalGoneDuringTheFirstQuestionEndsAtOnce) {
+  WriteIni(kStoredSingle);
+  rig.keyboard.gone = true;
+  EXPECT_FALSE(Launch());
+  EXPECT_EQ(exitStatus, 0);
+  EXPECT_LT(Seconds(), 1.0);
+  EXPECT_FALSE(rig.serial.open);
+  EXPECT_EQ(rig.screen.GetVideoConfig().mode, 3);
+}
+
 TEST_F(StartUpSequence, CommFieldsCarryTheAddressesSpeedAndParity) {
   struct Case {
     int redundant, address, parity;
