@@ -267,8 +267,11 @@ TEST(TermiosSerialUnplugTest, ComesBackWhenTheDeviceReturnsAtTheSamePath) {
   }
   EXPECT_EQ(got, "A");
 
-  // Unplugged: the far end goes away and the device node with it.
+  // Unplugged: the far end goes away and the device node with it. (The
+  // stable name must go too: the old pty's number is soon handed to another
+  // program's pty, which the service would otherwise open in its place.)
   first.reset();
+  std::filesystem::remove(link);
   uint32_t count = 3;
   bool timedOut = false;
   serial.StartTimer(&count, [&] { timedOut = true; return 1; });
@@ -288,7 +291,6 @@ TEST(TermiosSerialUnplugTest, ComesBackWhenTheDeviceReturnsAtTheSamePath) {
   // Plugged in again: a new device behind the same stable name.
   Pty second;
   ASSERT_GE(second.slave, 0);
-  std::filesystem::remove(link);
   std::filesystem::create_symlink(second.slavePath, link);
   const int64_t limit = clock.MonotonicNs() + 2000 * kMs;
   while (!serial.Connected() && clock.MonotonicNs() < limit) serial.WaitForEvent(limit, -1);
