@@ -63,7 +63,7 @@ void Replies::DecodeOptionalValue() {
   const int device = CommDevice();
   if (reply.find('?') != std::string_view::npos) {
     // The unit answers "?" with a "5" when it lacks the option.
-    if (reply.find('5') == std::string_view::npos) return;
+    if (WithoutHead(reply).find('5') == std::string_view::npos) return;
     ScreenField& option = screens.CommUtil(device, field);
     if (option.value == "N/A") {
       option.drawn = 1;

@@ -113,7 +113,7 @@ void Replies::DecodeStoredPrograms() {
   const std::string_view reply = ReplyText();
   if (reply.find('?') != npos) return;
   const int unit = UnitDevice() == kUnitA ? 0 : 1;
-  const std::array<Section, 3> sections = CutSections(reply, "2", "3");
+  const std::array<Section, 3> sections = CutSections(WithoutHead(reply), "2", "3");
   for (int k = 0; k < 3; ++k) {
     if (!sections[k].present) continue;
     c_.screens.PreselectProgrammed[unit][k] = sections[k].text.find('N') == npos;

@@ -24,4 +24,13 @@ inline std::string_view AfterFirstUnderscore(std::string_view text) {
   return at == std::string_view::npos ? std::string_view() : text.substr(at + 1);
 }
 
+// The reply without its head (the start mark, the address and the mnemonic
+// up to the first "_"): the whole reply when it has no "_". Searches for
+// digits are made here, so that the digits of a device's address (2, 3, 5,
+// 12, 23 ...) are never taken for parts of the answer.
+inline std::string_view WithoutHead(std::string_view reply) {
+  const std::size_t at = reply.find('_');
+  return at == std::string_view::npos ? reply : reply.substr(at + 1);
+}
+
 }  // namespace trv

@@ -97,8 +97,10 @@ TEST_F(CommValues, ErrorWithoutFiveKeepsTheOption) {
   Receive(80, kUnitA, Reply("RSW_", "12"), kCommUtilScreen);
   Receive(80, kUnitA, ">1/RSW_?\r\n]", kCommUtilScreen);
   EXPECT_EQ(CommUtil(kUnitA, 6), "12");
-  // The "5" counts anywhere, even in the address of the head.
+  // A "5" in the device's address is not the unit's "option absent" answer.
   Receive(80, kUnitA, ">5/RSW_?\r\n]", kCommUtilScreen);
+  EXPECT_EQ(CommUtil(kUnitA, 6), "12");
+  Receive(80, kUnitA, ">5/RSW_?5\r\n]", kCommUtilScreen);
   EXPECT_EQ(CommUtil(kUnitA, 6), "N/A");
 }
 

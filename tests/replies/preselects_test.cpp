@@ -73,6 +73,9 @@ TEST_F(Preselects, StoredProgramsBySection) {
       {">1/PGM_1 N 2 Y 3 N\r\n]", {false, true, false}},
       // No "3": the third flag keeps the value of the reply before.
       {">1/PGM_1 Y 2 Y\r\n]", {true, true, false}},
+      // The digits of the unit's address are not section marks.
+      {">23/PGM_1 Y 2 N 3 Y\r\n]", {true, false, true}},
+      {">3/PGM_1 N 2 Y 3 N\r\n]", {false, true, false}},
   };
   for (const Case& k : cases) {
     Receive(50, kUnitA, k.reply);
