@@ -51,7 +51,9 @@ asan-tests: install
 
 test: unit-tests asan-tests
 
-demo: build
+# The demo needs only the console and the simulator.
+demo: install $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS) --target trv_lk70 lk70sim
 	bash tools/demo.sh
 
 bench: build

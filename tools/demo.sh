@@ -49,6 +49,12 @@ console_pid=""
 stop_simulator() {
   if [ -n "$simulator_pid" ]; then
     kill "$simulator_pid" 2>/dev/null || true
+    # It ends at once on TERM; make sure it is gone all the same.
+    for _ in $(seq 50); do
+      kill -0 "$simulator_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$simulator_pid" 2>/dev/null || true
     wait "$simulator_pid" 2>/dev/null || true
     simulator_pid=""
   fi
