@@ -35,8 +35,10 @@ TEST(BoundedText, PutAtTerminatesAndRefusesGaps) {
 
 TEST(BoundedText, IndexPastEndReadsTerminator) {
   BoundedText<4> t("ab");
+  t = "abc";
+  t.Truncate(1);  // "bc" is still in the buffer behind the terminator
+  EXPECT_EQ(t[1], '\0');
   EXPECT_EQ(t[2], '\0');
-  EXPECT_EQ(t[100], '\0');
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // Start-up: from the program's launch to the first pass of the main loop.
 #include <cstdio>
-#include <cstdlib>
 
 #include "core/console.h"
 #include "core/line_input.h"
 #include "core/startup_end.h"
 #include "core/time_base.h"
+#include "link/line_settings.h"
 
 namespace trv {
 
@@ -123,15 +123,11 @@ bool Core::StartUpSteps(int& exitStatus) {
     exitStatus = 0;
     return false;
   }
-  const uint32_t speed = static_cast<uint32_t>(std::atoi(s.BaudText.c_str()));
-  switch (s.ParityIndex) {
-    case 0: serial.SetLine(speed, kParityEven, 7, 2); break;
-    case 1: serial.SetLine(speed, kParityOdd, 7, 2); break;
-    case 2: serial.SetLine(speed, kParityNone, 8, 2); break;
-    default: break;  // the line stays as opened
+  if (s.ParityIndex <= 2) {
+    ApplyLineSettings(c_);
+  } else {
+    RegisterReceiveCallback(c_);  // another parity value leaves the line as opened
   }
-  Console* c = &c_;
-  serial.RegisterReceiveCallback([c](int p, int ch) { return c->core.OnReceive(p, ch); });
 
   // 8. The banner.
   ShowBanner();

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/console.h"
+#include "link/line_settings.h"
 #include "input/field_entry.h"
 
 namespace trv {
@@ -44,14 +45,12 @@ uint8_t BaudIndexOfText(const FieldValue& rate) {
   return 5;
 }
 
+// The letter of a parity acknowledgement and the parity it stands for.
 struct LineFormat {
   char mark;
   uint8_t parityIndex;
-  int parityCode;
-  int dataBits;
 };
-constexpr LineFormat kLineFormats[] = {
-    {'E', 0, kParityEven, 7}, {'D', 1, kParityOdd, 7}, {'N', 2, kParityNone, 8}};
+constexpr LineFormat kLineFormats[] = {{'E', 0}, {'D', 1}, {'N', 2}};
 
 }  // namespace
 
@@ -130,12 +129,8 @@ void Replies::AcknowledgementBranch() {
           for (const LineFormat& format : kLineFormats) {
             if (!s.EditBuffer.Contains(format.mark)) continue;
             c_.settings.ParityIndex = format.parityIndex;
-            const long speed = LeadingDecimal(c_.settings.BaudText.view());
-            c_.serial().SetLine(static_cast<uint32_t>(speed), format.parityCode, format.dataBits, 2);
-            Console* console = &c_;
-            c_.serial().RegisterReceiveCallback(
-                [console](int port, int ch) { return console->core.OnReceive(port, ch); });
-            c_.serial().SetParity(format.parityCode);
+            ApplyLineSettings(c_);
+            c_.serial().SetParity(ParityCodeOf(format.parityIndex));
             break;
           }
         } else if (field == 4) {

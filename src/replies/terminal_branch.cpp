@@ -1,8 +1,8 @@
 // The terminal-mode branch of the reply dispatcher: every reply is echoed
 // into the echo window, and baud-rate and parity replies retune the port.
-#include <cstdlib>
 
 #include "core/console.h"
+#include "link/line_settings.h"
 #include "replies/reply_text.h"
 
 namespace trv {
@@ -25,14 +25,8 @@ constexpr BaudChoice kBaudChoices[] = {
 struct ParityChoice {
   char first;
   uint8_t parityIndex;
-  int parityCode;
-  int dataBits;
 };
-constexpr ParityChoice kParityChoices[] = {
-    {'E', 0, kParityEven, 7},
-    {'O', 1, kParityOdd, 7},
-    {'N', 2, kParityNone, 8},
-};
+constexpr ParityChoice kParityChoices[] = {{'E', 0}, {'O', 1}, {'N', 2}};
 
 // Last row of the echo window before it scrolls.
 constexpr int kLastEchoRow = 21;
@@ -64,14 +58,10 @@ TerminalReplyKind Replies::RetuneFromTerminalReply() {
       for (const ParityChoice& choice : kParityChoices) {
         if (choice.first != first) continue;
         settings.ParityIndex = choice.parityIndex;
-        uint32_t speed = static_cast<uint32_t>(std::strtoul(settings.BaudText.c_str(), nullptr, 10));
-        if (speed == 0 && BaudTextOf(settings.BaudIndex) != nullptr)
-          speed = static_cast<uint32_t>(std::strtoul(BaudTextOf(settings.BaudIndex), nullptr, 10));
-        c_.serial().SetLine(speed, choice.parityCode, choice.dataBits, 2);
-        Console* console = &c_;
-        c_.serial().RegisterReceiveCallback(
-            [console](int port, int ch) { return console->core.OnReceive(port, ch); });
-        c_.serial().SetParity(choice.parityCode);
+        uint32_t speed = SpeedOfText(settings.BaudText.c_str());
+        if (speed == 0) speed = SpeedOfText(BaudTextOf(settings.BaudIndex));
+        SetLineFor(c_, speed, choice.parityIndex);
+        c_.serial().SetParity(ParityCodeOf(choice.parityIndex));
         break;
       }
     }
