@@ -52,32 +52,35 @@ void Input::TransmitTerminalLine() {
   link.SendWithTurnAround(TerminalLine.c_str(), TerminalLine.size(), true);
 }
 
+namespace {
+
+// Opens the panel for a choice: the terminal cursor is remembered and the
+// entry blocks screen changes. One choice at a time: a second Alt+B or
+// Alt+P would take the remembered terminal cursor from inside the panel.
+bool BeginChoice(Console& c, Input& input) {
+  if (input.BaudChoiceOpen || input.ParityChoiceOpen) return false;
+  const TextPosition pos = c.screen().GetTextPosition();
+  input.RememberedRow = pos.row;
+  input.RememberedColumn = pos.column;
+  c.terminal.SetPanelWindow();
+  c.core.EditActive = true;
+  return true;
+}
+
+}  // namespace
+
 void Input::OpenBaudChoice() {
-  // One choice at a time: a second Alt+B or Alt+P would take the remembered
-  // terminal cursor from inside the panel.
-  if (BaudChoiceOpen || ParityChoiceOpen) return;
-  Screen& s = c_.screen();
-  const TextPosition pos = s.GetTextPosition();
-  RememberedRow = pos.row;
-  RememberedColumn = pos.column;
-  c_.terminal.SetPanelWindow();
-  c_.core.EditActive = true;
+  if (!BeginChoice(c_, *this)) return;
   BaudChoiceOpen = true;
   const panel::BaudChoiceRow* r = panel::BaudRowOfIndex(c_.settings.BaudIndex);
-  s.SetTextPosition(r != nullptr ? r->row : panel::kBaudRows[0].row, panel::kBaudMarkColumn);
+  c_.screen().SetTextPosition(r != nullptr ? r->row : panel::kBaudRows[0].row, panel::kBaudMarkColumn);
 }
 
 void Input::OpenParityChoice() {
-  if (BaudChoiceOpen || ParityChoiceOpen) return;
-  Screen& s = c_.screen();
-  const TextPosition pos = s.GetTextPosition();
-  RememberedRow = pos.row;
-  RememberedColumn = pos.column;
-  c_.terminal.SetPanelWindow();
-  c_.core.EditActive = true;
+  if (!BeginChoice(c_, *this)) return;
   ParityChoiceOpen = true;
   const panel::ParityChoiceRow* r = panel::ParityRowOfIndex(c_.settings.ParityIndex);
-  s.SetTextPosition(r != nullptr ? r->row : panel::kParityRows[0].row, panel::kParityMarkColumn);
+  c_.screen().SetTextPosition(r != nullptr ? r->row : panel::kParityRows[0].row, panel::kParityMarkColumn);
 }
 
 void Input::MoveChoiceMark(bool up) {

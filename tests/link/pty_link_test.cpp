@@ -17,38 +17,11 @@
 #include "platform/system_clock.h"
 #include "platform/termios_serial.h"
 #include "platform/virtual_time.h"
+#include "support/pty.h"
 #include "support/rig.h"
 
 namespace trv::testing {
 namespace {
-
-struct PtyPair {
-  PtyPair() {
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    slavePath = ptsname(master);
-    slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  }
-  ~PtyPair() {
-    if (slave >= 0) close(slave);
-    if (master >= 0) close(master);
-  }
-  std::string ReadUntil(char last, int64_t withinNs, Clock& clock) const {
-    std::string got;
-    const int64_t end = clock.MonotonicNs() + withinNs;
-    while ((got.empty() || got.back() != last) && clock.MonotonicNs() < end) {
-      pollfd p{master, POLLIN, 0};
-      poll(&p, 1, 20);
-      char buf[256];
-      const ssize_t n = read(master, buf, sizeof buf);
-      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-  int master = -1;
-  int slave = -1;
-  std::string slavePath;
-};
 
 struct LineCase {
   int baudIndex;
@@ -64,7 +37,7 @@ TEST(PtyLinkTest, FramesLeaveWithTheConfiguredLineAndRepliesAreCollected) {
       {5, 0, B300, false},
   };
   for (const auto& tc : cases) {
-    PtyPair pty;
+    Pty pty;
     ASSERT_GE(pty.slave, 0) << "no pseudo-terminal";
     setenv("TRV_LK70_COM1", pty.slavePath.c_str(), 1);
     SystemClock clock;
@@ -85,7 +58,7 @@ TEST(PtyLinkTest, FramesLeaveWithTheConfiguredLineAndRepliesAreCollected) {
 
     c.link.RequestType = 2;
     c.link.SendRequest(2);
-    EXPECT_EQ(pty.ReadUntil('\r', 2'000'000'000, clock), "<7/PACOS_\r") << tc.baudIndex;
+    EXPECT_EQ(pty.Receive(SIZE_MAX, 2000, '\r'), "<7/PACOS_\r") << tc.baudIndex;
     termios t{};
     ASSERT_EQ(tcgetattr(pty.slave, &t), 0);
     EXPECT_EQ(cfgetospeed(&t), tc.speed) << tc.baudIndex;

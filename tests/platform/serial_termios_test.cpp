@@ -13,9 +13,12 @@
 
 #include "platform/system_clock.h"
 #include "platform/termios_serial.h"
+#include "support/pty.h"
 
 namespace trv {
 namespace {
+
+using testing::Pty;
 
 constexpr int64_t kMs = 1'000'000;
 
@@ -31,43 +34,6 @@ struct ScratchDir {
   }
   const std::filesystem::path& path() const { return dir; }
   std::filesystem::path dir;
-};
-
-// One pseudo-terminal pair. The slave descriptor is opened before the
-// service locks the line, so the test can read its settings back.
-struct Pty {
-  Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    slavePath = ptsname(master);
-    slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  }
-  ~Pty() { CloseAll(); }
-  void CloseAll() {
-    if (slave >= 0) close(slave);
-    if (master >= 0) close(master);
-    slave = master = -1;
-  }
-  void Send(const std::string& bytes) const {
-    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  // What the console put on the line within the time allowed.
-  std::string Receive(std::size_t expected, int64_t withinMs = 1000) const {
-    std::string got;
-    const int64_t end = clock.MonotonicNs() + withinMs * kMs;
-    while (got.size() < expected && clock.MonotonicNs() < end) {
-      pollfd p{master, POLLIN, 0};
-      poll(&p, 1, 20);
-      char buf[256];
-      const ssize_t n = read(master, buf, sizeof buf);
-      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-  int master = -1;
-  int slave = -1;
-  std::string slavePath;
-  mutable SystemClock clock;
 };
 
 class TermiosSerialTest : public ::testing::Test {
@@ -110,12 +76,12 @@ class TermiosSerialTest : public ::testing::Test {
     serial.Transmission(false);
     serial.EmptyTransmitBuffer();
     serial.WriteBlock(frame.data(), frame.size());
-    if (!duringFrame.empty()) pty.Send(duringFrame);
+    if (!duringFrame.empty()) EXPECT_TRUE(pty.Send(duringFrame));
     serial.SetRts(true);
     serial.Transmission(true);
     WaitUntilSent();
     if (!atTurnAround.empty()) {
-      pty.Send(atTurnAround);
+      EXPECT_TRUE(pty.Send(atTurnAround));
       pollfd p{pty.slave, POLLIN, 0};  // until the line holds it, unread
       poll(&p, 1, 500);
     }
@@ -140,7 +106,7 @@ TEST_F(TermiosSerialTest, BytesTravelBothWays) {
   EXPECT_EQ(pty.Receive(10), "<5/PACOS_\r");
 
   const std::string reply = ">PACOS_\x01\xff\r]";
-  pty.Send(reply);
+  EXPECT_TRUE(pty.Send(reply));
   EXPECT_EQ(Collect(reply.size()), reply);
   EXPECT_EQ(notified, reply);
   EXPECT_EQ(serial.ReadCharacter(), kNoCharacter);
@@ -193,7 +159,7 @@ TEST_F(TermiosSerialTest, CharactersArrivingWhileTheFrameGoesOutNeverReachTheBuf
   // arriving as the line turns around.
   SendFrame("<5/PACOS_\r", "<5/PACOS_", "\r");
   EXPECT_EQ(pty.Receive(10), "<5/PACOS_\r");
-  pty.Send(">OK]");
+  EXPECT_TRUE(pty.Send(">OK]"));
   EXPECT_EQ(Collect(4, 300), ">OK]");
   EXPECT_EQ(notified, "<5/PACOS_\r>OK]");  // the echo was still signalled
 }
@@ -259,7 +225,7 @@ TEST(TermiosSerialUnplugTest, ComesBackWhenTheDeviceReturnsAtTheSamePath) {
   serial.reopenIntervalNs = 200 * kMs;
   ASSERT_EQ(serial.Open(0, kSerialBufferSize, kSerialBufferSize), kSerialOk);
   serial.SetLine(4800, kParityOdd, 7, 2);
-  first->Send("A");
+  EXPECT_TRUE(first->Send("A"));
   std::string got;
   for (int i = 0; i < 20 && got.empty(); ++i) {
     serial.WaitForEvent(clock.MonotonicNs() + 50 * kMs, -1);
@@ -304,7 +270,7 @@ TEST(TermiosSerialUnplugTest, ComesBackWhenTheDeviceReturnsAtTheSamePath) {
   serial.WriteBlock("<5/LM_\r", 7);
   while (!serial.TransmitDone()) serial.WaitForEvent(clock.MonotonicNs() + 100 * kMs, -1);
   EXPECT_EQ(second.Receive(7), "<5/LM_\r");
-  second.Send("B");
+  EXPECT_TRUE(second.Send("B"));
   got.clear();
   for (int i = 0; i < 20 && got.empty(); ++i) {
     serial.WaitForEvent(clock.MonotonicNs() + 50 * kMs, -1);
