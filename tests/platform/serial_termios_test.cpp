@@ -76,7 +76,9 @@ class TermiosSerialTest : public ::testing::Test {
     serial.Transmission(false);
     serial.EmptyTransmitBuffer();
     serial.WriteBlock(frame.data(), frame.size());
-    if (!duringFrame.empty()) EXPECT_TRUE(pty.Send(duringFrame));
+    if (!duringFrame.empty()) {
+      EXPECT_TRUE(pty.Send(duringFrame));
+    }
     serial.SetRts(true);
     serial.Transmission(true);
     WaitUntilSent();
