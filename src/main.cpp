@@ -1,7 +1,8 @@
 // TRV_LK70: the program's entry. It takes no arguments.
 //
 // It puts the console on the machine's own services: the clock, the serial
-// line, the terminal it was started in (screen and keyboard).
+// line (a local device or a network serial server, chosen at open from the
+// port's name), the terminal it was started in (screen and keyboard).
 #include <cstdio>
 
 #include "core/console.h"
@@ -10,12 +11,12 @@
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/system_clock.h"
-#include "platform/termios_serial.h"
+#include "platform/serial_line.h"
 #include "platform/tty_keyboard.h"
 
 int main() {
   trv::SystemClock clock;
-  trv::TermiosSerial serial(clock);
+  trv::SerialLine serial(clock);
   trv::NcursesDisplay display;
   trv::Screen screen(&display);
   trv::TtyKeyboard keyboard(clock);

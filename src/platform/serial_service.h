@@ -32,6 +32,10 @@ enum SerialStatus : int {
   kSerialBusy = -494,           // held by another program (lock or TIOCEXCL)
   kSerialNotATerminal = -493,   // path exists but is not a serial line
   kSerialOtherError = -492,     // any other failure
+  // A network serial server (rfc2217://HOST:PORT, socket://HOST:PORT):
+  kSerialConnectionRefused = -491,  // nothing listens on that port
+  kSerialUnknownHost = -490,        // the host name is not known, or the address is malformed
+  kSerialNoRoute = -489,            // no route to the host, or no answer in time
 };
 
 // Receive callback: called for every character before it is stored; a

@@ -1,0 +1,442 @@
+#include "platform/network_serial.h"
+
+#include <errno.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/termios_serial.h"
+
+namespace trv {
+
+namespace {
+
+// A server that takes nothing for this long a backlog is as good as gone.
+constexpr std::size_t kMaxNetworkBacklog = 64 * 1024;
+
+uint8_t ParityValue(int parityCode) {
+  if (parityCode == kParityOdd) return telnet::kParityOddValue;
+  if (parityCode == kParityNone) return telnet::kParityNoneValue;
+  return telnet::kParityEvenValue;
+}
+
+}  // namespace
+
+NetworkSerial::NetworkSerial(Clock& clock) : clock_(clock) {}
+
+NetworkSerial::~NetworkSerial() { Close(); }
+
+int NetworkSerial::Open(int comPortIndex, std::size_t rxSize, std::size_t /*txSize*/) {
+  const std::string name = TermiosSerial::DevicePathFor(comPortIndex);
+  if (name.empty()) return kSerialBadPort;
+  return OpenName(name, comPortIndex, rxSize);
+}
+
+int NetworkSerial::OpenName(const std::string& name, int comPortIndex, std::size_t rxSize) {
+  Close();
+  if (!ParseNetworkPortName(name, name_)) return kSerialUnknownHost;
+  addresses_ = ResolveNetworkPort(name_);
+  if (addresses_.empty()) return kSerialUnknownHost;
+  rfc2217_ = name_.kind == NetworkLineKind::kRfc2217;
+  port_ = comPortIndex;
+  rxCapacity_ = rxSize == 0 ? kSerialBufferSize : std::min(rxSize, kMaxBuffer);
+  rxHead_ = rxCount_ = 0;
+  receptionOn_ = true;
+  transmissionHeld_ = false;
+  telnet_.SetRts(true);  // raised at open, as on the local port
+  ApplyLine();
+
+  // Every address the name has, in turn, until one answers. The program
+  // does nothing else yet, so the wait here may block (bounded).
+  int status = kSerialNoRoute;
+  for (addressIndex_ = 0; addressIndex_ < addresses_.size(); ++addressIndex_) {
+    status = StartConnect(clock_.MonotonicNs());
+    if (status == kSerialOk && state_ == State::kConnecting) {
+      status = WaitSocket(POLLOUT, connectDeadlineNs_) ? FinishConnect() : kSerialNoRoute;
+    }
+    if (status == kSerialOk) break;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    state_ = State::kClosed;
+  }
+  if (status != kSerialOk) {
+    addressIndex_ = 0;
+    return status;
+  }
+  OnConnected();
+  open_ = true;
+  if (rfc2217_) {
+    const int64_t until = clock_.MonotonicNs() + negotiationWaitNs;
+    while (Connected() && !telnet_.ComPortSettled() && WaitSocket(POLLIN, until)) ReadInput();
+  }
+  if (!Connected()) {
+    Close();
+    return kSerialConnectionRefused;  // taken and dropped at once
+  }
+  return kSerialOk;
+}
+
+bool NetworkSerial::WaitSocket(short events, int64_t deadlineNs) {
+  while (fd_ >= 0) {
+    const int64_t left = deadlineNs - clock_.MonotonicNs();
+    if (left <= 0) return false;
+    pollfd p{fd_, events, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left / 1'000'000 + 1, INT_MAX)));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+  return false;
+}
+
+int NetworkSerial::StartConnect(int64_t nowNs) {
+  const NetworkAddress& a = addresses_[addressIndex_ % addresses_.size()];
+  fd_ = ::socket(a.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (fd_ < 0) return kSerialOtherError;
+  // Frames are short and every one waits for its answer: no coalescing.
+  const int one = 1;
+  setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  if (::connect(fd_, reinterpret_cast<const sockaddr*>(&a.address), a.length) == 0) {
+    state_ = State::kConnected;
+    return kSerialOk;
+  }
+  if (errno == EINPROGRESS || errno == EINTR) {
+    state_ = State::kConnecting;
+    connectDeadlineNs_ = nowNs + connectTimeoutNs;
+    return kSerialOk;
+  }
+  const int status = StatusForConnectErrno(errno);
+  ::close(fd_);
+  fd_ = -1;
+  return status;
+}
+
+int NetworkSerial::FinishConnect() {
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+  if (error != 0) return StatusForConnectErrno(error);
+  state_ = State::kConnected;
+  return kSerialOk;
+}
+
+void NetworkSerial::OnConnected() {
+  state_ = State::kConnected;
+  netOut_.clear();
+  txQueue_.clear();
+  txInFlight_ = false;
+  wireEndNs_ = 0;
+  if (rfc2217_) {
+    // The server opens its port with its own settings at every connection;
+    // the console's go out again once it takes COM-PORT-OPTION.
+    telnet_.Start();
+    TakeTelnetOutput();
+  }
+  FlushNetwork();
+}
+
+void NetworkSerial::Disconnect() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  netOut_.clear();
+  txQueue_.clear();
+  txInFlight_ = false;
+  if (!open_) {
+    state_ = State::kClosed;
+    return;
+  }
+  state_ = State::kWaiting;
+  nextConnectNs_ = clock_.MonotonicNs() + reconnectIntervalNs;
+}
+
+void NetworkSerial::TryReconnect(int64_t nowNs) {
+  if (!open_ || state_ != State::kWaiting || nowNs < nextConnectNs_) return;
+  const int status = StartConnect(nowNs);
+  if (status != kSerialOk) {
+    // The next address of the name, if it has several, at the next try.
+    ++addressIndex_;
+    nextConnectNs_ = nowNs + reconnectIntervalNs;
+    state_ = State::kWaiting;
+    return;
+  }
+  if (state_ == State::kConnected) {
+    ++reconnections_;
+    OnConnected();
+  }
+}
+
+void NetworkSerial::CheckConnecting(int64_t nowNs) {
+  if (state_ != State::kConnecting) return;
+  pollfd p{fd_, POLLOUT, 0};
+  if (::poll(&p, 1, 0) > 0) {
+    if (FinishConnect() == kSerialOk) {
+      ++reconnections_;
+      OnConnected();
+      return;
+    }
+  } else if (nowNs < connectDeadlineNs_) {
+    return;
+  }
+  ++addressIndex_;
+  Disconnect();
+}
+
+void NetworkSerial::Close() {
+  open_ = false;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  state_ = State::kClosed;
+  txQueue_.clear();
+  netOut_.clear();
+  rxHead_ = rxCount_ = 0;
+  txInFlight_ = false;
+}
+
+void NetworkSerial::ApplyLine() {
+  if (!rfc2217_) return;
+  ComPortLine line;
+  line.baud = line_.speed;
+  line.dataSize = static_cast<uint8_t>(line_.dataBits);
+  line.parity = ParityValue(line_.parityCode);
+  line.stopSize = static_cast<uint8_t>(line_.stopBits);
+  telnet_.SetLine(line);
+  TakeTelnetOutput();
+  FlushNetwork();
+}
+
+void NetworkSerial::SetLine(uint32_t speed, int parityCode, int dataBits, int stopBits) {
+  line_ = Line{speed, parityCode, dataBits, stopBits};
+  ApplyLine();
+}
+
+void NetworkSerial::SetSpeed(uint32_t speed) {
+  line_.speed = speed;
+  ApplyLine();
+}
+
+void NetworkSerial::SetParity(int parityCode) {
+  line_.parityCode = parityCode;
+  ApplyLine();
+}
+
+void NetworkSerial::RegisterReceiveCallback(ReceiveCallback cb) { rxCallback_ = std::move(cb); }
+
+void NetworkSerial::Store(int ch) {
+  const int verdict = rxCallback_ ? rxCallback_(port_, ch) : 0;
+  if (verdict != 0 || !receptionOn_) return;
+  if (rxCount_ >= rxCapacity_) return;  // overrun: the newest character is lost
+  rx_[(rxHead_ + rxCount_) % rxCapacity_] = static_cast<unsigned char>(ch);
+  ++rxCount_;
+}
+
+int NetworkSerial::ReadCharacter() {
+  if (rxCount_ == 0) Pump();
+  if (rxCount_ == 0) return kNoCharacter;
+  const int ch = rx_[rxHead_];
+  rxHead_ = (rxHead_ + 1) % rxCapacity_;
+  --rxCount_;
+  return ch;
+}
+
+void NetworkSerial::TakeTelnetOutput() {
+  if (!telnet_.HasOutput()) return;
+  // Nothing goes to a connection that is not there; a new one starts afresh.
+  if (state_ == State::kConnected) {
+    netOut_ += telnet_.TakeOutput();
+  } else {
+    telnet_.TakeOutput();
+  }
+}
+
+void NetworkSerial::ReadInput() {
+  uint8_t bytes[512];
+  std::string data;
+  while (state_ == State::kConnected) {
+    const ssize_t n = ::recv(fd_, bytes, sizeof bytes, MSG_DONTWAIT);
+    if (n > 0) {
+      data.clear();
+      if (rfc2217_) {
+        telnet_.Receive(bytes, static_cast<std::size_t>(n), data);
+        TakeTelnetOutput();
+        for (char c : data) Store(static_cast<unsigned char>(c));
+      } else {
+        for (ssize_t i = 0; i < n; ++i) Store(bytes[i]);
+      }
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    Disconnect();  // 0: the server closed; ECONNRESET and the like
+    return;
+  }
+  FlushNetwork();  // answers to the server's requests
+}
+
+void NetworkSerial::WriteBlock(const char* text, std::size_t length) {
+  // Without a connection the characters are lost, as on a line with nobody on it.
+  if (state_ != State::kConnected || text == nullptr || length == 0) return;
+  txQueue_.append(text, length);
+  WriteOutput();
+}
+
+void NetworkSerial::WriteOutput() {
+  if (!transmissionHeld_ && state_ == State::kConnected && !txQueue_.empty()) {
+    if (rfc2217_) {
+      telnet_.SendData(txQueue_.data(), txQueue_.size());
+      TakeTelnetOutput();
+    } else {
+      netOut_ += txQueue_;
+    }
+    // The far line sends them one after the other, after what it still has.
+    const int64_t now = clock_.MonotonicNs();
+    wireEndNs_ = std::max(now, wireEndNs_) + static_cast<int64_t>(txQueue_.size()) * CharacterTimeNs();
+    txInFlight_ = true;
+    txQueue_.clear();
+  }
+  FlushNetwork();
+}
+
+void NetworkSerial::FlushNetwork() {
+  while (state_ == State::kConnected && !netOut_.empty()) {
+    const ssize_t n = ::send(fd_, netOut_.data(), netOut_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      netOut_.erase(0, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (netOut_.size() > kMaxNetworkBacklog) Disconnect();
+      return;
+    }
+    Disconnect();
+    return;
+  }
+}
+
+bool NetworkSerial::TransmitDone() {
+  Pump();
+  if (!txQueue_.empty()) return false;
+  if (state_ != State::kConnected || !txInFlight_) return true;
+  if (!netOut_.empty() || clock_.MonotonicNs() < wireEndNs_) return false;
+  txInFlight_ = false;
+  return true;
+}
+
+void NetworkSerial::Reception(bool on) {
+  ReadInput();  // what arrived so far came under the old setting
+  receptionOn_ = on;
+}
+
+void NetworkSerial::Transmission(bool release) {
+  transmissionHeld_ = !release;
+  WriteOutput();
+}
+
+void NetworkSerial::EmptyReceiveBuffer() {
+  ReadInput();
+  rxHead_ = rxCount_ = 0;
+  if (rfc2217_) {
+    telnet_.Purge(telnet::kPurgeReceive);
+    TakeTelnetOutput();
+    FlushNetwork();
+  }
+}
+
+void NetworkSerial::EmptyTransmitBuffer() {
+  txQueue_.clear();
+  if (rfc2217_) {
+    telnet_.Purge(telnet::kPurgeTransmit);
+    TakeTelnetOutput();
+    FlushNetwork();
+  }
+}
+
+void NetworkSerial::SetRts(bool raised) {
+  if (!rfc2217_) return;
+  telnet_.SetRts(raised);
+  TakeTelnetOutput();
+  FlushNetwork();
+}
+
+TimerHandle NetworkSerial::StartTimer(uint32_t* count, TimerCallback cb) {
+  return timers_.Start(count, std::move(cb), clock_.MonotonicNs());
+}
+
+void NetworkSerial::StopTimer(TimerHandle handle) { timers_.Stop(handle); }
+
+void NetworkSerial::ReleaseTimers() { timers_.Clear(); }
+
+void NetworkSerial::WaitTicks(uint32_t ticks) {
+  const int64_t endNs = TicksToNs(NsToTicks(clock_.MonotonicNs()) + ticks);
+  while (clock_.MonotonicNs() < endNs) WaitForEvent(endNs, -1);
+  Pump();
+}
+
+int64_t NetworkSerial::CharacterTimeNs() const {
+  const int64_t bits = 1 + line_.dataBits + (line_.parityCode == kParityNone ? 0 : 1) + line_.stopBits;
+  return bits * 1'000'000'000LL / std::max<int64_t>(line_.speed, 1);
+}
+
+void NetworkSerial::Pump() {
+  if (pumping_) return;  // a callback that reads or waits must not re-enter
+  pumping_ = true;
+  const int64_t now = clock_.MonotonicNs();
+  TryReconnect(now);
+  CheckConnecting(now);
+  ReadInput();
+  WriteOutput();
+  timers_.Advance(clock_.MonotonicNs());
+  pumping_ = false;
+}
+
+void NetworkSerial::WaitForEvent(int64_t deadlineNs, int keyboardFd) {
+  const int64_t now = clock_.MonotonicNs();
+  if (deadlineNs <= now) {
+    Pump();
+    return;
+  }
+  int64_t wake = std::min(deadlineNs, timers_.NextExpiryNs());
+  if (state_ == State::kWaiting) wake = std::min(wake, nextConnectNs_);
+  if (state_ == State::kConnecting) wake = std::min(wake, connectDeadlineNs_);
+  if (txInFlight_ && wireEndNs_ > now) wake = std::min(wake, wireEndNs_);
+
+  std::vector<pollfd>& fds = waitFds_;
+  fds.clear();
+  int socketSlot = -1;
+  if (fd_ >= 0 && (state_ == State::kConnected || state_ == State::kConnecting)) {
+    socketSlot = static_cast<int>(fds.size());
+    short events = POLLOUT;
+    if (state_ == State::kConnected) events = static_cast<short>(POLLIN | (netOut_.empty() ? 0 : POLLOUT));
+    fds.push_back(pollfd{fd_, events, 0});
+  }
+  int keyboardSlot = -1;
+  if (keyboardFd >= 0 && keyboardFd != deadKeyboardFd_) {
+    keyboardSlot = static_cast<int>(fds.size());
+    fds.push_back(pollfd{keyboardFd, POLLIN, 0});
+  }
+  waitSources_.Collect(fds, wake);
+
+  const int64_t waitNs = std::max<int64_t>(wake - now, 0);
+  timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000), static_cast<long>(waitNs % 1'000'000'000)};
+  const int ready = ppoll(fds.data(), fds.size(), wake == INT64_MAX ? nullptr : &timeout, nullptr);
+  if (ready < 0) {
+    for (pollfd& p : fds) p.revents = 0;
+  }
+  constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
+  if (ready > 0 && socketSlot >= 0 && state_ == State::kConnected && (fds[socketSlot].revents & kGone)) {
+    // Take what the server still sent, then let go of the connection.
+    ReadInput();
+    if (state_ == State::kConnected) Disconnect();
+  }
+  if (ready > 0 && keyboardSlot >= 0 && (fds[keyboardSlot].revents & kGone)) {
+    deadKeyboardFd_ = keyboardFd;
+  }
+  waitSources_.Serve(fds);
+  Pump();
+}
+
+}  // namespace trv
