@@ -440,6 +440,9 @@ class Rig:
         self.sim = Simulator(self.build, self.workdir, sim_options)
         self.tmux = Tmux(name)
         self.status_file = os.path.join(self.workdir, "exit.status")
+        # What TRV_LK70_COM1 names: the simulator's line unless set (a
+        # network serial server in front of it, for example).
+        self.port_name = None
 
     def path(self, name):
         return os.path.join(self.workdir, name)
@@ -452,7 +455,7 @@ class Rig:
         console = os.path.join(self.build, "trv_lk70")
         script = (
             "stty -a > stty.before; "
-            f"TRV_LK70_COM1={shlex.quote(self.sim.link)} {shlex.quote(console)}; "
+            f"TRV_LK70_COM1={shlex.quote(self.port_name or self.sim.link)} {shlex.quote(console)}; "
             "echo $? > exit.status.tmp; stty -a > stty.after; mv exit.status.tmp exit.status; "
             "printf 'console ended\\n'; exec sleep 3600"
         )

@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""The serial line through a network serial server: a real ser2net on
+127.0.0.1 in front of the simulator's pseudo-terminal, the console on
+rfc2217://127.0.0.1:PORT.
+
+- The console polls through it and the devices are identified.
+- In terminal mode, Alt+B to 4800 and Alt+P to odd parity: the console's
+  RFC 2217 requests reach the pseudo-terminal (its speed, read back with
+  tcgetattr, becomes 4800, and PARODD is set) and polling goes on at the new
+  settings.
+- ser2net is killed and started again: the same console process connects
+  again by itself, sends its settings again (ser2net reopens the device at
+  its configured 9600 even), and the polls are answered again.
+"""
+
+import os
+import termios
+
+import e2elib
+import ser2netlib
+from e2elib import expect, log
+
+ROW_9600, ROW_4800 = 5 + 2, 6 + 2
+MARK_COLUMN_BAUD = 68 + 1
+ROW_EVEN, ROW_ODD = 12 + 2, 13 + 2
+MARK_COLUMN_PARITY = 65 + 1
+
+
+def line_settings(link):
+    """Speed and PARODD of the pseudo-terminal, as the simulator sees them."""
+    fd = os.open(link, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        attrs = termios.tcgetattr(fd)
+    finally:
+        os.close(fd)
+    return attrs[5], bool(attrs[2] & termios.PARODD)
+
+
+def check():
+    rig = e2elib.Rig("rfc2217", ["--address", "1", "--baud", "9600", "--parity", "EV"])
+    server = ser2netlib.Ser2net(rig.workdir, rig.sim.link, "rfc2217").start()
+    rig.port_name = server.url
+    rig.start_with_stored_settings()
+    tmux = rig.tmux
+    tmux.wait_text(1, 20, "REDUNDANT CONFIGURATION - STATUS SCREEN", 15)
+    tmux.wait(lambda s: "UNIT B: No Communication" not in s.lines[1], 20, "unit B identified")
+    rig.sim.wait_frame(r"<3/PACOS_ .*\[9600 EV/NO stop 2\].*answered", 20)
+    log(f"polling through {server.url}")
+
+    # Terminal mode: 4800 baud.
+    tmux.keys("F4")
+    tmux.wait_text(1, 20, "REDUNDANT CONFIGURATION - TERMINAL MODE", 10)
+    tmux.keys("M-b")
+    tmux.keys("Down")
+    tmux.wait(lambda s: s.has(ROW_4800, MARK_COLUMN_BAUD, "X"), 5, "the mark moved to 4800")
+    before = len(rig.sim.frames())
+    tmux.keys("Enter")
+    rig.sim.wait_frame(r"<1/BR_4800", 10, after=before)
+    speed = e2elib.wait_until(lambda: line_settings(rig.sim.link)[0] == termios.B4800, 10,
+                              "the pseudo-terminal at 4800 baud",
+                              describe=lambda: f"speed constant {line_settings(rig.sim.link)[0]}")
+    log("the pseudo-terminal runs at 4800 baud")
+
+    # Odd parity.
+    tmux.keys("M-p")
+    tmux.keys("Down")
+    tmux.wait(lambda s: s.has(ROW_ODD, MARK_COLUMN_PARITY, "X"), 5, "the mark moved to odd")
+    before = len(rig.sim.frames())
+    tmux.keys("Enter")
+    rig.sim.wait_frame(r"<1/PS_OD", 10, after=before)
+    e2elib.wait_until(lambda: line_settings(rig.sim.link) == (termios.B4800, True), 10,
+                      "PARODD on the pseudo-terminal at 4800 baud",
+                      describe=lambda: str(line_settings(rig.sim.link)))
+    log("the pseudo-terminal runs at 4800 baud, odd parity")
+
+    # Polling at the new settings.
+    tmux.keys("F1")
+    tmux.wait_text(1, 20, "REDUNDANT CONFIGURATION - STATUS SCREEN", 10)
+    after = len(rig.sim.frames())
+    for address in (1, 2, 3):
+        _, line = rig.sim.wait_frame(rf"<{address}/\S+ .*\[4800 OD stop 2\].*answered", 30, after=after)
+        log(f"polled at 4800 odd: {line}")
+
+    # The server dies and comes back; the console carries on by itself.
+    pane_pid = tmux.pane_pid()
+    server.kill()
+    rig.sim.control("set A ucf 6222.125")
+    tmux.wait(lambda s: "No Communication" in s.lines[1], 20, "a device shown without communication")
+    log("no communication while the server is gone")
+    server.start()
+    after = len(rig.sim.frames())
+    for address in (1, 2, 3):
+        _, line = rig.sim.wait_frame(rf"<{address}/\S+ .*\[4800 OD stop 2\].*answered", 40, after=after)
+        log(f"polled again after the restart: {line}")
+    expect(line_settings(rig.sim.link) == (termios.B4800, True), "the settings were not sent again")
+    screen = tmux.wait(lambda s: "No Communication" not in s.lines[1] and s.has(7, 35, "6222.125"), 30,
+                       "every device answering again, with the value changed meanwhile")
+    expect(tmux.pane_pid() == pane_pid and not os.path.exists(rig.status_file),
+           "the console was restarted", screen)
+
+    tmux.keys("F7")
+    expect(rig.wait_exit(10) == 0, "exit status after F7 is not 0")
+
+
+if __name__ == "__main__":
+    e2elib.main(check)
