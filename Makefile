@@ -1,5 +1,6 @@
 # Front door of the TRV_LK70 console.
 #   make demo   - install what is missing, build, run the console against the simulator
+#   make demo-network - the same through a network serial server (ser2net, RFC 2217)
 #   make test   - build and run every test (plain build and sanitizer build)
 #   make build  - build/trv_lk70 and build/lk70sim
 #   make bench  - benchmarks, printed as a table
@@ -12,14 +13,14 @@ FUZZ_SECONDS ?= 60
 
 # Debian packages the build, the tests and the tools need.
 PACKAGES = g++ cmake make pkg-config libncurses-dev libpng-dev zlib1g-dev libgtest-dev \
-           tmux psf-unifont clang python3
+           tmux psf-unifont clang python3 ser2net
 # Each package is checked by a file it installs.
 CHECK_FILES = /usr/bin/g++ /usr/bin/cmake /usr/bin/pkg-config /usr/include/ncurses.h \
               /usr/include/png.h /usr/include/zlib.h /usr/include/gtest/gtest.h \
               /usr/bin/tmux /usr/share/consolefonts/Unifont-APL8x16.psf.gz /usr/bin/clang++ \
-              /usr/bin/python3
+              /usr/bin/python3 /usr/sbin/ser2net
 
-.PHONY: all install build test unit-tests asan-tests demo bench fuzz clean
+.PHONY: all install build test unit-tests asan-tests demo demo-network bench fuzz clean
 
 all: build
 
@@ -55,6 +56,12 @@ test: unit-tests asan-tests
 demo: install $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS) --target trv_lk70 lk70sim
 	bash tools/demo.sh
+
+# The demo with ser2net on 127.0.0.1 between the console and the simulator:
+# the console on rfc2217://127.0.0.1:PORT (DEMO_PROTOCOL=socket for raw TCP).
+demo-network: install $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS) --target trv_lk70 lk70sim
+	bash tools/demo_network.sh
 
 bench: build
 	bash bench/run.sh

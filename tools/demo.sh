@@ -97,7 +97,9 @@ fi
 cd "$demo"
 # The console runs as a child the script waits for, so that the script can
 # pass on signals at once; its standard input stays the terminal.
-TRV_LK70_COM1="$demo/com1" "$console" <&0 &
+# DEMO_PORT_NAME, when set, names the line instead (tools/demo_network.sh
+# puts a network serial server there).
+TRV_LK70_COM1="${DEMO_PORT_NAME:-$demo/com1}" "$console" <&0 &
 console_pid=$!
 status=0
 wait "$console_pid" || status=$?
