@@ -94,7 +94,7 @@ class Run:
     def start_console(self):
         console = os.path.join(self.build, "trv_lk70")
         term = "tmux-256color" if e2elib._knows_terminal("tmux-256color") else "screen"
-        env = dict(os.environ, TERM=term, TRV_LK70_COM1=os.ttyname(self.line_slave))
+        env = dict(os.environ, TERM=term, TRV_LK70_COM1=self.line_name())
         env.pop("TMUX", None)
         pid, master = pty.fork()
         if pid == 0:
@@ -106,6 +106,10 @@ class Run:
                 os._exit(127)
         self.pid, self.terminal = pid, master
         e2elib.on_exit(self.stop)
+
+    def line_name(self):
+        """What the console's TRV_LK70_COM1 names: the relayed pty."""
+        return os.ttyname(self.line_slave)
 
     def stop(self):
         if self.pid:

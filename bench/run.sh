@@ -118,3 +118,7 @@ for row in rows:
 if any(v != "0" for v in exits.values()):
     print(f"note: exit status after F7 per run: {exits}")
 EOF
+
+# The line through a network serial server, next to the local one.
+echo
+BUILD=$BUILD bash bench/network_latency.sh

@@ -258,6 +258,11 @@ void NetworkSerial::ReadInput() {
   while (state_ == State::kConnected) {
     const ssize_t n = ::recv(fd_, bytes, sizeof bytes, MSG_DONTWAIT);
     if (n > 0) {
+      // Acknowledge at once: a server that holds small writes back until
+      // its last one is acknowledged (Nagle) would otherwise hold a reply
+      // for the length of a delayed acknowledgement (up to 40 ms).
+      const int one = 1;
+      setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
       data.clear();
       if (rfc2217_) {
         telnet_.Receive(bytes, static_cast<std::size_t>(n), data);
