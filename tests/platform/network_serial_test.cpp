@@ -247,6 +247,86 @@ TEST(NetworkSerialTest, ConnectionLostInMidFrameIsFoundAgainWithTheSettings) {
   EXPECT_EQ(Collect(rig.serial, rig.clock, 10), ">1/ET_316]");
 }
 
+// A listener with room for one connection that it does not accept: once
+// Fill() has taken that room, a further connect stays unanswered, as to a
+// dead host.
+struct DeafServer {
+  DeafServer() {
+    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 0) != 0)
+      return;
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+  }
+  ~DeafServer() {
+    for (int c : fillers) ::close(c);
+    if (conn >= 0) ::close(conn);
+    ::close(listener);
+  }
+  std::string Url() const { return "socket://127.0.0.1:" + std::to_string(port); }
+  // Connects until one is left waiting; false if none is.
+  bool Fill() {
+    for (int i = 0; i < 8; ++i) {
+      const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      fillers.push_back(c);
+      if (::connect(c, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) continue;
+      pollfd p{c, POLLOUT, 0};
+      if (::poll(&p, 1, 200) == 0) return true;
+    }
+    return false;
+  }
+  sockaddr_in address{};
+  int listener = -1;
+  int port = 0;
+  int conn = -1;
+  std::vector<int> fillers;
+};
+
+TEST(NetworkSerialTest, HostThatDoesNotAnswerTimesOutAndNeverHoldsTheWait) {
+  SystemClock clock;
+  {
+    DeafServer deaf;
+    if (!deaf.Fill()) GTEST_SKIP() << "this kernel answered every connect";
+    NetworkSerial serial(clock);
+    serial.connectTimeoutNs = 300 * kMs;
+    const int64_t start = clock.MonotonicNs();
+    EXPECT_EQ(serial.OpenName(deaf.Url(), 0, kSerialBufferSize), kSerialNoRoute);
+    EXPECT_LT(clock.MonotonicNs() - start, 3000 * kMs);
+  }
+
+  // Connected first; then the connection is lost and the server answers no
+  // more.
+  DeafServer deaf;
+  NetworkSerial serial(clock);
+  serial.reconnectIntervalNs = 20 * kMs;
+  // Longer than any wait may take: a connect that blocked would show.
+  serial.connectTimeoutNs = 600 * kMs;
+  ASSERT_EQ(serial.OpenName(deaf.Url(), 0, kSerialBufferSize), kSerialOk);
+  deaf.conn = ::accept4(deaf.listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(deaf.conn, 0);
+  if (!deaf.Fill()) GTEST_SKIP() << "this kernel answered every connect";
+  ::close(deaf.conn);
+  deaf.conn = -1;
+
+  // Each wait ends on time while connects are tried and given up on.
+  int64_t longest = 0;
+  bool lost = false;
+  const int64_t end = clock.MonotonicNs() + 1500 * kMs;
+  while (clock.MonotonicNs() < end) {
+    const int64_t before = clock.MonotonicNs();
+    serial.WaitForEvent(before + 50 * kMs, -1);
+    longest = std::max(longest, clock.MonotonicNs() - before);
+    lost = lost || !serial.Connected();
+    if (lost) EXPECT_FALSE(serial.Connected());
+  }
+  EXPECT_TRUE(lost);
+  EXPECT_LT(longest, 400 * kMs);
+  EXPECT_EQ(serial.Reconnections(), 0);
+}
+
 TEST(NetworkSerialTest, RawSocketCarriesBytesAsTheyAre) {
   SystemClock clock;
   ScriptedServer server;
