@@ -26,18 +26,24 @@ ROW_EVEN, ROW_ODD = 12 + 2, 13 + 2
 MARK_COLUMN_PARITY = 65 + 1
 
 
-def line_settings(link):
-    """Speed and PARODD of the pseudo-terminal, as the simulator sees them."""
-    fd = os.open(link, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-    try:
-        attrs = termios.tcgetattr(fd)
-    finally:
-        os.close(fd)
-    return attrs[5], bool(attrs[2] & termios.PARODD)
+class LineProbe:
+    """Reads the pseudo-terminal's settings back as the simulator sees them.
+    Opened before ser2net takes the device, which may then lock it against
+    further opens (TIOCEXCL)."""
+
+    def __init__(self, link):
+        self.fd = os.open(link, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        e2elib.on_exit(lambda: os.close(self.fd))
+
+    def __call__(self):
+        """Speed constant and PARODD."""
+        attrs = termios.tcgetattr(self.fd)
+        return attrs[5], bool(attrs[2] & termios.PARODD)
 
 
 def check():
     rig = e2elib.Rig("rfc2217", ["--address", "1", "--baud", "9600", "--parity", "EV"])
+    line_settings = LineProbe(rig.sim.link)
     server = ser2netlib.Ser2net(rig.workdir, rig.sim.link, "rfc2217").start()
     rig.port_name = server.url
     rig.start_with_stored_settings()
@@ -56,9 +62,8 @@ def check():
     before = len(rig.sim.frames())
     tmux.keys("Enter")
     rig.sim.wait_frame(r"<1/BR_4800", 10, after=before)
-    speed = e2elib.wait_until(lambda: line_settings(rig.sim.link)[0] == termios.B4800, 10,
-                              "the pseudo-terminal at 4800 baud",
-                              describe=lambda: f"speed constant {line_settings(rig.sim.link)[0]}")
+    e2elib.wait_until(lambda: line_settings()[0] == termios.B4800, 10, "the pseudo-terminal at 4800 baud",
+                      describe=lambda: f"speed constant {line_settings()[0]}")
     log("the pseudo-terminal runs at 4800 baud")
 
     # Odd parity.
@@ -68,9 +73,9 @@ def check():
     before = len(rig.sim.frames())
     tmux.keys("Enter")
     rig.sim.wait_frame(r"<1/PS_OD", 10, after=before)
-    e2elib.wait_until(lambda: line_settings(rig.sim.link) == (termios.B4800, True), 10,
+    e2elib.wait_until(lambda: line_settings() == (termios.B4800, True), 10,
                       "PARODD on the pseudo-terminal at 4800 baud",
-                      describe=lambda: str(line_settings(rig.sim.link)))
+                      describe=lambda: str(line_settings()))
     log("the pseudo-terminal runs at 4800 baud, odd parity")
 
     # Polling at the new settings.
@@ -92,7 +97,7 @@ def check():
     for address in (1, 2, 3):
         _, line = rig.sim.wait_frame(rf"<{address}/\S+ .*\[4800 OD stop 2\].*answered", 40, after=after)
         log(f"polled again after the restart: {line}")
-    expect(line_settings(rig.sim.link) == (termios.B4800, True), "the settings were not sent again")
+    expect(line_settings() == (termios.B4800, True), "the settings were not sent again")
     screen = tmux.wait(lambda s: "No Communication" not in s.lines[1] and s.has(7, 35, "6222.125"), 30,
                        "every device answering again, with the value changed meanwhile")
     expect(tmux.pane_pid() == pane_pid and not os.path.exists(rig.status_file),
