@@ -319,8 +319,10 @@ TEST(NetworkSerialTest, HostThatDoesNotAnswerTimesOutAndNeverHoldsTheWait) {
     const int64_t before = clock.MonotonicNs();
     serial.WaitForEvent(before + 50 * kMs, -1);
     longest = std::max(longest, clock.MonotonicNs() - before);
+    if (lost) {
+      EXPECT_FALSE(serial.Connected());  // the server takes no connection any more
+    }
     lost = lost || !serial.Connected();
-    if (lost) EXPECT_FALSE(serial.Connected());
   }
   EXPECT_TRUE(lost);
   EXPECT_LT(longest, 400 * kMs);
