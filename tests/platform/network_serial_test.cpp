@@ -219,6 +219,30 @@ TEST(NetworkSerialTest, LineChangesRtsAndPurgesReachTheServer) {
   EXPECT_EQ(rig.serial.Telnet().ServerBaud(), 4800u);
 }
 
+TEST(NetworkSerialTest, ServerRefusingComPortStillCarriesTheLine) {
+  SystemClock clock;
+  ScriptedServer server;
+  NetworkSerial serial(clock);
+  serial.negotiationWaitNs = 0;
+  ASSERT_EQ(serial.OpenName(server.Url("rfc2217"), 0, kSerialBufferSize), kSerialOk);
+  ASSERT_TRUE(server.Accept());
+  server.ReceiveUntil(Bytes({kIac, kWill, 44}));
+  server.Send(Bytes({kIac, kDont, 44, kIac, kDo, 0, kIac, kWill, 0}));
+  const int64_t end = clock.MonotonicNs() + 2000 * kMs;
+  while (!serial.Telnet().ComPortSettled() && clock.MonotonicNs() < end)
+    serial.WaitForEvent(clock.MonotonicNs() + 20 * kMs, -1);
+  ASSERT_TRUE(serial.Telnet().ComPortRefused());
+
+  serial.SetLine(4800, kParityOdd, 7, 2);
+  serial.EmptyReceiveBuffer();
+  serial.SetRts(false);
+  serial.WriteBlock("<1/ET_\r", 7);
+  // Only the frame: no settings, purges or RTS for a server that refused them.
+  EXPECT_EQ(server.ReceiveUntil("\r"), "<1/ET_\r");
+  server.Send(">1/ET_316]");
+  EXPECT_EQ(Collect(serial, clock, 10), ">1/ET_316]");
+}
+
 TEST(NetworkSerialTest, ConnectionLostInMidFrameIsFoundAgainWithTheSettings) {
   Rfc2217Rig rig;
   rig.serial.SetLine(2400, kParityEven, 7, 2);
