@@ -72,7 +72,7 @@ int NetworkSerial::OpenName(const std::string& name, int comPortIndex, std::size
   open_ = true;
   if (rfc2217_) {
     const int64_t until = clock_.MonotonicNs() + negotiationWaitNs;
-    while (Connected() && !telnet_.ComPortSettled() && WaitSocket(POLLIN, until)) ReadInput();
+    while (Connected() && !telnet_.ComPortSettled() && WaitSocket(POLLIN, until)) ReadInput(true);
   }
   if (!Connected()) {
     Close();
@@ -95,6 +95,9 @@ bool NetworkSerial::WaitSocket(short events, int64_t deadlineNs) {
 
 int NetworkSerial::StartConnect(int64_t nowNs) {
   const NetworkAddress& a = addresses_[addressIndex_ % addresses_.size()];
+  connectEnded_ = false;
+  inputReady_ = false;
+  drained_ = false;
   fd_ = ::socket(a.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd_ < 0) return kSerialOtherError;
   // Frames are short and every one waits for its answer: no coalescing.
@@ -171,8 +174,9 @@ void NetworkSerial::TryReconnect(int64_t nowNs) {
 
 void NetworkSerial::CheckConnecting(int64_t nowNs) {
   if (state_ != State::kConnecting) return;
-  pollfd p{fd_, POLLOUT, 0};
-  if (::poll(&p, 1, 0) > 0) {
+  // The wait reports the end of a connect; until then only the clock counts.
+  if (connectEnded_) {
+    connectEnded_ = false;
     if (FinishConnect() == kSerialOk) {
       ++reconnections_;
       OnConnected();
@@ -205,7 +209,6 @@ void NetworkSerial::ApplyLine() {
   line.stopSize = static_cast<uint8_t>(line_.stopBits);
   telnet_.SetLine(line);
   TakeTelnetOutput();
-  FlushNetwork();
 }
 
 void NetworkSerial::SetLine(uint32_t speed, int parityCode, int dataBits, int stopBits) {
@@ -242,6 +245,9 @@ int NetworkSerial::ReadCharacter() {
   return ch;
 }
 
+// Line changes, purges and RTS go out with the next write, pump or wait
+// (in order with the data), so that a frame's turn-around, its purges, RTS
+// and the frame itself, leaves in one segment.
 void NetworkSerial::TakeTelnetOutput() {
   if (!telnet_.HasOutput()) return;
   // Nothing goes to a connection that is not there; a new one starts afresh.
@@ -252,7 +258,12 @@ void NetworkSerial::TakeTelnetOutput() {
   }
 }
 
-void NetworkSerial::ReadInput() {
+void NetworkSerial::ReadInput(bool whateverPoll) {
+  // Only a socket the wait found readable is read (a pump with nothing to
+  // do costs no system call), unless the caller must have everything.
+  if (!inputReady_ && !(whateverPoll && !drained_)) return;
+  inputReady_ = false;
+  drained_ = true;  // until the next wait, or until a read stops short of the end
   uint8_t bytes[512];
   std::string data;
   while (state_ == State::kConnected) {
@@ -271,6 +282,8 @@ void NetworkSerial::ReadInput() {
       } else {
         for (ssize_t i = 0; i < n; ++i) Store(bytes[i]);
       }
+      if (static_cast<std::size_t>(n) < sizeof bytes) break;  // all there was; more wakes the wait
+      drained_ = false;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -302,7 +315,8 @@ void NetworkSerial::WriteOutput() {
     txInFlight_ = true;
     txQueue_.clear();
   }
-  FlushNetwork();
+  // While transmission is held the turn-around's commands gather too.
+  if (!transmissionHeld_) FlushNetwork();
 }
 
 void NetworkSerial::FlushNetwork() {
@@ -332,7 +346,7 @@ bool NetworkSerial::TransmitDone() {
 }
 
 void NetworkSerial::Reception(bool on) {
-  ReadInput();  // what arrived so far came under the old setting
+  if (on != receptionOn_) ReadInput(true);  // what arrived so far came under the old setting
   receptionOn_ = on;
 }
 
@@ -342,12 +356,11 @@ void NetworkSerial::Transmission(bool release) {
 }
 
 void NetworkSerial::EmptyReceiveBuffer() {
-  ReadInput();
+  ReadInput(true);
   rxHead_ = rxCount_ = 0;
   if (rfc2217_) {
     telnet_.Purge(telnet::kPurgeReceive);
     TakeTelnetOutput();
-    FlushNetwork();
   }
 }
 
@@ -356,7 +369,6 @@ void NetworkSerial::EmptyTransmitBuffer() {
   if (rfc2217_) {
     telnet_.Purge(telnet::kPurgeTransmit);
     TakeTelnetOutput();
-    FlushNetwork();
   }
 }
 
@@ -364,7 +376,6 @@ void NetworkSerial::SetRts(bool raised) {
   if (!rfc2217_) return;
   telnet_.SetRts(raised);
   TakeTelnetOutput();
-  FlushNetwork();
 }
 
 TimerHandle NetworkSerial::StartTimer(uint32_t* count, TimerCallback cb) {
@@ -399,6 +410,7 @@ void NetworkSerial::Pump() {
 }
 
 void NetworkSerial::WaitForEvent(int64_t deadlineNs, int keyboardFd) {
+  FlushNetwork();  // what is queued goes before the wait, not after a wake-up for it
   const int64_t now = clock_.MonotonicNs();
   if (deadlineNs <= now) {
     Pump();
@@ -432,9 +444,13 @@ void NetworkSerial::WaitForEvent(int64_t deadlineNs, int keyboardFd) {
     for (pollfd& p : fds) p.revents = 0;
   }
   constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
-  if (ready > 0 && socketSlot >= 0 && state_ == State::kConnected && (fds[socketSlot].revents & kGone)) {
+  const short socketEvents = ready > 0 && socketSlot >= 0 ? fds[socketSlot].revents : 0;
+  if (state_ == State::kConnecting && socketEvents != 0) connectEnded_ = true;
+  if (state_ == State::kConnected && (socketEvents & POLLIN)) inputReady_ = true;
+  drained_ = false;  // whatever arrives from now on is not read yet
+  if (state_ == State::kConnected && (socketEvents & kGone)) {
     // Take what the server still sent, then let go of the connection.
-    ReadInput();
+    ReadInput(true);
     if (state_ == State::kConnected) Disconnect();
   }
   if (ready > 0 && keyboardSlot >= 0 && (fds[keyboardSlot].revents & kGone)) {

@@ -99,7 +99,9 @@ class NetworkSerial : public SerialService {
 
   void ApplyLine();
   void TakeTelnetOutput();
-  void ReadInput();
+  // Reads what the server sent (only after the wait found the socket
+  // readable, unless whateverPoll), through the callback into the buffer.
+  void ReadInput(bool whateverPoll = false);
   void WriteOutput();
   void FlushNetwork();
   void Store(int ch);
@@ -116,6 +118,9 @@ class NetworkSerial : public SerialService {
   int port_ = -1;
   int64_t nextConnectNs_ = 0;
   int64_t connectDeadlineNs_ = 0;
+  bool connectEnded_ = false;  // the wait saw the connect under way end
+  bool inputReady_ = false;    // the wait saw the socket readable
+  bool drained_ = false;       // read to the end since the last wait
   int reconnections_ = 0;
 
   TelnetProtocol telnet_;

@@ -207,6 +207,7 @@ TEST(NetworkSerialTest, LineChangesRtsAndPurgesReachTheServer) {
   s.SetRts(true);  // commands go at once, the held frame only on release
   s.Transmission(true);
   s.SetParity(kParityNone);
+  s.Pump();  // a change on its own goes with the next pump or wait
   const std::string frame = rig.server.ReceiveUntil(Bytes({kIac, kSb, 44, 3, kParityNoneValue, kIac, kSe}));
   EXPECT_EQ(frame, Bytes({kIac, kSb, 44, 12, kPurgeReceive, kIac, kSe, kIac, kSb, 44, 12, kPurgeTransmit, kIac, kSe,
                           kIac, kSb, 44, 5, 12, kIac, kSe, kIac, kSb, 44, 5, 11, kIac, kSe,  // RTS before the data
