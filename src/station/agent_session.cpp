@@ -172,7 +172,9 @@ std::unique_ptr<AgentSession> AgentSession::Open(const std::string& socket, Snap
   netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_LOAD_HOST_FILES, 1);
   netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_NO_TOKEN_WARNINGS, 1);
   netsnmp_ds_set_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_MIBDIRS, "/nonexistent-trv-lk70-mibs");
-  netsnmp_ds_set_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_PERSISTENT_DIR, "/nonexistent-trv-lk70-state");
+  // The library still looks for (and would create) a folder of TLS
+  // certificate indexes there: a path under /dev/null can never be made.
+  netsnmp_ds_set_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_PERSISTENT_DIR, "/dev/null/trv_lk70");
 
   // A master that goes away between a wait and a write must not end the
   // console through SIGPIPE; a write to it then fails with EPIPE instead.
@@ -182,6 +184,11 @@ std::unique_ptr<AgentSession> AgentSession::Open(const std::string& socket, Snap
   sessionExists = true;
   session->libraryStarted_ = true;
   init_agent(kAppName);
+  // init_agent sets its own AgentX defaults (a ping every 15 s); ours are
+  // set again after it.
+  netsnmp_ds_set_int(NETSNMP_DS_APPLICATION_ID, NETSNMP_DS_AGENT_AGENTX_PING_INTERVAL, kPingSeconds);
+  netsnmp_ds_set_int(NETSNMP_DS_APPLICATION_ID, NETSNMP_DS_AGENT_AGENTX_TIMEOUT, kMasterTimeoutUs);
+  netsnmp_ds_set_int(NETSNMP_DS_APPLICATION_ID, NETSNMP_DS_AGENT_AGENTX_RETRIES, 0);
 
   const MibOid& root = MibRoot();
   const std::vector<oid> rootOid = ToNetSnmpOid(root);
@@ -203,10 +210,13 @@ std::unique_ptr<AgentSession> AgentSession::Open(const std::string& socket, Snap
 }
 
 AgentSession::~AgentSession() {
+  // The library frees the arguments of the callbacks still registered when
+  // it shuts down: ours is no heap block of its own, so it goes first (the
+  // messages of the shutdown are then dropped, still not printed).
+  snmp_unregister_callback(SNMP_CALLBACK_LIBRARY, SNMP_CALLBACK_LOGGING, KeepLibraryMessage, &lastMessage_, 1);
   if (!libraryStarted_) return;
   snmp_shutdown(kAppName);
   shutdown_agent();
-  snmp_unregister_callback(SNMP_CALLBACK_LIBRARY, SNMP_CALLBACK_LOGGING, KeepLibraryMessage, &lastMessage_, 1);
   sessionExists = false;
 }
 
