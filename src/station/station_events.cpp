@@ -90,9 +90,7 @@ void Station::ObserveCommunication() {
     if (!InConfiguration(device)) continue;
     std::string line = DeviceName(device);
     if (silent) {
-      line += ": No Communication (";
-      line += Escaped(c_.core.DeviceStatusText[device].view());
-      line += ')';
+      line += ": No Communication";
     } else {
       line += ": answering (";
       line += Escaped(c_.core.DeviceStatusText[device].view());
