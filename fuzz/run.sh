@@ -32,13 +32,13 @@ fi
 CXX="${CXX_FUZZ:-clang++}"
 CXXFLAGS=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I"$ROOT/src" -I"$ROOT/sim"
           -fsanitize=address,undefined -fno-sanitize-recover=undefined)
-LIBS=($(pkg-config --libs ncursesw 2>/dev/null || echo -lncursesw) $(pkg-config --libs netsnmp-agent) -lpng -lz -lutil -lpthread)
+LIBS=($(pkg-config --libs ncursesw 2>/dev/null || echo -lncursesw) -lpng -lz -lutil -lpthread)
 
 mkdir -p "$OUT/obj"
 
 # The console's sources (not the program's main) and the simulator's library
 # sources, compiled once per change. Objects of deleted sources are dropped.
-mapfile -t SOURCES < <(cd "$ROOT" && find src sim -name '*.cpp' ! -path src/main.cpp ! -path sim/main.cpp 2>/dev/null | sort)
+mapfile -t SOURCES < <(cd "$ROOT" && find src sim -name '*.cpp' ! -path src/main.cpp ! -path sim/main.cpp ! -path 'src/station/agentx/*' 2>/dev/null | sort)
 OBJECTS=()
 build_object() {
   local src="$1" obj="$2"

@@ -3,7 +3,7 @@
 #include "station/station.h"
 
 #include "core/console.h"
-#include "station/agent_session.h"
+#include "station/agent_link.h"
 
 namespace trv {
 
@@ -31,7 +31,7 @@ void Station::Start(const char* agentxSocket) {
   Running = true;
   for (int d = 0; d < 3; ++d) SeenNoCommunication[d] = c_.core.NoCommunication[d];
   if (agentx) {
-    agent_ = AgentSession::Open(agentxSocket, [this] { return PublishedObjects(c_); }, AgentProblem);
+    agent_ = OpenAgentLink(agentxSocket, [this] { return PublishedObjects(c_); }, AgentProblem);
     if (!agent_) Log(LogLevel::Warning, "SNMP publication not started: " + AgentProblem);
   }
   c_.serial().AddWaitSource(this);

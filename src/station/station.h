@@ -22,7 +22,7 @@ namespace trv {
 
 struct Console;
 struct FaultRecord;
-class AgentSession;
+class AgentLink;
 
 class Station : public WaitSource {
  public:
@@ -76,7 +76,7 @@ class Station : public WaitSource {
  private:
   void Log(LogLevel level, std::string_view line);
   Console& c_;
-  std::unique_ptr<AgentSession> agent_;
+  std::unique_ptr<AgentLink> agent_;
 };
 
 }  // namespace trv

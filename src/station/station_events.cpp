@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/console.h"
-#include "station/agent_session.h"
+#include "station/agent_link.h"
 #include "station/station.h"
 
 namespace trv {

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "station/agent_session.h"
+#include "station/agent_link.h"
 #include "station/mib_objects.h"
 #include "support/rig.h"
 #include "virtual_peer.h"
@@ -145,7 +145,7 @@ TEST(MibTables, OnlyLocalAgentXSocketsAreTaken) {
       {"tcp:192.0.2.7:705", false},      {"tcp:nms.example:705", false},    {"unix:", false},
       {"", false},                       {"tcp:127.0.0.1.5:705", false},
   };
-  for (const auto& k : cases) EXPECT_EQ(AgentSession::AcceptableSocket(k.socket), k.ok) << k.socket;
+  for (const auto& k : cases) EXPECT_EQ(AcceptableAgentXSocket(k.socket), k.ok) << k.socket;
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 // would print to a callback that keeps the last one. Reconnection to a
 // master that is absent or restarted is the library's AgentX ping timer
 // (every kPingSeconds), run from the wait.
-#include "station/agent_session.h"
+//
+// This file is the module trv_lk70_agentx.so, loaded only when
+// TRV_LK70_AGENTX is set. net-snmp keeps its agent state in the library,
+// so there is one session per process at most.
+#include "station/agent_link.h"
 
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
@@ -79,72 +83,57 @@ void SetValue(netsnmp_variable_list* vb, const MibObject& object) {
 
 bool Before(const MibObject& object, const MibOid& name) { return object.oid < name; }
 
-bool IsLoopbackHost(const std::string& host) {
-  if (host == "localhost" || host == "[::1]" || host == "::1") return true;
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  char tail = 0;
-  return std::sscanf(host.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) == 4 && a == 127 && b < 256 &&
-         c < 256 && d < 256;
-}
+
+class AgentSession : public AgentLink {
+ public:
+  static AgentSession* Open(const std::string& socket, Snapshot snapshot, std::string& problem);
+  ~AgentSession() override;
+  void AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs, int64_t nowNs) override;
+  void Serve(const pollfd* fds, std::size_t count) override;
+  void Notify(const MibOid& notification, const std::vector<MibObject>& objects) override;
+  std::string LastLibraryMessage() const override { return lastMessage_; }
+
+ private:
+  explicit AgentSession(Snapshot snapshot) : snapshot_(std::move(snapshot)) {}
+  static int Handle(netsnmp_mib_handler* handler, netsnmp_handler_registration*,
+                    netsnmp_agent_request_info* reqinfo, netsnmp_request_info* requests);
+  Snapshot snapshot_;
+  std::string lastMessage_;
+  bool libraryStarted_ = false;
+};
 
 }  // namespace
 
-struct AgentSessionAccess {
-  static int Handle(netsnmp_mib_handler* handler, netsnmp_handler_registration*,
-                    netsnmp_agent_request_info* reqinfo, netsnmp_request_info* requests) {
-    auto* session = static_cast<AgentSession*>(handler->myvoid);
-    if (session == nullptr || !session->snapshot_) return SNMP_ERR_GENERR;
-    const std::vector<MibObject> objects = session->snapshot_();
-    for (netsnmp_request_info* request = requests; request != nullptr; request = request->next) {
-      if (request->processed) continue;
-      netsnmp_variable_list* vb = request->requestvb;
-      const MibOid name = ToMibOid(vb->name, vb->name_length);
-      if (reqinfo->mode == MODE_GET) {
-        const auto at = std::lower_bound(objects.begin(), objects.end(), name, Before);
-        if (at != objects.end() && at->oid == name)
-          SetValue(vb, *at);
-        else
-          netsnmp_set_request_error(reqinfo, request, SNMP_NOSUCHINSTANCE);
-      } else if (reqinfo->mode == MODE_GETNEXT) {
-        const auto at = std::upper_bound(objects.begin(), objects.end(), name,
-                                         [](const MibOid& n, const MibObject& o) { return n < o.oid; });
-        // Past our last object the request stays unanswered, so the agent
-        // goes on to the next subtree.
-        if (at == objects.end()) continue;
-        const std::vector<oid> next = ToNetSnmpOid(at->oid);
-        snmp_set_var_objid(vb, next.data(), next.size());
+int AgentSession::Handle(netsnmp_mib_handler* handler, netsnmp_handler_registration*,
+                         netsnmp_agent_request_info* reqinfo, netsnmp_request_info* requests) {
+  auto* session = static_cast<AgentSession*>(handler->myvoid);
+  if (session == nullptr || !session->snapshot_) return SNMP_ERR_GENERR;
+  const std::vector<MibObject> objects = session->snapshot_();
+  for (netsnmp_request_info* request = requests; request != nullptr; request = request->next) {
+    if (request->processed) continue;
+    netsnmp_variable_list* vb = request->requestvb;
+    const MibOid name = ToMibOid(vb->name, vb->name_length);
+    if (reqinfo->mode == MODE_GET) {
+      const auto at = std::lower_bound(objects.begin(), objects.end(), name, Before);
+      if (at != objects.end() && at->oid == name)
         SetValue(vb, *at);
-      }
+      else
+        netsnmp_set_request_error(reqinfo, request, SNMP_NOSUCHINSTANCE);
+    } else if (reqinfo->mode == MODE_GETNEXT) {
+      const auto at = std::upper_bound(objects.begin(), objects.end(), name,
+                                       [](const MibOid& n, const MibObject& o) { return n < o.oid; });
+      // Past our last object the request stays unanswered, so the agent
+      // goes on to the next subtree.
+      if (at == objects.end()) continue;
+      const std::vector<oid> next = ToNetSnmpOid(at->oid);
+      snmp_set_var_objid(vb, next.data(), next.size());
+      SetValue(vb, *at);
     }
-    return SNMP_ERR_NOERROR;
   }
-};
-
-bool AgentSession::AcceptableSocket(const std::string& socket) {
-  if (socket.empty()) return false;
-  if (socket[0] == '/') return true;
-  if (socket.rfind("unix:", 0) == 0) return socket.size() > 5;
-  // AgentX carries no security: only this host's own addresses. A remote
-  // master would also make the connect wait on the network.
-  std::string address = socket.rfind("tcp:", 0) == 0 ? socket.substr(4) : socket;
-  std::string host = address;
-  if (!address.empty() && address[0] == '[') {
-    const std::size_t close = address.find(']');
-    if (close == std::string::npos) return false;
-    host = address.substr(0, close + 1);
-  } else {
-    const std::size_t colon = address.rfind(':');
-    if (colon != std::string::npos) host = address.substr(0, colon);
-  }
-  return IsLoopbackHost(host);
+  return SNMP_ERR_NOERROR;
 }
 
-std::unique_ptr<AgentSession> AgentSession::Open(const std::string& socket, Snapshot snapshot,
-                                                 std::string& problem) {
-  if (!AcceptableSocket(socket)) {
-    problem = "AgentX socket \"" + socket + "\" is neither a unix socket nor a loopback TCP address";
-    return nullptr;
-  }
+AgentSession* AgentSession::Open(const std::string& socket, Snapshot snapshot, std::string& problem) {
   if (sessionExists) {
     problem = "an AgentX session is already open";
     return nullptr;
@@ -193,7 +182,7 @@ std::unique_ptr<AgentSession> AgentSession::Open(const std::string& socket, Snap
   const MibOid& root = MibRoot();
   const std::vector<oid> rootOid = ToNetSnmpOid(root);
   netsnmp_handler_registration* registration = netsnmp_create_handler_registration(
-      "trvLk70MIB", AgentSessionAccess::Handle, rootOid.data(), rootOid.size(), HANDLER_CAN_RONLY);
+      "trvLk70MIB", AgentSession::Handle, rootOid.data(), rootOid.size(), HANDLER_CAN_RONLY);
   if (registration == nullptr) {
     problem = "net-snmp could not create the registration";
     return nullptr;  // the destructor shuts the library down
@@ -206,7 +195,7 @@ std::unique_ptr<AgentSession> AgentSession::Open(const std::string& socket, Snap
   // Reads no files (see above); opens the session to the master, or
   // arranges to try again from the ping timer.
   init_snmp(kAppName);
-  return session;
+  return session.release();
 }
 
 AgentSession::~AgentSession() {
@@ -273,3 +262,8 @@ void AgentSession::Notify(const MibOid& notification, const std::vector<MibObjec
 }
 
 }  // namespace trv
+
+extern "C" trv::AgentLink* trv_lk70_open_agentx_session(const std::string& socket, trv::AgentLink::Snapshot snapshot,
+                                                         std::string& problem) {
+  return trv::AgentSession::Open(socket, std::move(snapshot), problem);
+}
