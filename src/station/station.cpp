@@ -32,7 +32,10 @@ void Station::Start(const char* agentxSocket) {
   for (int d = 0; d < 3; ++d) SeenNoCommunication[d] = c_.core.NoCommunication[d];
   if (agentx) {
     agent_ = OpenAgentLink(agentxSocket, [this] { return PublishedObjects(c_); }, AgentProblem);
-    if (!agent_) Log(LogLevel::Warning, "SNMP publication not started: " + AgentProblem);
+    if (agent_)
+      Log(LogLevel::Info, std::string("SNMP publication through the AgentX master at ") + agentxSocket);
+    else
+      Log(LogLevel::Warning, "SNMP publication not started: " + AgentProblem);
   }
   c_.serial().AddWaitSource(this);
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The station's view over SNMP: a private snmpd as AgentX master, the
-console registered as its subagent (TRV_LK70_AGENTX). snmpwalk of our
+console registered as its subagent (TRV_LK70_AGENTX), also when snmpd
+comes up after the console. snmpwalk of our
 subtree shows the devices, indicators and readings the screen shows; a
 fault set in the simulator arrives as a notification at snmptrapd and reads
 FLT in the indicator table; a device that goes silent and comes back sends
@@ -69,10 +70,17 @@ def mismatches(pairs, screen):
 def check():
     rig = e2elib.Rig("snmp", ["--address", "1", "--baud", "9600", "--parity", "EV"])
     station = snmplib.SnmpStation(rig.workdir)
-    station.start()
+    station.trapd.start()
+    # The console starts before snmpd: it polls on, and registers once the
+    # master is there.
     rig.start_with_stored_settings(env={"TRV_LK70_AGENTX": f"unix:{station.agentx}"})
     tmux = rig.tmux
     tmux.wait_text(1, 20, "REDUNDANT CONFIGURATION - STATUS SCREEN", 15)
+    rig.sim.wait_frame(r"<", 10)
+    started = time.monotonic()
+    station.start_snmpd()
+    e2elib.wait_until(lambda: station.walk(oid=f"{ROOT}.1.1"), 8, "the subtree once snmpd is there", interval=0.25)
+    log(f"registered {time.monotonic() - started:.1f} s after snmpd's start")
     # Every device answered and its fault status has been read.
     tmux.wait(lambda s: s.has(7, 23, "OK ") and s.has(7, 49, "OK ") and s.has(7, 75, "OK "), 30,
               "the fault indicators of all three devices")

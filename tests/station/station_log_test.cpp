@@ -118,6 +118,16 @@ TEST(StationLog, NothingRunsWithoutALogOrAnAgent) {
   EXPECT_FALSE(rig.console->station.Running);
 }
 
+TEST(StationLog, AgentXSocketOfAnotherHostIsRefusedAndTheConsoleGoesOn) {
+  StationRig s;
+  s.c().station.Stop();
+  s.c().station.Start("tcp:192.0.2.7:705");
+  EXPECT_TRUE(s.c().station.Running);  // the system log still
+  EXPECT_TRUE(s.HasPrefix(LogLevel::Warning, "SNMP publication not started: AgentX socket \"tcp:192.0.2.7:705\""))
+      << s.All();
+  s.RunUntilAllAnswered();
+}
+
 struct FacilityCase {
   const char* name;
   bool off;
