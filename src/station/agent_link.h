@@ -26,8 +26,10 @@ class AgentLink {
   // the wait uses.
   virtual void AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs, int64_t nowNs) = 0;
   // Reads what is ready and runs due timers (reconnection, pings). Never
-  // waits for the master, except for the short bounded answer to a
-  // registration or ping from a master that has accepted the connection.
+  // waits for an absent or restarted master; one that accepts connections
+  // but does not answer is waited for (net-snmp's subagent waits for its
+  // answers synchronously): 0.5 s per ping, the library's own 1 s with
+  // five retries when it opens a session.
   virtual void Serve(const pollfd* fds, std::size_t count) = 0;
   // An SNMPv2 notification with its objects, forwarded by the master to its
   // trap sinks (dropped while no master is there).

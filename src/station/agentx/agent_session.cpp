@@ -30,13 +30,32 @@ constexpr const char* kAppName = "trv_lk70";
 // How often the subagent pings the master, and tries again to reach one
 // that is gone.
 constexpr int kPingSeconds = 2;
-// The longest a registration or ping waits for a master that accepted the
-// connection but does not answer (microseconds), and no retries: the
-// console's loop is held for that time at most.
+// The longest a ping or registration of an open session waits for a master
+// that accepted the connection but does not answer (microseconds), with no
+// retry. (The Open of a new session keeps the library's fixed budget.)
 constexpr int kMasterTimeoutUs = 500000;
 
 // net-snmp's agent state is process-wide: one session at a time.
 bool sessionExists = false;
+
+}  // namespace
+}  // namespace trv
+
+// The subagent's session to the master: exported by net-snmp's agent
+// library, though not declared in its headers. The library opens it with
+// its general defaults (1 s, 5 retries); each new one is given our bound.
+extern "C" netsnmp_session* main_session;
+
+namespace trv {
+namespace {
+
+void BoundMasterSession(netsnmp_session*& tuned) {
+  if (main_session == tuned) return;
+  tuned = main_session;
+  if (main_session == nullptr) return;
+  main_session->timeout = kMasterTimeoutUs;
+  main_session->retries = 0;
+}
 
 int KeepLibraryMessage(int, int, void* serverarg, void* clientarg) {
   const auto* message = static_cast<const snmp_log_message*>(serverarg);
@@ -100,6 +119,7 @@ class AgentSession : public AgentLink {
   Snapshot snapshot_;
   std::string lastMessage_;
   bool libraryStarted_ = false;
+  netsnmp_session* boundSession_ = nullptr;
 };
 
 }  // namespace
@@ -210,6 +230,7 @@ AgentSession::~AgentSession() {
 }
 
 void AgentSession::AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs, int64_t nowNs) {
+  BoundMasterSession(boundSession_);
   netsnmp_large_fd_set set;
   netsnmp_large_fd_set_init(&set, FD_SETSIZE);
   NETSNMP_LARGE_FD_ZERO(&set);
