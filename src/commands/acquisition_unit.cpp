@@ -1,5 +1,6 @@
 // AcquireUnitThroughSwitch: the switch unit is asked for a unit's address
 // and line settings ("/POLL_A", "/POLL_B"); nothing on the line changes.
+#include <algorithm>
 #include <string_view>
 
 #include "commands/acquisition_common.h"
@@ -85,10 +86,15 @@ void Commands::AcquireUnitThroughSwitch() {
   screen.DisplayCursor(false);
   BlankPollingMarks(c);
 
-  // The wait is bounded like an attempt of the searches at the rate in
-  // force, and a key ends it as well.
+  // The wait is bounded, and a key ends it as well. The switch unit asks
+  // the unit before it answers, so the bound is never shorter than the
+  // long time-out of a request to the switch unit at the rate in force.
+  // An answer that comes after this is dropped: the next frame sent starts
+  // from an empty buffer and takes only a reply whose head answers it.
   Blinker blinker(c, unit);
-  const Outcome outcome = Exchange(c, blinker, AttemptTicksOf(c.settings.BaudIndex), true);
+  const uint32_t ticks =
+      std::max(AttemptTicksOf(c.settings.BaudIndex), c.link.ReplyTimeoutFor(1, c.settings.BaudIndex));
+  const Outcome outcome = Exchange(c, blinker, ticks, true);
   const bool keyWaiting = c.platform.keyboard.KeyWaiting();
   core.ResponseWritePos = 0;
 

@@ -72,11 +72,17 @@ bool Core::MainLoopPass() {
   Link& link = c_.link;
   Keyboard& keyboard = c_.platform.keyboard;
   serial.Pump();
+  if (serial.Reconnections() != SeenReconnections) {
+    SeenReconnections = serial.Reconnections();
+    RestartAfterReconnection();
+  }
 
   bool busy = false;
   // Receive.
   if (ReceiveNotified) {
-    if (ScreenId == kTerminalScreen || (ScreenId == kCommUtilScreen && c_.screens.SelectedField == 2))
+    // The parity field re-applies the line only where its port is the PC's.
+    if (ScreenId == kTerminalScreen || (ScreenId == kCommUtilScreen && c_.screens.SelectedField == 2 &&
+                                        FacesPcLine(c_, c_.screens.SelectedDevice)))
       ApplyLineSettings(c_);
     CollectReceived();
     ReceiveNotified = false;
@@ -94,7 +100,16 @@ bool Core::MainLoopPass() {
     return true;
   }
   if (ReplyComplete) {
+    if (!ReplyAnswersRequest()) {
+      // No answer: the request, if any, goes on waiting and times out as
+      // usual when nothing better comes.
+      ResetReception();
+      return true;
+    }
     link.StopReplyTimer();
+    // A reply taken answers its request: a time-out seen in the same pass
+    // (a loop running late) no longer counts.
+    link.ReplyTimedOut = false;
     if (ScreenId == ReplyScreenId) {
       c_.replies.DispatchReply();
     } else {
@@ -107,6 +122,7 @@ bool Core::MainLoopPass() {
       KeyboardHeld = false;
     }
     ReplyComplete = false;
+    ReplySpoiled = false;
     EndFieldEdit();
     link.RequestOutstanding = false;
     return true;
@@ -119,7 +135,7 @@ bool Core::MainLoopPass() {
         const int device = DeviceOfRequest(link.RequestType);
         if (device >= 0) {
           NoCommunication[device] = true;
-          DeviceStatusText[device] = kNoCommunicationText;
+          SetIdentification(device, kNoCommunicationText);
           StatusTextRow = 2;
           StatusTextColumn = static_cast<int16_t>(kStatusTextColumn[device]);
           // The silent device's turn ends; the next one's begins.
@@ -139,6 +155,10 @@ bool Core::MainLoopPass() {
   const bool wasOutstanding = link.RequestOutstanding;
   c_.poll.PollScheduler();
   const bool sent = !wasOutstanding && link.RequestOutstanding;
+  // Keys are held back only while a request is out (or, briefly, while the
+  // status refresh waits to be sent): a step that sent nothing must not
+  // leave them held on a screen where nothing would release them.
+  if (!link.RequestOutstanding && c_.poll.RefreshWaitSteps <= 0) KeyboardHeld = false;
   if (sent || (c_.poll.LastRunActed && c_.poll.QuietRunsInRow <= kMaxQuietSchedulerRuns)) busy = true;
 
   if (!busy) {

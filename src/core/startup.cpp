@@ -135,7 +135,7 @@ bool Core::StartUpSteps(int& exitStatus) {
   // 9-11. A clean screen, the devices not yet heard, the comm/util fields
   // from the settings, the key macros.
   screen.ClearScreen();
-  for (auto& text : DeviceStatusText) text = "No Communication";
+  for (int device = 0; device < 3; ++device) SetIdentification(device, "No Communication");
   FillCommFieldsFromSettings();
   c_.terminal.LoadKeyMacros();
   return true;

@@ -70,7 +70,7 @@ class TermiosSerial : public SerialService {
   // True while the port is open and its device is present.
   bool Connected() const { return fd_ >= 0; }
   // How often the device was found again after going away.
-  int Reconnections() const { return reconnections_; }
+  int Reconnections() const override { return reconnections_; }
   // Pause between attempts to reopen a device that went away.
   int64_t reopenIntervalNs = 1'000'000'000;
 

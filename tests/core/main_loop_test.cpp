@@ -168,7 +168,7 @@ TEST(MainLoopTest, ExcessAfterACompleteReplyIsDroppedAndTheReplyKept) {
   EXPECT_EQ(core.ResponseWritePos, 175u);
 }
 
-TEST(MainLoopTest, PartialReplySurvivesATimeOutAndIsCompletedLater) {
+TEST(MainLoopTest, PartialReplySurvivesATimeOutButNotTheNextFrame) {
   Rig rig;
   EchoPeer peer;
   int answers = 0;
@@ -178,13 +178,16 @@ TEST(MainLoopTest, PartialReplySurvivesATimeOutAndIsCompletedLater) {
   rig.serial.SetPeer(&peer);
   rig.StartAsIfConfigured(true, 1, 0, 0);
   Console& c = *rig.console;
-  rig.RunFor(4.5);
-  ASSERT_EQ(c.core.DeviceStatusText[kSwitchUnit].str(), "No Communication ");
+  ASSERT_TRUE(rig.RunUntil([&] { return c.core.DeviceStatusText[kSwitchUnit] == "No Communication "; }, 6.0));
   EXPECT_EQ(c.core.ResponseBuffer.str(), ">1/ET_SW");
+  // The next frame (unit A's identification) starts from an empty buffer:
+  // the old fragment cannot become the head of its reply.
+  const std::size_t framesBefore = peer.frames.size();
+  ASSERT_TRUE(rig.RunUntil([&] { return peer.frames.size() > framesBefore; }, 15.0));
+  EXPECT_EQ(c.core.ResponseBuffer.str(), "");
   rig.serial.InjectReceived("]");
   c.core.CollectReceived();
-  EXPECT_TRUE(c.core.ReplyComplete);
-  EXPECT_EQ(c.core.ResponseBuffer.str(), ">1/ET_SW]");
+  EXPECT_EQ(c.core.ResponseBuffer.str(), "]");
 }
 
 struct ReapplyCase {
@@ -210,6 +213,7 @@ TEST(MainLoopTest, ReceivedBurstReappliesTheLineOnTerminalModeAndTheParityField)
     const LineSettings other{1200, kParityOdd, 7, 2};
     rig.serial.line = other;
     rig.serial.InjectReceived("x");
+    c.link.RequestOutstanding = true;  // no frame goes out in this pass
     c.core.MainLoopPass();
     const LineSettings expected = tc.reapplied ? LineSettings{4800, kParityNone, 8, 2} : other;
     EXPECT_EQ(rig.serial.line, expected) << tc.name;
