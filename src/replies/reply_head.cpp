@@ -65,21 +65,21 @@ ReplyHeadVerdict CheckReplyHead(std::string_view reply, std::string_view sentFra
   FrameHead sent;
   if (!ParseFrame(sentFrame, sent)) return {true, 0};
 
-  const std::size_t underscore = reply.find('_');
-  if (underscore == std::string_view::npos) return {};
-  const std::size_t mark = reply.rfind('>', underscore);
-  if (mark == std::string_view::npos) return {};
-  const std::string_view head = reply.substr(mark + 1, underscore - mark - 1);
-  const std::size_t slash = head.find('/');
-  if (slash == std::string_view::npos) return {};
-  const std::string_view address = head.substr(0, slash);
-  const std::string_view mnemonic = head.substr(slash + 1);
-
-  if (!SameMnemonic(mnemonic, sent.mnemonic)) return {};
-  const bool fromAddress =
-      SameAddress(address, sent.address) || (IsAddressCommand(sent) && SameAddress(address, sent.argument));
-  if (!fromAddress) return {};
-  return {true, mark};
+  // The first start mark from which a head that answers the frame follows;
+  // what stands before it (noise, the frame's own echo) is no part of the reply.
+  for (std::size_t mark = reply.find('>'); mark != std::string_view::npos; mark = reply.find('>', mark + 1)) {
+    const std::size_t underscore = reply.find('_', mark);
+    if (underscore == std::string_view::npos) break;
+    const std::string_view head = reply.substr(mark + 1, underscore - mark - 1);
+    const std::size_t slash = head.find('/');
+    if (slash == std::string_view::npos) continue;
+    const std::string_view address = head.substr(0, slash);
+    const std::string_view mnemonic = head.substr(slash + 1);
+    if (!SameMnemonic(mnemonic, sent.mnemonic)) continue;
+    if (SameAddress(address, sent.address) || (IsAddressCommand(sent) && SameAddress(address, sent.argument)))
+      return {true, mark};
+  }
+  return {};
 }
 
 }  // namespace trv
