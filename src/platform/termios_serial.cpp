@@ -136,6 +136,8 @@ int TermiosSerial::OpenDevice() {
 
   int lineStatus = 0;
   lineStatusKnown_ = ioctl(fd_, TIOCSERGETLSR, &lineStatus) == 0;
+  int modemLines = 0;
+  hasModemLines_ = ioctl(fd_, TIOCMGET, &modemLines) == 0;
   txInFlight_ = false;
   drainPending_ = false;
   wireFreeAtNs_ = 0;
@@ -280,12 +282,15 @@ bool TermiosSerial::TransmitDone() {
   } else {
     // No view of the transmitter (most USB adapters, a pty). tcdrain would
     // block in the kernel for as long as a stalled adapter likes, Ctrl+C
-    // included; instead the driver's queue must be empty and the characters
-    // must have had their line time, plus one character for the adapter's
-    // own shift register, before RTS may drop. The caller bounds the wait.
+    // included; instead the driver's queue must be empty and, where RTS
+    // turns the line around, the characters must have had their line time
+    // before RTS may drop. (A pty has no modem lines and sends at once; a
+    // wait there would only make the console miss the start of a reply.)
+    // The caller bounds the wait.
     int queued = 0;
     const bool queueKnown = ioctl(fd_, TIOCOUTQ, &queued) == 0;
-    const bool empty = (!queueKnown || queued == 0) && clock_.MonotonicNs() >= wireFreeAtNs_ + CharacterTimeNs();
+    const bool lineTimeOver = !hasModemLines_ || clock_.MonotonicNs() >= wireFreeAtNs_;
+    const bool empty = (!queueKnown || queued == 0) && lineTimeOver;
     drainPending_ = !empty;
     if (!empty) return false;
   }

@@ -115,6 +115,7 @@ class TermiosSerial : public SerialService {
   // Without that report: the earliest time the characters handed to the
   // device can have left the wire at the line's speed.
   int64_t wireFreeAtNs_ = 0;
+  bool hasModemLines_ = false;  // RTS can be driven: a UART or a USB adapter
   bool receptionOn_ = true;
   bool transmissionHeld_ = false;
   bool pumping_ = false;
