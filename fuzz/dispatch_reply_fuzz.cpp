@@ -17,7 +17,9 @@
 #include <string_view>
 
 #include "core/console.h"
+#include "link/request_catalogue.h"
 #include "platform/virtual_time.h"
+#include "replies/reply_head.h"
 
 namespace {
 
@@ -33,7 +35,10 @@ std::filesystem::path ScratchDir() {
   return dir;
 }
 
-constexpr const char* kIdentifications[] = {"316 SW_1.04", "QBX-316 SW_2.00", "740R SW_1.00", "740K SW_3.1"};
+// Short and long identifications: the software and model checks read the
+// whole text as received, the screen its first 17 characters.
+constexpr const char* kIdentifications[] = {"316 SW_1.04", "QBX-316 SW_2.00", "740R SW_1.00", "740K SW_3.1",
+                                            "TRV QBX-316R SW_1.02 REV C", "TRV MXU-740 SW_2.10 BAND K"};
 
 void Check(bool ok) {
   if (!ok) std::abort();
@@ -87,13 +92,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c.core.EditActive = (state & 0x08) != 0;
     c.poll.PollDevice = static_cast<uint8_t>((state >> 4) % 3);
     if (state & 0x40) {
-      for (int d = 0; d < 3; ++d) c.core.DeviceStatusText[d] = kIdentifications[(d + (state >> 7)) % 4];
+      for (int d = 0; d < 3; ++d) c.core.SetIdentification(d, kIdentifications[(d + 3 * (state >> 7)) % 6]);
     }
     if (c.core.ScreenId == kTerminalScreen) screen.SetTextWindow(3, 2, 23, 50);
     else screen.SetTextWindow(1, 1, 30, 80);
     c.core.KeyboardHeld = true;
-    c.core.ResponseBuffer = reply;
+    // Every byte reaches the decoders as received, NUL included.
+    c.core.ResponseBuffer.AssignBytes(reply);
     c.core.ResponseWritePos = c.core.ResponseBuffer.size();
+
+    // The head check on the frame this request type sends: a reply it takes
+    // starts within the reply.
+    if (const RequestInfo* request = FindRequest(requestType)) {
+      std::string frame = "<" + std::to_string(1 + c.poll.PollDevice) + "/" + request->text;
+      const ReplyHeadVerdict verdict = CheckReplyHead(c.core.ResponseBuffer.view(), frame);
+      Check(!verdict.answers || verdict.headStart < c.core.ResponseBuffer.size());
+    }
 
     const bool pollBranch = c.core.ScreenId != kTerminalScreen && !c.core.EditActive;
     c.replies.DispatchReply();
