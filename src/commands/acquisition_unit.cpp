@@ -5,6 +5,7 @@
 
 #include "commands/acquisition_common.h"
 #include "core/console.h"
+#include "replies/reply_text.h"
 
 namespace trv {
 
@@ -12,14 +13,14 @@ namespace {
 
 using namespace acquisition;
 
-// The text after the first "= " at or after from, up to the next carriage
-// return or the end of the reply. False when there is no such "= ".
+// The text after the first "= " at or after from, up to its line end (the
+// next carriage return, or the end mark "]"). False when there is no such "= ".
 bool ValueAfter(std::string_view reply, std::size_t from, std::string_view& value) {
   if (from == std::string_view::npos || from > reply.size()) return false;
   const std::size_t eq = reply.find("= ", from);
   if (eq == std::string_view::npos) return false;
   const std::size_t start = eq + 2;
-  const std::size_t end = reply.find('\r', start);
+  const std::size_t end = reply.find_first_of(kLineEnds, start);
   value = reply.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
   return true;
 }

@@ -11,6 +11,7 @@
 #include "platform/keyboard.h"
 #include "support/echo_peer.h"
 #include "support/rig.h"
+#include "replay.h"
 #include "virtual_peer.h"
 
 namespace trv::testing {
@@ -283,6 +284,39 @@ TEST(ReplyPath, LateAnswerToTheUnitQueryIsNotTheNextPollsAnswer) {
   EXPECT_EQ(c.screens.Status(kSwitchUnit, 4).value.str(), asa);
   EXPECT_EQ(c.screens.Status(kSwitchUnit, 0).value.str(), uls);
   EXPECT_FALSE(c.core.NoCommunication[kSwitchUnit]);
+}
+
+}  // namespace
+}  // namespace trv::testing
+
+namespace trv::testing {
+namespace {
+
+// A field report as a test: the simulator replays a capture of a single
+// terminal whose fault status carries two faults in one CR-valued character
+// and a CR as its last character.
+TEST(ReplyPath, FieldReportReplayedAgainstTheConsole) {
+  lk70sim::ReplayScript script;
+  std::string error;
+  ASSERT_TRUE(script.Parse("@1/ET_ +0.01 >1/ET_740 SW_2.10\\r\\n]\n"
+                           "@1/PACOS_ +0.01 >1/PACOS_08B408C0327D42\\r\\n]\n"
+                           "@1/PACMS_ +0.01 >1/PACMS_58565FD1D1D1AE\\r\\n]\n"
+                           "@1/LM_ +0.01 >1/LM_EN\\r\\n]\n"
+                           "@1/PGM_ +0.01 >1/PGM_1:USED 2:USED 3:NONE\\r\\n]\n"
+                           "@1/PACFS_ +0.01 >1/PACFS_\\x0d\\x00\\x0a\\x00\\x0d\\r\\n]\n",
+                           error))
+      << error;
+  Rig rig;
+  VirtualPeer peer(Model::Single(1));
+  rig.serial.SetPeer(&peer);
+  rig.StartAsIfConfigured(false, 1, 0, 0);
+  peer.endpoint().StartReplay(script, rig.clock.MonotonicNs());
+  Console& c = *rig.console;
+  ASSERT_TRUE(rig.RunUntil([&] { return c.faults.FaultLog.size() >= 4; }, 60.0));
+  for (int field : {13, 15, 20, 25}) EXPECT_EQ(c.screens.Status(kUnitA, field).value.view(), "FLT") << field;
+  for (int field : {14, 16, 17, 18, 19, 21, 22, 23, 24}) EXPECT_EQ(c.screens.Status(kUnitA, field).value.view(), "OK ") << field;
+  rig.RunFor(5.0);
+  EXPECT_EQ(c.faults.FaultLog.size(), 4u);
 }
 
 }  // namespace
