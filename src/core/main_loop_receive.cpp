@@ -67,7 +67,7 @@ bool Core::ReplyAnswersRequest() {
   if (!link.RequestOutstanding) return terminalShown;
   // A raw line typed by the operator: its answer is not checked.
   if (ReplyScreenId == kTerminalScreen) return true;
-  const ReplyHeadVerdict verdict = CheckReplyHead(ResponseBuffer.view(), link.SentFrame.view());
+  const ReplyHeadVerdict verdict = CheckReplyHead(ResponseBuffer.view(), link.SentFrame.view(), EditActive);
   if (!verdict.answers) return false;
   if (verdict.headStart > 0) {
     // Noise before the start mark is no part of the reply.

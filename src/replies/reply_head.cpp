@@ -19,6 +19,14 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
+// Letters and digits only, as a mnemonic is written.
+bool IsWord(std::string_view text) {
+  if (text.empty()) return false;
+  for (char ch : text)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) return false;
+  return true;
+}
+
 // Digits without leading zeros ("007" and "7" name the same device; "0" stays).
 std::string_view Significant(std::string_view digits) {
   while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
@@ -61,24 +69,27 @@ bool IsAddressCommand(const FrameHead& sent) {
 
 }  // namespace
 
-ReplyHeadVerdict CheckReplyHead(std::string_view reply, std::string_view sentFrame) {
+ReplyHeadVerdict CheckReplyHead(std::string_view reply, std::string_view sentFrame, bool command) {
   FrameHead sent;
   if (!ParseFrame(sentFrame, sent)) return {true, 0};
 
   // The first start mark from which a head that answers the frame follows;
   // what stands before it (noise, the frame's own echo) is no part of the reply.
+  bool anyHead = false;
   for (std::size_t mark = reply.find('>'); mark != std::string_view::npos; mark = reply.find('>', mark + 1)) {
     const std::size_t underscore = reply.find('_', mark);
     if (underscore == std::string_view::npos) break;
     const std::string_view head = reply.substr(mark + 1, underscore - mark - 1);
     const std::size_t slash = head.find('/');
-    if (slash == std::string_view::npos) continue;
-    const std::string_view address = head.substr(0, slash);
-    const std::string_view mnemonic = head.substr(slash + 1);
+    const std::string_view address = slash == std::string_view::npos ? std::string_view() : head.substr(0, slash);
+    const std::string_view mnemonic = slash == std::string_view::npos ? head : head.substr(slash + 1);
+    if (slash != std::string_view::npos || IsWord(mnemonic)) anyHead = true;
     if (!SameMnemonic(mnemonic, sent.mnemonic)) continue;
-    if (SameAddress(address, sent.address) || (IsAddressCommand(sent) && SameAddress(address, sent.argument)))
+    if (slash == std::string_view::npos || SameAddress(address, sent.address) ||
+        (IsAddressCommand(sent) && SameAddress(address, sent.argument)))
       return {true, mark};
   }
+  if (!command && !anyHead && reply.find('?') != std::string_view::npos) return {true, 0};
   return {};
 }
 

@@ -9,8 +9,11 @@
 //
 // Lenient where equipment may differ in form: characters before the ">"
 // (noise, an echo) are passed over, the address may carry leading zeros,
-// the mnemonic may differ in case. An address command may be answered from
-// the new address.
+// the mnemonic may differ in case, a head may leave the address out (">"
+// mnemonic "_"). An address command may be answered from the new address.
+// A poll's error answer without any head (a "?" and no ">.../..._") is
+// taken as well: no poll decoder takes anything from a "?" reply but an
+// option's absence, so it cannot put noise into the fields.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +29,7 @@ struct ReplyHeadVerdict {
 // reply: the collected text up to its "]"; sentFrame: the frame as sent
 // ("<", address, "/", mnemonic, argument, carriage return). A frame that is
 // not of that form (a raw line) cannot be checked: any reply answers it.
-ReplyHeadVerdict CheckReplyHead(std::string_view reply, std::string_view sentFrame);
+// command: the frame is an operator's command, whose answer must carry its head.
+ReplyHeadVerdict CheckReplyHead(std::string_view reply, std::string_view sentFrame, bool command = false);
 
 }  // namespace trv

@@ -321,3 +321,38 @@ TEST(ReplyPath, FieldReportReplayedAgainstTheConsole) {
 
 }  // namespace
 }  // namespace trv::testing
+
+namespace trv::testing {
+namespace {
+
+// Line noise makes no fault records: 100 s of random bursts (with "]" and
+// ">" among them) over a healthy system leave the fault log empty.
+TEST(ReplyPath, LineNoiseMakesNoFalseFaultRecords) {
+  SimRig rig;
+  rig.Settle();
+  Console& c = rig.c();
+  uint32_t random = 12345;
+  auto next = [&] {
+    random = random * 1103515245u + 12345u;
+    return (random >> 16) & 0x7FFF;
+  };
+  int64_t nextNoise = rig.clock.MonotonicNs();
+  const int64_t end = rig.clock.MonotonicNs() + 100'000 * kMs;
+  while (rig.clock.MonotonicNs() < end) {
+    if (rig.clock.MonotonicNs() >= nextNoise) {
+      std::string burst;
+      const unsigned length = 1 + next() % 40;
+      for (unsigned i = 0; i < length; ++i) {
+        const unsigned pick = next() % 16;
+        burst += pick == 0 ? ']' : pick == 1 ? '>' : static_cast<char>(next() & 0x7F);
+      }
+      rig.serial.InjectReceived(burst);
+      nextNoise = rig.clock.MonotonicNs() + (50 + next() % 400) * kMs;
+    }
+    c.core.MainLoopPass();
+  }
+  EXPECT_TRUE(c.faults.FaultLog.empty()) << c.faults.FaultLog.size() << " false records";
+}
+
+}  // namespace
+}  // namespace trv::testing
