@@ -20,6 +20,7 @@ int main() {
   trv::Screen screen(&display);
   trv::TtyKeyboard keyboard(clock);
   trv::Platform platform{serial, screen, keyboard, clock};
+  platform.backgroundFileWrites = true;
   trv::Console console(platform);
   try {
     return console.core.Main();

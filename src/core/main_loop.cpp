@@ -51,6 +51,7 @@ void Core::PrepareMainLoop() {
   DiscardingToReplyEnd = false;
   c_.poll.InitPollState();
   c_.faults.LoadFaultLog();
+  c_.serial().SetExtraWakeFd(c_.faults.SaveCompletionFd());
   WaitForStartOfSecond();
   HalfSecondTicks = 0;
   HalfSecondPhase = 0;  // the hundredths are at most 5 now
@@ -68,6 +69,7 @@ bool Core::MainLoopPass() {
   // program as F7 does, so the fault log is written and the port let go.
   if (EndRequested()) ExitRequested = true;
   if (ExitRequested) return false;
+  c_.faults.CheckSaves();
   SerialService& serial = c_.serial();
   Link& link = c_.link;
   Keyboard& keyboard = c_.platform.keyboard;
@@ -159,7 +161,8 @@ void Core::ExitSequence() {
   c_.serial().ReleaseTimers();
   c_.link.ReplyTimer = 0;
   c_.screen().SetVideoMode(-1);
-  c_.faults.SaveFaultLog();
+  c_.serial().SetExtraWakeFd(-1);
+  c_.faults.SaveFaultLogAtExit();
 }
 
 void Core::EndFieldEdit() {

@@ -1,20 +1,14 @@
-// The fault log: fault records, their ring and file, and the fault log screen.
+// The fault log: fault records, their list and file, and the fault log screen.
 #pragma once
 
-#include <list>
+#include <cstddef>
 
-#include "core/bounded_text.h"
+#include "faultlog/fault_file_writer.h"
+#include "faultlog/fault_list.h"
 
 namespace trv {
 
 struct Console;
-
-struct FaultRecord {
-  BoundedText<9> date;        // "03/05/96"
-  BoundedText<9> time;        // "14:07:09"
-  BoundedText<8> equipment;   // "QBX", "Unit A", "Unit B"
-  BoundedText<34> faultText;  // a FaultTextTable entry
-};
 
 // The fault text of a device (0..2) and status field, or "" when none.
 const char* FaultTextOf(int device, int field);
@@ -23,20 +17,35 @@ class Faults {
  public:
   explicit Faults(Console& console) : c_(console) {}
 
-  // The ring, oldest first; end() plays the part of the fixed head element.
-  using Ring = std::list<FaultRecord>;
-  Ring FaultLog;
-  Ring::iterator CurrentFault = FaultLog.end();
+  // The records, oldest first. Positions count from 1 (the oldest);
+  // position 0 plays the part of the ring's fixed head element.
+  FaultList FaultLog;
+  std::size_t CurrentFault = 0;
   int FaultCount = 0;
   int TopFault = 0;
   int SelectedFault = 0;
 
   // ---- Records and file ----
+  // A new record goes to the end of the list and is appended to the file
+  // as one line; the whole file is rewritten only when the list changed
+  // otherwise since the file was last written whole.
   void AddFaultRecord();
   void LoadFaultLog();
+  // Rewrites the whole file from the list (in the background where the
+  // platform allows).
   void SaveFaultLog();
+  // The end of the program: the file is rewritten if anything but appends
+  // changed the list, and every write is waited for.
+  void SaveFaultLogAtExit();
+  // Takes the file writer's outcomes; a failed write is fatal.
+  void CheckSaves();
+  // Readable when the file writer has finished something (-1: none).
+  int SaveCompletionFd() const { return writer_.CompletionFd(); }
+  // The file no longer matches the list line for line.
+  bool FileNeedsRewrite() const { return rewriteNeeded_; }
+  const FaultFileWriter& Writer() const { return writer_; }
   void CountFaults();
-  void DeleteFaultRecord(Ring::iterator record);
+  void DeleteFaultRecord(std::size_t position);
   void ClearFaultLog();
 
   // ---- Fault log screen ----
@@ -53,7 +62,14 @@ class Faults {
   void UnhighlightSelectedFault();
 
  private:
+  FaultFileWriter::Target FileTarget() const;
+  void HandleOutcome(const FaultFileOutcome& outcome);
+
   Console& c_;
+  FaultFileWriter writer_;
+  // Set by deletions, by a file whose last line was cut short, by a missing
+  // file and by a failed write: the next save writes the file whole.
+  bool rewriteNeeded_ = true;
 };
 
 }  // namespace trv

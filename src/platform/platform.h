@@ -23,6 +23,10 @@ struct Platform {
   // Test hook: saving a data file fails once this many bytes are written,
   // as on a full disk (-1: never).
   long long failFileWritesAfterBytes = -1;
+  // The fault log's file is written by a thread of its own, so that a slow
+  // disk never holds the console's loop (the program); without it every
+  // write is done at once (tests, fuzzing).
+  bool backgroundFileWrites = false;
 
   // Blocks until a byte, a key, a timer expiry or the deadline.
   // The screen is brought up to date first: a wait is when the operator

@@ -81,6 +81,14 @@ class SerialService {
   // pressed (on keyboardFd), a timer expires, or the monotonic deadline
   // passes. Pumps before returning.
   virtual void WaitForEvent(int64_t deadlineNs, int keyboardFd) = 0;
+
+  // One more descriptor whose readiness ends a wait (the fault log's file
+  // writer reporting a finished write); -1 for none. A service that does
+  // not watch it only notices the news at its next wake-up.
+  void SetExtraWakeFd(int fd) { extraWakeFd_ = fd; }
+
+ protected:
+  int extraWakeFd_ = -1;
 };
 
 }  // namespace trv

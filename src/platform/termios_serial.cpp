@@ -361,7 +361,7 @@ void TermiosSerial::WaitForEvent(int64_t deadlineNs, int keyboardFd) {
   if (open_ && fd_ < 0) wake = std::min(wake, nextReopenNs_);
   if (drainPending_) wake = std::min(wake, now + CharacterTimeNs());
 
-  pollfd fds[2];
+  pollfd fds[3];
   nfds_t count = 0;
   int serialSlot = -1;
   if (fd_ >= 0) {
@@ -374,6 +374,7 @@ void TermiosSerial::WaitForEvent(int64_t deadlineNs, int keyboardFd) {
     keyboardSlot = static_cast<int>(count);
     fds[count++] = pollfd{keyboardFd, POLLIN, 0};
   }
+  if (extraWakeFd_ >= 0) fds[count++] = pollfd{extraWakeFd_, POLLIN, 0};
 
   const int64_t waitNs = std::max<int64_t>(wake - now, 0);
   timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000), static_cast<long>(waitNs % 1'000'000'000)};

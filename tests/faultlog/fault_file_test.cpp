@@ -35,7 +35,7 @@ TEST_F(FaultFile, NewFaultIsRecordedWithDateTimeEquipmentAndText) {
   c.faults.AddFaultRecord();
   EXPECT_EQ(ReadFile(file), "03/05/96\t14:07:09\tUnit B\tHPA:  High Power Amplifier fault\r\n");
   ASSERT_EQ(c.faults.FaultLog.size(), 1u);
-  EXPECT_EQ(&*c.faults.CurrentFault, &c.faults.FaultLog.back());
+  EXPECT_EQ(c.faults.CurrentFault, 1u);  // the newest record
 }
 
 TEST_F(FaultFile, EquipmentAndTextFollowTheRequestAndIndicator) {
@@ -76,7 +76,9 @@ TEST_F(FaultFile, LoadingReadsPiecesAndTabRuns) {
       {"a line of exactly one piece gives one record", fullPiece + "\r\n", {{std::string(8, 'y'), "", "", ""}}},
       {"over-long fields cut to the record", "0123456789\t0123456789\tUnit ABCDEF\t" + std::string(40, 'T') + "\r\n",
        {{"01234567", "01234567", "Unit AB", std::string(33, 'T')}}},
-      {"last line without a line end", "a\tb\tc\td", {{"a", "b", "c", "d"}}},
+      // An append cut short by a crash: never recorded whole, dropped.
+      {"last line without a line end", "a\tb\tc\td\r\ne\tf\tg", {{"a", "b", "c", "d"}}},
+      {"only a cut line", "03/05/96\t14:0", {}},
   };
   for (const auto& k : cases) {
     testing::Rig fresh;
@@ -117,7 +119,7 @@ TEST_F(FaultFile, WellFormedFileRoundTripsByteForByte) {
 TEST_F(FaultFile, NewRecordsGoAtTheEndEvenAfterBrowsing) {
   WriteFile(file, "a\t1\tQBX\tx\r\nb\t2\tQBX\ty\r\nc\t3\tQBX\tz\r\n");
   c.faults.LoadFaultLog();
-  c.faults.CurrentFault = c.faults.FaultLog.begin();  // as left by the fault log screen
+  c.faults.CurrentFault = 1;  // as left by the fault log screen
   c.link.RequestType = 8;
   c.poll.PollDevice = 1;
   c.replies.FaultFieldIndex = 18;

@@ -1,0 +1,208 @@
+#include "faultlog/fault_file_writer.h"
+
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/atomic_file.h"
+#include "core/data_file.h"
+
+namespace trv {
+
+namespace {
+
+constexpr const char* kOpenFailure = "Cannot open TRV_LK70.FLT for writing";
+constexpr const char* kCloseFailure = "Cannot close TRV_LK70.FLT";
+
+FaultFileOutcome Failure(std::string message) { return FaultFileOutcome{false, std::move(message), 0}; }
+
+}  // namespace
+
+FaultFileWriter::FaultFileWriter() = default;
+
+FaultFileWriter::~FaultFileWriter() {
+  if (thread_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  if (eventFd_ >= 0) close(eventFd_);
+}
+
+void FaultFileWriter::StartBackground() {
+  if (!background_) {
+    eventFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (eventFd_ < 0) return;  // no descriptor: the jobs run in the caller's thread
+    background_ = true;
+    thread_ = std::thread([this] { Run(); });
+  }
+}
+
+void FaultFileWriter::Append(const Target& target, std::string lines, std::size_t recordsAfter) {
+  Job job;
+  job.target = target;
+  job.lines = std::move(lines);
+  job.recordsAfter = recordsAfter;
+  Submit(std::move(job));
+}
+
+void FaultFileWriter::Rewrite(const Target& target, FaultList::Snapshot snapshot) {
+  Job job;
+  job.target = target;
+  job.rewrite = true;
+  job.recordsAfter = snapshot.size();
+  job.snapshot = std::move(snapshot);
+  Submit(std::move(job));
+}
+
+void FaultFileWriter::Submit(Job job) {
+  if (!background_) {
+    std::deque<Job> batch;
+    batch.push_back(std::move(job));
+    DoBatch(batch);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+}
+
+std::vector<FaultFileOutcome> FaultFileWriter::TakeOutcomes() {
+  if (eventFd_ >= 0) {
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = read(eventFd_, &count, sizeof count);
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  hasOutcomes_.store(false, std::memory_order_release);
+  return std::move(outcomes_);
+}
+
+std::size_t FaultFileWriter::Pending() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return queue_.size() + inFlight_;
+}
+
+void FaultFileWriter::WaitUntilIdle() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [this] { return queue_.empty() && inFlight_ == 0; });
+}
+
+void FaultFileWriter::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // stopping, nothing left to write
+    // Everything waiting goes in one batch: many records that arrived
+    // while the disk was busy cost one write and one fsync.
+    std::deque<Job> batch;
+    batch.swap(queue_);
+    inFlight_ = batch.size();
+    lock.unlock();
+    DoBatch(batch);
+    batch.clear();  // snapshots are let go outside the lock
+    lock.lock();
+    inFlight_ = 0;
+    if (queue_.empty()) idle_.notify_all();
+  }
+}
+
+void FaultFileWriter::DoBatch(std::deque<Job>& batch) {
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < batch.size(); ++i)
+    if (batch[i].rewrite) first = i;
+  // Appends in a row to the same file go out together.
+  std::string lines;
+  std::size_t recordsAfter = 0;
+  const Target* appendTarget = nullptr;
+  auto flushAppends = [&] {
+    if (appendTarget != nullptr) Report(DoAppend(*appendTarget, lines, recordsAfter));
+    appendTarget = nullptr;
+    lines.clear();
+  };
+  for (std::size_t i = first; i < batch.size(); ++i) {
+    const Job& job = batch[i];
+    if (appendTarget != nullptr && (job.rewrite || job.target.file != appendTarget->file ||
+                                    job.target.failAfterBytes != appendTarget->failAfterBytes))
+      flushAppends();
+    if (job.rewrite) {
+      Report(DoRewrite(job.target, job.snapshot));
+      continue;
+    }
+    lines += job.lines;
+    recordsAfter = job.recordsAfter;
+    appendTarget = &job.target;
+  }
+  flushAppends();
+}
+
+void FaultFileWriter::Report(FaultFileOutcome outcome) {
+  if (outcome.ok) durable_.store(outcome.records, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    outcomes_.push_back(std::move(outcome));
+    hasOutcomes_.store(true, std::memory_order_release);
+  }
+  if (eventFd_ >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(eventFd_, &one, sizeof one);
+  }
+}
+
+FaultFileOutcome FaultFileWriter::DoAppend(const Target& target, const std::string& lines,
+                                           std::size_t recordsAfter) {
+  const std::filesystem::path& file = target.file;
+  const long long failAfterBytes = target.failAfterBytes;
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  bool created = false;
+  int fd = open(file.c_str(), kFlags);
+  if (fd < 0 && errno == ENOENT) {
+    fd = open(file.c_str(), kFlags | O_CREAT | O_EXCL, 0666);  // the umask applies
+    created = fd >= 0;
+  }
+  if (fd < 0) {
+    const std::string refusal = ReplaceRefusal(file);
+    return Failure(refusal.empty() ? kOpenFailure : refusal);
+  }
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return Failure(NotRegularFileMessage(file, st.st_mode));
+  }
+  std::size_t length = lines.size();
+  bool ok = true;
+  if (failAfterBytes >= 0 && static_cast<long long>(length) > failAfterBytes) {
+    length = static_cast<std::size_t>(failAfterBytes);
+    ok = false;
+  }
+  ok = WriteAllTo(fd, lines.data(), length) && ok && fsync(fd) == 0;
+  if (!ok) {
+    // No half line may stay at the end: the next append would run on from it.
+    if (ftruncate(fd, st.st_size) == 0) fsync(fd);
+  }
+  ok = close(fd) == 0 && ok;
+  if (created) SyncFolder(file.parent_path());
+  if (!ok) return Failure(kCloseFailure);
+  return FaultFileOutcome{true, "", recordsAfter};
+}
+
+FaultFileOutcome FaultFileWriter::DoRewrite(const Target& target, const FaultList::Snapshot& snapshot) {
+  AtomicFile out(target.file, target.failAfterBytes);
+  if (!out.Open()) return Failure(out.Refusal().empty() ? kOpenFailure : out.Refusal());
+  bool ok = true;
+  for (std::size_t i = 0; ok && i < snapshot.size(); ++i) {
+    ok = out.Write(snapshot.LineAt(i)) && out.Write("\r\n");
+  }
+  // A failed save leaves the previous complete file in place.
+  if (!ok || !out.Commit()) return Failure(out.Refusal().empty() ? kCloseFailure : out.Refusal());
+  return FaultFileOutcome{true, "", snapshot.size()};
+}
+
+}  // namespace trv

@@ -1,0 +1,99 @@
+// Writes the fault log's file away from the console's thread.
+//
+// Two kinds of work: appending new records' lines (write, fsync), and
+// rewriting the whole file from a snapshot of the list (temporary file,
+// fsync, rename). A slow disk then only delays the file, never keys and
+// polling. The writer thread owns nothing but the jobs handed to it; each
+// finished batch is reported through an eventfd that the main loop's one
+// poll() watches, and the outcome is taken on the console's thread.
+//
+// Without background writing (tests, fuzzing) every job runs at once in the
+// caller's thread, with the same code.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "faultlog/fault_list.h"
+
+namespace trv {
+
+struct FaultFileOutcome {
+  bool ok = true;
+  std::string message;     // the failure, as FatalError shows it
+  std::size_t records = 0; // records the file holds after the job (when ok)
+};
+
+class FaultFileWriter {
+ public:
+  FaultFileWriter();
+  // Finishes the jobs handed over (records are not dropped), then stops.
+  ~FaultFileWriter();
+  FaultFileWriter(const FaultFileWriter&) = delete;
+  FaultFileWriter& operator=(const FaultFileWriter&) = delete;
+
+  // Starts the writer thread (once); until then, and without it, jobs run
+  // in the caller's thread.
+  void StartBackground();
+
+  // The file and the full-disk test hook (failAfterBytes >= 0 fails a job
+  // once that many bytes are written) go with each job.
+  struct Target {
+    std::filesystem::path file;
+    long long failAfterBytes = -1;
+  };
+  // recordsAfter: the log's size once the job is done.
+  void Append(const Target& target, std::string lines, std::size_t recordsAfter);
+  void Rewrite(const Target& target, FaultList::Snapshot snapshot);
+
+  // Readable when outcomes are waiting (-1 without background writing).
+  int CompletionFd() const { return eventFd_; }
+  // Cheap test without a system call.
+  bool HasOutcomes() const { return hasOutcomes_.load(std::memory_order_acquire); }
+  std::vector<FaultFileOutcome> TakeOutcomes();
+  // Jobs handed over and not yet finished.
+  std::size_t Pending() const;
+  // Blocks until every job handed over is finished.
+  void WaitUntilIdle();
+  // Records known to be on the disk (after the last successful job).
+  std::size_t DurableRecords() const { return durable_.load(std::memory_order_acquire); }
+
+ private:
+  struct Job {
+    Target target;
+    bool rewrite = false;
+    std::string lines;            // append
+    FaultList::Snapshot snapshot;  // rewrite
+    std::size_t recordsAfter = 0;
+  };
+  void Submit(Job job);
+  void Run();
+  // Does a batch of jobs in order; a rewrite makes every job before it moot.
+  void DoBatch(std::deque<Job>& batch);
+  FaultFileOutcome DoAppend(const Target& target, const std::string& lines, std::size_t recordsAfter);
+  FaultFileOutcome DoRewrite(const Target& target, const FaultList::Snapshot& snapshot);
+  void Report(FaultFileOutcome outcome);
+
+  bool background_ = false;
+  int eventFd_ = -1;
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<Job> queue_;
+  std::size_t inFlight_ = 0;
+  bool stopping_ = false;
+  std::vector<FaultFileOutcome> outcomes_;
+  std::atomic<bool> hasOutcomes_{false};
+  std::atomic<std::size_t> durable_{0};
+  std::thread thread_;
+};
+
+}  // namespace trv
