@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/atomic_file.h"
 #include "core/data_file.h"
+#include "faultlog/fault_file_parser.h"
 
 namespace trv {
 
@@ -196,9 +198,13 @@ FaultFileOutcome FaultFileWriter::DoAppend(const Target& target, const std::stri
 FaultFileOutcome FaultFileWriter::DoRewrite(const Target& target, const FaultList::Snapshot& snapshot) {
   AtomicFile out(target.file, target.failAfterBytes);
   if (!out.Open()) return Failure(out.Refusal().empty() ? kOpenFailure : out.Refusal());
+  constexpr std::size_t kRecordsPerWrite = 16384;
   bool ok = true;
-  for (std::size_t i = 0; ok && i < snapshot.size(); ++i) {
-    ok = out.Write(snapshot.LineAt(i)) && out.Write("\r\n");
+  std::string text;
+  for (std::size_t from = 0; ok && from < snapshot.size(); from += kRecordsPerWrite) {
+    text.clear();
+    AppendFileText(snapshot, from, std::min(snapshot.size(), from + kRecordsPerWrite), text);
+    ok = out.Write(text);
   }
   // A failed save leaves the previous complete file in place.
   if (!ok || !out.Commit()) return Failure(out.Refusal().empty() ? kCloseFailure : out.Refusal());

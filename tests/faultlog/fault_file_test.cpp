@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/stat.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -129,24 +133,117 @@ TEST_F(FaultFile, NewRecordsGoAtTheEndEvenAfterBrowsing) {
   EXPECT_EQ(ReadFile(file).substr(0, 10), "a\t1\tQBX\tx\r");
 }
 
+// Whether the record was to be appended or the file written whole, a
+// disk that fills half-way leaves the previous file as it was: no half
+// line at its end, no temporary file beside it.
 TEST_F(FaultFile, FailedSaveLeavesThePreviousFileWhole) {
-  const std::string old = "03/05/96\t14:07:09\tUnit B\tHPA:  High Power Amplifier fault\r\n";
-  WriteFile(file, old);
-  c.faults.LoadFaultLog();
-  rig.platform.failFileWritesAfterBytes = 20;  // the disk fills half-way through the save
-  c.link.RequestType = 4;
-  c.poll.PollDevice = 0;
-  c.replies.FaultFieldIndex = 11;
-  try {
-    c.faults.AddFaultRecord();
-    FAIL() << "a failed save must end the program";
-  } catch (const FatalErrorExit& e) {
-    EXPECT_STREQ(e.what(), "Cannot close TRV_LK70.FLT");
+  const std::string old = "03/05/96\t14:07:09\tUnit B\tHPA:  High Power Amplifier fault\r\n"
+                          "03/05/96\t14:07:10\tUnit B\tLNA:  Low Noise Amplifier fault\r\n";
+  for (const bool afterDeletion : {false, true}) {
+    testing::Rig fresh;
+    Console& fc = *fresh.console;
+    const std::filesystem::path path = fresh.dir.path() / "trv_lk.flt";
+    WriteFile(path, old);
+    fc.faults.LoadFaultLog();
+    if (afterDeletion) fc.faults.DeleteFaultRecord(1);
+    fresh.platform.failFileWritesAfterBytes = 20;  // the disk fills half-way through the save
+    fc.link.RequestType = 4;
+    fc.poll.PollDevice = 0;
+    fc.replies.FaultFieldIndex = 11;
+    try {
+      fc.faults.AddFaultRecord();
+      ADD_FAILURE() << "a failed save must end the program";
+    } catch (const FatalErrorExit& e) {
+      EXPECT_STREQ(e.what(), "Cannot close TRV_LK70.FLT");
+    }
+    EXPECT_EQ(ReadFile(path), old) << afterDeletion;
+    int files = 0;
+    for (auto& entry : std::filesystem::directory_iterator(fresh.dir.path())) (void)entry, ++files;
+    EXPECT_EQ(files, 1) << "no temporary file is left behind";
   }
-  EXPECT_EQ(ReadFile(file), old);
-  int files = 0;
-  for (auto& entry : std::filesystem::directory_iterator(rig.dir.path())) (void)entry, ++files;
-  EXPECT_EQ(files, 1) << "no temporary file is left behind";
+}
+
+ino_t InodeOf(const std::filesystem::path& p) {
+  struct stat st{};
+  stat(p.c_str(), &st);
+  return st.st_ino;
+}
+
+void RecordHpaOfUnitA(Console& c) {
+  c.link.RequestType = 8;
+  c.poll.PollDevice = 1;
+  c.replies.FaultFieldIndex = 18;
+  c.faults.AddFaultRecord();
+}
+
+constexpr const char* kHpaLine = "03/05/96\t14:07:09\tUnit A\tHPA:  High Power Amplifier fault\r\n";
+
+// A new record is one more line at the end of the same file; only a list
+// changed otherwise (a deletion, a line cut short) is written whole, and
+// the exit writes only then.
+TEST_F(FaultFile, RecordsAreAppendedAndTheFileIsRewrittenOnlyAfterOtherChanges) {
+  const std::string two = "a\t1\tQBX\tx\r\nb\t2\tQBX\ty\r\n";
+  const struct {
+    const char* name;
+    std::string file;
+    std::function<void(Faults&)> change;  // before the new record
+    bool rewritten;
+    std::string after;
+  } cases[] = {
+      {"complete file: appended", two, [](Faults&) {}, false, two + kHpaLine},
+      {"last line cut short: dropped by a rewrite", two + "c\t3\tQ", [](Faults&) {}, true, two + kHpaLine},
+      {"a deletion: rewritten", two, [](Faults& f) { f.DeleteFaultRecord(1); }, true,
+       std::string("b\t2\tQBX\ty\r\n") + kHpaLine},
+      {"cleared: rewritten", two, [](Faults& f) { f.ClearFaultLog(); }, true, kHpaLine},
+  };
+  for (const auto& k : cases) {
+    testing::Rig fresh;
+    fresh.clock.startOfDay = {14, 7, 9, 0, 5, 3, 1996};
+    Console& fc = *fresh.console;
+    const std::filesystem::path path = fresh.dir.path() / "trv_lk.flt";
+    WriteFile(path, k.file);
+    const ino_t before = InodeOf(path);
+    fc.faults.LoadFaultLog();
+    k.change(fc.faults);
+    RecordHpaOfUnitA(fc);
+    EXPECT_EQ(ReadFile(path), k.after) << k.name;
+    EXPECT_EQ(InodeOf(path) != before, k.rewritten) << k.name;
+    // Appends alone leave nothing for the exit to write.
+    const ino_t saved = InodeOf(path);
+    fc.faults.SaveFaultLogAtExit();
+    EXPECT_EQ(InodeOf(path), saved) << k.name;
+    EXPECT_EQ(ReadFile(path), k.after) << k.name;
+  }
+}
+
+TEST_F(FaultFile, DeletionsWithoutANewRecordAreWrittenAtTheExit) {
+  WriteFile(file, "a\t1\tQBX\tx\r\nb\t2\tQBX\ty\r\n");
+  c.faults.LoadFaultLog();
+  c.faults.DeleteFaultRecord(2);
+  EXPECT_EQ(ReadFile(file), "a\t1\tQBX\tx\r\nb\t2\tQBX\ty\r\n");  // not before the exit
+  c.faults.SaveFaultLogAtExit();
+  EXPECT_EQ(ReadFile(file), "a\t1\tQBX\tx\r\n");
+}
+
+// In the program the file is written by a thread of its own: recording
+// returns at once, the end of the write is signalled on a descriptor, and
+// the exit waits for every write.
+TEST_F(FaultFile, BackgroundWritesEndUpInTheFileAndAreWaitedForAtTheExit) {
+  rig.platform.backgroundFileWrites = true;
+  rig.clock.startOfDay = {14, 7, 9, 0, 5, 3, 1996};
+  WriteFile(file, "");
+  c.faults.LoadFaultLog();
+  ASSERT_GE(c.faults.SaveCompletionFd(), 0);
+  for (int i = 0; i < 50; ++i) RecordHpaOfUnitA(c);
+  pollfd done{c.faults.SaveCompletionFd(), POLLIN, 0};
+  EXPECT_EQ(poll(&done, 1, 10'000), 1);
+  c.faults.DeleteFaultRecord(1);
+  c.faults.SaveFaultLogAtExit();
+  EXPECT_EQ(c.faults.Writer().Pending(), 0u);
+  std::string expected;
+  for (int i = 0; i < 49; ++i) expected += kHpaLine;
+  EXPECT_EQ(ReadFile(file), expected);
+  EXPECT_EQ(c.faults.Writer().DurableRecords(), 49u);
 }
 
 TEST_F(FaultFile, UnwritableFolderIsAFatalOpenError) {
