@@ -1,5 +1,6 @@
 #include "faultlog/fault_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -10,6 +11,12 @@ namespace {
 std::string_view LineIn(const std::vector<FaultList::Block>& blocks, uint32_t start) {
   const char* p = blocks[start / FaultList::kBlockBytes].get() + start % FaultList::kBlockBytes;
   return {p + 1, static_cast<unsigned char>(*p)};
+}
+
+// The first blocks are small, so that a short log costs little; from the
+// ninth on they have the full size.
+std::size_t BlockSize(std::size_t index) {
+  return index >= 8 ? FaultList::kBlockBytes : FaultList::kFirstBlockBytes << index;
 }
 
 }  // namespace
@@ -49,9 +56,11 @@ void FaultList::AppendLine(std::string_view line) {
   if (line.size() > 255) line = line.substr(0, 255);
   const std::size_t need = line.size() + 1;
   if (starts_.size() == starts_.capacity()) starts_.reserve(starts_.size() + starts_.size() / 2 + 64);
-  if (lastBlockUsed_ + need > kBlockBytes) {
+  if (lastBlockUsed_ + need > lastBlockSize_) {
     if (blocks_.size() * kBlockBytes >= UINT32_MAX - kBlockBytes) throw std::bad_alloc();
-    blocks_.push_back(Block(new char[kBlockBytes]));
+    const std::size_t size = BlockSize(blocks_.size());
+    blocks_.push_back(Block(new char[size]));
+    lastBlockSize_ = size;
     lastBlockUsed_ = 0;
   }
   char* p = blocks_.back().get() + lastBlockUsed_;
@@ -71,7 +80,8 @@ void FaultList::clear() {
   blocks_.shrink_to_fit();
   starts_.clear();
   starts_.shrink_to_fit();
-  lastBlockUsed_ = kBlockBytes;
+  lastBlockUsed_ = 0;
+  lastBlockSize_ = 0;
 }
 
 void FaultList::Reserve(std::size_t records) { starts_.reserve(starts_.size() + records); }
@@ -79,7 +89,9 @@ void FaultList::Reserve(std::size_t records) { starts_.reserve(starts_.size() + 
 FaultList::Snapshot FaultList::TakeSnapshot() const { return Snapshot{blocks_, starts_}; }
 
 std::size_t FaultList::MemoryBytes() const {
-  return blocks_.size() * kBlockBytes + starts_.capacity() * sizeof(uint32_t);
+  std::size_t bytes = starts_.capacity() * sizeof(uint32_t);
+  for (std::size_t i = 0; i < blocks_.size(); ++i) bytes += BlockSize(i);
+  return bytes;
 }
 
 }  // namespace trv

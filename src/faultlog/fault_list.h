@@ -33,7 +33,10 @@ std::string LineOf(const FaultRecord& record);
 
 class FaultList {
  public:
+  // A line lies in block b at offset o < kBlockBytes; its start is kept as
+  // b * kBlockBytes + o.
   static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kFirstBlockBytes = std::size_t{1} << 12;
   using Block = std::shared_ptr<char[]>;
 
   // The list as it was at one moment, for writing it out elsewhere.
@@ -87,7 +90,8 @@ class FaultList {
 
  private:
   std::vector<Block> blocks_;
-  std::size_t lastBlockUsed_ = kBlockBytes;  // no block yet
+  std::size_t lastBlockUsed_ = 0;
+  std::size_t lastBlockSize_ = 0;  // 0: no block yet
   std::vector<uint32_t> starts_;             // block * kBlockBytes + offset of each length byte
 };
 
