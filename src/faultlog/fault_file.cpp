@@ -19,6 +19,7 @@ namespace trv {
 namespace {
 
 constexpr const char* kFileName = "trv_lk.flt";
+constexpr const char* kArchiveName = "trv_lk.arc";
 // The file is read in blocks of this size.
 constexpr std::size_t kReadBlock = std::size_t{1} << 20;
 // A typical line, for sizing the list's index before loading.
@@ -28,6 +29,10 @@ constexpr std::size_t kTypicalLineBytes = 50;
 
 FaultFileWriter::Target Faults::FileTarget() const {
   return {c_.platform.dataDir / kFileName, c_.platform.failFileWritesAfterBytes};
+}
+
+FaultFileWriter::Target Faults::ArchiveTarget() const {
+  return {c_.platform.dataDir / kArchiveName, c_.platform.failFileWritesAfterBytes};
 }
 
 void Faults::LoadFaultLog() {
@@ -75,7 +80,13 @@ void Faults::LoadFaultLog() {
 
 void Faults::SaveFaultLog() {
   if (c_.platform.backgroundFileWrites) writer_.StartBackground();
-  writer_.Rewrite(FileTarget(), FaultLog.TakeSnapshot());
+  if (archivePending_) {
+    // One job: the archive first, then the log's file without those
+    // records.
+    writer_.ArchiveAndRewrite(ArchiveTarget(), archiveSnapshot_, FileTarget(), FaultLog.TakeSnapshot());
+  } else {
+    writer_.Rewrite(FileTarget(), FaultLog.TakeSnapshot());
+  }
   rewriteNeeded_ = false;
   CheckSaves();
 }
@@ -92,6 +103,10 @@ void Faults::CheckSaves() {
 }
 
 void Faults::HandleOutcome(const FaultFileOutcome& outcome) {
+  if (outcome.archiveWritten && archivePending_) {
+    archivePending_ = false;
+    archiveSnapshot_ = FaultList::Snapshot{};
+  }
   if (outcome.ok) return;
   // The file may now lack records the list holds: the next save writes it
   // whole.

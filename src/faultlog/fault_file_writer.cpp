@@ -1,6 +1,8 @@
 #include "faultlog/fault_file_writer.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,7 +44,14 @@ void FaultFileWriter::StartBackground() {
     eventFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (eventFd_ < 0) return;  // no descriptor: the jobs run in the caller's thread
     background_ = true;
+    // Signals (Ctrl+C, a hang-up, a second one to end at once) are for the
+    // console's thread, whose poll() they must wake: the writer's thread
+    // starts with them all blocked.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
     thread_ = std::thread([this] { Run(); });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
 }
 
@@ -60,6 +69,19 @@ void FaultFileWriter::Rewrite(const Target& target, FaultList::Snapshot snapshot
   job.rewrite = true;
   job.recordsAfter = snapshot.size();
   job.snapshot = std::move(snapshot);
+  Submit(std::move(job));
+}
+
+void FaultFileWriter::ArchiveAndRewrite(const Target& archive, FaultList::Snapshot archived, const Target& target,
+                                        FaultList::Snapshot snapshot) {
+  Job job;
+  job.target = target;
+  job.rewrite = true;
+  job.recordsAfter = snapshot.size();
+  job.snapshot = std::move(snapshot);
+  job.archive = true;
+  job.archiveTarget = archive;
+  job.archived = std::move(archived);
   Submit(std::move(job));
 }
 
@@ -117,15 +139,23 @@ void FaultFileWriter::Run() {
 }
 
 void FaultFileWriter::DoBatch(std::deque<Job>& batch) {
+  // A rewrite holds every record of the jobs before it, except those an
+  // archiving job moves to the archive file.
   std::size_t first = 0;
   for (std::size_t i = 0; i < batch.size(); ++i)
     if (batch[i].rewrite) first = i;
+  for (std::size_t i = 0; i < first; ++i)
+    if (batch[i].archive) {
+      first = i;
+      break;
+    }
   // Appends in a row to the same file go out together.
   std::string lines;
   std::size_t recordsAfter = 0;
   const Target* appendTarget = nullptr;
   auto flushAppends = [&] {
-    if (appendTarget != nullptr) Report(DoAppend(*appendTarget, lines, recordsAfter));
+    if (appendTarget != nullptr)
+      Report(DoAppend(*appendTarget, [&lines](const auto& write) { return write(lines); }, recordsAfter));
     appendTarget = nullptr;
     lines.clear();
   };
@@ -135,7 +165,30 @@ void FaultFileWriter::DoBatch(std::deque<Job>& batch) {
                                     job.target.failAfterBytes != appendTarget->failAfterBytes))
       flushAppends();
     if (job.rewrite) {
-      Report(DoRewrite(job.target, job.snapshot));
+      if (job.archive) {
+        constexpr std::size_t kRecordsPerWrite = 16384;
+        const FaultList::Snapshot& archived = job.archived;
+        FaultFileOutcome outcome = DoAppend(
+            job.archiveTarget,
+            [&archived](const auto& write) {
+              std::string text;
+              for (std::size_t from = 0; from < archived.size(); from += kRecordsPerWrite) {
+                text.clear();
+                AppendFileText(archived, from, std::min(archived.size(), from + kRecordsPerWrite), text);
+                if (!write(text)) return false;
+              }
+              return true;
+            },
+            0);
+        outcome.archiving = true;
+        if (!outcome.ok) {
+          Report(std::move(outcome));  // the log's file keeps every record
+          continue;
+        }
+      }
+      FaultFileOutcome outcome = DoRewrite(job.target, job.snapshot);
+      outcome.archiving = outcome.archiveWritten = job.archive;
+      Report(std::move(outcome));
       continue;
     }
     lines += job.lines;
@@ -158,7 +211,7 @@ void FaultFileWriter::Report(FaultFileOutcome outcome) {
   }
 }
 
-FaultFileOutcome FaultFileWriter::DoAppend(const Target& target, const std::string& lines,
+FaultFileOutcome FaultFileWriter::DoAppend(const Target& target, const Producer& produce,
                                            std::size_t recordsAfter) {
   const std::filesystem::path& file = target.file;
   const long long failAfterBytes = target.failAfterBytes;
@@ -169,29 +222,38 @@ FaultFileOutcome FaultFileWriter::DoAppend(const Target& target, const std::stri
     fd = open(file.c_str(), kFlags | O_CREAT | O_EXCL, 0666);  // the umask applies
     created = fd >= 0;
   }
+  // The log's file keeps the messages it has always had; the archive names
+  // itself.
+  const std::string name = file.filename().string();
+  const bool isLog = name == "trv_lk.flt";
   if (fd < 0) {
     const std::string refusal = ReplaceRefusal(file);
-    return Failure(refusal.empty() ? kOpenFailure : refusal);
+    if (!refusal.empty()) return Failure(refusal);
+    return Failure(isLog ? kOpenFailure : "Cannot open " + name + " for writing");
   }
   struct stat st{};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return Failure(NotRegularFileMessage(file, st.st_mode));
   }
-  std::size_t length = lines.size();
-  bool ok = true;
-  if (failAfterBytes >= 0 && static_cast<long long>(length) > failAfterBytes) {
-    length = static_cast<std::size_t>(failAfterBytes);
-    ok = false;
-  }
-  ok = WriteAllTo(fd, lines.data(), length) && ok && fsync(fd) == 0;
+  long long room = failAfterBytes;  // the full-disk test hook, -1: no limit
+  auto write = [fd, &room](std::string_view text) {
+    if (room >= 0 && static_cast<long long>(text.size()) > room) {
+      WriteAllTo(fd, text.data(), static_cast<std::size_t>(room));
+      room = 0;
+      return false;
+    }
+    if (room >= 0) room -= static_cast<long long>(text.size());
+    return WriteAllTo(fd, text.data(), text.size());
+  };
+  bool ok = produce(write) && fsync(fd) == 0;
   if (!ok) {
     // No half line may stay at the end: the next append would run on from it.
     if (ftruncate(fd, st.st_size) == 0) fsync(fd);
   }
   ok = close(fd) == 0 && ok;
   if (created) SyncFolder(file.parent_path());
-  if (!ok) return Failure(kCloseFailure);
+  if (!ok) return Failure(isLog ? kCloseFailure : "Cannot close " + name);
   return FaultFileOutcome{true, "", recordsAfter};
 }
 

@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -29,6 +31,8 @@ struct FaultFileOutcome {
   bool ok = true;
   std::string message;     // the failure, as FatalError shows it
   std::size_t records = 0; // records the file holds after the job (when ok)
+  bool archiving = false;       // an archive-and-rewrite job
+  bool archiveWritten = false;  // its records are in the archive file
 };
 
 class FaultFileWriter {
@@ -52,6 +56,11 @@ class FaultFileWriter {
   // recordsAfter: the log's size once the job is done.
   void Append(const Target& target, std::string lines, std::size_t recordsAfter);
   void Rewrite(const Target& target, FaultList::Snapshot snapshot);
+  // Appends the archived records to the archive file and only once they
+  // are there rewrites the log's file from the snapshot: a crash between
+  // the two leaves them in both files, never in neither.
+  void ArchiveAndRewrite(const Target& archive, FaultList::Snapshot archived, const Target& target,
+                         FaultList::Snapshot snapshot);
 
   // Readable when outcomes are waiting (-1 without background writing).
   int CompletionFd() const { return eventFd_; }
@@ -71,13 +80,19 @@ class FaultFileWriter {
     bool rewrite = false;
     std::string lines;            // append
     FaultList::Snapshot snapshot;  // rewrite
+    bool archive = false;          // archived go to archiveTarget first
+    Target archiveTarget;
+    FaultList::Snapshot archived;
     std::size_t recordsAfter = 0;
   };
   void Submit(Job job);
   void Run();
   // Does a batch of jobs in order; a rewrite makes every job before it moot.
   void DoBatch(std::deque<Job>& batch);
-  FaultFileOutcome DoAppend(const Target& target, const std::string& lines, std::size_t recordsAfter);
+  // Appends what produce() hands to its writer; a failure leaves the file
+  // as it was.
+  using Producer = std::function<bool(const std::function<bool(std::string_view)>& write)>;
+  FaultFileOutcome DoAppend(const Target& target, const Producer& produce, std::size_t recordsAfter);
   FaultFileOutcome DoRewrite(const Target& target, const FaultList::Snapshot& snapshot);
   void Report(FaultFileOutcome outcome);
 

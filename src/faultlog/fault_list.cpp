@@ -75,6 +75,17 @@ void FaultList::Erase(std::size_t index) {
   if (starts_.empty()) clear();  // nothing refers to the blocks any more
 }
 
+void FaultList::DropOldest(std::size_t count) {
+  if (count >= size()) {
+    clear();
+    return;
+  }
+  FaultList kept;
+  kept.Reserve(size() - count);
+  for (std::size_t i = count; i < size(); ++i) kept.AppendLine(LineAt(i));
+  *this = std::move(kept);
+}
+
 void FaultList::clear() {
   blocks_.clear();
   blocks_.shrink_to_fit();
@@ -87,6 +98,11 @@ void FaultList::clear() {
 void FaultList::Reserve(std::size_t records) { starts_.reserve(starts_.size() + records); }
 
 FaultList::Snapshot FaultList::TakeSnapshot() const { return Snapshot{blocks_, starts_}; }
+
+FaultList::Snapshot FaultList::TakeSnapshotOfOldest(std::size_t count) const {
+  count = std::min(count, size());
+  return Snapshot{blocks_, std::vector<uint32_t>(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(count))};
+}
 
 std::size_t FaultList::MemoryBytes() const {
   std::size_t bytes = starts_.capacity() * sizeof(uint32_t);

@@ -80,11 +80,16 @@ class FaultList {
   // Appends a line already in the stored form (at most 255 characters).
   void AppendLine(std::string_view line);
   void Erase(std::size_t index);
+  // Drops the count oldest records; the others are copied to new blocks,
+  // so that the memory of the dropped ones goes (once no snapshot holds it).
+  void DropOldest(std::size_t count);
   void clear();
   // Room for about that many more records, so that loading does not grow
   // the index again and again.
   void Reserve(std::size_t records);
   Snapshot TakeSnapshot() const;
+  // The oldest count records only.
+  Snapshot TakeSnapshotOfOldest(std::size_t count) const;
   // Bytes held (blocks and index), for the figures.
   std::size_t MemoryBytes() const;
 

@@ -1,5 +1,7 @@
 // The fault log screen: the stored faults, newest first, fifteen to a page,
 // with a highlighted selection that the arrow keys move.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -62,8 +64,22 @@ void Faults::DrawFaultLogFrame() {
   screens.WriteAt(5, 33, "Equipment");
   screens.WriteAt(5, 55, "Fault");
   screens.DrawKeyLegend();
+  DrawArchiveNotice();
   s.SetTextWindow(7, 1, 21, 79);
   s.SetTextPosition(1, 5);
+}
+
+void Faults::DrawArchiveNotice() {
+  // The archive is looked for each time: it may be from an earlier run.
+  struct stat st{};
+  if (lstat((c_.platform.dataDir / "trv_lk.arc").c_str(), &st) != 0) return;
+  Screen& s = c_.screen();
+  const TextWindow window = s.GetTextWindow();
+  s.SetTextWindow(1, 1, 30, 80);
+  BoundedText<80> notice;
+  notice.Format("Older faults are kept in trv_lk.arc; this list keeps the newest %zu.", MaxFaultRecords);
+  c_.screens.WriteAt(29, 3, notice.view());
+  s.SetTextWindow(window.top, window.left, window.bottom, window.right);
 }
 
 void Faults::DrawFaultLine(int number, const FaultRecord& record) {

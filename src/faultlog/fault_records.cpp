@@ -1,4 +1,5 @@
 // Fault records: adding, counting and deleting them in the log.
+#include <algorithm>
 #include <new>
 
 #include "core/console.h"
@@ -30,6 +31,7 @@ void Faults::AddFaultRecord() {
   record.faultText = FaultTextOf(c_.poll.PollDevice, c_.replies.FaultFieldIndex);
   std::string line = LineOf(record);
   try {
+    if (FaultLog.size() >= MaxFaultRecords && !archivePending_) ArchiveOldestRecords();
     FaultLog.AppendLine(line);
   } catch (const std::bad_alloc&) {
     return;  // the fault is not logged; the indicator still shows it
@@ -42,6 +44,14 @@ void Faults::AddFaultRecord() {
     writer_.Append(FileTarget(), std::move(line), FaultLog.size());
     CheckSaves();
   }
+}
+
+void Faults::ArchiveOldestRecords() {
+  const std::size_t count = std::min(std::max<std::size_t>(ArchivedAtOnce, 1), FaultLog.size());
+  archiveSnapshot_ = FaultLog.TakeSnapshotOfOldest(count);
+  FaultLog.DropOldest(count);
+  archivePending_ = true;
+  rewriteNeeded_ = true;  // the save goes through the archive first
 }
 
 void Faults::CountFaults() { FaultCount = static_cast<int>(FaultLog.size()); }

@@ -17,6 +17,14 @@ class Faults {
  public:
   explicit Faults(Console& console) : c_(console) {}
 
+  // The log keeps at most this many records (about 115 MB of memory, a
+  // 0.15 s load). A fault that finds it full first moves the oldest
+  // ArchivedAtOnce records to the archive file trv_lk.arc (same format,
+  // oldest first, only ever appended to); the fault log screen then says
+  // where they are. Tests lower both.
+  std::size_t MaxFaultRecords = 2'000'000;
+  std::size_t ArchivedAtOnce = 1'000'000;
+
   // The records, oldest first. Positions count from 1 (the oldest);
   // position 0 plays the part of the ring's fixed head element.
   FaultList FaultLog;
@@ -56,6 +64,8 @@ class Faults {
   void ClearAllFaults();
   void DrawFaultLogFrame();
   void DrawFaultLogBoxes();
+  // Below the key lines: where older records went, when any did.
+  void DrawArchiveNotice();
   void DrawFaultList();
   void DrawFaultLine(int number, const FaultRecord& record);
   void HighlightSelectedFault();
@@ -63,6 +73,10 @@ class Faults {
 
  private:
   FaultFileWriter::Target FileTarget() const;
+  FaultFileWriter::Target ArchiveTarget() const;
+  // Moves the oldest records to the archive file; the log's file is
+  // rewritten without them once they are there.
+  void ArchiveOldestRecords();
   void HandleOutcome(const FaultFileOutcome& outcome);
 
   Console& c_;
@@ -70,6 +84,10 @@ class Faults {
   // Set by deletions, by a file whose last line was cut short, by a missing
   // file and by a failed write: the next save writes the file whole.
   bool rewriteNeeded_ = true;
+  // The records on their way to the archive: kept until the archive file
+  // has them, so that a failed archive is done again, never skipped.
+  FaultList::Snapshot archiveSnapshot_;
+  bool archivePending_ = false;
 };
 
 }  // namespace trv

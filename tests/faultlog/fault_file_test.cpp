@@ -246,6 +246,48 @@ TEST_F(FaultFile, BackgroundWritesEndUpInTheFileAndAreWaitedForAtTheExit) {
   EXPECT_EQ(c.faults.Writer().DurableRecords(), 49u);
 }
 
+// A full log moves its oldest records to trv_lk.arc before the new one is
+// added; nothing is lost on the way, and the fault log screen says where
+// they went.
+TEST_F(FaultFile, AFullLogMovesItsOldestRecordsToTheArchive) {
+  const std::string five = "a\t1\tQBX\tx\r\nb\t2\tQBX\tx\r\nc\t3\tQBX\tx\r\nd\t4\tQBX\tx\r\ne\t5\tQBX\tx\r\n";
+  const std::filesystem::path archive = rig.dir.path() / "trv_lk.arc";
+  WriteFile(file, five);
+  WriteFile(archive, "0\t0\tQBX\tfrom an earlier run\r\n");
+  rig.clock.startOfDay = {14, 7, 9, 0, 5, 3, 1996};
+  c.faults.MaxFaultRecords = 5;
+  c.faults.ArchivedAtOnce = 3;
+  c.faults.LoadFaultLog();
+  RecordHpaOfUnitA(c);
+  EXPECT_EQ(ReadFile(archive),
+            "0\t0\tQBX\tfrom an earlier run\r\na\t1\tQBX\tx\r\nb\t2\tQBX\tx\r\nc\t3\tQBX\tx\r\n");
+  EXPECT_EQ(ReadFile(file), std::string("d\t4\tQBX\tx\r\ne\t5\tQBX\tx\r\n") + kHpaLine);
+  EXPECT_EQ(c.faults.FaultLog.size(), 3u);
+  RecordHpaOfUnitA(c);  // and on with appends
+  EXPECT_EQ(ReadFile(file), std::string("d\t4\tQBX\tx\r\ne\t5\tQBX\tx\r\n") + kHpaLine + kHpaLine);
+  c.settings.Redundant = 1;
+  c.faults.ShowFaultLogScreen();
+  EXPECT_EQ(rig.Text(29, 3, 66), "Older faults are kept in trv_lk.arc; this list keeps the newest 5.");
+
+  // When the archive cannot take them, the log's file keeps them all.
+  testing::Rig full;
+  Console& fc = *full.console;
+  const std::filesystem::path fullFile = full.dir.path() / "trv_lk.flt";
+  WriteFile(fullFile, five);
+  fc.faults.MaxFaultRecords = 5;
+  fc.faults.ArchivedAtOnce = 3;
+  fc.faults.LoadFaultLog();
+  full.platform.failFileWritesAfterBytes = 10;
+  try {
+    RecordHpaOfUnitA(fc);
+    ADD_FAILURE() << "a failed archive must be reported";
+  } catch (const FatalErrorExit& e) {
+    EXPECT_STREQ(e.what(), "Cannot close trv_lk.arc");
+  }
+  EXPECT_EQ(ReadFile(fullFile), five);
+  EXPECT_EQ(ReadFile(full.dir.path() / "trv_lk.arc"), "");
+}
+
 TEST_F(FaultFile, UnwritableFolderIsAFatalOpenError) {
   rig.platform.dataDir = rig.dir.path() / "missing-folder";
   try {
