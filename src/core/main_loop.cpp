@@ -50,11 +50,20 @@ void Core::PrepareMainLoop() {
   ReplyComplete = false;
   DiscardingToReplyEnd = false;
   c_.poll.InitPollState();
+  // The loop starts at the start of a second. A long log must not make the
+  // console miss the one it was waiting for and wait a whole second more:
+  // when that start passed while the log was loading, the loop starts at
+  // once, in the half second it is in.
+  Clock& clock = c_.platform.clock;
+  const int hundredthsBefore = clock.Now().hundredths;
+  const int64_t loadStartNs = clock.MonotonicNs();
   c_.faults.LoadFaultLog();
   c_.serial().SetExtraWakeFd(c_.faults.SaveCompletionFd());
-  WaitForStartOfSecond();
+  const int64_t toStartOfSecondNs = hundredthsBefore <= 5 ? 0 : (100 - hundredthsBefore) * 10'000'000LL;
+  const bool startPassedWhileLoading = clock.MonotonicNs() - loadStartNs > toStartOfSecondNs;
+  if (!startPassedWhileLoading) WaitForStartOfSecond();
   HalfSecondTicks = 0;
-  HalfSecondPhase = 0;  // the hundredths are at most 5 now
+  HalfSecondPhase = clock.Now().hundredths >= 50 ? 1 : 0;
   CursorPhase = 0;
   std::fflush(nullptr);
 }
