@@ -58,7 +58,6 @@ void Core::PrepareMainLoop() {
   const int hundredthsBefore = clock.Now().hundredths;
   const int64_t loadStartNs = clock.MonotonicNs();
   c_.faults.LoadFaultLog();
-  c_.serial().SetExtraWakeFd(c_.faults.SaveCompletionFd());
   const int64_t toStartOfSecondNs = hundredthsBefore <= 5 ? 0 : (100 - hundredthsBefore) * 10'000'000LL;
   const bool startPassedWhileLoading = clock.MonotonicNs() - loadStartNs > toStartOfSecondNs;
   if (!startPassedWhileLoading) WaitForStartOfSecond();
@@ -162,7 +161,12 @@ bool Core::MainLoopPass() {
 void Core::WaitForNextEvent() {
   // A key held back while a poll is outstanding must not wake the wait
   // again and again: the keyboard is watched only while keys can be read.
+  // The fault log's writer reporting a finished write ends this wait too
+  // (and only this one: the loop's next pass takes the news).
+  SerialService& serial = c_.serial();
+  serial.SetExtraWakeFd(c_.faults.SaveCompletionFd());
   c_.platform.WaitUntil(NextHalfSecondCrossingNs(c_.platform.clock), !KeyboardHeld);
+  serial.SetExtraWakeFd(-1);
 }
 
 void Core::ExitSequence() {
@@ -170,7 +174,6 @@ void Core::ExitSequence() {
   c_.serial().ReleaseTimers();
   c_.link.ReplyTimer = 0;
   c_.screen().SetVideoMode(-1);
-  c_.serial().SetExtraWakeFd(-1);
   c_.faults.SaveFaultLogAtExit();
 }
 

@@ -100,11 +100,14 @@ void FaultFileWriter::Submit(Job job) {
 }
 
 std::vector<FaultFileOutcome> FaultFileWriter::TakeOutcomes() {
+  // The descriptor is emptied together with the list, under the lock, so
+  // that it is never left readable with nothing to take (which would wake
+  // every wait at once).
+  std::lock_guard<std::mutex> lock(mutex_);
   if (eventFd_ >= 0) {
     uint64_t count = 0;
     [[maybe_unused]] const ssize_t n = read(eventFd_, &count, sizeof count);
   }
-  std::lock_guard<std::mutex> lock(mutex_);
   hasOutcomes_.store(false, std::memory_order_release);
   return std::move(outcomes_);
 }
@@ -200,11 +203,9 @@ void FaultFileWriter::DoBatch(std::deque<Job>& batch) {
 
 void FaultFileWriter::Report(FaultFileOutcome outcome) {
   if (outcome.ok) durable_.store(outcome.records, std::memory_order_release);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    outcomes_.push_back(std::move(outcome));
-    hasOutcomes_.store(true, std::memory_order_release);
-  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  outcomes_.push_back(std::move(outcome));
+  hasOutcomes_.store(true, std::memory_order_release);
   if (eventFd_ >= 0) {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = write(eventFd_, &one, sizeof one);

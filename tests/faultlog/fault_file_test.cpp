@@ -240,6 +240,9 @@ TEST_F(FaultFile, BackgroundWritesEndUpInTheFileAndAreWaitedForAtTheExit) {
   c.faults.DeleteFaultRecord(1);
   c.faults.SaveFaultLogAtExit();
   EXPECT_EQ(c.faults.Writer().Pending(), 0u);
+  // Once the news is taken the descriptor is quiet again: a readable one
+  // would wake every later wait at once.
+  EXPECT_EQ(poll(&done, 1, 0), 0);
   std::string expected;
   for (int i = 0; i < 49; ++i) expected += kHpaLine;
   EXPECT_EQ(ReadFile(file), expected);
