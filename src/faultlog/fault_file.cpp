@@ -28,11 +28,11 @@ constexpr std::size_t kTypicalLineBytes = 50;
 }  // namespace
 
 FaultFileWriter::Target Faults::FileTarget() const {
-  return {c_.platform.dataDir / kFileName, c_.platform.failFileWritesAfterBytes};
+  return {c_.platform.dataDir / kFileName, c_.platform.failFileWritesAfterBytes, c_.platform.fileWriteStall};
 }
 
 FaultFileWriter::Target Faults::ArchiveTarget() const {
-  return {c_.platform.dataDir / kArchiveName, c_.platform.failFileWritesAfterBytes};
+  return {c_.platform.dataDir / kArchiveName, c_.platform.failFileWritesAfterBytes, c_.platform.fileWriteStall};
 }
 
 void Faults::LoadFaultLog() {

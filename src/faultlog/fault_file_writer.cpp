@@ -216,6 +216,7 @@ FaultFileOutcome FaultFileWriter::DoAppend(const Target& target, const Producer&
                                            std::size_t recordsAfter) {
   const std::filesystem::path& file = target.file;
   const long long failAfterBytes = target.failAfterBytes;
+  if (target.stall) target.stall();
   constexpr int kFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   bool created = false;
   int fd = open(file.c_str(), kFlags);
@@ -259,6 +260,7 @@ FaultFileOutcome FaultFileWriter::DoAppend(const Target& target, const Producer&
 }
 
 FaultFileOutcome FaultFileWriter::DoRewrite(const Target& target, const FaultList::Snapshot& snapshot) {
+  if (target.stall) target.stall();
   AtomicFile out(target.file, target.failAfterBytes);
   if (!out.Open()) return Failure(out.Refusal().empty() ? kOpenFailure : out.Refusal());
   constexpr std::size_t kRecordsPerWrite = 16384;

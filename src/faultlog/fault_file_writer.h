@@ -52,6 +52,7 @@ class FaultFileWriter {
   struct Target {
     std::filesystem::path file;
     long long failAfterBytes = -1;
+    std::function<void()> stall;  // test hook: a slow disk
   };
   // recordsAfter: the log's size once the job is done.
   void Append(const Target& target, std::string lines, std::size_t recordsAfter);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -27,6 +28,9 @@ struct Platform {
   // disk never holds the console's loop (the program); without it every
   // write is done at once (tests, fuzzing).
   bool backgroundFileWrites = false;
+  // Test hook: the fault log's writer calls it before each write, on its
+  // own thread, as a slow disk would hold it there.
+  std::function<void()> fileWriteStall = nullptr;
 
   // Blocks until a byte, a key, a timer expiry or the deadline.
   // The screen is brought up to date first: a wait is when the operator
