@@ -58,6 +58,8 @@ void Core::PrepareMainLoop() {
   const int hundredthsBefore = clock.Now().hundredths;
   const int64_t loadStartNs = clock.MonotonicNs();
   c_.faults.LoadFaultLog();
+  // The fault log's writer reporting a finished write ends a wait too.
+  c_.serial().AddWaitSource(&c_.faults);
   const int64_t toStartOfSecondNs = hundredthsBefore <= 5 ? 0 : (100 - hundredthsBefore) * 10'000'000LL;
   const bool startPassedWhileLoading = clock.MonotonicNs() - loadStartNs > toStartOfSecondNs;
   if (!startPassedWhileLoading) WaitForStartOfSecond();
@@ -161,12 +163,7 @@ bool Core::MainLoopPass() {
 void Core::WaitForNextEvent() {
   // A key held back while a poll is outstanding must not wake the wait
   // again and again: the keyboard is watched only while keys can be read.
-  // The fault log's writer reporting a finished write ends this wait too
-  // (and only this one: the loop's next pass takes the news).
-  SerialService& serial = c_.serial();
-  serial.SetExtraWakeFd(c_.faults.SaveCompletionFd());
   c_.platform.WaitUntil(NextHalfSecondCrossingNs(c_.platform.clock), !KeyboardHeld);
-  serial.SetExtraWakeFd(-1);
 }
 
 void Core::ExitSequence() {
@@ -175,6 +172,7 @@ void Core::ExitSequence() {
   c_.link.ReplyTimer = 0;
   c_.screen().SetVideoMode(-1);
   c_.faults.SaveFaultLogAtExit();
+  c_.serial().RemoveWaitSource(&c_.faults);
 }
 
 void Core::EndFieldEdit() {

@@ -97,6 +97,16 @@ void Faults::SaveFaultLogAtExit() {
   CheckSaves();
 }
 
+Faults::~Faults() { c_.serial().RemoveWaitSource(this); }
+
+void Faults::AddToWait(std::vector<pollfd>& fds, int64_t& /*wakeNs*/) {
+  if (writer_.CompletionFd() >= 0) fds.push_back(pollfd{writer_.CompletionFd(), POLLIN, 0});
+}
+
+void Faults::Serve(const pollfd* fds, std::size_t count) {
+  if (count > 0 && (fds[0].revents & POLLIN)) writer_.ClearCompletionFd();
+}
+
 void Faults::CheckSaves() {
   if (!writer_.HasOutcomes()) return;
   for (const FaultFileOutcome& outcome : writer_.TakeOutcomes()) HandleOutcome(outcome);

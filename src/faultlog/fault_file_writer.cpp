@@ -99,6 +99,12 @@ void FaultFileWriter::Submit(Job job) {
   wake_.notify_one();
 }
 
+void FaultFileWriter::ClearCompletionFd() {
+  if (eventFd_ < 0) return;
+  uint64_t count = 0;
+  [[maybe_unused]] const ssize_t n = read(eventFd_, &count, sizeof count);
+}
+
 std::vector<FaultFileOutcome> FaultFileWriter::TakeOutcomes() {
   // The descriptor is emptied together with the list, under the lock, so
   // that it is never left readable with nothing to take (which would wake

@@ -65,6 +65,8 @@ class FaultFileWriter {
 
   // Readable when outcomes are waiting (-1 without background writing).
   int CompletionFd() const { return eventFd_; }
+  // Empties the descriptor (the outcomes stay to be taken).
+  void ClearCompletionFd();
   // Cheap test without a system call.
   bool HasOutcomes() const { return hasOutcomes_.load(std::memory_order_acquire); }
   std::vector<FaultFileOutcome> TakeOutcomes();

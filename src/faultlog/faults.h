@@ -5,6 +5,7 @@
 
 #include "faultlog/fault_file_writer.h"
 #include "faultlog/fault_list.h"
+#include "platform/wait_source.h"
 
 namespace trv {
 
@@ -13,9 +14,13 @@ struct Console;
 // The fault text of a device (0..2) and status field, or "" when none.
 const char* FaultTextOf(int device, int field);
 
-class Faults {
+// A wait source: the writer's completion descriptor joins the one wait.
+class Faults : public WaitSource {
  public:
   explicit Faults(Console& console) : c_(console) {}
+  ~Faults() override;
+  Faults(const Faults&) = delete;
+  Faults& operator=(const Faults&) = delete;
 
   // The log keeps at most this many records (about 115 MB of memory, a
   // 0.15 s load). A fault that finds it full first moves the oldest
@@ -49,6 +54,11 @@ class Faults {
   void CheckSaves();
   // Readable when the file writer has finished something (-1: none).
   int SaveCompletionFd() const { return writer_.CompletionFd(); }
+  // WaitSource: the descriptor is emptied by the wait that saw it (any
+  // wait, also one inside a search), and the news is taken by the main
+  // loop's next pass (CheckSaves), on the console's thread.
+  void AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) override;
+  void Serve(const pollfd* fds, std::size_t count) override;
   // The file no longer matches the list line for line.
   bool FileNeedsRewrite() const { return rewriteNeeded_; }
   const FaultFileWriter& Writer() const { return writer_; }

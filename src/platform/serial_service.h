@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/wait_source.h"
+
 namespace trv {
 
 // Read marker: no character is waiting.
@@ -80,15 +82,15 @@ class SerialService {
   // Blocks until something may have happened: a byte arrives, a key is
   // pressed (on keyboardFd), a timer expires, or the monotonic deadline
   // passes. Pumps before returning.
+  // Every implementation also watches the wait sources added here.
   virtual void WaitForEvent(int64_t deadlineNs, int keyboardFd) = 0;
 
-  // One more descriptor whose readiness ends a wait (the fault log's file
-  // writer reporting a finished write); -1 for none. A service that does
-  // not watch it only notices the news at its next wake-up.
-  void SetExtraWakeFd(int fd) { extraWakeFd_ = fd; }
+  // Further descriptors for the same wait (not owned).
+  void AddWaitSource(WaitSource* source) { waitSources_.Add(source); }
+  void RemoveWaitSource(WaitSource* source) { waitSources_.Remove(source); }
 
  protected:
-  int extraWakeFd_ = -1;
+  WaitSources waitSources_;
 };
 
 }  // namespace trv
