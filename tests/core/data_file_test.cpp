@@ -2,12 +2,15 @@
 // when they are not regular files; new ones get 0666 less the umask, a
 // replaced one keeps its mode; leftovers of killed saves go at start.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <string>
 
+#include "core/atomic_file.h"
 #include "core/data_file.h"
 #include "core/fatal_error.h"
 #include "support/files.h"
@@ -142,6 +145,31 @@ TEST(DataFiles, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
     EXPECT_EQ(ModeOf(path), 0604u) << k.file;
   }
   umask(previous);
+}
+
+// A save killed half-way (the second Ctrl+C during the exit's save, or
+// kill -9) leaves the old file whole and nothing beside it: the new file
+// has no name until it is complete.
+TEST(DataFiles, ASaveKilledHalfWayLeavesNoFileBehind) {
+  testing::TempDir dir;
+  const std::filesystem::path path = dir.path() / "trv_lk.flt";
+  WriteFile(path, "old\r\n");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    AtomicFile out(path);
+    if (!out.Open()) _exit(2);
+    out.Write(std::string(1 << 20, 'x'));
+    raise(SIGKILL);
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not open the file";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) (void)entry, ++files;
+  EXPECT_EQ(files, 1);
+  EXPECT_EQ(ReadFile(path), "old\r\n");
 }
 
 TEST(DataFiles, LeftoverTemporaryFilesAreRemovedAtStart) {
