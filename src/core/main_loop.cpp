@@ -60,9 +60,7 @@ void Core::PrepareMainLoop() {
   c_.faults.LoadFaultLog();
   // The fault log's writer reporting a finished write ends a wait too.
   c_.serial().AddWaitSource(&c_.faults);
-  const int64_t toStartOfSecondNs = hundredthsBefore <= 5 ? 0 : (100 - hundredthsBefore) * 10'000'000LL;
-  const bool startPassedWhileLoading = clock.MonotonicNs() - loadStartNs > toStartOfSecondNs;
-  if (!startPassedWhileLoading) WaitForStartOfSecond();
+  if (!StartOfSecondPassed(hundredthsBefore, clock.MonotonicNs() - loadStartNs)) WaitForStartOfSecond();
   HalfSecondTicks = 0;
   HalfSecondPhase = clock.Now().hundredths >= 50 ? 1 : 0;
   CursorPhase = 0;
