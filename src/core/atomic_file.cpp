@@ -48,6 +48,9 @@ bool AtomicFile::Open() {
   // A replaced file keeps its mode; a new one gets 0666 less the umask.
   struct stat st{};
   const bool exists = lstat(target_.c_str(), &st) == 0;
+  // A file made read-only is not replaced behind its back: writing to it
+  // fails as opening it for writing would.
+  if (exists && access(target_.c_str(), W_OK) != 0) return false;
   const mode_t mode = exists ? (st.st_mode & 07777) : NewDataFileMode();
 
   fd_ = open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);

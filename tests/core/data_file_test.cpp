@@ -172,6 +172,22 @@ TEST(DataFiles, ASaveKilledHalfWayLeavesNoFileBehind) {
   EXPECT_EQ(ReadFile(path), "old\r\n");
 }
 
+// A read-only data file stays as it is, as it did when files were opened
+// for writing in place (root may write anything: nothing to see there).
+TEST(DataFiles, AReadOnlyFileIsNotReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  for (const DataFileCase& k : kWriters) {
+    Rig rig;
+    WriteFile(rig.dir.path() / "trv_lk.flt", "");
+    rig.console->faults.LoadFaultLog();
+    const std::filesystem::path path = rig.dir.path() / k.file;
+    WriteFile(path, "kept\r\n");
+    chmod(path.c_str(), 0444);
+    EXPECT_NE(FatalMessageOf([&] { k.use(*rig.console); }).find("Cannot open"), std::string::npos) << k.file;
+    EXPECT_EQ(ReadFile(path), "kept\r\n") << k.file;
+  }
+}
+
 TEST(DataFiles, LeftoverTemporaryFilesAreRemovedAtStart) {
   Rig rig;
   const auto& dir = rig.dir.path();
