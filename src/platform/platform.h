@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/serial_service.h"
+#include "platform/system_log.h"
 
 namespace trv {
 
@@ -31,6 +32,8 @@ struct Platform {
   // Test hook: the fault log's writer calls it before each write, on its
   // own thread, as a slow disk would hold it there.
   std::function<void()> fileWriteStall = nullptr;
+  // The host's system log (not owned), or none.
+  SystemLog* systemLog = nullptr;
 
   // Blocks until a byte, a key, a timer expiry or the deadline.
   // The screen is brought up to date first: a wait is when the operator
