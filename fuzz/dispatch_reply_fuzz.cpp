@@ -8,15 +8,23 @@
 // sequences (fault latches, "None" pre-selects after values) are reached.
 // After every reply no field may hold more than its template's length, the
 // receive side must be empty, and the settings must stay in range.
+//
+// The platform doubles are made once per process and the console is made
+// again in their place for each input (a few microseconds), so that every
+// input starts from the state after start-up; recorded faults go to a
+// folder on tmpfs.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "core/console.h"
+#include "fuzz_scratch.h"
 #include "link/request_catalogue.h"
 #include "platform/virtual_time.h"
 #include "replies/reply_head.h"
@@ -24,16 +32,6 @@
 namespace {
 
 using namespace trv;
-
-std::filesystem::path ScratchDir() {
-  static std::filesystem::path dir = [] {
-    std::string templ = (std::filesystem::temp_directory_path() / "trv_reply_fuzz_XXXXXX").string();
-    char* made = mkdtemp(templ.data());
-    if (made == nullptr) std::abort();
-    return std::filesystem::path(made);
-  }();
-  return dir;
-}
 
 // Short and long identifications: the software and model checks read the
 // whole text as received, the screen its first 17 characters.
@@ -52,25 +50,42 @@ void CheckTable(const ScreenField* fields, const ScreenField* initial, int count
   }
 }
 
+
+// What lives for the whole run: the platform doubles and the room for the
+// console.
+struct Environment {
+  VirtualClock clock;
+  VirtualKeyboard keyboard{clock};
+  VirtualSerial serial{clock};
+  Screen screen{nullptr};
+  Platform platform{serial, screen, keyboard, clock, fuzz::ScratchFolder()};
+  Console pristine{platform};  // templates and limits as at start
+  alignas(Console) unsigned char room[sizeof(Console)];
+  Console* console = nullptr;
+
+  Environment() { serial.Open(0, kSerialBufferSize, kSerialBufferSize); }
+  // A console as after start-up, on platform doubles put back to their start.
+  Console& Fresh() {
+    if (console != nullptr) std::destroy_at(console);
+    unlink((platform.dataDir / "trv_lk.flt").c_str());
+    serial.sent.clear();
+    serial.EmptyReceiveBuffer();
+    serial.ReleaseTimers();
+    serial.RegisterReceiveCallback(nullptr);
+    serial.line = LineSettings{};
+    screen.SetVideoMode(18);
+    console = std::construct_at(reinterpret_cast<Console*>(room), platform);
+    return *console;
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  VirtualClock clock;
-  VirtualKeyboard keyboard(clock);
-  VirtualSerial serial(clock);
-  Screen screen(nullptr);
-  screen.SetVideoMode(18);
-  Platform platform{serial, screen, keyboard, clock, ScratchDir()};
-  static Console* pristine = [] {  // templates and limits as at start
-    static VirtualClock pClock;
-    static VirtualKeyboard pKeyboard(pClock);
-    static VirtualSerial pSerial(pClock);
-    static Screen pScreen(nullptr);
-    static Platform pPlatform{pSerial, pScreen, pKeyboard, pClock, ScratchDir()};
-    return new Console(pPlatform);
-  }();
-  Console c(platform);
-  serial.Open(0, kSerialBufferSize, kSerialBufferSize);
+  static Environment* environment = new Environment();
+  const Console* pristine = &environment->pristine;
+  Screen& screen = environment->screen;
+  Console& c = environment->Fresh();
   c.settings.Redundant = 1;
   c.settings.BaudIndex = 0;
   c.settings.BaudText = "9600";

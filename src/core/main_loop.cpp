@@ -50,10 +50,19 @@ void Core::PrepareMainLoop() {
   ReplyComplete = false;
   DiscardingToReplyEnd = false;
   c_.poll.InitPollState();
+  // The loop starts at the start of a second. A long log must not make the
+  // console miss the one it was waiting for and wait a whole second more:
+  // when that start passed while the log was loading, the loop starts at
+  // once, in the half second it is in.
+  Clock& clock = c_.platform.clock;
+  const int hundredthsBefore = clock.Now().hundredths;
+  const int64_t loadStartNs = clock.MonotonicNs();
   c_.faults.LoadFaultLog();
-  WaitForStartOfSecond();
+  // The fault log's writer reporting a finished write ends a wait too.
+  c_.serial().AddWaitSource(&c_.faults);
+  if (!StartOfSecondPassed(hundredthsBefore, clock.MonotonicNs() - loadStartNs)) WaitForStartOfSecond();
   HalfSecondTicks = 0;
-  HalfSecondPhase = 0;  // the hundredths are at most 5 now
+  HalfSecondPhase = clock.Now().hundredths >= 50 ? 1 : 0;
   CursorPhase = 0;
   std::fflush(nullptr);
 }
@@ -68,6 +77,7 @@ bool Core::MainLoopPass() {
   // program as F7 does, so the fault log is written and the port let go.
   if (EndRequested()) ExitRequested = true;
   if (ExitRequested) return false;
+  c_.faults.CheckSaves();
   SerialService& serial = c_.serial();
   Link& link = c_.link;
   Keyboard& keyboard = c_.platform.keyboard;
@@ -180,7 +190,8 @@ void Core::ExitSequence() {
   c_.serial().ReleaseTimers();
   c_.link.ReplyTimer = 0;
   c_.screen().SetVideoMode(-1);
-  c_.faults.SaveFaultLog();
+  c_.faults.SaveFaultLogAtExit();
+  c_.serial().RemoveWaitSource(&c_.faults);
 }
 
 void Core::EndFieldEdit() {

@@ -3,6 +3,8 @@
 // buffer's bound, the parity re-apply rule, the time base, and idling.
 #include <gtest/gtest.h>
 
+#include "core/time_base.h"
+
 #include <filesystem>
 #include <string>
 
@@ -263,6 +265,23 @@ TEST(MainLoopTest, PreparationWaitsForTheStartOfASecond) {
   EXPECT_LE(rig.clock.Now().hundredths, 5);
   EXPECT_EQ(rig.console->core.HalfSecondTicks, 0);
   EXPECT_EQ(rig.console->core.ScreenId, kStatusScreen);
+}
+
+// A long fault log must not make the console miss the start of a second it
+// was about to reach and wait a whole second more.
+TEST(MainLoopTest, LoadingTheLogNeverAddsAWaitForTheNextSecond) {
+  const struct { int hundredthsBefore; int64_t loadMs; bool passed; } cases[] = {
+      {3, 0, false},    // at the start already, nothing loaded: no wait either way
+      {3, 40, true},    // the load ran past the start: go on at once
+      {37, 0, false},   // the start is 0.63 s ahead: wait for it
+      {37, 600, false},
+      {37, 700, true},  // the load ran past it
+      {95, 40, false},
+      {95, 60, true},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(StartOfSecondPassed(k.hundredthsBefore, k.loadMs * 1'000'000), k.passed)
+        << k.hundredthsBefore << " " << k.loadMs;
 }
 
 TEST(MainLoopTest, ExitSequenceClosesThePortRestoresTheModeAndSavesTheFaultLog) {
