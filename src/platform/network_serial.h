@@ -65,7 +65,8 @@ class NetworkSerial : public SerialService {
   void WaitForEvent(int64_t deadlineNs, int keyboardFd) override;
 
   bool Connected() const { return state_ == State::kConnected; }
-  int Reconnections() const { return reconnections_; }
+  // How often the server was reached again after the connection was lost.
+  int Reconnections() const override { return reconnections_; }
   const TelnetProtocol& Telnet() const { return telnet_; }
 
   // Pause between attempts to reach a server that went away.

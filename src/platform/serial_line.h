@@ -47,6 +47,7 @@ class SerialLine : public SerialService {
   void WaitTicks(uint32_t ticks) override { active_->WaitTicks(ticks); }
   void Pump() override { active_->Pump(); }
   void WaitForEvent(int64_t deadlineNs, int keyboardFd) override { active_->WaitForEvent(deadlineNs, keyboardFd); }
+  int Reconnections() const override { return active_->Reconnections(); }
 
   bool IsNetworkLine() const { return active_ == &network_; }
   TermiosSerial& Local() { return local_; }

@@ -450,6 +450,14 @@ TEST(NetworkSerialTest, ChosenByNameAndOtherDescriptorsStillJoinTheWait) {
   server.Send(">");
   EXPECT_EQ(Collect(line, clock, 1), ">");
 
+  // A connection found again is told to the console as the local line's is.
+  line.Network().reconnectIntervalNs = 20 * kMs;
+  server.Drop();
+  const int64_t end = clock.MonotonicNs() + 3000 * kMs;
+  while (line.Reconnections() == 0 && clock.MonotonicNs() < end)
+    line.WaitForEvent(clock.MonotonicNs() + 50 * kMs, -1);
+  EXPECT_EQ(line.Reconnections(), 1);
+
   // A device path on the next open: the local line again.
   ScopedEnv com2("TRV_LK70_COM2", "/dev/null");
   EXPECT_EQ(line.Open(1, kSerialBufferSize, kSerialBufferSize), kSerialNotATerminal);
