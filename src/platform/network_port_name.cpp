@@ -63,7 +63,7 @@ bool ParseNetworkPortName(std::string_view name, NetworkPortName& parsed) {
   return true;
 }
 
-std::vector<NetworkAddress> ResolveNetworkPort(const NetworkPortName& name) {
+std::vector<NetworkAddress> ResolveNetworkPort(const NetworkPortName& name, std::string* error) {
   std::vector<NetworkAddress> found;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -77,7 +77,10 @@ std::vector<NetworkAddress> ResolveNetworkPort(const NetworkPortName& name) {
     hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
     result = getaddrinfo(name.host.c_str(), name.port.c_str(), &hints, &list);
   }
-  if (result != 0) return found;
+  if (result != 0) {
+    if (error != nullptr) *error = gai_strerror(result);
+    return found;
+  }
   for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
     if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
     NetworkAddress address;
@@ -87,6 +90,7 @@ std::vector<NetworkAddress> ResolveNetworkPort(const NetworkPortName& name) {
     found.push_back(address);
   }
   freeaddrinfo(list);
+  if (found.empty() && error != nullptr) *error = "no usable address";
   return found;
 }
 

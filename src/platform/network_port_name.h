@@ -38,7 +38,8 @@ bool ParseNetworkPortName(std::string_view name, NetworkPortName& parsed);
 // The addresses of the name, or none. A numeric address is converted at
 // once; a host name goes to the system's resolver, which may take up to its
 // own time-out when no name server answers (called at open only).
-std::vector<NetworkAddress> ResolveNetworkPort(const NetworkPortName& name);
+// error, if given, receives the resolver's reason when nothing is found.
+std::vector<NetworkAddress> ResolveNetworkPort(const NetworkPortName& name, std::string* error = nullptr);
 
 // The open status for a failed connect (errno), one of kSerialConnectionRefused,
 // kSerialNoRoute or kSerialOtherError.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "platform/termios_serial.h"
 
@@ -33,15 +34,26 @@ NetworkSerial::~NetworkSerial() { Close(); }
 
 int NetworkSerial::Open(int comPortIndex, std::size_t rxSize, std::size_t /*txSize*/) {
   const std::string name = TermiosSerial::DevicePathFor(comPortIndex);
-  if (name.empty()) return kSerialBadPort;
+  if (name.empty()) {
+    openFailure_ = "COM" + std::to_string(comPortIndex + 1) + ": no such port (COM1 to COM4)";
+    return kSerialBadPort;
+  }
   return OpenName(name, comPortIndex, rxSize);
 }
 
 int NetworkSerial::OpenName(const std::string& name, int comPortIndex, std::size_t rxSize) {
   Close();
-  if (!ParseNetworkPortName(name, name_)) return kSerialUnknownHost;
-  addresses_ = ResolveNetworkPort(name_);
-  if (addresses_.empty()) return kSerialUnknownHost;
+  openFailure_.clear();
+  if (!ParseNetworkPortName(name, name_)) {
+    openFailure_ = name + ": not a network port name (rfc2217://HOST:PORT or socket://HOST:PORT)";
+    return kSerialUnknownHost;
+  }
+  std::string resolverError;
+  addresses_ = ResolveNetworkPort(name_, &resolverError);
+  if (addresses_.empty()) {
+    openFailure_ = name + ": unknown host (" + resolverError + ")";
+    return kSerialUnknownHost;
+  }
   rfc2217_ = name_.kind == NetworkLineKind::kRfc2217;
   port_ = comPortIndex;
   rxCapacity_ = rxSize == 0 ? kSerialBufferSize : std::min(rxSize, kMaxBuffer);
@@ -57,6 +69,7 @@ int NetworkSerial::OpenName(const std::string& name, int comPortIndex, std::size
   for (addressIndex_ = 0; addressIndex_ < addresses_.size(); ++addressIndex_) {
     status = StartConnect(clock_.MonotonicNs());
     if (status == kSerialOk && state_ == State::kConnecting) {
+      lastError_ = ETIMEDOUT;
       status = WaitSocket(POLLOUT, connectDeadlineNs_) ? FinishConnect() : kSerialNoRoute;
     }
     if (status == kSerialOk) break;
@@ -66,6 +79,9 @@ int NetworkSerial::OpenName(const std::string& name, int comPortIndex, std::size
   }
   if (status != kSerialOk) {
     addressIndex_ = 0;
+    const char* reason = NetworkOpenStatusReason(status);
+    openFailure_ = name + ": " + (reason != nullptr ? std::string(reason) + " (" : std::string()) +
+                   std::strerror(lastError_) + (reason != nullptr ? ")" : "");
     return status;
   }
   OnConnected();
@@ -76,7 +92,8 @@ int NetworkSerial::OpenName(const std::string& name, int comPortIndex, std::size
   }
   if (!Connected()) {
     Close();
-    return kSerialConnectionRefused;  // taken and dropped at once
+    openFailure_ = name + ": connection refused (the server closed it at once)";
+    return kSerialConnectionRefused;
   }
   return kSerialOk;
 }
@@ -99,7 +116,10 @@ int NetworkSerial::StartConnect(int64_t nowNs) {
   inputReady_ = false;
   drained_ = false;
   fd_ = ::socket(a.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-  if (fd_ < 0) return kSerialOtherError;
+  if (fd_ < 0) {
+    lastError_ = errno;
+    return kSerialOtherError;
+  }
   // Frames are short and every one waits for its answer: no coalescing.
   const int one = 1;
   setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -112,7 +132,8 @@ int NetworkSerial::StartConnect(int64_t nowNs) {
     connectDeadlineNs_ = nowNs + connectTimeoutNs;
     return kSerialOk;
   }
-  const int status = StatusForConnectErrno(errno);
+  lastError_ = errno;
+  const int status = StatusForConnectErrno(lastError_);
   ::close(fd_);
   fd_ = -1;
   return status;
@@ -122,7 +143,10 @@ int NetworkSerial::FinishConnect() {
   int error = 0;
   socklen_t length = sizeof error;
   if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
-  if (error != 0) return StatusForConnectErrno(error);
+  if (error != 0) {
+    lastError_ = error;
+    return StatusForConnectErrno(error);
+  }
   state_ = State::kConnected;
   return kSerialOk;
 }

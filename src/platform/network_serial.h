@@ -64,6 +64,9 @@ class NetworkSerial : public SerialService {
   void Pump() override;
   void WaitForEvent(int64_t deadlineNs, int keyboardFd) override;
 
+  // After a failed open: the name and the reason, for the operator
+  // ("rfc2217://10.0.0.7:2001: connection refused (Connection refused)").
+  std::string OpenFailureReason() const { return openFailure_; }
   bool Connected() const { return state_ == State::kConnected; }
   // How often the server was reached again after the connection was lost.
   int Reconnections() const override { return reconnections_; }
@@ -123,6 +126,8 @@ class NetworkSerial : public SerialService {
   bool inputReady_ = false;    // the wait saw the socket readable
   bool drained_ = false;       // read to the end since the last wait
   int reconnections_ = 0;
+  int lastError_ = 0;  // errno of the last failed connect
+  std::string openFailure_;
 
   TelnetProtocol telnet_;
   Line line_;

@@ -134,6 +134,9 @@ TEST(NetworkSerialTest, OpenStatusesOfNamesAndServers) {
     EXPECT_EQ(serial.OpenName(c.name, 0, kSerialBufferSize), c.status) << c.name;
     EXPECT_FALSE(serial.Connected()) << c.name;
   }
+  NetworkSerial refused(clock);
+  refused.OpenName(cases[0].name, 0, kSerialBufferSize);
+  EXPECT_EQ(refused.OpenFailureReason(), cases[0].name + ": connection refused (Connection refused)");
   EXPECT_STREQ(NetworkOpenStatusReason(kSerialConnectionRefused), "connection refused");
   EXPECT_EQ(NetworkOpenStatusReason(kSerialBusy), nullptr);
 }
