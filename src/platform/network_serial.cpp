@@ -480,6 +480,9 @@ void NetworkSerial::WaitForEvent(int64_t deadlineNs, int keyboardFd) {
   if (ready > 0 && keyboardSlot >= 0 && (fds[keyboardSlot].revents & kGone)) {
     deadKeyboardFd_ = keyboardFd;
   }
+  // Without an answer from poll() (an interrupted wait) the keyboard may
+  // hold keys; with one, it is known.
+  keyboardSignalled_ = ready < 0 || keyboardSlot < 0 || fds[keyboardSlot].revents != 0;
   waitSources_.Serve(fds);
   Pump();
 }

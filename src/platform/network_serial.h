@@ -67,6 +67,8 @@ class NetworkSerial : public SerialService {
   // After a failed open: the name and the reason, for the operator
   // ("rfc2217://10.0.0.7:2001: connection refused (Connection refused)").
   std::string OpenFailureReason() const { return openFailure_; }
+  // False when the last wait watched the keyboard and saw nothing on it.
+  bool KeyboardSignalled() const { return keyboardSignalled_; }
   bool Connected() const { return state_ == State::kConnected; }
   // How often the server was reached again after the connection was lost.
   int Reconnections() const override { return reconnections_; }
@@ -148,6 +150,7 @@ class NetworkSerial : public SerialService {
   bool pumping_ = false;
 
   int deadKeyboardFd_ = -1;
+  bool keyboardSignalled_ = true;
   std::vector<pollfd> waitFds_;
   TickTimers timers_;
 };
