@@ -292,6 +292,11 @@ class Tmux:
             self._cmd("kill-server", check=False)
             self.started = False
 
+    def raw(self, data):
+        """Bytes exactly as given, as a terminal of another kind would send
+        them (tmux's own key names are xterm's sequences)."""
+        self._cmd("send-keys", "-t", "main", "-H", *(f"{b:02x}" for b in data))
+
     def keys(self, *names):
         """Named keys (F1, Tab, Enter, M-k, ...) as the terminal sends them."""
         self._cmd("send-keys", "-t", "main", *names)
@@ -444,28 +449,37 @@ class Rig:
     def path(self, name):
         return os.path.join(self.workdir, name)
 
-    def start_console(self):
+    def start_console(self, env=None):
         """Runs the console in the pane; around it the pane records the line
         settings of the terminal before and after, and the exit status. The
         pane stays open afterwards so that the screen left behind can be
-        read."""
+        read. env: more variables for the console alone (TERM=vt100)."""
         console = os.path.join(self.build, "trv_lk70")
+        extra = "".join(f"{k}={shlex.quote(v)} " for k, v in (env or {}).items())
         script = (
             "stty -a > stty.before; "
-            f"TRV_LK70_COM1={shlex.quote(self.sim.link)} {shlex.quote(console)}; "
+            f"TRV_LK70_COM1={shlex.quote(self.sim.link)} {extra}{shlex.quote(console)} 2> stderr.txt; "
             "echo $? > exit.status.tmp; stty -a > stty.after; mv exit.status.tmp exit.status; "
             "printf 'console ended\\n'; exec sleep 3600"
         )
         self.tmux.start(f"sh -c {shlex.quote(script)}", self.workdir)
 
-    def start_with_stored_settings(self):
+    def start_with_stored_settings(self, env=None):
         """From launch to the first screen: Enter at the first question takes
         the stored settings, any key shortens the banner."""
-        self.start_console()
+        self.start_console(env)
         self.tmux.wait_contains("Use last values for program initialization", 10)
         self.tmux.keys("Enter")
         self.tmux.wait_contains("Strike any key when ready", 10)
         self.tmux.keys("Space")
+
+    def stderr(self):
+        """What the console wrote on its standard error stream."""
+        try:
+            with open(self.path("stderr.txt"), errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
 
     def wait_exit(self, timeout=10):
         wait_until(lambda: os.path.exists(self.status_file), timeout, "the console to end",
