@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace trv {
@@ -39,6 +40,7 @@ bool AtomicFile::Write(std::string_view text) {
     std::fwrite(text.data(), 1, room, file_);
     written_ += static_cast<long long>(room);
     failed_ = true;
+    errno = ENOSPC;
     return false;
   }
   if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed_ = true;

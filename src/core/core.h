@@ -68,7 +68,10 @@ class Core {
   // One pass; returns false once ExitRequested has ended the loop.
   bool MainLoopPass();
   void RunMainLoop();
-  void ExitSequence();
+  int ExitSequence();  // the exit status
+  // Ends the program (FatalError) when the data files' folder cannot be
+  // written.
+  void CheckDataFolder();
   void EndFieldEdit();
   // Receive-notification callback.
   int OnReceive(int port, int ch);

@@ -35,8 +35,7 @@ int Core::Main() {
   if (!StartUp(exitStatus)) return exitStatus;
   PrepareMainLoop();
   RunMainLoop();
-  ExitSequence();
-  return 0;
+  return ExitSequence();
 }
 
 void Core::PrepareMainLoop() {
@@ -72,6 +71,7 @@ bool Core::MainLoopPass() {
   Link& link = c_.link;
   Keyboard& keyboard = c_.platform.keyboard;
   serial.Pump();
+  c_.faults.ShowSaveFailure();
 
   bool busy = false;
   // Receive.
@@ -154,12 +154,18 @@ void Core::WaitForNextEvent() {
   c_.platform.WaitUntil(NextHalfSecondCrossingNs(c_.platform.clock), !KeyboardHeld);
 }
 
-void Core::ExitSequence() {
+int Core::ExitSequence() {
   c_.serial().Close();
   c_.serial().ReleaseTimers();
   c_.link.ReplyTimer = 0;
   c_.screen().SetVideoMode(-1);
-  c_.faults.SaveFaultLog();
+  // The last chance for records a failed save kept in memory: if it fails
+  // too, the operator's terminal (now restored) is told why.
+  if (!c_.faults.SaveFaultLog()) {
+    std::fprintf(stderr, "ERROR: %s\n", c_.faults.SaveFailure.c_str());
+    return 1;
+  }
+  return 0;
 }
 
 void Core::EndFieldEdit() {

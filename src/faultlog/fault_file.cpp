@@ -1,6 +1,8 @@
 // The fault log's file, trv_lk.flt: one tab-separated line per record,
 // oldest first.
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <string_view>
@@ -80,9 +82,13 @@ void Faults::LoadFaultLog() {
   if (std::fclose(file) != 0) FatalError("Cannot close TRV_LK70.FLT");
 }
 
-void Faults::SaveFaultLog() {
-  AtomicFile out(c_.platform.dataDir / kFileName, c_.platform.failFileWritesAfterBytes);
-  if (!out.Open()) FatalError("Cannot open TRV_LK70.FLT for writing");
+bool Faults::SaveFaultLog() {
+  const std::filesystem::path path = c_.platform.dataDir / kFileName;
+  AtomicFile out(path, c_.platform.failFileWritesAfterBytes);
+  if (!out.Open()) {
+    NoteSaveFailure("Cannot open TRV_LK70.FLT for writing", path.string(), errno);
+    return false;
+  }
   std::string line;
   for (const FaultRecord& r : FaultLog) {
     line.assign(r.date.view());
@@ -96,7 +102,12 @@ void Faults::SaveFaultLog() {
     if (!out.Write(line)) break;
   }
   // A failed save leaves the previous complete file in place.
-  if (!out.Commit()) FatalError("Cannot close TRV_LK70.FLT");
+  if (!out.Commit()) {
+    NoteSaveFailure("Cannot close TRV_LK70.FLT", path.string(), errno);
+    return false;
+  }
+  NoteSaveSuccess();
+  return true;
 }
 
 }  // namespace trv

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <list>
+#include <string>
 
 #include "core/bounded_text.h"
 
@@ -34,7 +35,9 @@ class Faults {
   // ---- Records and file ----
   void AddFaultRecord();
   void LoadFaultLog();
-  void SaveFaultLog();
+  // False when the file could not be written; the records stay in memory,
+  // the failure is noted (SaveFailure) and shown until a save succeeds.
+  bool SaveFaultLog();
   void CountFaults();
   void DeleteFaultRecord(Ring::iterator record);
   void ClearFaultLog();
@@ -52,8 +55,20 @@ class Faults {
   void HighlightSelectedFault();
   void UnhighlightSelectedFault();
 
+  // ---- A save that failed ----
+  // The last failure: the file message with the path and the system's
+  // reason; empty once a save has succeeded.
+  std::string SaveFailure;
+  bool SaveFailing() const { return !SaveFailure.empty(); }
+  void NoteSaveFailure(const char* message, const std::string& path, int error);
+  void NoteSaveSuccess();
+  // Keeps the failure on the screen (row 29, in the fault colour) while it
+  // lasts, also after a screen is drawn anew; called at every main loop pass.
+  void ShowSaveFailure();
+
  private:
   Console& c_;
+  bool saveNoticeShown_ = false;
 };
 
 }  // namespace trv

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,9 @@ TEST_F(FaultFile, NewRecordsGoAtTheEndEvenAfterBrowsing) {
   EXPECT_EQ(ReadFile(file).substr(0, 10), "a\t1\tQBX\tx\r");
 }
 
-TEST_F(FaultFile, FailedSaveLeavesThePreviousFileWhole) {
+// A full disk keeps the records in memory and the previous file whole; the
+// next save that succeeds writes them all.
+TEST_F(FaultFile, FailedSaveKeepsTheRecordsAndThePreviousFileWhole) {
   const std::string old = "03/05/96\t14:07:09\tUnit B\tHPA:  High Power Amplifier fault\r\n";
   WriteFile(file, old);
   c.faults.LoadFaultLog();
@@ -135,26 +138,29 @@ TEST_F(FaultFile, FailedSaveLeavesThePreviousFileWhole) {
   c.link.RequestType = 4;
   c.poll.PollDevice = 0;
   c.replies.FaultFieldIndex = 11;
-  try {
-    c.faults.AddFaultRecord();
-    FAIL() << "a failed save must end the program";
-  } catch (const FatalErrorExit& e) {
-    EXPECT_STREQ(e.what(), "Cannot close TRV_LK70.FLT");
-  }
+  c.faults.AddFaultRecord();
+  EXPECT_EQ(c.faults.FaultLog.size(), 2u);
   EXPECT_EQ(ReadFile(file), old);
+  EXPECT_EQ(c.faults.SaveFailure,
+            "Cannot close TRV_LK70.FLT: " + file.string() + ": No space left on device");
   int files = 0;
   for (auto& entry : std::filesystem::directory_iterator(rig.dir.path())) (void)entry, ++files;
   EXPECT_EQ(files, 1) << "no temporary file is left behind";
+
+  rig.platform.failFileWritesAfterBytes = -1;  // room again
+  c.faults.AddFaultRecord();
+  EXPECT_FALSE(c.faults.SaveFailing());
+  EXPECT_EQ(Records().size(), 3u);
+  const std::string saved = ReadFile(file);
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 3);
 }
 
-TEST_F(FaultFile, UnwritableFolderIsAFatalOpenError) {
+TEST_F(FaultFile, UnwritableFolderIsAnOpenFailureWithItsReason) {
   rig.platform.dataDir = rig.dir.path() / "missing-folder";
-  try {
-    c.faults.SaveFaultLog();
-    FAIL();
-  } catch (const FatalErrorExit& e) {
-    EXPECT_STREQ(e.what(), "Cannot open TRV_LK70.FLT for writing");
-  }
+  EXPECT_FALSE(c.faults.SaveFaultLog());
+  EXPECT_EQ(c.faults.SaveFailure, "Cannot open TRV_LK70.FLT for writing: " +
+                                      (rig.dir.path() / "missing-folder" / "trv_lk.flt").string() +
+                                      ": No such file or directory");
 }
 
 }  // namespace
