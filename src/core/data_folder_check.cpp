@@ -31,8 +31,10 @@ void Core::CheckDataFolder() {
   std::error_code ec;
   std::filesystem::path shown = std::filesystem::absolute(dir, ec);
   if (ec) shown = dir;
+  shown = shown.lexically_normal();
+  if (shown.has_parent_path() && shown.filename().empty()) shown = shown.parent_path();  // "dir/"
   FatalError("Cannot write the data files (trv_lk.ini, trv_lk.flt, trv_lk.key) in " +
-             shown.lexically_normal().string() + ": " + std::strerror(error));
+             shown.string() + ": " + std::strerror(error));
 }
 
 }  // namespace trv
