@@ -161,11 +161,19 @@ int Core::ExitSequence() {
   c_.screen().SetVideoMode(-1);
   // The last chance for records a failed save kept in memory: if it fails
   // too, the operator's terminal (now restored) is told why.
+  int status = 0;
+  if (!SettingsSaveFailure.empty()) {
+    StoreLineSettings();
+    if (!SettingsSaveFailure.empty()) {
+      std::fprintf(stderr, "ERROR: %s\n", SettingsSaveFailure.c_str());
+      status = 1;
+    }
+  }
   if (!c_.faults.SaveFaultLog()) {
     std::fprintf(stderr, "ERROR: %s\n", c_.faults.SaveFailure.c_str());
-    return 1;
+    status = 1;
   }
-  return 0;
+  return status;
 }
 
 void Core::EndFieldEdit() {

@@ -1,4 +1,5 @@
-// A fault log that cannot be saved (full disk, folder made read-only) does
+// A data file that cannot be saved while monitoring (the fault log, or the
+// settings following a new line). A fault log that cannot be saved (full disk, folder made read-only) does
 // not end monitoring: the records stay in memory, the failure stays on the
 // screen, and every new record and the end of the program try again. Only
 // an end that still cannot save reports it (exit status 1).
@@ -34,12 +35,18 @@ void Faults::ShowSaveFailure() {
     // The reason without the path, which the end of the program reports.
     const std::size_t reason = SaveFailure.rfind(": ");
     notice += SaveFailure.substr(reason == std::string::npos ? 0 : reason + 2);
+  } else if (!c_.core.SettingsSaveFailure.empty()) {
+    notice = "SETTINGS NOT SAVED (trv_lk.ini has the old line): ";
+    const std::string& why = c_.core.SettingsSaveFailure;
+    const std::size_t reason = why.rfind(": ");
+    notice += why.substr(reason == std::string::npos ? 0 : reason + 2);
   } else if (!saveNoticeShown_) {
     return;
   }
   notice.resize(kNoticeWidth, ' ');
+  const bool failing = SaveFailing() || !c_.core.SettingsSaveFailure.empty();
   if (s.TextAt(kNoticeRow, 1, kNoticeWidth) == notice &&
-      (!SaveFailing() || s.ColourAt(kNoticeRow, 1) == c_.colours.FaultColour))
+      (!failing || s.ColourAt(kNoticeRow, 1) == c_.colours.FaultColour))
     return;
   // The notice lies outside the screens' text window.
   const TextWindow window = s.GetTextWindow();
@@ -49,7 +56,7 @@ void Faults::ShowSaveFailure() {
   WriteKeepingPosition(s, kNoticeRow, 1, notice, c_.colours.FaultColour, colour);
   s.SetTextWindow(window.top, window.left, window.bottom, window.right);
   s.SetTextPosition(position.row, position.column);
-  saveNoticeShown_ = SaveFailing();
+  saveNoticeShown_ = failing;
 }
 
 }  // namespace trv

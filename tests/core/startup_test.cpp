@@ -345,7 +345,7 @@ TEST_F(StartUpSequence, SettingsWriteFailureIsFatalAndKeepsTheOldFile) {
     Launch();
     FAIL() << "no fatal error";
   } catch (const FatalErrorExit& e) {
-    EXPECT_STREQ(e.what(), "Cannot close TRV_LK70.INI");
+    EXPECT_EQ(std::string(e.what()), "Cannot close TRV_LK70.INI: " + (rig.dir.path() / "trv_lk.ini").string() + ": No space left on device");
   }
   EXPECT_EQ(ReadIni(), kStoredSingle);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/files.h"
 #include "terminal/terminal_fixture.h"
 
 namespace trv {
@@ -113,6 +114,36 @@ TEST_F(TerminalScreen, BaudReplyArrivingAfterLeavingTerminalModeStillRetunesTheP
   EXPECT_EQ(c.settings.BaudIndex, 1);
   EXPECT_EQ(rig.serial.line.speed, 4800u);
   EXPECT_EQ(rig.Text(1, 20, 39), "REDUNDANT CONFIGURATION - STATUS SCREEN");  // nothing echoed
+  EXPECT_EQ(testing::ReadFile(rig.dir.path() / "trv_lk.ini"),
+            "redundant_flag = 1\r\nuser_addr = 1\r\ncom_port = 0\r\nuser_br = 1\r\n"
+            "user_ps = 0\r\ndisplay_type = 0\r\n");
+}
+
+TEST_F(TerminalScreen, ParityReplyIsStoredInTheSettingsFile) {
+  Start(/*baudIndex=*/0, /*parityIndex=*/0);
+  Type("<1/ps_o");
+  Enter();
+  rig.serial.InjectReceived(">1/PS_O\r\n]");
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 2.0));
+  EXPECT_NE(testing::ReadFile(rig.dir.path() / "trv_lk.ini").find("user_ps = 1\r\n"),
+            std::string::npos);
+}
+
+// The new line cannot be stored: monitoring goes on, the screen says so, the
+// end tries again and, failing, reports it with exit status 1.
+TEST_F(TerminalScreen, SettingsThatCannotBeStoredAreShownAndReportedAtTheEnd) {
+  Start(/*baudIndex=*/6);
+  rig.platform.failFileWritesAfterBytes = 0;
+  Type("<1/br_4800");
+  Enter();
+  rig.serial.InjectReceived(">1/BR_4800\r\n]");
+  rig.RunFor(0.5);
+  EXPECT_EQ(rig.serial.line.speed, 4800u);
+  EXPECT_EQ(rig.Text(29, 1, 50), "SETTINGS NOT SAVED (trv_lk.ini has the old line): ");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(c.core.ExitSequence(), 1);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("ERROR: Cannot close TRV_LK70.INI: "), std::string::npos) << err;
 }
 
 TEST_F(TerminalScreen, EchoNewLineScrollsOnlyBeyondRowTwenty) {
