@@ -72,6 +72,7 @@ bool Core::MainLoopPass() {
   Keyboard& keyboard = c_.platform.keyboard;
   serial.Pump();
   c_.faults.ShowSaveFailure();
+  c_.input.GiveUpIdleEntry();
 
   bool busy = false;
   // Receive.
