@@ -2,6 +2,9 @@
 #   make demo   - install what is missing, build, run the console against the simulator
 #   make test   - build and run every test (plain build and sanitizer build)
 #   make build  - build/trv_lk70 and build/lk70sim
+#   make install - the programs, manual pages and example systemd unit under
+#                 PREFIX (default /usr/local; DESTDIR is honoured)
+#   make packages - the Debian packages the build and the tests need
 #   make bench  - benchmarks, printed as a table
 #   make fuzz   - the fuzz targets, for a bounded time
 
@@ -9,6 +12,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+PREFIX     ?= /usr/local
 
 # Debian packages the build, the tests and the tools need.
 PACKAGES = g++ cmake make pkg-config libncurses-dev libpng-dev zlib1g-dev libgtest-dev \
@@ -19,11 +23,11 @@ CHECK_FILES = /usr/bin/g++ /usr/bin/cmake /usr/bin/pkg-config /usr/include/ncurs
               /usr/bin/tmux /usr/share/consolefonts/Unifont-APL8x16.psf.gz /usr/bin/clang++ \
               /usr/bin/python3 /usr/include/termkey.h
 
-.PHONY: all install build test unit-tests asan-tests demo bench fuzz clean
+.PHONY: all packages install build test unit-tests asan-tests demo bench fuzz clean
 
 all: build
 
-install:
+packages:
 	@missing=""; for f in $(CHECK_FILES); do [ -e $$f ] || missing="$$missing $$f"; done; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
@@ -34,16 +38,16 @@ install:
 	  fi; \
 	fi
 
-$(BUILD)/Makefile: CMakeLists.txt | install
+$(BUILD)/Makefile: CMakeLists.txt | packages
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
-build: install $(BUILD)/Makefile
+build: packages $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
 
 unit-tests: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-asan-tests: install
+asan-tests: packages
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTRV_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -51,15 +55,18 @@ asan-tests: install
 
 test: unit-tests asan-tests
 
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
 # The demo needs only the console and the simulator.
-demo: install $(BUILD)/Makefile
+demo: packages $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS) --target trv_lk70 lk70sim
 	bash tools/demo.sh
 
 bench: build
 	bash bench/run.sh
 
-fuzz: install
+fuzz: packages
 	bash fuzz/run.sh $(FUZZ_SECONDS)
 
 clean:

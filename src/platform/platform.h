@@ -23,6 +23,9 @@ struct Platform {
   // Test hook: saving a data file fails once this many bytes are written,
   // as on a full disk (-1: never).
   long long failFileWritesAfterBytes = -1;
+  // Where terminal mode's session log is appended (TRV_LK70_TERMLOG in the
+  // program); empty: no log.
+  std::filesystem::path terminalLog;
 
   // Blocks until a byte, a key, a timer expiry or the deadline.
   // The screen is brought up to date first: a wait is when the operator

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
 #include <string>
 
 #include "support/files.h"
@@ -159,6 +161,45 @@ TEST_F(TerminalScreen, EchoNewLineScrollsOnlyBeyondRowTwenty) {
   EXPECT_EQ(s.GetTextPosition().column, 4);
   EXPECT_EQ(PanelText(20, 4, 4), "LAST");
   EXPECT_EQ(PanelText(21, 4, 4), "    ");
+}
+
+}  // namespace
+}  // namespace trv
+
+namespace trv {
+namespace {
+
+class TerminalSessionLog : public ::testing::Test, public testing::TerminalFixture {};
+
+// Every line sent and every reply received in terminal mode, appended with
+// a timestamp; received control bytes as the screen shows them.
+TEST_F(TerminalSessionLog, SentLinesAndRepliesAreAppendedWithTheirTime) {
+  const std::filesystem::path log = rig.dir.path() / "session.log";
+  testing::WriteFile(log, "earlier session\n");
+  rig.platform.terminalLog = log;
+  rig.clock.startOfDay = {14, 7, 9, 0, 5, 3, 1996};
+  Start();
+  Type("<1/et_");
+  Enter();
+  rig.serial.InjectReceived(">1/ET_SWITCH\x01 316\r\nUNIT A = 740\r\n]");
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 2.0));
+  const std::string text = testing::ReadFile(log);
+  const std::regex expected(
+      "earlier session\n"
+      "1996-03-05 14:07:[0-9]{2}\\.[0-9]{2}  TX  <1/ET_\n"
+      "1996-03-05 14:07:[0-9]{2}\\.[0-9]{2}  RX  >1/ET_SWITCH\u263a 316\n"
+      "1996-03-05 14:07:[0-9]{2}\\.[0-9]{2}  RX  UNIT A = 740\n"
+      "1996-03-05 14:07:[0-9]{2}\\.[0-9]{2}  RX  \\]\n");
+  EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+TEST_F(TerminalSessionLog, NoLogWithoutAFileNamed) {
+  Start();
+  Type("<1/et_");
+  Enter();
+  int files = 0;
+  for (auto& entry : std::filesystem::directory_iterator(rig.dir.path())) (void)entry, ++files;
+  EXPECT_EQ(files, 0);
 }
 
 }  // namespace
