@@ -6,6 +6,7 @@
 #include <term.h>
 
 #include <climits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -136,7 +137,25 @@ const Case kCases[] = {
     {"overlong sequence discarded", "xterm", {{0, "\x1b[" + std::string(300, '1') + "~c"}}, {'c'}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sequences, KeyDecoderTable, ::testing::ValuesIn(kCases));
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name << " (" << c.term << ")"; }
+
+// "F7 split after esc" -> "F7SplitAfterEsc".
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name;
+  bool upper = true;
+  for (const char* p = info.param.name; *p != '\0'; ++p) {
+    const char ch = *p;
+    if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) {
+      name.push_back(upper && ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch);
+      upper = false;
+    } else {
+      upper = true;
+    }
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, KeyDecoderTable, ::testing::ValuesIn(kCases), CaseName);
 
 // Every key the console uses, as the terminfo database of this machine
 // spells it for each terminal the console is likely to run on.
