@@ -113,7 +113,7 @@ void Core::ReadSettings() {
     s.ParityIndex = 2;
   s.DisplayType = line[5].Contains(" = 1") ? 1 : 0;
 
-  if (std::fclose(file) != 0) FatalError("Cannot close TRV_LK70.INI");
+  if (std::fclose(file) != 0) FileError("Cannot close TRV_LK70.INI", path, errno);
 }
 
 void Core::RunSetupDialogue() {

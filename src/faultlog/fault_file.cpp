@@ -79,7 +79,7 @@ void Faults::LoadFaultLog() {
       FatalError("out of memory");
     }
   }
-  if (std::fclose(file) != 0) FatalError("Cannot close TRV_LK70.FLT");
+  if (std::fclose(file) != 0) FileError("Cannot close TRV_LK70.FLT", path, errno);
 }
 
 bool Faults::SaveFaultLog() {

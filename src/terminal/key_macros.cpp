@@ -57,7 +57,7 @@ void Terminal::LoadKeyMacros() {
     // Lines after the tenth have no key and are not read.
     for (int i = 0; i < kMacroCount; ++i)
       if (!ReadDefinitionLine(file, KeyMacro[i])) break;
-    if (std::fclose(file) != 0) FatalError("Cannot close TRV_LK70.KEY");
+    if (std::fclose(file) != 0) FileError("Cannot close TRV_LK70.KEY", path, errno);
     return;
   }
   const bool missing = errno == ENOENT;
@@ -73,14 +73,15 @@ void Terminal::LoadKeyMacros() {
     line.Format("<Alt>%d -\tnone\r\n", i);
     if (!out.Write(line.view())) break;
   }
-  if (!out.Commit()) FatalError("Cannot close TRV_LK70.KEY");
+  if (!out.Commit()) FileError("Cannot close TRV_LK70.KEY", path, errno);
 }
 
 void Terminal::SaveKeyMacros() {
   Screen& s = c_.screen();
   const TextPosition keep = s.GetTextPosition();
-  AtomicFile out(c_.platform.dataDir / kFileName, c_.platform.failFileWritesAfterBytes);
-  if (!out.Open()) FatalError("Cannot open TRV_LK70.KEY for write");
+  const std::filesystem::path path = c_.platform.dataDir / kFileName;
+  AtomicFile out(path, c_.platform.failFileWritesAfterBytes);
+  if (!out.Open()) FileError("Cannot open TRV_LK70.KEY for write", path, errno);
   std::string line;
   for (int i = 0; i < kMacroCount; ++i) {
     line = "<Alt>";
@@ -91,7 +92,7 @@ void Terminal::SaveKeyMacros() {
     if (!out.Write(line)) break;
   }
   // A failed save leaves the previous complete file in place.
-  if (!out.Commit()) FatalError("Cannot close TRV_LK70.KEY");
+  if (!out.Commit()) FileError("Cannot close TRV_LK70.KEY", path, errno);
   s.SetTextPosition(16, 50);
   s.OutText("Changes Saved");
   s.SetTextPosition(keep.row, keep.column);
