@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/wait_source.h"
+
 namespace trv {
 
 // Read marker: no character is waiting.
@@ -84,7 +86,15 @@ class SerialService {
   // Blocks until something may have happened: a byte arrives, a key is
   // pressed (on keyboardFd), a timer expires, or the monotonic deadline
   // passes. Pumps before returning.
+  // Every implementation also watches the wait sources added here.
   virtual void WaitForEvent(int64_t deadlineNs, int keyboardFd) = 0;
+
+  // Further descriptors for the same wait (not owned).
+  void AddWaitSource(WaitSource* source) { waitSources_.Add(source); }
+  void RemoveWaitSource(WaitSource* source) { waitSources_.Remove(source); }
+
+ protected:
+  WaitSources waitSources_;
 };
 
 }  // namespace trv
