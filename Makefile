@@ -1,4 +1,6 @@
-# Front door of the TRV_LK70 console.
+# Front door of the TRV_LK70 console. Its output is meant to be read in 80
+# columns: the compiler's per-file messages are off, and the test report is
+# condensed by tools/ctest80.py.
 #   make demo   - install what is missing, build, run the console against the simulator
 #   make test   - build and run every test (plain build and sanitizer build)
 #   make build  - build/trv_lk70 and build/lk70sim
@@ -39,7 +41,7 @@ packages:
 	fi
 
 $(BUILD)/Makefile: CMakeLists.txt | packages
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_RULE_MESSAGES=OFF >/dev/null
 
 build: packages $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
@@ -48,7 +50,7 @@ unit-tests: build
 	cd $(BUILD) && python3 $(CURDIR)/tools/ctest80.py --output-on-failure -j $(JOBS)
 
 asan-tests: packages
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTRV_SANITIZE=ON >/dev/null
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTRV_SANITIZE=ON -DCMAKE_RULE_MESSAGES=OFF >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  python3 $(CURDIR)/tools/ctest80.py --output-on-failure -j $(JOBS) -LE 'e2e|install'

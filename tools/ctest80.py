@@ -13,7 +13,7 @@ import subprocess
 import sys
 
 WIDTH = 80
-RESULT = re.compile(r"^\s*(\d+)/(\d+) Test\s+#\d+: (.*?) \.+\s+\**(\S.*?)\s+([\d.]+) sec\s*$")
+RESULT = re.compile(r"^\s*(\d+)/(\d+) Test\s+#\d+: (.*?) \.+\s*\**(\S.*?)\s+([\d.]+) sec\s*$")
 START = re.compile(r"^\s*Start\s+\d+: ")
 PARAM = re.compile(r"\s+# GetParam\(\) = .*$")
 

@@ -25,7 +25,7 @@ struct Platform {
   long long failFileWritesAfterBytes = -1;
   // Where terminal mode's session log is appended (TRV_LK70_TERMLOG in the
   // program); empty: no log.
-  std::filesystem::path terminalLog;
+  std::filesystem::path terminalLog{};
 
   // Blocks until a byte, a key, a timer expiry or the deadline.
   // The screen is brought up to date first: a wait is when the operator
