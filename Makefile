@@ -41,17 +41,19 @@ packages:
 	fi
 
 $(BUILD)/Makefile: CMakeLists.txt | packages
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_RULE_MESSAGES=OFF >/dev/null
+	@echo "cmake: configuring $(BUILD)"
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_RULE_MESSAGES=OFF >/dev/null
 
 build: packages $(BUILD)/Makefile
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 
 unit-tests: build
 	cd $(BUILD) && python3 $(CURDIR)/tools/ctest80.py --output-on-failure -j $(JOBS)
 
 asan-tests: packages
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTRV_SANITIZE=ON -DCMAKE_RULE_MESSAGES=OFF >/dev/null
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests
+	@echo "cmake: configuring $(ASAN_BUILD) (sanitizers)"
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTRV_SANITIZE=ON -DCMAKE_RULE_MESSAGES=OFF >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests -- --no-print-directory
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  python3 $(CURDIR)/tools/ctest80.py --output-on-failure -j $(JOBS) -LE 'e2e|install'
 

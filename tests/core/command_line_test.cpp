@@ -31,7 +31,9 @@ TEST(CommandLine, RunsWithoutArgumentsAnswersHelpAndVersionRefusesTheRest) {
     EXPECT_EQ(o.status, c.status) << name;
     EXPECT_EQ(o.out.substr(0, std::string(c.out).size()), c.out) << name;
     EXPECT_EQ(o.err.substr(0, std::string(c.err).size()), c.err) << name;
-    if (std::string(c.out).empty()) EXPECT_EQ(o.out, "") << name;
+    if (std::string(c.out).empty()) {
+      EXPECT_EQ(o.out, "") << name;
+    }
   }
   EXPECT_STRNE(ProgramVersion(), "unknown");
 }
