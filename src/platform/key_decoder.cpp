@@ -90,10 +90,52 @@ KeyDecoder::KeyDecoder(const std::string& term, Encoding encoding) {
   terminfoKeys_ = TerminfoKeys(term);
 }
 
-bool KeyDecoder::HeldIsStartOfTerminfoKey() const {
+std::string_view KeyDecoder::HeldBytes() const {
   const std::size_t held = Held();
-  if (held == 0 || held > recent_.size()) return false;
-  const std::string_view h(recent_.data() + recent_.size() - held, held);
+  if (held > recent_.size()) return {};
+  return std::string_view(recent_.data() + recent_.size() - held, held);
+}
+
+// Key sequences are "CSI [n] [; m ...] final" with small numbers; anything
+// else in a control sequence (intermediate bytes, private markers, long
+// parameter lists, reports) is no key, and libtermkey 0.22 reads past its
+// tables on some such sequences ("ESC [ & E" crashes it), so they never
+// reach it. A terminal's own terminfo key strings always pass.
+KeyDecoder::SequenceCheck KeyDecoder::CheckControlSequence(uint8_t byte) const {
+  const std::string_view held = HeldBytes();
+  std::size_t start = held.find("\x1b[");
+  if (start != std::string_view::npos) {
+    start += 2;
+  } else {
+    start = held.find('\x9b');
+    if (start == std::string_view::npos) return SequenceCheck::Pass;
+    start += 1;
+  }
+  std::string next(held);
+  next.push_back(static_cast<char>(byte));
+  for (const std::string& k : terminfoKeys_)
+    if (std::string_view(k).substr(0, next.size()) == next) return SequenceCheck::Pass;
+  if (byte < 0x20 || byte >= 0x7F) return SequenceCheck::DropBefore;  // broken off
+  const std::string_view params = held.substr(start);
+  if (byte >= '0' && byte <= '9') {
+    const std::size_t semicolon = params.rfind(';');
+    const std::size_t digits = params.size() - (semicolon == std::string_view::npos ? 0 : semicolon + 1);
+    return digits < 3 ? SequenceCheck::Pass : SequenceCheck::DropWithRest;
+  }
+  if (byte == ';') {
+    std::size_t count = 0;
+    for (char ch : params) count += ch == ';';
+    return count < 3 ? SequenceCheck::Pass : SequenceCheck::DropWithRest;
+  }
+  if (byte < 0x40) return SequenceCheck::DropWithRest;  // intermediates, markers
+  for (const char* f = "ABCDEFHPQRSZ~"; *f != '\0'; ++f)
+    if (byte == static_cast<uint8_t>(*f)) return SequenceCheck::Pass;
+  return SequenceCheck::DropWithByte;
+}
+
+bool KeyDecoder::HeldIsStartOfTerminfoKey() const {
+  const std::string_view h = HeldBytes();
+  if (h.empty()) return false;
   for (const std::string& k : terminfoKeys_)
     if (k.size() > h.size() && std::string_view(k).substr(0, h.size()) == h) return true;
   return false;
@@ -153,6 +195,22 @@ void KeyDecoder::Feed(uint8_t byte, int64_t nowNs) {
     if (byte >= 0x20 && byte <= 0x3F) return;
     skippingRest_ = false;
     if (byte >= 0x40 && byte <= 0x7E) return;
+  }
+  switch (CheckControlSequence(byte)) {
+    case SequenceCheck::Pass:
+      break;
+    case SequenceCheck::DropWithRest:
+      DropHeld();
+      skippingRest_ = true;
+      return;
+    case SequenceCheck::DropWithByte:
+      DropHeld();
+      return;
+    case SequenceCheck::DropBefore:
+      DropHeld();
+      firstHeld_ = byte;
+      heldSinceNs_ = nowNs;
+      break;
   }
   const char c = static_cast<char>(byte);
   if (termkey_push_bytes(tk_, &c, 1) != 1) {

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TermKey;
@@ -65,7 +66,15 @@ class KeyDecoder {
   void Ordinary(uint8_t byte) { keys_.push_back(byte); }
   void Extended(int scanCode);
 
+  std::string_view HeldBytes() const;
   bool HeldIsStartOfTerminfoKey() const;
+  enum class SequenceCheck {
+    Pass,          // byte goes to libtermkey
+    DropWithRest,  // no key: dropped with the rest up to its final byte
+    DropWithByte,  // no key: dropped, this final byte with it
+    DropBefore,    // the sequence is broken off; byte starts afresh
+  };
+  SequenceCheck CheckControlSequence(uint8_t byte) const;
 
   TermKey* tk_ = nullptr;
   // The terminal's key strings from the terminfo database. libtermkey

@@ -134,6 +134,10 @@ const Case kCases[] = {
     {"nul dropped", "xterm", {{0, std::string("\0x", 2)}}, {'x'}},
     {"utf-8 sharp s to pc byte", "xterm", {{0, "\xc3\x9f"}}, {0xE1}},
     {"utf-8 without pc byte dropped", "xterm", {{0, "\xe2\x82\xac" "a"}}, {'a'}},
+    // Intermediate bytes: libtermkey 0.22 crashes on some of these.
+    {"intermediate byte dropped", "xterm", {{0, "\x1b[&Ex"}}, {'x'}},
+    {"intermediate after a parameter", "vt100", {{0, "\x1b[1$E\x1b[A"}}, Cat({}, Ext(scan::Up))},
+    {"8-bit csi with intermediate, broken off", "xterm", {{0, "\x9b&\x04" "Ey"}}, {4, 'E', 'y'}},
     {"overlong sequence discarded", "xterm", {{0, "\x1b[" + std::string(300, '1') + "~c"}}, {'c'}},
 };
 
