@@ -48,13 +48,15 @@ build: packages $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 
 unit-tests: build
-	cd $(BUILD) && python3 $(CURDIR)/tools/ctest80.py --output-on-failure -j $(JOBS)
+	@echo "ctest in $(BUILD)"
+	@cd $(BUILD) && python3 $(CURDIR)/tools/ctest80.py --output-on-failure -j $(JOBS)
 
 asan-tests: packages
 	@echo "cmake: configuring $(ASAN_BUILD) (sanitizers)"
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTRV_SANITIZE=ON -DCMAKE_RULE_MESSAGES=OFF >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests -- --no-print-directory
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	@echo "ctest in $(ASAN_BUILD), without the e2e and install checks"
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  python3 $(CURDIR)/tools/ctest80.py --output-on-failure -j $(JOBS) -LE 'e2e|install'
 
 test: unit-tests asan-tests
