@@ -21,9 +21,10 @@ def check():
     after = len(rig.sim.frames())
     k, line = rig.sim.wait_frame(r"answered", 30, after=after)
     log(f"after the hang-up: {line}")
+    tmux.wait(lambda s: "No Communication" not in s.lines[1], 40, "every device answering")
 
     rig.sim.control("unplug")
-    tmux.wait_contains("No Communication", 30)
+    tmux.wait(lambda s: "No Communication" in s.lines[1], 30, "No Communication on the banner")
     log("unplugged: No Communication")
     rig.sim.control("replug")
     after = len(rig.sim.frames())
