@@ -14,7 +14,7 @@ build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 with tempfile.TemporaryDirectory(prefix="trv-install-") as prefix:
     subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True,
                    stdout=subprocess.DEVNULL)
-    wanted = ["bin/trv_lk70", "bin/lk70sim", "share/man/man1/trv_lk70.1",
+    wanted = ["bin/trv_lk70", "bin/lk70sim", "bin/trv_lk70_agentx.so", "share/man/man1/trv_lk70.1",
               "share/man/man1/lk70sim.1", "share/doc/trv_lk70/examples/trv_lk70@.service"]
     missing = [w for w in wanted if not os.path.isfile(os.path.join(prefix, w))]
     if missing:

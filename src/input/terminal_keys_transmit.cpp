@@ -51,6 +51,7 @@ void Input::TransmitTerminalLine() {
   link.RequestOutstanding = true;
   link.SendWithTurnAround(TerminalLine.c_str(), TerminalLine.size(), true);
   c_.terminal.LogSentLine(TerminalLine.view());
+  c_.station.TerminalLineSent(TerminalLine.view());
 }
 
 namespace {

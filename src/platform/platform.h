@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/serial_service.h"
+#include "platform/system_log.h"
 
 namespace trv {
 
@@ -26,6 +27,8 @@ struct Platform {
   // Where terminal mode's session log is appended (TRV_LK70_TERMLOG in the
   // program); empty: no log.
   std::filesystem::path terminalLog{};
+  // The host's system log (not owned), or none.
+  SystemLog* systemLog = nullptr;
 
   // Blocks until a byte, a key, a timer expiry or the deadline.
   // The screen is brought up to date first: a wait is when the operator

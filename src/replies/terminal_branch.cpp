@@ -79,6 +79,7 @@ void Replies::TerminalBranch() {
 
   if (!reply.Contains('>')) reply.SetAt(0, '>');
   c_.terminal.LogReceivedReply(reply.view());
+  c_.station.TerminalReplyReceived(reply.view());
 
   const TerminalReplyKind kind = RetuneFromTerminalReply();
   const bool baudReply = kind == TerminalReplyKind::kBaudRate;

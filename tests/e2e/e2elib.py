@@ -453,12 +453,16 @@ class Rig:
         """Runs the console in the pane; around it the pane records the line
         settings of the terminal before and after, and the exit status. The
         pane stays open afterwards so that the screen left behind can be
-        read. env: more variables for the console alone (TERM=vt100)."""
+        read. env: further environment variables of the console (the system
+        log is off unless env turns it on, so that test runs leave nothing
+        in the host's log)."""
         console = os.path.join(self.build, "trv_lk70")
-        extra = "".join(f"{k}={shlex.quote(v)} " for k, v in (env or {}).items())
+        variables = {"TRV_LK70_COM1": self.sim.link, "TRV_LK70_SYSLOG_FACILITY": "off"}
+        variables.update(env or {})
+        assignments = " ".join(f"{k}={shlex.quote(v)}" for k, v in variables.items())
         script = (
             "stty -a > stty.before; "
-            f"TRV_LK70_COM1={shlex.quote(self.sim.link)} {extra}{shlex.quote(console)} 2> stderr.txt; "
+            f"{assignments} {shlex.quote(console)} 2> stderr.txt; "
             "echo $? > exit.status.tmp; stty -a > stty.after; mv exit.status.tmp exit.status; "
             "printf 'console ended\\n'; exec sleep 3600"
         )
