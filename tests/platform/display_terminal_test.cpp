@@ -48,6 +48,13 @@ class Pty {
     close(master_);
   }
   int slave() const { return slave_; }
+  // fork() while the reader thread is outside its append: a child forked
+  // in the middle of it would inherit a held allocator lock and hang at its
+  // first allocation (seen under the sanitizers on a loaded machine).
+  pid_t Fork() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fork();
+  }
   void Resize(int cols, int rows) {
     winsize ws{};
     ws.ws_col = static_cast<unsigned short>(cols);
@@ -175,7 +182,7 @@ TEST_F(DisplayTerminalTest, TerminatingSignalRestoresTheTerminalAndEndsTheProgra
   termios before{};
   tcgetattr(pty.slave(), &before);
   for (int sig : {SIGTERM, SIGSEGV}) {
-    const pid_t child = fork();
+    const pid_t child = pty.Fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       NcursesDisplay display(pty.slave(), pty.slave());
@@ -210,7 +217,7 @@ TEST_F(DisplayTerminalTest, StopRestoresTheTerminalAndContinueRedraws) {
   Pty pty(80, 30);
   termios before{};
   tcgetattr(pty.slave(), &before);
-  const pid_t child = fork();
+  const pid_t child = pty.Fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     // A group of its own with its parent outside: a stop signal is not
