@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,7 +30,9 @@ class Pty {
     ws.ws_col = static_cast<unsigned short>(cols);
     ws.ws_row = static_cast<unsigned short>(rows);
     openpty(&master_, &slave_, nullptr, nullptr, &ws);
-    reader_ = std::thread([this] {
+    std::promise<void> running;
+    reader_ = std::thread([this, &running] {
+      running.set_value();
       char buf[4096];
       while (!stop_) {
         pollfd p{master_, POLLIN, 0};
@@ -40,6 +43,9 @@ class Pty {
         out_.append(buf, static_cast<size_t>(n));
       }
     });
+    // A thread still starting holds the sanitizer's allocator while it sets
+    // itself up; a child forked then would hang at its first allocation.
+    running.get_future().wait();
   }
   ~Pty() {
     stop_ = true;
@@ -50,7 +56,7 @@ class Pty {
   int slave() const { return slave_; }
   // fork() while the reader thread is outside its append: a child forked
   // in the middle of it would inherit a held allocator lock and hang at its
-  // first allocation (seen under the sanitizers on a loaded machine).
+  // first allocation.
   pid_t Fork() {
     std::lock_guard<std::mutex> lock(mutex_);
     return fork();
