@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   trv::Platform platform{serial, screen, keyboard, clock};
   if (const char* log = std::getenv("TRV_LK70_TERMLOG"); log != nullptr && *log != '\0')
     platform.terminalLog = log;
+  platform.backgroundFileWrites = true;
   const trv::SyslogFacilityChoice facility =
       trv::ChooseSyslogFacility(std::getenv("TRV_LK70_SYSLOG_FACILITY"));
   std::unique_ptr<trv::SyslogSystemLog> systemLog;

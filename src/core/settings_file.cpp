@@ -8,7 +8,10 @@
 #include <optional>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "core/atomic_file.h"
+#include "core/data_file.h"
 #include "core/console.h"
 #include "core/fatal_error.h"
 #include "core/line_input.h"
@@ -72,8 +75,10 @@ bool ContainsAny(std::string_view text, std::string_view chars) {
 
 void Core::ReadSettings() {
   Settings& s = c_.settings;
-  const std::string path = (c_.platform.dataDir / kSettingsFileName).string();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  const DataFileOpening opening = OpenDataFileForReading(c_.platform.dataDir / kSettingsFileName);
+  if (opening.state == DataFileState::kRefused) FatalError(opening.refusal);
+  std::FILE* file = opening.state == DataFileState::kOpened ? fdopen(opening.fd, "rb") : nullptr;
+  if (file == nullptr && opening.fd >= 0) close(opening.fd);
   if (file == nullptr) {
     c_.screens.WriteAt(6, 1, "ERROR --  file: trv_lk.ini, not found!");
     s.SettingsLoaded = false;
@@ -113,7 +118,7 @@ void Core::ReadSettings() {
     s.ParityIndex = 2;
   s.DisplayType = line[5].Contains(" = 1") ? 1 : 0;
 
-  if (std::fclose(file) != 0) FileError("Cannot close TRV_LK70.INI", path, errno);
+  if (std::fclose(file) != 0) FileError("Cannot close TRV_LK70.INI", c_.platform.dataDir / kSettingsFileName, errno);
 }
 
 void Core::RunSetupDialogue() {
@@ -190,11 +195,14 @@ void Core::WriteSettingsFile() {
 bool Core::SaveSettingsFile(std::string& why) {
   const Settings& s = c_.settings;
   const std::filesystem::path path = c_.platform.dataDir / kSettingsFileName;
+  AtomicFile file(path, c_.platform.failFileWritesAfterBytes);
   auto failed = [&](const char* message) {
-    why = std::string(message) + ": " + path.string() + ": " + std::strerror(errno != 0 ? errno : EIO);
+    // A refused target (a symbolic link, not a regular file) says so itself.
+    why = !file.Refusal().empty()
+              ? file.Refusal()
+              : std::string(message) + ": " + path.string() + ": " + std::strerror(errno != 0 ? errno : EIO);
     return false;
   };
-  AtomicFile file(path, c_.platform.failFileWritesAfterBytes);
   errno = 0;
   if (!file.Open()) return failed("Cannot open TRV_LK70.INI for write");
   BoundedText<256> text;

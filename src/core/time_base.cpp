@@ -18,6 +18,12 @@ int64_t NextHalfSecondCrossingNs(Clock& clock) {
   return clock.MonotonicNs() + toCrossing * kHundredthNs + kPastCrossingNs;
 }
 
+bool StartOfSecondPassed(int hundredthsBefore, int64_t elapsedNs) {
+  if (elapsedNs <= 0) return false;
+  const int64_t toStartNs = hundredthsBefore <= 5 ? 0 : (100 - hundredthsBefore) * kHundredthNs;
+  return elapsedNs > toStartNs;
+}
+
 void Core::StepTimeBase() {
   const int hundredths = c_.platform.clock.Now().hundredths;
   if (hundredths < 50 && HalfSecondPhase == 1) {

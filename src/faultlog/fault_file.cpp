@@ -1,113 +1,135 @@
 // The fault log's file, trv_lk.flt: one tab-separated line per record,
 // oldest first.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 
-#include "core/atomic_file.h"
 #include "core/console.h"
+#include "core/data_file.h"
 #include "core/fatal_error.h"
+#include "faultlog/fault_file_parser.h"
 
 namespace trv {
 
 namespace {
 
 constexpr const char* kFileName = "trv_lk.flt";
-// Lines are read in pieces of at most this many characters; each piece is a
-// record of its own.
-constexpr std::size_t kPieceLength = 128;
-
-// Splits a piece at tabs the way a tokenizer does: leading tabs are
-// skipped and a run of tabs counts as one separator.
-void FillFromPiece(FaultRecord& record, std::string_view piece) {
-  std::size_t token = 0;
-  std::size_t pos = 0;
-  while (token < 4) {
-    while (pos < piece.size() && piece[pos] == '\t') ++pos;
-    if (pos >= piece.size()) break;
-    std::size_t end = piece.find('\t', pos);
-    if (end == std::string_view::npos) end = piece.size();
-    std::string_view text = piece.substr(pos, end - pos);
-    switch (token) {
-      case 0: record.date = text; break;
-      case 1: record.time = text; break;
-      case 2: record.equipment = text; break;
-      default: record.faultText = text; break;
-    }
-    ++token;
-    pos = end;
-  }
-}
+constexpr const char* kArchiveName = "trv_lk.arc";
+// The file is read in blocks of this size.
+constexpr std::size_t kReadBlock = std::size_t{1} << 20;
+// A typical line, for sizing the list's index before loading.
+constexpr std::size_t kTypicalLineBytes = 50;
 
 }  // namespace
 
-void Faults::LoadFaultLog() {
-  const std::string path = (c_.platform.dataDir / kFileName).string();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return;  // no log yet: start empty, no message
-
-  std::string piece;
-  bool previousWasCut = false;  // the last piece filled up before its line ended
-  for (;;) {
-    piece.clear();
-    int ch = 0;
-    while (piece.size() < kPieceLength && (ch = std::fgetc(file)) != EOF) {
-      piece.push_back(static_cast<char>(ch));
-      if (ch == '\n') break;
-    }
-    if (piece.empty()) break;
-    const bool endsLine = piece.back() == '\n';
-    std::string_view text(piece);
-    if (endsLine) text.remove_suffix(1);
-    if (!text.empty() && text.back() == '\r' && endsLine) text.remove_suffix(1);
-    // The bare line end of a line that was read in full pieces carries no
-    // record of its own.
-    const bool onlyLineEnd = previousWasCut && endsLine && text.empty();
-    previousWasCut = !endsLine;
-    if (onlyLineEnd) continue;
-    // Text after a NUL byte is not part of the record's text.
-    text = text.substr(0, text.find('\0'));
-    try {
-      Ring::iterator record = FaultLog.emplace(FaultLog.end());
-      CurrentFault = record;
-      FillFromPiece(*record, text);
-    } catch (const std::bad_alloc&) {
-      std::fclose(file);
-      FatalError("out of memory");
-    }
-  }
-  if (std::fclose(file) != 0) FileError("Cannot close TRV_LK70.FLT", path, errno);
+FaultFileWriter::Target Faults::FileTarget() const {
+  return {c_.platform.dataDir / kFileName, c_.platform.failFileWritesAfterBytes, c_.platform.fileWriteStall};
 }
 
-bool Faults::SaveFaultLog() {
+FaultFileWriter::Target Faults::ArchiveTarget() const {
+  return {c_.platform.dataDir / kArchiveName, c_.platform.failFileWritesAfterBytes, c_.platform.fileWriteStall};
+}
+
+void Faults::LoadFaultLog() {
+  if (c_.platform.backgroundFileWrites) writer_.StartBackground();
   const std::filesystem::path path = c_.platform.dataDir / kFileName;
-  AtomicFile out(path, c_.platform.failFileWritesAfterBytes);
-  if (!out.Open()) {
-    NoteSaveFailure("Cannot open TRV_LK70.FLT for writing", path.string(), errno);
-    return false;
+  DataFileOpening opening = OpenDataFileForReading(path);
+  if (opening.state == DataFileState::kRefused) FatalError(opening.refusal);
+  if (opening.state == DataFileState::kMissing) {
+    rewriteNeeded_ = true;  // the first save creates the file whole
+    return;                 // no log yet: start empty, no message
   }
-  std::string line;
-  for (const FaultRecord& r : FaultLog) {
-    line.assign(r.date.view());
-    line += '\t';
-    line += r.time.view();
-    line += '\t';
-    line += r.equipment.view();
-    line += '\t';
-    line += r.faultText.view();
-    line += "\r\n";
-    if (!out.Write(line)) break;
+  const int fd = opening.fd;
+  rewriteNeeded_ = false;
+  struct stat st{};
+  if (fstat(fd, &st) == 0 && st.st_size > 0)
+    FaultLog.Reserve(static_cast<std::size_t>(st.st_size) / kTypicalLineBytes + 1);
+
+  std::unique_ptr<char[]> buffer;
+  bool readFailed = false;
+  bool cutShort = false;
+  try {
+    buffer.reset(new char[kReadBlock]);
+    FaultFileParser parser(FaultLog);
+    for (;;) {
+      const ssize_t n = read(fd, buffer.get(), kReadBlock);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        readFailed = n < 0;
+        break;
+      }
+      parser.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
+    }
+    cutShort = parser.Finish();
+  } catch (const std::bad_alloc&) {
+    close(fd);
+    FatalError("out of memory");
   }
-  // A failed save leaves the previous complete file in place.
-  if (!out.Commit()) {
-    NoteSaveFailure("Cannot close TRV_LK70.FLT", path.string(), errno);
-    return false;
+  // A last line cut short by a crash in the middle of an append was never
+  // recorded whole: it is dropped, and the next save writes the file
+  // without it.
+  if (cutShort) rewriteNeeded_ = true;
+  CurrentFault = FaultLog.size();
+  if (close(fd) != 0 || readFailed) FileError("Cannot close TRV_LK70.FLT", path, errno);
+}
+
+void Faults::SaveFaultLog() {
+  if (c_.platform.backgroundFileWrites) writer_.StartBackground();
+  if (archivePending_) {
+    // One job: the archive first, then the log's file without those
+    // records.
+    writer_.ArchiveAndRewrite(ArchiveTarget(), archiveSnapshot_, FileTarget(), FaultLog.TakeSnapshot());
+  } else {
+    writer_.Rewrite(FileTarget(), FaultLog.TakeSnapshot());
   }
-  NoteSaveSuccess();
-  return true;
+  rewriteNeeded_ = false;
+  CheckSaves();
+}
+
+void Faults::SaveFaultLogAtExit() {
+  if (rewriteNeeded_) SaveFaultLog();
+  writer_.WaitUntilIdle();
+  CheckSaves();
+}
+
+Faults::~Faults() { c_.serial().RemoveWaitSource(this); }
+
+void Faults::AddToWait(std::vector<pollfd>& fds, int64_t& /*wakeNs*/) {
+  if (writer_.CompletionFd() >= 0) fds.push_back(pollfd{writer_.CompletionFd(), POLLIN, 0});
+}
+
+void Faults::Serve(const pollfd* fds, std::size_t count) {
+  if (count > 0 && (fds[0].revents & POLLIN)) writer_.ClearCompletionFd();
+}
+
+void Faults::CheckSaves() {
+  if (!writer_.HasOutcomes()) return;
+  for (const FaultFileOutcome& outcome : writer_.TakeOutcomes()) HandleOutcome(outcome);
+}
+
+void Faults::HandleOutcome(const FaultFileOutcome& outcome) {
+  if (outcome.archiveWritten && archivePending_) {
+    archivePending_ = false;
+    archiveSnapshot_ = FaultList::Snapshot{};
+  }
+  if (outcome.ok) {
+    // Only a whole file written since the failure ends it: an append that
+    // was already on its way leaves the file short of the failed records.
+    if (!rewriteNeeded_) NoteSaveSuccess();
+    return;
+  }
+  // The file may now lack records the list holds: the next save writes it
+  // whole. Monitoring goes on; the failure is shown until a save succeeds,
+  // and every new record and the end of the program try again.
+  rewriteNeeded_ = true;
+  NoteSaveFailure(outcome.message);
 }
 
 }  // namespace trv

@@ -12,18 +12,12 @@ namespace trv {
 
 namespace {
 
-constexpr int kNoticeRow = 29;  // below the key legend, on every screen
+constexpr int kNoticeRow = 30;  // the last row, free on every screen
 constexpr int kNoticeWidth = 79;
 
 }  // namespace
 
-void Faults::NoteSaveFailure(const char* message, const std::string& path, int error) {
-  SaveFailure = message;
-  SaveFailure += ": ";
-  SaveFailure += path;
-  SaveFailure += ": ";
-  SaveFailure += std::strerror(error != 0 ? error : EIO);
-}
+void Faults::NoteSaveFailure(const std::string& message) { SaveFailure = message; }
 
 void Faults::NoteSaveSuccess() { SaveFailure.clear(); }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -27,6 +28,13 @@ struct Platform {
   // Where terminal mode's session log is appended (TRV_LK70_TERMLOG in the
   // program); empty: no log.
   std::filesystem::path terminalLog{};
+  // The fault log's file is written by a thread of its own, so that a slow
+  // disk never holds the console's loop (the program); without it every
+  // write is done at once (tests, fuzzing).
+  bool backgroundFileWrites = false;
+  // Test hook: the fault log's writer calls it before each write, on its
+  // own thread, as a slow disk would hold it there.
+  std::function<void()> fileWriteStall = nullptr;
   // The host's system log (not owned), or none.
   SystemLog* systemLog = nullptr;
 

@@ -14,7 +14,7 @@ namespace {
 
 using testing::Rig;
 
-constexpr int kNoticeRow = 29;
+constexpr int kNoticeRow = 30;
 
 void NewFault(Console& c) {
   c.link.RequestType = 4;

@@ -141,7 +141,7 @@ TEST_F(TerminalScreen, SettingsThatCannotBeStoredAreShownAndReportedAtTheEnd) {
   rig.serial.InjectReceived(">1/BR_4800\r\n]");
   rig.RunFor(0.5);
   EXPECT_EQ(rig.serial.line.speed, 4800u);
-  EXPECT_EQ(rig.Text(29, 1, 50), "SETTINGS NOT SAVED (trv_lk.ini has the old line): ");
+  EXPECT_EQ(rig.Text(30, 1, 50), "SETTINGS NOT SAVED (trv_lk.ini has the old line): ");
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(c.core.ExitSequence(), 1);
   const std::string err = ::testing::internal::GetCapturedStderr();
