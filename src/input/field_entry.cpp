@@ -41,6 +41,7 @@ void WriteInColour(Console& c, std::string_view text, int colour) {
 
 void Input::BeginFieldEdit() {
   c_.core.EditActive = true;
+  LastKeyNs = c_.platform.clock.MonotonicNs();
   c_.core.DeviceEditHold[DeviceSlot(c_.screens.SelectedDevice)] = true;
 }
 

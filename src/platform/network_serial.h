@@ -66,7 +66,7 @@ class NetworkSerial : public SerialService {
 
   // After a failed open: the name and the reason, for the operator
   // ("rfc2217://10.0.0.7:2001: connection refused (Connection refused)").
-  std::string OpenFailureReason() const { return openFailure_; }
+  std::string OpenFailureReason() const override { return openFailure_; }
   // False when the last wait watched the keyboard and saw nothing on it.
   bool KeyboardSignalled() const { return keyboardSignalled_; }
   bool Connected() const { return state_ == State::kConnected; }

@@ -48,6 +48,7 @@ class SerialLine : public SerialService {
   void Pump() override { active_->Pump(); }
   void WaitForEvent(int64_t deadlineNs, int keyboardFd) override { active_->WaitForEvent(deadlineNs, keyboardFd); }
   int Reconnections() const override { return active_->Reconnections(); }
+  std::string OpenFailureReason() const override { return active_->OpenFailureReason(); }
 
   bool IsNetworkLine() const { return active_ == &network_; }
   TermiosSerial& Local() { return local_; }
