@@ -45,6 +45,9 @@ void Core::PrepareMainLoop() {
   ScreenId = kStatusScreen;
   c_.screens.ShowStatusScreen();
   c_.screens.LoadSelection();
+  // The operator sees the status screen now, not after the fault log has
+  // been read and the start of the next second has come.
+  c_.screen().Present();
   ResponseBuffer.Clear();
   ResponseWritePos = 0;
   ReplyComplete = false;
@@ -86,12 +89,15 @@ bool Core::MainLoopPass() {
   // Cursor: a blink of one second period.
   if (HalfSecondTicks != CursorPhase) {
     CursorPhase = HalfSecondTicks;
-    c_.screen().DisplayCursor((HalfSecondTicks & 1) != 0);
+    c_.screen().BlinkCursor((HalfSecondTicks & 1) != 0);
   }
 
-  if (!KeyboardHeld && keyboard.KeyWaiting()) {
-    for (int n = 0; n < kMaxKeysPerPass && keyboard.KeyWaiting(); ++n) c_.input.KeyDispatcher();
-    return true;
+  if (!KeyboardHeld && c_.platform.keysMayBeWaiting) {
+    if (keyboard.KeyWaiting()) {
+      for (int n = 0; n < kMaxKeysPerPass && keyboard.KeyWaiting(); ++n) c_.input.KeyDispatcher();
+      return true;
+    }
+    c_.platform.keysMayBeWaiting = false;  // until the next wait says otherwise
   }
   if (ReplyComplete) {
     link.StopReplyTimer();

@@ -32,6 +32,7 @@ void Core::StepTimeBase() {
 
 void Core::WaitForStartOfSecond() {
   Clock& clock = c_.platform.clock;
+  c_.screen().Present();  // what has been drawn is shown during the wait
   for (;;) {
     const int hundredths = clock.Now().hundredths;
     if (hundredths <= 5) return;

@@ -31,10 +31,17 @@ struct Platform {
   // while a poll is outstanding must not wake it again and again).
   void WaitUntil(int64_t deadlineNs, bool watchKeyboard = true) {
     screen.Present();
-    keyboard.Collect();
-    serial.WaitForEvent(std::min(deadlineNs, keyboard.PendingDeadlineNs()),
-                        watchKeyboard ? keyboard.Fd() : -1);
+    if (watchKeyboard && keysMayBeWaiting) keyboard.Collect();
+    const int64_t keyDeadline = keyboard.PendingDeadlineNs();
+    serial.WaitForEvent(std::min(deadlineNs, keyDeadline), watchKeyboard ? keyboard.Fd() : -1);
+    keysMayBeWaiting = serial.KeyboardSignalled() || clock.MonotonicNs() >= keyDeadline;
   }
+
+  // False while the keyboard is known to have nothing: the last wait
+  // watched it and nothing came, and the keys before were all taken. The
+  // main loop asks the keyboard only when this is true, so that a byte from
+  // the line does not cost a look at the keyboard as well.
+  bool keysMayBeWaiting = true;
 };
 
 }  // namespace trv

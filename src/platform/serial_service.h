@@ -81,6 +81,10 @@ class SerialService {
   // pressed (on keyboardFd), a timer expires, or the monotonic deadline
   // passes. Pumps before returning.
   virtual void WaitForEvent(int64_t deadlineNs, int keyboardFd) = 0;
+  // False when the last WaitForEvent watched the keyboard and saw nothing
+  // arrive on it, so that nobody needs to ask it for keys until the next
+  // wait; true where a service cannot tell.
+  virtual bool KeyboardSignalled() const { return true; }
 };
 
 }  // namespace trv

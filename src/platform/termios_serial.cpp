@@ -133,6 +133,7 @@ int TermiosSerial::OpenDevice() {
 
   int lineStatus = 0;
   lineStatusKnown_ = ioctl(fd_, TIOCSERGETLSR, &lineStatus) == 0;
+  inputReady_ = false;  // flushed just now
   txInFlight_ = false;
   drainPending_ = false;
   return kSerialOk;
@@ -218,19 +219,27 @@ int TermiosSerial::ReadCharacter() {
   return ch;
 }
 
-void TermiosSerial::ReadInput() {
+void TermiosSerial::ReadInput(bool whateverPoll) {
+  // Only after poll() has said the device holds something: a read that
+  // finds nothing costs a system call for nothing, and the pumps run at
+  // every turn of the program.
+  if (!inputReady_ && !whateverPoll) return;
   unsigned char bytes[256];
   while (fd_ >= 0) {
     const ssize_t n = ::read(fd_, bytes, sizeof bytes);
     if (n > 0) {
       for (ssize_t i = 0; i < n; ++i) Store(bytes[i]);
+      // A short read took all the device had; what comes later is
+      // announced by the next poll().
+      if (static_cast<std::size_t>(n) < sizeof bytes) break;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     Disconnect();  // 0: hung up; EIO and the like: the device is gone
-    return;
+    break;
   }
+  inputReady_ = false;
 }
 
 void TermiosSerial::WriteBlock(const char* text, std::size_t length) {
@@ -279,8 +288,9 @@ bool TermiosSerial::TransmitDone() {
 }
 
 void TermiosSerial::Reception(bool on) {
-  // What the device holds arrived under the old setting.
-  ReadInput();
+  // What the device holds arrived under the old setting: it is taken now,
+  // poll() or not (with reception off, the echo of our own frame).
+  ReadInput(true);
   receptionOn_ = on;
 }
 
@@ -354,6 +364,7 @@ void TermiosSerial::Pump() {
 void TermiosSerial::WaitForEvent(int64_t deadlineNs, int keyboardFd) {
   const int64_t now = clock_.MonotonicNs();
   if (deadlineNs <= now) {
+    keyboardSignalled_ = true;
     Pump();
     return;
   }
@@ -379,12 +390,16 @@ void TermiosSerial::WaitForEvent(int64_t deadlineNs, int keyboardFd) {
   timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000), static_cast<long>(waitNs % 1'000'000'000)};
   const int ready = ppoll(fds, count, wake == INT64_MAX ? nullptr : &timeout, nullptr);
   constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
+  if (ready > 0 && serialSlot >= 0 && (fds[serialSlot].revents & POLLIN)) inputReady_ = true;
   if (ready > 0 && serialSlot >= 0 && (fds[serialSlot].revents & kGone)) {
     // Take what the device still delivered, then let go of it: a hung-up
     // descriptor would report the same at once on every later poll.
-    ReadInput();
+    ReadInput(true);
     if (fd_ >= 0) Disconnect();
   }
+  // Without an answer from poll() (an interrupted wait) the keyboard may
+  // hold keys; with one, it is known.
+  keyboardSignalled_ = ready < 0 || keyboardSlot < 0 || fds[keyboardSlot].revents != 0;
   if (ready > 0 && keyboardSlot >= 0 && (fds[keyboardSlot].revents & kGone)) {
     // A terminal that went away would wake every wait at once from now on.
     deadKeyboardFd_ = keyboardFd;
