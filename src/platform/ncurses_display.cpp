@@ -158,6 +158,10 @@ bool TerminalSize(int fd, int& rows, int& cols) {
 constexpr short kAnsiOf[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                               COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// Unchanged cells between two changed ones that are written again rather
+// than moved over (a cursor move takes 6 to 8 bytes).
+constexpr int kBridgedGap = 4;
+
 std::size_t Utf8Of(char32_t c, char* out) {
   if (c < 0x80) {
     out[0] = static_cast<char>(c);
@@ -390,17 +394,40 @@ bool NcursesDisplay::PresentRow(const Screen& screen, int row, bool full, bool r
     for (int c = 1; c <= kTextColumns; ++c) pictures_[base + c - 1] = PictureOfCell(screen, row, c);
     pictureRows_[static_cast<size_t>(row - 1)] = screen.PixelRowGeneration(row);
   }
+  Cell wanted[kTextColumns];
+  bool differs[kTextColumns];
+  for (int c = 0; c < kTextColumns; ++c) {
+    wanted[c] = CellOf(screen, row, c + 1);
+    differs[c] = full || !wanted[c].LooksLike(shown_[base + c]);
+  }
   bool drawn = false;
-  for (int c = 1; c <= kTextColumns; ++c) {
-    Cell cell = CellOf(screen, row, c);
-    Cell& last = shown_[base + c - 1];
-    if (!full && cell.LooksLike(last)) continue;
+  int lastDrawn = -2;  // column (0-based) drawn last in this row
+  Cell previous;
+  for (int c = 0; c < kTextColumns; ++c) {
+    Cell cell = wanted[c];
     // A blank is written in the text colour in force, so that it needs no
     // colour switch of its own.
     if (cell.BackgroundOnly()) cell.fg = lastFg_;
-    DrawCell(row, c, cell);
+    bool draw = differs[c];
+    if (!draw && lastDrawn == c - 1) {
+      // A short gap of unchanged cells that look like the one just written
+      // costs fewer bytes written again than a cursor move around it.
+      for (int k = c; k < kTextColumns && k < c + kBridgedGap; ++k) {
+        Cell gap = wanted[k];
+        if (gap.BackgroundOnly()) gap.fg = lastFg_;
+        if (differs[k]) {
+          draw = true;
+          break;
+        }
+        if (gap.fg != previous.fg || gap.bg != previous.bg || gap.attribute != previous.attribute) break;
+      }
+    }
+    if (!draw) continue;
+    DrawCell(row, c + 1, cell);
     lastFg_ = cell.fg;
-    last = cell;
+    shown_[base + c] = cell;
+    previous = cell;
+    lastDrawn = c;
     drawn = true;
   }
   shownRows_[static_cast<size_t>(row - 1)] = screen.RowGeneration(row);
