@@ -19,7 +19,11 @@ CHECK_FILES = /usr/bin/g++ /usr/bin/cmake /usr/bin/pkg-config /usr/include/ncurs
               /usr/bin/tmux /usr/share/consolefonts/Unifont-APL8x16.psf.gz /usr/bin/clang++ \
               /usr/bin/python3
 
-.PHONY: all install build test unit-tests asan-tests demo bench fuzz clean
+# The benchmarks compare the console with picocom on the same line bytes.
+BENCH_PACKAGES = picocom
+BENCH_CHECK_FILES = /usr/bin/picocom
+
+.PHONY: all install bench-install build test unit-tests asan-tests demo bench fuzz clean
 
 all: build
 
@@ -31,6 +35,17 @@ install:
 	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $(PACKAGES) >/dev/null; \
 	  else \
 	    echo "Missing:$$missing"; echo "Please install: sudo apt-get install $(PACKAGES)"; exit 1; \
+	  fi; \
+	fi
+
+bench-install:
+	@missing=""; for f in $(BENCH_CHECK_FILES); do [ -e $$f ] || missing="$$missing $$f"; done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing benchmark packages (missing:$$missing)"; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $(BENCH_PACKAGES) >/dev/null; \
+	  else \
+	    echo "Missing:$$missing"; echo "Please install: sudo apt-get install $(BENCH_PACKAGES)"; exit 1; \
 	  fi; \
 	fi
 
@@ -56,7 +71,7 @@ demo: install $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS) --target trv_lk70 lk70sim
 	bash tools/demo.sh
 
-bench: build
+bench: build bench-install
 	bash bench/run.sh
 
 fuzz: install

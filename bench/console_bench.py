@@ -244,7 +244,7 @@ class Run:
                     self.model.feed(data)
                     self.burst_bytes += len(data)
                     self.last_output_ns = now
-                    if self.marker and self.marker_ns is None and self.marker in data:
+                    if self.marker and self.marker_ns is None and self.marker in self.model.row_text(0):
                         self.marker_ns = now
                     self.terminal_bytes += len(data)
                     if not CURSOR_ONLY.sub(b"", data):
@@ -313,7 +313,7 @@ def main():
     run.key(b"\r")
     run.wait_output(b"Strike", 15)
     run.pump(1.2)
-    run.marker = b"STATUS SCREEN"
+    run.marker = "STATUS SCREEN"
     run.key_ns = time.monotonic_ns()
     run.key(b" ")
     run.wait_output(b"STATUS", 15)

@@ -214,6 +214,9 @@ class Terminal:
             i += 1
         self.attrs = frozenset(attrs)
 
+    def row_text(self, row):
+        return "".join(cell.char for cell in self.cells[row])
+
     # ---------------------------------------------------------- updates
     def snapshot(self):
         return ([[cell.look() for cell in row] for row in self.cells],

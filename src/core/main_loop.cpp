@@ -83,7 +83,8 @@ bool Core::MainLoopPass() {
       ApplyLineSettings(c_);
     CollectReceived();
     ReceiveNotified = false;
-    busy = true;
+    // Not a reason for another pass: the rest of this one hands a complete
+    // reply on, and a partial one waits for the next byte.
   }
   StepTimeBase();
   // Cursor: a blink of one second period.

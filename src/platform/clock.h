@@ -24,6 +24,10 @@ class Clock {
   virtual int64_t MonotonicNs() = 0;
   // Local wall-clock time.
   virtual TimeOfDay Now() = 0;
+  // The hundredths of Now() alone, which the time base reads at every turn
+  // of the program: a time zone moves the clock by whole minutes, so they
+  // need no conversion to local time.
+  virtual int Hundredths() { return Now().hundredths; }
 };
 
 // The PC timer tick: 1193182 / 65536 Hz, about 18.2 per second.

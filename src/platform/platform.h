@@ -27,20 +27,26 @@ struct Platform {
   // Blocks until a byte, a key, a timer expiry or the deadline.
   // The screen is brought up to date first: a wait is when the operator
   // looks at it.
-  // Without watchKeyboard a typed key does not end the wait (keys held back
-  // while a poll is outstanding must not wake it again and again).
+  // A key typed during the wait is taken into the keyboard's queue at once,
+  // so that one held back while a poll is outstanding (watchKeyboard false)
+  // wakes one wait, not every wait after it; the caller reads it when it
+  // is ready to.
   void WaitUntil(int64_t deadlineNs, bool watchKeyboard = true) {
+    (void)watchKeyboard;
     screen.Present();
-    if (watchKeyboard && keysMayBeWaiting) keyboard.Collect();
     const int64_t keyDeadline = keyboard.PendingDeadlineNs();
-    serial.WaitForEvent(std::min(deadlineNs, keyDeadline), watchKeyboard ? keyboard.Fd() : -1);
-    keysMayBeWaiting = serial.KeyboardSignalled() || clock.MonotonicNs() >= keyDeadline;
+    serial.WaitForEvent(std::min(deadlineNs, keyDeadline), keyboard.Fd());
+    if (serial.KeyboardSignalled()) {
+      keyboard.Collect();
+      keysMayBeWaiting = true;
+    }
+    if (clock.MonotonicNs() >= keyDeadline) keysMayBeWaiting = true;
   }
 
-  // False while the keyboard is known to have nothing: the last wait
-  // watched it and nothing came, and the keys before were all taken. The
-  // main loop asks the keyboard only when this is true, so that a byte from
-  // the line does not cost a look at the keyboard as well.
+  // False while the keyboard is known to have nothing: since the main loop
+  // last found no key, no wait has seen one arrive. The main loop asks the
+  // keyboard only when this is true, so that a byte from the line or the
+  // end of a poll does not cost a look at the keyboard as well.
   bool keysMayBeWaiting = true;
 };
 

@@ -10,6 +10,12 @@ int64_t SystemClock::MonotonicNs() {
   return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
 }
 
+int SystemClock::Hundredths() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int>(ts.tv_nsec / 10'000'000);
+}
+
 TimeOfDay SystemClock::Now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);

@@ -10,6 +10,7 @@ class SystemClock : public Clock {
  public:
   int64_t MonotonicNs() override;
   TimeOfDay Now() override;
+  int Hundredths() override;
 };
 
 }  // namespace trv

@@ -126,6 +126,7 @@ int TermiosSerial::OpenDevice() {
   tio.c_cc[VTIME] = 0;
   tcsetattr(fd, TCSANOW, &tio);
   fd_ = fd;
+  modemLines_ = true;
   ApplyLine();
   ApplyModemLines(true);
   // Whatever waited on the device from before the port was opened is stale.
@@ -173,13 +174,14 @@ void TermiosSerial::ApplyLine() {
 }
 
 void TermiosSerial::ApplyModemLines(bool dtr) {
-  if (fd_ < 0) return;
-  // Devices without modem lines (a pty) refuse these; nothing to do then.
+  if (fd_ < 0 || !modemLines_) return;
+  // Devices without modem lines (a pty) refuse these with ENOTTY; they are
+  // not asked again until the device is opened anew.
   int raise = rtsRaised_ ? TIOCM_RTS : 0;
   int drop = rtsRaised_ ? 0 : TIOCM_RTS;
   if (dtr) raise |= TIOCM_DTR;
-  if (raise != 0) ioctl(fd_, TIOCMBIS, &raise);
-  if (drop != 0) ioctl(fd_, TIOCMBIC, &drop);
+  if (raise != 0 && ioctl(fd_, TIOCMBIS, &raise) != 0 && errno == ENOTTY) modemLines_ = false;
+  if (drop != 0 && modemLines_ && ioctl(fd_, TIOCMBIC, &drop) != 0 && errno == ENOTTY) modemLines_ = false;
 }
 
 void TermiosSerial::SetLine(uint32_t speed, int parityCode, int dataBits, int stopBits) {
@@ -288,9 +290,11 @@ bool TermiosSerial::TransmitDone() {
 }
 
 void TermiosSerial::Reception(bool on) {
-  // What the device holds arrived under the old setting: it is taken now,
-  // poll() or not (with reception off, the echo of our own frame).
-  ReadInput(true);
+  // What the device holds arrived under the old setting. Switching on, it
+  // is taken now, poll() or not: it is the echo of our own frame, heard
+  // while reception was off. Switching off, what poll() has announced is
+  // taken; anything later counts as heard while off.
+  ReadInput(on);
   receptionOn_ = on;
 }
 
@@ -306,7 +310,9 @@ void TermiosSerial::EmptyReceiveBuffer() {
 
 void TermiosSerial::EmptyTransmitBuffer() {
   txQueue_.clear();
-  if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
+  // The kernel holds characters only from a write not yet known to be sent.
+  if (fd_ >= 0 && txInFlight_) tcflush(fd_, TCOFLUSH);
+  txInFlight_ = false;
 }
 
 void TermiosSerial::SetRts(bool raised) {

@@ -116,6 +116,7 @@ class TermiosSerial : public SerialService {
   bool transmissionHeld_ = false;
   bool pumping_ = false;
   bool inputReady_ = false;        // poll() found the device readable
+  bool modemLines_ = true;         // the device has RTS and DTR (a pty has not)
   bool keyboardSignalled_ = true;  // the last wait saw the keyboard ready (or could not tell)
 
   int deadKeyboardFd_ = -1;   // a keyboard descriptor that hung up
