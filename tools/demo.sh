@@ -64,7 +64,12 @@ stop_simulator() {
 on_signal() {
   if [ -n "$console_pid" ]; then
     kill "-$1" "$console_pid" 2>/dev/null || true
-    wait "$console_pid" 2>/dev/null || true
+    # No blocking wait here: in a trap that interrupted the main wait, bash
+    # can miss the child's end and wait for ever.
+    for _ in $(seq 50); do
+      kill -0 "$console_pid" 2>/dev/null || break
+      sleep 0.1
+    done
     console_pid=""
   fi
   stop_simulator
@@ -76,7 +81,11 @@ trap 'on_signal TERM 143' TERM
 trap 'on_signal HUP 129' HUP
 
 rm -f "$demo/com1"
-"$simulator" --demo --address 1 --baud 9600 --parity EV --link "$demo/com1" --no-stdin \
+# The simulator also ends when this script does, however it ends (a closed
+# terminal can take the script before its traps run).
+pdeathsig=()
+if command -v setpriv >/dev/null 2>&1; then pdeathsig=(setpriv --pdeathsig TERM); fi
+"${pdeathsig[@]}" "$simulator" --demo --address 1 --baud 9600 --parity EV --link "$demo/com1" --no-stdin \
   --log "$demo/frames.log" >"$demo/lk70sim.out" 2>&1 </dev/null &
 simulator_pid=$!
 for _ in $(seq 100); do

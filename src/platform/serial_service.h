@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/wait_source.h"
+
 namespace trv {
 
 // Read marker: no character is waiting.
@@ -80,11 +82,19 @@ class SerialService {
   // Blocks until something may have happened: a byte arrives, a key is
   // pressed (on keyboardFd), a timer expires, or the monotonic deadline
   // passes. Pumps before returning.
+  // Every implementation also watches the wait sources added here.
   virtual void WaitForEvent(int64_t deadlineNs, int keyboardFd) = 0;
   // False when the last WaitForEvent watched the keyboard and saw nothing
   // arrive on it, so that nobody needs to ask it for keys until the next
   // wait; true where a service cannot tell.
   virtual bool KeyboardSignalled() const { return true; }
+
+  // Further descriptors for the same wait (not owned).
+  void AddWaitSource(WaitSource* source) { waitSources_.Add(source); }
+  void RemoveWaitSource(WaitSource* source) { waitSources_.Remove(source); }
+
+ protected:
+  WaitSources waitSources_;
 };
 
 }  // namespace trv

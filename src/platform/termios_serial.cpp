@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 namespace trv {
 
@@ -378,23 +379,27 @@ void TermiosSerial::WaitForEvent(int64_t deadlineNs, int keyboardFd) {
   if (open_ && fd_ < 0) wake = std::min(wake, nextReopenNs_);
   if (drainPending_) wake = std::min(wake, now + CharacterTimeNs());
 
-  pollfd fds[2];
-  nfds_t count = 0;
+  std::vector<pollfd>& fds = waitFds_;
+  fds.clear();
   int serialSlot = -1;
   if (fd_ >= 0) {
-    serialSlot = static_cast<int>(count);
+    serialSlot = static_cast<int>(fds.size());
     const bool writing = !transmissionHeld_ && !txQueue_.empty();
-    fds[count++] = pollfd{fd_, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0};
+    fds.push_back(pollfd{fd_, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0});
   }
   int keyboardSlot = -1;
   if (keyboardFd >= 0 && keyboardFd != deadKeyboardFd_) {
-    keyboardSlot = static_cast<int>(count);
-    fds[count++] = pollfd{keyboardFd, POLLIN, 0};
+    keyboardSlot = static_cast<int>(fds.size());
+    fds.push_back(pollfd{keyboardFd, POLLIN, 0});
   }
+  waitSources_.Collect(fds, wake);
 
   const int64_t waitNs = std::max<int64_t>(wake - now, 0);
   timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000), static_cast<long>(waitNs % 1'000'000'000)};
-  const int ready = ppoll(fds, count, wake == INT64_MAX ? nullptr : &timeout, nullptr);
+  const int ready = ppoll(fds.data(), fds.size(), wake == INT64_MAX ? nullptr : &timeout, nullptr);
+  if (ready < 0) {
+    for (pollfd& p : fds) p.revents = 0;  // interrupted: nothing is known to be ready
+  }
   constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
   if (ready > 0 && serialSlot >= 0 && (fds[serialSlot].revents & POLLIN)) inputReady_ = true;
   if (ready > 0 && serialSlot >= 0 && (fds[serialSlot].revents & kGone)) {
@@ -410,6 +415,7 @@ void TermiosSerial::WaitForEvent(int64_t deadlineNs, int keyboardFd) {
     // A terminal that went away would wake every wait at once from now on.
     deadKeyboardFd_ = keyboardFd;
   }
+  waitSources_.Serve(fds);
   Pump();
 }
 

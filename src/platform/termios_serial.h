@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/serial_service.h"
@@ -120,6 +121,7 @@ class TermiosSerial : public SerialService {
   bool keyboardSignalled_ = true;  // the last wait saw the keyboard ready (or could not tell)
 
   int deadKeyboardFd_ = -1;   // a keyboard descriptor that hung up
+  std::vector<pollfd> waitFds_;  // kept between waits to spare an allocation
   int64_t nextReopenNs_ = 0;
   int reconnections_ = 0;
   TickTimers timers_;

@@ -1,5 +1,7 @@
 #include "platform/virtual_time.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -234,10 +236,21 @@ int64_t VirtualSerial::NextWakeNs() const {
 }
 
 void VirtualSerial::WaitForEvent(int64_t deadlineNs, int /*keyboardFd*/) {
+  // Wait sources have real descriptors: they are looked at without
+  // sleeping, and their timers count in this clock's time.
+  std::vector<pollfd> fds;
+  int64_t sourceWake = INT64_MAX;
+  waitSources_.Collect(fds, sourceWake);
   if (deadlineNs > clock_.MonotonicNs()) {
-    clock_.AdvanceTo(std::min(deadlineNs, NextWakeNs()));
+    int64_t wake = std::min(deadlineNs, NextWakeNs());
+    if (sourceWake > clock_.MonotonicNs()) wake = std::min(wake, sourceWake);
+    clock_.AdvanceTo(wake);
+  }
+  if (!fds.empty() && ::poll(fds.data(), fds.size(), 0) < 0) {
+    for (pollfd& p : fds) p.revents = 0;
   }
   Pump();
+  waitSources_.Serve(fds);
 }
 
 }  // namespace trv
