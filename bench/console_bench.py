@@ -357,6 +357,7 @@ def main():
     elapsed = time.monotonic() - t0
     cpu1, bytes1, cycles1 = cpu_ns(run.pid), run.terminal_bytes, run.count_frames(cycle)
     pico1 = cpu_ns(run.picocom.pid) if run.picocom else 0
+    blink1 = run.blink_bytes
     run.end_update(time.monotonic_ns() + BURST_GAP_NS)
     steady_updates = list(run.updates)
     change = None
@@ -398,7 +399,7 @@ def main():
     print(f"poll_cycles {cycles}")
     print(f"terminal_bytes {bytes1 - bytes0}")
     print(f"terminal_bytes_per_cycle {(bytes1 - bytes0) / cycles:.1f}" if cycles else "terminal_bytes_per_cycle n/a")
-    print(f"cursor_blink_bytes {run.blink_bytes - blink0}")
+    print(f"cursor_blink_bytes {blink1 - blink0}")
     sent = sum(u[0] for u in steady_updates)
     fewest = sum(u[1] for u in steady_updates)
     print(f"steady_update_bytes {sent}")

@@ -223,6 +223,24 @@ class Terminal:
                 [[cell for cell in row] for row in self.cells],
                 (self.row, self.col), self.cursor_visible, (self.fg, self.bg, self.attrs))
 
+    def _reach(self, pos, r, c, state):
+        """Fewest bytes to put the cursor at (r, c) from pos: a move, or on
+        the same row, writing again the few unchanged cells between when
+        they need no attribute switch."""
+        move = len(f"\x1b[{r + 1};{c + 1}H")
+        if pos[0] != r or pos[1] > c:
+            return move
+        bridge = 0
+        for k in range(pos[1], c):
+            cell = self.cells[r][k]
+            blank = cell.look()[0] == " " and len(cell.look()) == 2
+            if not blank and (cell.fg, cell.bg, cell.attrs) != state:
+                return move
+            if blank and cell.bg != state[1]:
+                return move
+            bridge += len(cell.char.encode())
+        return min(move, bridge)
+
     def minimum_since(self, before):
         """(changed cells, fewest bytes) from the snapshot before to now."""
         looks, _, cursor, visible, state = before
@@ -236,7 +254,7 @@ class Terminal:
                     c += 1
                     continue
                 if pos != (r, c):
-                    total += len(f"\x1b[{r + 1};{c + 1}H")
+                    total += self._reach(pos, r, c, state)
                 while c < COLUMNS and self.cells[r][c].look() != looks[r][c]:
                     cell = self.cells[r][c]
                     want = (cell.fg, cell.bg, cell.attrs)
