@@ -19,6 +19,8 @@ constexpr int kMaxKeysPerPass = 256;
 // Scheduler calls in a row that change state without sending, after which
 // the loop waits for the next event before calling it again.
 constexpr int kMaxQuietSchedulerRuns = 8;
+// The loop looks at the clock at least every four seconds.
+constexpr int kMostCrossingsSleptOver = 8;
 
 constexpr const char* kNoCommunicationText = "No Communication ";
 // Row 2 column of each device's status text.
@@ -57,6 +59,7 @@ void Core::PrepareMainLoop() {
   WaitForStartOfSecond();
   HalfSecondTicks = 0;
   HalfSecondPhase = 0;  // the hundredths are at most 5 now
+  SyncTimeBase();
   CursorPhase = 0;
   std::fflush(nullptr);
 }
@@ -158,7 +161,10 @@ bool Core::MainLoopPass() {
 void Core::WaitForNextEvent() {
   // A key held back while a poll is outstanding must not wake the wait
   // again and again: the keyboard is watched only while keys can be read.
-  c_.platform.WaitUntil(NextHalfSecondCrossingNs(c_.platform.clock), !KeyboardHeld);
+  // Crossings at which nothing is due are slept over; the time base counts
+  // them when the loop wakes.
+  const int crossings = c_.poll.CrossingsUntilDue(kMostCrossingsSleptOver);
+  c_.platform.WaitUntil(NextHalfSecondCrossingNs(c_.platform.clock, crossings), !KeyboardHeld);
 }
 
 void Core::ExitSequence() {

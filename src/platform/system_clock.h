@@ -11,6 +11,7 @@ class SystemClock : public Clock {
   int64_t MonotonicNs() override;
   TimeOfDay Now() override;
   int Hundredths() override;
+  int HalfSecondOfDay() override;
 };
 
 }  // namespace trv
