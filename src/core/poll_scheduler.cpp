@@ -171,9 +171,9 @@ int Poll::CrossingsUntilDue(int most) const {
                        core.ScreenId == kCommUtilScreen;
   // The status refresh counts single steps; the other cases are not
   // waiting for a threshold of the time base.
-  if (!polling || StatusRefreshPending != 0 || FaultRecheckPending || core.EditActive ||
-      c_.link.RequestOutstanding)
-    return 1;
+  if (!polling || StatusRefreshPending != 0 || FaultRecheckPending || core.EditActive) return 1;
+  // The reply or its time-out ends the wait; nothing is due before.
+  if (c_.link.RequestOutstanding) return most;
   // The cases of the turn logic, for the counter as it will stand.
   for (int k = 1; k < most; ++k) {
     const int t = static_cast<int8_t>(core.HalfSecondTicks + k);
