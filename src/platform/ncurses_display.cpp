@@ -303,6 +303,9 @@ void NcursesDisplay::Leave() {
   if (!entered_) return;
   g_restore.active = 0;
   entered_ = false;
+  // The library believes the attributes are normal; ours may not be.
+  output_.ResetAttributes();
+  output_.SendTo(outFd_);
   curs_set(1);
   endwin();
   RemoveHandlers();

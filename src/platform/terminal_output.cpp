@@ -102,6 +102,12 @@ void TerminalOutput::Cell(int row, int column, const char* bytes, std::size_t le
 
 void TerminalOutput::MoveCursor(int row, int column) { Goto(row, column); }
 
+void TerminalOutput::ResetAttributes() {
+  lookKnown_ = false;
+  SetLook(0, -1, -1);
+  Put(orig_pair);
+}
+
 void TerminalOutput::SendTo(int fd) {
   const char* p = out_.data();
   std::size_t n = out_.size();

@@ -27,6 +27,9 @@ class TerminalOutput {
   // terminal's colour numbers (-1: none, on a terminal without colours).
   void Cell(int row, int column, const char* bytes, std::size_t length, unsigned long attrs,
             int fg, int bg);
+  // Attributes and colours back to the terminal's normal ones (on leaving:
+  // the updates never switch back by themselves).
+  void ResetAttributes();
   // Leaves the terminal's cursor at row, column.
   void MoveCursor(int row, int column);
   // Something else has moved the cursor.

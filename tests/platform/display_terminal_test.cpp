@@ -285,7 +285,9 @@ TEST_F(DisplayTerminalTest, AnUpdateSendsOnlyWhatTheChangedCellsNeed) {
   // The move to the cell, the letter in the colour still in force, the
   // move back to where the cursor stands.
   EXPECT_EQ(pty.Take(), "\x1b[5;6HO\x1b[7;1H");
+  // Leaving, the attributes go back to normal for the shell.
   screen.SetVideoMode(-1);
+  EXPECT_NE(pty.Take().find("\x1b[m"), std::string::npos);
 }
 
 // Where the terminal cannot underline in colour or has no colours, marks
