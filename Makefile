@@ -12,12 +12,13 @@ FUZZ_SECONDS ?= 60
 
 # Debian packages the build, the tests and the tools need.
 PACKAGES = g++ cmake make pkg-config libncurses-dev libpng-dev zlib1g-dev libgtest-dev \
-           tmux psf-unifont clang python3
+           tmux psf-unifont clang python3 libsnmp-dev snmpd snmp snmptrapd smitools
 # Each package is checked by a file it installs.
 CHECK_FILES = /usr/bin/g++ /usr/bin/cmake /usr/bin/pkg-config /usr/include/ncurses.h \
               /usr/include/png.h /usr/include/zlib.h /usr/include/gtest/gtest.h \
               /usr/bin/tmux /usr/share/consolefonts/Unifont-APL8x16.psf.gz /usr/bin/clang++ \
-              /usr/bin/python3
+              /usr/bin/python3 /usr/include/net-snmp/net-snmp-config.h /usr/sbin/snmpd \
+              /usr/bin/snmpwalk /usr/sbin/snmptrapd /usr/bin/smilint
 
 # The benchmarks compare the console with picocom on the same line bytes.
 BENCH_PACKAGES = picocom

@@ -178,6 +178,7 @@ class Run:
         term = "tmux-256color" if e2elib._knows_terminal("tmux-256color") else "screen"
         env = dict(os.environ, TERM=term, TRV_LK70_COM1=os.ttyname(self.line_slave))
         env.pop("TMUX", None)
+        env.pop("TRV_LK70_AGENTX", None)  # the figures are those without SNMP publication
         pid, master = pty.fork()
         if pid == 0:
             try:

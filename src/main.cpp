@@ -1,8 +1,13 @@
 // TRV_LK70: the program's entry. It takes no arguments.
 //
 // It puts the console on the machine's own services: the clock, the serial
-// line, the terminal it was started in (screen and keyboard).
+// line, the terminal it was started in (screen and keyboard), and the
+// host's system log. Two environment variables reach the station:
+// TRV_LK70_SYSLOG_FACILITY (LOCAL0 when unset; "off" for no system log) and
+// TRV_LK70_AGENTX (the AgentX socket of the host's snmpd; unset: no SNMP).
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #include "core/console.h"
 #include "core/fatal_error.h"
@@ -10,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/system_clock.h"
+#include "platform/system_log.h"
 #include "platform/termios_serial.h"
 #include "platform/tty_keyboard.h"
 
@@ -20,9 +26,21 @@ int main() {
   trv::Screen screen(&display);
   trv::TtyKeyboard keyboard(clock);
   trv::Platform platform{serial, screen, keyboard, clock};
+  const trv::SyslogFacilityChoice facility =
+      trv::ChooseSyslogFacility(std::getenv("TRV_LK70_SYSLOG_FACILITY"));
+  std::unique_ptr<trv::SyslogSystemLog> systemLog;
+  if (!facility.off) {
+    systemLog = std::make_unique<trv::SyslogSystemLog>(facility.facility);
+    platform.systemLog = systemLog.get();
+    if (facility.unknown)
+      systemLog->Write(trv::LogLevel::Warning, "TRV_LK70_SYSLOG_FACILITY names no facility; LOCAL0 is used");
+  }
   trv::Console console(platform);
+  console.station.Start(std::getenv("TRV_LK70_AGENTX"));
   try {
-    return console.core.Main();
+    const int status = console.core.Main();
+    console.station.Stop();
+    return status;
   } catch (const trv::FatalErrorExit& error) {
     // The terminal first, so that the message lands on the operator's
     // normal screen.

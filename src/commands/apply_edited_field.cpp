@@ -101,6 +101,7 @@ void Commands::ApplyEditedField() {
   if (acquisitionRun) return;
   frame.Append('\r');
   link.TransmitFrame();
+  c_.station.CommandSent();
 }
 
 }  // namespace trv

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "replies/replies.h"
 #include "screens/screens.h"
+#include "station/station.h"
 #include "terminal/terminal.h"
 
 namespace trv {
@@ -19,7 +20,8 @@ namespace trv {
 struct Console {
   explicit Console(Platform& p)
       : platform(p), core(*this), poll(*this), link(*this), replies(*this),
-        screens(*this), input(*this), terminal(*this), faults(*this), commands(*this) {}
+        screens(*this), input(*this), terminal(*this), faults(*this), commands(*this),
+        station(*this) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -36,6 +38,7 @@ struct Console {
   Terminal terminal;
   Faults faults;
   Commands commands;
+  Station station;  // publication to the station: SNMP and the system log (read-only)
 
   // Shorthands for the services.
   SerialService& serial() { return platform.serial; }

@@ -124,6 +124,7 @@ bool Core::MainLoopPass() {
   if (link.ReplyTimedOut) {
     if (IsPollingScreen(ScreenId)) {
       if (EditActive) {
+        c_.station.CommandUnanswered();
         EndFieldEdit();  // the unanswered frame was the operator's command
       } else {
         const int device = DeviceOfRequest(link.RequestType);

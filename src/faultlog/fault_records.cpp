@@ -34,6 +34,7 @@ void Faults::AddFaultRecord() {
   record->time.Format("%02d:%02d:%02d", now.hour % 100, now.minute % 100, now.second % 100);
   record->equipment = EquipmentOf(c_.link.RequestType);
   record->faultText = FaultTextOf(c_.poll.PollDevice, c_.replies.FaultFieldIndex);
+  c_.station.FaultRecorded(*record, c_.poll.PollDevice, c_.replies.FaultFieldIndex);
   SaveFaultLog();
 }
 

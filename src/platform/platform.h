@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/serial_service.h"
+#include "platform/system_log.h"
 
 namespace trv {
 
@@ -23,6 +24,8 @@ struct Platform {
   // Test hook: saving a data file fails once this many bytes are written,
   // as on a full disk (-1: never).
   long long failFileWritesAfterBytes = -1;
+  // The host's system log (not owned), or none.
+  SystemLog* systemLog = nullptr;
 
   // Blocks until a byte, a key, a timer expiry or the deadline.
   // The screen is brought up to date first: a wait is when the operator

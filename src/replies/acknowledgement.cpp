@@ -73,6 +73,7 @@ void Replies::AcknowledgementBranch() {
   if (entry != nullptr && entry->hasValue) {
     const int lockDevice = screenId == kPreselectScreen ? (s.SelectedDevice == kUnitA ? kUnitA : kUnitB) : device;
     if (answer.size() > static_cast<std::size_t>(entry->width > 0 ? entry->width : 0)) {
+      c_.station.CommandAnswered(false, answer);
       ShowCommandRefused(DeviceLocked[lockDevice] ? "LOCK" : "ERR");
       entry = nullptr;  // no side effect, no field update
     }
@@ -148,6 +149,7 @@ void Replies::AcknowledgementBranch() {
   }
 
   if (entry != nullptr) {
+    c_.station.CommandAnswered(true, answer);
     entry->value = s.EditBuffer;
     entry->drawn = 0;
     s.BlankSelectedField();

@@ -76,6 +76,7 @@ void Replies::TerminalBranch() {
   BoundedText<176>& reply = core.ResponseBuffer;
 
   if (!reply.Contains('>')) reply.SetAt(0, '>');
+  c_.station.TerminalReplyReceived(reply.view());
 
   const TerminalReplyKind kind = RetuneFromTerminalReply();
   const bool baudReply = kind == TerminalReplyKind::kBaudRate;

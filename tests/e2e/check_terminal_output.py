@@ -44,7 +44,7 @@ def steady_cursor():
 
 def marks_on_linux_console():
     rig = e2elib.Rig("marks-linux", ["--address", "1", "--baud", "9600", "--parity", "EV"])
-    rig.start_with_stored_settings(term="linux")
+    rig.start_with_stored_settings(env={"TERM": "linux"})
     screen = rig.tmux.wait_text(1, 20, "REDUNDANT CONFIGURATION - STATUS SCREEN", 15, styled=True)
     screen = rig.tmux.wait(lambda s: all(not s.cells[r - 1][c - 1].plain() for r, c in MARKED_CELLS),
                            10, "the marks at rows 7 to 10, column 4 shown by an attribute", styled=True)

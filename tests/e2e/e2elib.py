@@ -462,25 +462,29 @@ class Rig:
     def path(self, name):
         return os.path.join(self.workdir, name)
 
-    def start_console(self, term=None):
+    def start_console(self, env=None):
         """Runs the console in the pane; around it the pane records the line
         settings of the terminal before and after, and the exit status. The
         pane stays open afterwards so that the screen left behind can be
-        read. term: a TERM for the console other than the pane's."""
+        read. env: further environment variables of the console (the system
+        log is off unless env turns it on, so that test runs leave nothing
+        in the host's log)."""
         console = os.path.join(self.build, "trv_lk70")
-        term_setting = f"TERM={shlex.quote(term)} " if term else ""
+        variables = {"TRV_LK70_COM1": self.sim.link, "TRV_LK70_SYSLOG_FACILITY": "off"}
+        variables.update(env or {})
+        assignments = " ".join(f"{k}={shlex.quote(v)}" for k, v in variables.items())
         script = (
             "stty -a > stty.before; "
-            f"{term_setting}TRV_LK70_COM1={shlex.quote(self.sim.link)} {shlex.quote(console)}; "
+            f"{assignments} {shlex.quote(console)}; "
             "echo $? > exit.status.tmp; stty -a > stty.after; mv exit.status.tmp exit.status; "
             "printf 'console ended\\n'; exec sleep 3600"
         )
         self.tmux.start(f"sh -c {shlex.quote(script)}", self.workdir)
 
-    def start_with_stored_settings(self, term=None):
+    def start_with_stored_settings(self, env=None):
         """From launch to the first screen: Enter at the first question takes
         the stored settings, any key shortens the banner."""
-        self.start_console(term)
+        self.start_console(env)
         self.tmux.wait_contains("Use last values for program initialization", 10)
         self.tmux.keys("Enter")
         self.tmux.wait_contains("Strike any key when ready", 10)

@@ -1,0 +1,282 @@
+// The MIB's tables as data: which status fields are indicators and
+// readings, with their units, and how each column is taken from the
+// console's state.
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "core/console.h"
+#include "station/mib_objects.h"
+
+namespace trv {
+
+namespace {
+
+// The switch unit's indicators are its status fields 10..19, a unit's its
+// fields 13..25.
+constexpr int kSwitchFirstIndicator = 10, kSwitchIndicators = 10;
+constexpr int kUnitFirstIndicator = 13, kUnitIndicators = 13;
+constexpr int kHpvField = 12;
+
+// One reading: its status field, the unit of the shown text, and the unit
+// of the integer (the shown number times 10^decimals).
+struct ReadingRow {
+  int field;
+  const char* units;
+  int decimals;
+  const char* valueUnits;
+};
+
+constexpr ReadingRow kSwitchReadings[] = {
+    {0, "", 0, ""},  {1, "", 0, ""},  {2, "", 0, ""},  {3, "", 0, ""},  // ULS ULM DLS DLM
+    {4, "", 0, ""},  {5, "", 0, ""},                                     // ASA ASB (unit addresses)
+    {6, "V", 1, "0.1 V"}, {7, "V", 1, "0.1 V"}, {8, "V", 1, "0.1 V"}, {9, "V", 1, "0.1 V"},
+};
+constexpr ReadingRow kUnitReadings[] = {
+    {0, "MHz", 3, "kHz"},       {1, "", 0, ""},            {2, "dB", 1, "0.1 dB"},
+    {3, "MHz", 3, "kHz"},       {4, "dB", 1, "0.1 dB"},    {5, "", 0, ""},
+    {6, "C", 0, "degrees C"},   {7, "C", 0, "degrees C"},  {8, "C", 0, "degrees C"},
+    {9, "V", 1, "0.1 V"},       {10, "V", 1, "0.1 V"},     {11, "V", 1, "0.1 V"},
+    {kHpvField, "V", 1, "0.1 V"},
+};
+
+std::string Trimmed(std::string_view text) {
+  std::size_t a = 0, b = text.size();
+  while (a < b && (text[a] == ' ' || text[a] == '=')) ++a;
+  while (b > a && (text[b - 1] == ' ' || text[b - 1] == '=')) --b;
+  return std::string(text.substr(a, b - a));
+}
+
+// Texts from the line are shown as the screen shows them, but an SNMP
+// DisplayString holds printable ASCII only.
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (char ch : text) out += (ch >= 0x20 && ch < 0x7F) ? ch : '.';
+  return out;
+}
+
+long LeadingNumber(std::string_view text, bool& found) {
+  long value = 0;
+  std::size_t k = 0;
+  while (k < text.size() && text[k] == ' ') ++k;
+  found = false;
+  for (; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k) {
+    found = true;
+    if (value < 100000000) value = value * 10 + (text[k] - '0');
+  }
+  return value;
+}
+
+bool InConfiguration(const Console& c, int device) {
+  return c.settings.Redundant == 1 ? device >= 0 && device <= 2 : device == 1;
+}
+
+MibObject Integer(MibOid oid, long value, MibObject::Type type = MibObject::Type::Integer) {
+  MibObject o;
+  o.oid = std::move(oid);
+  o.type = type;
+  o.number = value;
+  return o;
+}
+
+MibObject Text(MibOid oid, std::string_view text) {
+  MibObject o;
+  o.oid = std::move(oid);
+  o.type = MibObject::Type::Text;
+  o.text = Printable(text);
+  return o;
+}
+
+MibOid Column(uint32_t table, uint32_t column, std::initializer_list<uint32_t> index) {
+  MibOid oid = MibOidOf({mib::kObjects, table, 1, column});
+  oid.insert(oid.end(), index.begin(), index.end());
+  return oid;
+}
+
+std::string_view IdentificationOf(Console& c, int device) {
+  return c.core.NoCommunication[device] ? c.station.LastIdentification[device].view()
+                                        : c.core.DeviceStatusText[device].view();
+}
+
+// Only units that report a 740R carry the HPV reading (as on the screen).
+bool HasHpv(Console& c, int device) { return IdentificationOf(c, device).find("740R") != std::string_view::npos; }
+
+void AddDevice(Console& c, int device, std::vector<MibObject>& out) {
+  for (uint32_t column = mib::kDeviceName; column <= mib::kDeviceLineParity; ++column) {
+    MibObject o = DeviceObject(c, column, device);
+    if (!o.oid.empty()) out.push_back(std::move(o));
+  }
+}
+
+void AddIndicators(Console& c, int device, std::vector<MibObject>& out) {
+  const int first = device == kSwitchUnit ? kSwitchFirstIndicator : kUnitFirstIndicator;
+  const int count = device == kSwitchUnit ? kSwitchIndicators : kUnitIndicators;
+  for (uint32_t column = mib::kIndicatorLabel; column <= mib::kIndicatorFaultText; ++column)
+    for (int field = first; field < first + count; ++field) out.push_back(IndicatorObject(c, column, device, field));
+}
+
+void AddReadings(Console& c, int device, std::vector<MibObject>& out) {
+  const bool switchUnit = device == kSwitchUnit;
+  const ReadingRow* rows = switchUnit ? kSwitchReadings : kUnitReadings;
+  const std::size_t count = switchUnit ? std::size(kSwitchReadings) : std::size(kUnitReadings);
+  const uint32_t d = static_cast<uint32_t>(device + 1);
+  for (std::size_t k = 0; k < count; ++k) {
+    const ReadingRow& row = rows[k];
+    if (!switchUnit && row.field == kHpvField && !HasHpv(c, device)) continue;
+    const ScreenField& f = c.screens.Status(device, row.field);
+    const uint32_t n = static_cast<uint32_t>(row.field + 1);
+    out.push_back(Text(Column(mib::kReadingTable, mib::kReadingLabel, {d, n}), Trimmed(f.label)));
+    out.push_back(Text(Column(mib::kReadingTable, mib::kReadingText, {d, n}), Trimmed(f.value.view())));
+    out.push_back(Text(Column(mib::kReadingTable, mib::kReadingUnits, {d, n}), row.units));
+    long value = 0;
+    if (ScaledNumber(f.value.view(), row.decimals, value))
+      out.push_back(Integer(Column(mib::kReadingTable, mib::kReadingValue, {d, n}), value));
+    out.push_back(Text(Column(mib::kReadingTable, mib::kReadingValueUnits, {d, n}), row.valueUnits));
+  }
+}
+
+}  // namespace
+
+MibOid MibOidOf(std::initializer_list<uint32_t> tail) {
+  MibOid oid = MibRoot();
+  oid.insert(oid.end(), tail.begin(), tail.end());
+  return oid;
+}
+
+long IndicatorStateOf(std::string_view shown) {
+  if (shown == "OK ") return mib::kIndicatorOk;
+  if (shown == "FLT") return mib::kIndicatorFault;
+  if (shown == "OK*") return mib::kIndicatorLatched;
+  if (shown == "N/A") return mib::kIndicatorNotApplicable;
+  return mib::kIndicatorUnknown;  // the template, before the first reply
+}
+
+bool ScaledNumber(std::string_view text, int decimals, long& value) {
+  std::size_t k = 0;
+  while (k < text.size() && text[k] == ' ') ++k;
+  bool negative = false;
+  if (k < text.size() && (text[k] == '+' || text[k] == '-')) negative = text[k++] == '-';
+  long whole = 0, fraction = 0;
+  int fractionDigits = 0;
+  bool digits = false;
+  for (; k < text.size() && std::isdigit(static_cast<unsigned char>(text[k])); ++k) {
+    digits = true;
+    if (whole > 10000000) return false;  // no reading of the screen is that large
+    whole = whole * 10 + (text[k] - '0');
+  }
+  if (k < text.size() && text[k] == '.') {
+    for (++k; k < text.size() && std::isdigit(static_cast<unsigned char>(text[k])); ++k) {
+      digits = true;
+      if (fractionDigits < decimals) {
+        fraction = fraction * 10 + (text[k] - '0');
+        ++fractionDigits;
+      }
+    }
+  }
+  // Only blanks may follow the number: "N/A", "OFF" or "XX.X" are no numbers.
+  for (; k < text.size(); ++k)
+    if (text[k] != ' ') return false;
+  if (!digits) return false;
+  for (; fractionDigits < decimals; ++fractionDigits) fraction *= 10;
+  long scale = 1;
+  for (int d = 0; d < decimals; ++d) scale *= 10;
+  value = whole * scale + fraction;
+  if (negative) value = -value;
+  return true;
+}
+
+int IndicatorPlaceOf(int device, int field) {
+  const int first = device == kSwitchUnit ? kSwitchFirstIndicator : kUnitFirstIndicator;
+  const int count = device == kSwitchUnit ? kSwitchIndicators : kUnitIndicators;
+  return field >= first && field < first + count ? field - first + 1 : 0;
+}
+
+MibObject DeviceObject(Console& c, uint32_t column, int device) {
+  const uint32_t d = static_cast<uint32_t>(device + 1);
+  MibOid oid = Column(mib::kDeviceTable, column, {d});
+  switch (column) {
+    case mib::kDeviceName: {
+      const char* name = device == kSwitchUnit ? "QBX-316 switch unit"
+                         : c.settings.Redundant != 1 ? "MXU-740 terminal"
+                         : device == kUnitA ? "MXU-740 unit A" : "MXU-740 unit B";
+      return Text(std::move(oid), name);
+    }
+    case mib::kDeviceAddress: {
+      bool found = false;
+      const long address = LeadingNumber(c.screens.CommUtil(device, 0).value.view(), found);
+      if (!found) return MibObject{};
+      return Integer(std::move(oid), address);
+    }
+    case mib::kDeviceIdentification:
+      return Text(std::move(oid), Trimmed(IdentificationOf(c, device)));
+    case mib::kDeviceCommState:
+      return Integer(std::move(oid), c.core.NoCommunication[device] ? mib::kNoCommunication : mib::kAnswering);
+    case mib::kDeviceStatusText:
+      return Text(std::move(oid), c.core.DeviceStatusText[device].view());
+    case mib::kDeviceFaultCount: {
+      const int first = device == kSwitchUnit ? kSwitchFirstIndicator : kUnitFirstIndicator;
+      const int count = device == kSwitchUnit ? kSwitchIndicators : kUnitIndicators;
+      long faults = 0;
+      for (int field = first; field < first + count; ++field)
+        if (c.screens.Status(device, field).value == "FLT") ++faults;
+      return Integer(std::move(oid), faults, MibObject::Type::Gauge);
+    }
+    case mib::kDeviceLineSpeed: {
+      bool found = false;
+      const long speed = LeadingNumber(c.screens.CommUtil(device, 1).value.view(), found);
+      if (!found) return MibObject{};
+      return Integer(std::move(oid), speed);
+    }
+    case mib::kDeviceLineParity: {
+      const std::string_view parity = c.screens.CommUtil(device, 2).value.view();
+      const long code = parity.starts_with("EV")   ? mib::kParityEven
+                        : parity.starts_with("OD") ? mib::kParityOdd
+                        : parity.starts_with("NO") ? mib::kParityNone
+                                                   : mib::kParityUnknown;
+      return Integer(std::move(oid), code);
+    }
+    default:
+      return MibObject{};
+  }
+}
+
+MibObject IndicatorObject(Console& c, uint32_t column, int device, int field) {
+  const uint32_t d = static_cast<uint32_t>(device + 1);
+  const uint32_t n = static_cast<uint32_t>(IndicatorPlaceOf(device, field));
+  MibOid oid = Column(mib::kIndicatorTable, column, {d, n});
+  const ScreenField& f = c.screens.Status(device, field);
+  switch (column) {
+    case mib::kIndicatorLabel: return Text(std::move(oid), Trimmed(f.label));
+    case mib::kIndicatorState: return Integer(std::move(oid), IndicatorStateOf(f.value.view()));
+    case mib::kIndicatorText: return Text(std::move(oid), f.value.view());
+    case mib::kIndicatorFaultText: return Text(std::move(oid), FaultTextOf(device, field));
+    default: return MibObject{};
+  }
+}
+
+std::vector<MibObject> PublishedObjects(Console& c) {
+  std::vector<MibObject> out;
+  out.reserve(512);
+  out.push_back(Integer(MibOidOf({mib::kObjects, mib::kConfiguration, 0}),
+                        c.settings.Redundant == 1 ? mib::kRedundant : mib::kSingle));
+  for (int device = 0; device < 3; ++device) {
+    if (!InConfiguration(c, device)) continue;
+    AddDevice(c, device, out);
+    AddIndicators(c, device, out);
+    AddReadings(c, device, out);
+  }
+  const Faults::Ring& log = c.faults.FaultLog;
+  out.push_back(Integer(MibOidOf({mib::kObjects, mib::kFaultLog, mib::kFaultCount, 0}),
+                        static_cast<long>(log.size()), MibObject::Type::Gauge));
+  const FaultRecord empty{};
+  const FaultRecord& newest = log.empty() ? empty : log.back();
+  out.push_back(Text(MibOidOf({mib::kObjects, mib::kFaultLog, mib::kFaultNewestDate, 0}), newest.date.view()));
+  out.push_back(Text(MibOidOf({mib::kObjects, mib::kFaultLog, mib::kFaultNewestTime, 0}), newest.time.view()));
+  out.push_back(
+      Text(MibOidOf({mib::kObjects, mib::kFaultLog, mib::kFaultNewestEquipment, 0}), newest.equipment.view()));
+  out.push_back(Text(MibOidOf({mib::kObjects, mib::kFaultLog, mib::kFaultNewestText, 0}), newest.faultText.view()));
+  std::sort(out.begin(), out.end(), [](const MibObject& a, const MibObject& b) { return a.oid < b.oid; });
+  return out;
+}
+
+}  // namespace trv
