@@ -30,17 +30,16 @@ struct Platform {
   // Blocks until a byte, a key, a timer expiry or the deadline.
   // The screen is brought up to date first: a wait is when the operator
   // looks at it.
-  // A key typed during the wait is taken into the keyboard's queue at once,
-  // so that one held back while a poll is outstanding (watchKeyboard false)
-  // wakes one wait, not every wait after it; the caller reads it when it
-  // is ready to.
+  // Without watchKeyboard a typed key does not end the wait (keys held back
+  // while a poll is outstanding must not wake it again and again); the
+  // keyboard is then looked at once the loop may read keys again.
   void WaitUntil(int64_t deadlineNs, bool watchKeyboard = true) {
-    (void)watchKeyboard;
     screen.Present();
     const int64_t keyDeadline = keyboard.PendingDeadlineNs();
-    serial.WaitForEvent(std::min(deadlineNs, keyDeadline), keyboard.Fd());
+    serial.WaitForEvent(std::min(deadlineNs, keyDeadline), watchKeyboard ? keyboard.Fd() : -1);
     if (serial.KeyboardSignalled()) {
-      keyboard.Collect();
+      // Taken at once, so that the next wait does not wake for them again.
+      if (watchKeyboard) keyboard.Collect();
       keysMayBeWaiting = true;
     }
     if (clock.MonotonicNs() >= keyDeadline) keysMayBeWaiting = true;
