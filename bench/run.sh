@@ -7,7 +7,12 @@
 # BENCH_LATENCY_SECONDS (the comm/util run that gathers most turn-around
 # samples, default 150), BENCH_IDLE_SECONDS (idle_cpu.sh, default 30),
 # BENCH_FAULT_RECORDS (the large fault log of the start-up run, default
-# 1000000).
+# 1000000), BENCH_KILLS (kills per start of the fault log's kill test,
+# default 500).
+#
+# After the console's runs (so as not to disturb their CPU figures) come the
+# fault log's figures (bench/fault_log_bench.py) and its kill test
+# (bench/kill_test.py), each printing a table of its own.
 #
 # The runs are independent (each its own simulator, line and terminal) and
 # run side by side; they spend nearly all their time waiting, so they do
@@ -20,12 +25,13 @@ SECONDS_PER_RUN=${BENCH_SECONDS:-60}
 LATENCY_SECONDS=${BENCH_LATENCY_SECONDS:-150}
 IDLE_SECONDS=${BENCH_IDLE_SECONDS:-30}
 FAULT_RECORDS=${BENCH_FAULT_RECORDS:-1000000}
+KILLS=${BENCH_KILLS:-500}
 
 if ! command -v picocom >/dev/null; then
   echo "bench: picocom is missing (make bench installs it)" >&2
   exit 1
 fi
-for program in trv_lk70 lk70sim; do
+for program in trv_lk70 lk70sim fault_log_driver; do
   if [ ! -x "$BUILD/$program" ]; then
     echo "bench: $BUILD/$program is missing; run 'make build' first" >&2
     exit 1
@@ -153,3 +159,8 @@ for row in rows:
 if any(v != "0" for v in exits.values()):
     print(f"note: exit status after F7 per run: {exits}")
 EOF
+
+echo
+python3 bench/fault_log_bench.py "$BUILD"
+echo
+python3 bench/kill_test.py "$BUILD" "$KILLS"

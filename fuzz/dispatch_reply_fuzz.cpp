@@ -8,32 +8,35 @@
 // sequences (fault latches, "None" pre-selects after values) are reached.
 // After every reply no field may hold more than its template's length, the
 // receive side must be empty, and the settings must stay in range.
+//
+// The platform doubles are made once per process and the console is made
+// again in their place for each input (a few microseconds), so that every
+// input starts from the state after start-up; recorded faults go to a
+// folder on tmpfs.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "core/console.h"
+#include "fuzz_scratch.h"
+#include "link/request_catalogue.h"
 #include "platform/virtual_time.h"
+#include "replies/reply_head.h"
 
 namespace {
 
 using namespace trv;
 
-std::filesystem::path ScratchDir() {
-  static std::filesystem::path dir = [] {
-    std::string templ = (std::filesystem::temp_directory_path() / "trv_reply_fuzz_XXXXXX").string();
-    char* made = mkdtemp(templ.data());
-    if (made == nullptr) std::abort();
-    return std::filesystem::path(made);
-  }();
-  return dir;
-}
-
-constexpr const char* kIdentifications[] = {"316 SW_1.04", "QBX-316 SW_2.00", "740R SW_1.00", "740K SW_3.1"};
+// Short and long identifications: the software and model checks read the
+// whole text as received, the screen its first 17 characters.
+constexpr const char* kIdentifications[] = {"316 SW_1.04", "QBX-316 SW_2.00", "740R SW_1.00", "740K SW_3.1",
+                                            "TRV QBX-316R SW_1.02 REV C", "TRV MXU-740 SW_2.10 BAND K"};
 
 void Check(bool ok) {
   if (!ok) std::abort();
@@ -47,25 +50,42 @@ void CheckTable(const ScreenField* fields, const ScreenField* initial, int count
   }
 }
 
+
+// What lives for the whole run: the platform doubles and the room for the
+// console.
+struct Environment {
+  VirtualClock clock;
+  VirtualKeyboard keyboard{clock};
+  VirtualSerial serial{clock};
+  Screen screen{nullptr};
+  Platform platform{serial, screen, keyboard, clock, fuzz::ScratchFolder()};
+  Console pristine{platform};  // templates and limits as at start
+  alignas(Console) unsigned char room[sizeof(Console)];
+  Console* console = nullptr;
+
+  Environment() { serial.Open(0, kSerialBufferSize, kSerialBufferSize); }
+  // A console as after start-up, on platform doubles put back to their start.
+  Console& Fresh() {
+    if (console != nullptr) std::destroy_at(console);
+    unlink((platform.dataDir / "trv_lk.flt").c_str());
+    serial.sent.clear();
+    serial.EmptyReceiveBuffer();
+    serial.ReleaseTimers();
+    serial.RegisterReceiveCallback(nullptr);
+    serial.line = LineSettings{};
+    screen.SetVideoMode(18);
+    console = std::construct_at(reinterpret_cast<Console*>(room), platform);
+    return *console;
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  VirtualClock clock;
-  VirtualKeyboard keyboard(clock);
-  VirtualSerial serial(clock);
-  Screen screen(nullptr);
-  screen.SetVideoMode(18);
-  Platform platform{serial, screen, keyboard, clock, ScratchDir()};
-  static Console* pristine = [] {  // templates and limits as at start
-    static VirtualClock pClock;
-    static VirtualKeyboard pKeyboard(pClock);
-    static VirtualSerial pSerial(pClock);
-    static Screen pScreen(nullptr);
-    static Platform pPlatform{pSerial, pScreen, pKeyboard, pClock, ScratchDir()};
-    return new Console(pPlatform);
-  }();
-  Console c(platform);
-  serial.Open(0, kSerialBufferSize, kSerialBufferSize);
+  static Environment* environment = new Environment();
+  const Console* pristine = &environment->pristine;
+  Screen& screen = environment->screen;
+  Console& c = environment->Fresh();
   c.settings.Redundant = 1;
   c.settings.BaudIndex = 0;
   c.settings.BaudText = "9600";
@@ -87,13 +107,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c.core.EditActive = (state & 0x08) != 0;
     c.poll.PollDevice = static_cast<uint8_t>((state >> 4) % 3);
     if (state & 0x40) {
-      for (int d = 0; d < 3; ++d) c.core.DeviceStatusText[d] = kIdentifications[(d + (state >> 7)) % 4];
+      for (int d = 0; d < 3; ++d) c.core.SetIdentification(d, kIdentifications[(d + 3 * (state >> 7)) % 6]);
     }
     if (c.core.ScreenId == kTerminalScreen) screen.SetTextWindow(3, 2, 23, 50);
     else screen.SetTextWindow(1, 1, 30, 80);
     c.core.KeyboardHeld = true;
-    c.core.ResponseBuffer = reply;
+    // Every byte reaches the decoders as received, NUL included.
+    c.core.ResponseBuffer.AssignBytes(reply);
     c.core.ResponseWritePos = c.core.ResponseBuffer.size();
+
+    // The head check on the frame this request type sends: a reply it takes
+    // starts within the reply.
+    if (const RequestInfo* request = FindRequest(requestType)) {
+      std::string frame = "<" + std::to_string(1 + c.poll.PollDevice) + "/" + request->text;
+      const ReplyHeadVerdict verdict = CheckReplyHead(c.core.ResponseBuffer.view(), frame);
+      Check(!verdict.answers || verdict.headStart < c.core.ResponseBuffer.size());
+    }
 
     const bool pollBranch = c.core.ScreenId != kTerminalScreen && !c.core.EditActive;
     c.replies.DispatchReply();

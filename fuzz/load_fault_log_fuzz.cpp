@@ -1,53 +1,66 @@
-// Fuzz target: arbitrary contents of trv_lk.flt are loaded and saved again.
-// Every record must fit its fields, and a second load of the saved file must
-// give the same records (the file format round-trips whatever was read).
-#include <unistd.h>
-
+// Fuzz target: arbitrary contents of trv_lk.flt are read into the list and
+// written out again. Every record must fit its fields; the text written,
+// read again, must give the very same records; and how the file is cut into
+// blocks while reading must not matter.
+//
+// The first input byte chooses where the reading blocks end; the rest is
+// the file. Everything stays in memory: the loader reads the file through
+// the same parser, block by block.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
+#include <string_view>
 
-#include "core/console.h"
-#include "platform/virtual_time.h"
+#include "faultlog/fault_file_parser.h"
+#include "faultlog/fault_list.h"
 
 namespace {
 
-std::filesystem::path ScratchDir() {
-  static std::filesystem::path dir = [] {
-    std::string templ = (std::filesystem::temp_directory_path() / "trv_flt_fuzz_XXXXXX").string();
-    char* made = mkdtemp(templ.data());
-    if (made == nullptr) std::abort();
-    return std::filesystem::path(made);
-  }();
-  return dir;
+using namespace trv;
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+bool SameRecords(const FaultList& a, const FaultList& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a.LineAt(i) != b.LineAt(i)) return false;
+  return true;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace trv;
-  const std::filesystem::path dir = ScratchDir();
-  {
-    std::FILE* f = std::fopen((dir / "trv_lk.flt").c_str(), "wb");
-    if (f == nullptr) std::abort();
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
-  VirtualClock clock;
-  VirtualKeyboard keyboard(clock);
-  VirtualSerial serial(clock);
-  Screen screen(nullptr);
-  Platform platform{serial, screen, keyboard, clock, dir};
-  Console first(platform);
-  first.faults.LoadFaultLog();
-  for (const FaultRecord& r : first.faults.FaultLog) {
-    if (r.date.size() > 8 || r.time.size() > 8 || r.equipment.size() > 7 || r.faultText.size() > 33) std::abort();
-  }
-  first.faults.SaveFaultLog();
-  Console second(platform);
-  second.faults.LoadFaultLog();
-  if (second.faults.FaultLog.size() < first.faults.FaultLog.size()) std::abort();
+  if (size == 0) return 0;
+  const std::size_t blockSize = 1 + data[0] % 97;
+  const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  // The lists live for the whole run, as the console's does; clear() is the
+  // cheap reset.
+  static FaultList whole, inBlocks, again;
+  whole.clear();
+  inBlocks.clear();
+  again.clear();
+
+  FaultFileParser wholeParser(whole);
+  wholeParser.Feed(file);
+  const bool cut = wholeParser.Finish();
+  Check(cut == (!file.empty() && file.back() != '\n'));
+
+  FaultFileParser blockParser(inBlocks);
+  for (std::size_t at = 0; at < file.size(); at += blockSize) blockParser.Feed(file.substr(at, blockSize));
+  Check(blockParser.Finish() == cut);
+  Check(SameRecords(whole, inBlocks));
+
+  for (const FaultRecord& r : whole)
+    Check(r.date.size() <= 8 && r.time.size() <= 8 && r.equipment.size() <= 7 && r.faultText.size() <= 33);
+
+  std::string written;
+  AppendFileText(whole.TakeSnapshot(), 0, whole.size(), written);
+  FaultFileParser againParser(again);
+  againParser.Feed(written);
+  Check(!againParser.Finish());
+  Check(SameRecords(whole, again));
   return 0;
 }

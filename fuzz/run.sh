@@ -6,6 +6,10 @@
 #   fuzz/run.sh [SECONDS [TARGET...]]
 #
 # With target names (such as dispatch_reply_fuzz) only those are run.
+# FUZZ_WORKERS (default 4) processes fuzz each target at once, sharing its
+# corpus; FUZZ_PARALLEL=1 runs the targets at the same time instead of one
+# after another. Each target's executions per second (all workers together)
+# are printed at its end.
 # Objects, programs, corpora and findings go to build-fuzz/ at the top of the
 # checkout. A target's seeds are taken from fuzz/corpus/<target>/ and its
 # dictionary from fuzz/<target>.dict when they exist. The script ends with a
@@ -18,6 +22,8 @@ ONLY=("$@")
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 OUT="$ROOT/build-fuzz"
 JOBS="${JOBS:-$(nproc)}"
+WORKERS="${FUZZ_WORKERS:-4}"
+PARALLEL="${FUZZ_PARALLEL:-0}"
 
 if ! command -v clang++ >/dev/null 2>&1; then
   if [ "$(id -u)" = 0 ]; then
@@ -70,7 +76,46 @@ for src in "${SOURCES[@]}"; do
 done
 for pid in "${pids[@]}"; do wait "$pid"; done
 
+# Runs one built target with its workers; prints its figures; the exit
+# status tells whether a fault was found.
+run_target() {
+  local name="$1"
+  local corpus="$OUT/corpus/$name" findings="$OUT/findings/$name"
+  mkdir -p "$corpus" "$findings"
+  local args=(-max_total_time="$SECONDS_PER_TARGET" -print_final_stats=1 -artifact_prefix="$findings/")
+  [ -f "$ROOT/fuzz/$name.dict" ] && args+=(-dict="$ROOT/fuzz/$name.dict")
+  local dirs=("$corpus")
+  [ -d "$ROOT/fuzz/corpus/$name" ] && dirs+=("$ROOT/fuzz/corpus/$name")
+  echo "== $name: running for ${SECONDS_PER_TARGET}s with $WORKERS workers"
+  # Each target runs in a scratch working directory (its workers' logs, any
+  # data file), removed afterwards; the targets keep their own data files on
+  # tmpfs.
+  local scratch
+  scratch="$(mktemp -d)"
+  local pids=() w failed=0
+  for ((w = 0; w < WORKERS; w++)); do
+    (cd "$scratch" && exec env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+       "$OUT/$name" "${args[@]}" "${dirs[@]}") >"$scratch/worker-$w.log" 2>&1 &
+    pids+=($!)
+  done
+  for ((w = 0; w < WORKERS; w++)); do
+    if ! wait "${pids[$w]}"; then failed=1; fi
+  done
+  cat "$scratch"/worker-*.log >"$OUT/$name.log"
+  if [ "$failed" != 0 ]; then
+    echo "== $name: FAULT FOUND; see $OUT/$name.log and $findings/" >&2
+    grep -h -A 30 -E '^==[0-9]+==ERROR|runtime error|deadly signal' "$scratch"/worker-*.log | head -n 60 >&2 || true
+  fi
+  awk -v name="$name" '
+    /^stat::number_of_executed_units:/ { runs += $2 }
+    /^stat::average_exec_per_sec:/ { rate += $2 }
+    END { printf "== %s: %d runs, %d executions per second (all workers)\n", name, runs, rate }' "$OUT/$name.log"
+  rm -rf "$scratch"
+  return "$failed"
+}
+
 status=0
+names=()
 for target_src in "$ROOT"/fuzz/*_fuzz.cpp; do
   [ -e "$target_src" ] || continue
   name="$(basename "$target_src" .cpp)"
@@ -81,25 +126,13 @@ for target_src in "$ROOT"/fuzz/*_fuzz.cpp; do
     status=1
     continue
   fi
-  corpus="$OUT/corpus/$name"
-  findings="$OUT/findings/$name"
-  mkdir -p "$corpus" "$findings"
-  args=(-max_total_time="$SECONDS_PER_TARGET" -print_final_stats=1 -artifact_prefix="$findings/")
-  [ -f "$ROOT/fuzz/$name.dict" ] && args+=(-dict="$ROOT/fuzz/$name.dict")
-  dirs=("$corpus")
-  [ -d "$ROOT/fuzz/corpus/$name" ] && dirs+=("$ROOT/fuzz/corpus/$name")
-  echo "== $name: running for ${SECONDS_PER_TARGET}s"
-  # Each target runs in a scratch working directory: data files that the
-  # console writes stay out of the checkout.
-  scratch="$(mktemp -d)"
-  if ! (cd "$scratch" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        "$OUT/$name" "${args[@]}" "${dirs[@]}") 2>"$OUT/$name.log"; then
-    echo "== $name: FAULT FOUND; see $OUT/$name.log and $findings/" >&2
-    tail -n 40 "$OUT/$name.log" >&2
-    status=1
-  else
-    grep -E '^stat::number_of_executed_units|Done [0-9]+ runs' "$OUT/$name.log" | sed "s/^/== $name: /"
-  fi
-  rm -rf "$scratch"
+  names+=("$name")
 done
+if [ "$PARALLEL" = 1 ]; then
+  pids=()
+  for name in "${names[@]}"; do run_target "$name" & pids+=($!); done
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+else
+  for name in "${names[@]}"; do run_target "$name" || status=1; done
+fi
 exit "$status"

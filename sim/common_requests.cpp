@@ -73,7 +73,7 @@ Answer ParityRequest(Model&, Device& device, const Request& request) {
                 }};
 }
 
-Answer LockMode(Model&, Device& device, const Request& request) {
+Answer LockMode(Model& model, Device& device, const Request& request) {
   if (!request.argument.empty()) {
     const std::string arg = Upper(request.argument);
     if (arg == "LK" || arg == "L" || arg == "LOCK") {
@@ -84,6 +84,7 @@ Answer LockMode(Model&, Device& device, const Request& request) {
       return Invalid();
     }
   }
+  if (model.longLockTexts) return Value(device.locked ? "LOCKED" : "ENABLED");
   return Value(device.locked ? "LK" : "EN");
 }
 

@@ -232,11 +232,19 @@ const char* Controller::HelpText() {
   address DEV N                 device address 0-255
   option DEV NAME on|off        unit option fitted or absent: rfj rsw lfe lpe xfe clna hpa
   mode DEV MODE [COUNT]         how DEV answers: normal silent question garbage split
-                                overlong noend; COUNT replies, or until changed
+                                overlong noend late junk; COUNT replies, or until changed
   garbage [N]                   put N random bytes on the line now (default 16)
   inject TEXT                   put TEXT on the line now (\r \n \t \\ \xNN escapes)
   turnaround MS                 delay before a reply starts
-  split PARTS PAUSE_MS          how "split" replies are cut
+  split PARTS PAUSE_MS          how "split" replies are cut (PARTS 0: at every byte)
+  late MS                       when the end mark of a "late" reply arrives after the request
+                                (default 1977, the console's time-out at 9600 baud)
+  junk N                        length of the junk burst of a "junk" reply (default 300)
+  fault-bytes printable|raw|filled
+                                how fault characters are formed: printable (default), raw
+                                (only the set bits, NUL when all is well) or filled (set bits
+                                plus 0x08: CR, LF for two faults at once), as on a 7-bit line
+  lock-texts short|long         LM_ answers LK/EN (default) or LOCKED/ENABLED
   overlong N                    length of "overlong" replies
   parity-mismatch answer|silent what a device does with a request read with parity errors
   drift on|off                  readings wander (demo)
@@ -444,10 +452,28 @@ std::string Controller::Execute(const std::string& commandLine, int64_t nowNs) {
   if (cmd == "split") {
     const auto parts = w.size() == 3 ? ParseNumber(w[1]) : std::nullopt;
     const auto pause = w.size() == 3 ? ParseNumber(w[2]) : std::nullopt;
-    if (!parts || !pause || *parts < 2 || *parts > 100 || *pause < 0 || *pause > 60000)
-      return Error("usage: split PARTS PAUSE_MS");
+    if (!parts || !pause || (*parts < 2 && *parts != 0) || *parts > 100 || *pause < 0 || *pause > 60000)
+      return Error("usage: split PARTS PAUSE_MS (PARTS 0: every byte)");
     model_.splitParts = static_cast<int>(*parts);
     model_.splitPauseNs = static_cast<int64_t>(*pause * 1e6);
+    return "ok\n";
+  }
+  if (cmd == "fault-bytes") {
+    const auto style = w.size() == 2 ? ParseFaultBytes(w[1]) : std::nullopt;
+    if (!style) return Error("usage: fault-bytes printable|raw|filled");
+    model_.faultBytes = *style;
+    return "ok\n";
+  }
+  if (cmd == "lock-texts") {
+    if (w.size() != 2 || (w[1] != "short" && w[1] != "long")) return Error("usage: lock-texts short|long");
+    model_.longLockTexts = w[1] == "long";
+    return "ok\n";
+  }
+  if (cmd == "late" || cmd == "junk") {
+    const auto v = w.size() == 2 ? ParseNumber(w[1]) : std::nullopt;
+    if (!v || *v < 0 || *v > 60000) return Error("usage: " + cmd + " N");
+    if (cmd == "late") model_.lateNs = static_cast<int64_t>(*v * 1e6);
+    else model_.junkLength = static_cast<std::size_t>(*v);
     return "ok\n";
   }
   if (cmd == "parity-mismatch") {

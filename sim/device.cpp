@@ -41,7 +41,9 @@ constexpr std::array<const char*, 9> kLegacySwitchTexts = {
 constexpr std::array<const char*, 2> kLegacyUnitTexts = {"2.03", "740R SW_1.00"};
 
 struct ModeName { ReplyMode mode; const char* name; };
-constexpr std::array<ModeName, 7> kModeNames = {{
+constexpr std::array<ModeName, 9> kModeNames = {{
+    {ReplyMode::Late, "late"},
+    {ReplyMode::Junk, "junk"},
     {ReplyMode::Normal, "normal"},
     {ReplyMode::Silent, "silent"},
     {ReplyMode::Question, "question"},
@@ -135,6 +137,20 @@ Device MakeTerminal(const std::string& name, int address) {
   u.preselects[1] = Preselect{true, 6250.0, 4025.0, 2.5, 10.0};
   u.preselects[2] = Preselect{false, 0, 0, 0, 0};
   return d;
+}
+
+const char* FaultBytesName(FaultBytes style) {
+  switch (style) {
+    case FaultBytes::Raw: return "raw";
+    case FaultBytes::Filled: return "filled";
+    default: return "printable";
+  }
+}
+
+std::optional<FaultBytes> ParseFaultBytes(const std::string& name) {
+  for (FaultBytes style : {FaultBytes::Printable, FaultBytes::Raw, FaultBytes::Filled})
+    if (name == FaultBytesName(style)) return style;
+  return std::nullopt;
 }
 
 }  // namespace lk70sim

@@ -39,7 +39,19 @@ enum class ReplyMode {
   Split,     // the normal reply in several parts with pauses between them
   Overlong,  // the normal reply padded far beyond any receive buffer
   NoEnd,     // the normal reply without its closing "]"
+  Late,      // the normal reply, its end mark arriving just as the console's time-out runs out
+  Junk,      // a burst of junk without "]" longer than any receive buffer, then the normal reply
 };
+
+// How fault-status characters are formed by software that has
+// not-applicable bits.
+enum class FaultBytes {
+  Printable,  // unused bits filled so the character is printable where it can be
+  Raw,        // only the bits that are set: NUL when all is well
+  Filled,     // the bits set plus 0x08: two faults at once are often CR or LF
+};
+const char* FaultBytesName(FaultBytes style);
+std::optional<FaultBytes> ParseFaultBytes(const std::string& name);
 const char* ReplyModeName(ReplyMode mode);
 std::optional<ReplyMode> ParseReplyMode(const std::string& name);
 

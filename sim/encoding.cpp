@@ -66,6 +66,10 @@ char FaultCharacter(uint8_t bits, uint8_t usedMask, bool legacy) {
   return static_cast<char>(bits | 0x08);
 }
 
+char RawFaultCharacter(uint8_t bits, bool filled) {
+  return static_cast<char>((bits & 0x7F) | (filled ? 0x08 : 0x00));
+}
+
 std::string FixedNumber(double value, int decimals) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, value);

@@ -33,6 +33,10 @@ unsigned VoltageByte(std::optional<double> volts, unsigned factor);
 // use so that the character is printable where it can be, and never sends
 // NUL, carriage return, line feed, "?", "]" or "_".
 char FaultCharacter(uint8_t bits, uint8_t usedMask, bool legacy);
+// The same character as real equipment on a 7-bit line often sends it:
+// raw, the set bits alone (NUL for a healthy position); filled, the set
+// bits plus 0x08 (CR for two faults 0x01 and 0x04, LF for 0x02).
+char RawFaultCharacter(uint8_t bits, bool filled);
 
 // "12.5", "5" (no trailing zeros): how pre-select values are listed.
 std::string CompactNumber(double value, int decimals);

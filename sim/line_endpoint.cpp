@@ -47,6 +47,9 @@ void LineEndpoint::FrameComplete(int64_t atNs) {
   rec.heard = frameLine_;
   if (overflow_) {
     rec.outcome = "frame too long";
+  } else if (replay_.Active()) {
+    rec.outcome = "replay";
+    for (const ReplayPlayer::Due& d : replay_.OnFrame(partial_, atNs)) Inject(d.bytes, d.atNs);
   } else {
     Exchange ex = model_.HandleFrame(partial_, frameLine_);
     rec.device = ex.device;
@@ -79,6 +82,11 @@ void LineEndpoint::Inject(const std::string& bytes, int64_t atNs) {
   out.readAs = facing->line.parity;
   out.parts.push_back({0, bytes});
   Schedule(std::move(out), atNs);
+}
+
+void LineEndpoint::StartReplay(ReplayScript script, int64_t nowNs) {
+  replay_ = ReplayPlayer(std::move(script));
+  for (const ReplayPlayer::Due& d : replay_.Start(nowNs)) Inject(d.bytes, d.atNs);
 }
 
 bool LineEndpoint::PopDue(int64_t nowNs, ScheduledByte& out) {

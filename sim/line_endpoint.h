@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model.h"
+#include "replay.h"
 
 namespace lk70sim {
 
@@ -45,6 +46,10 @@ class LineEndpoint {
   // Unsolicited characters (garbage on the line), starting at atNs, paced
   // at the speed the switch unit or terminal faces the line with.
   void Inject(const std::string& bytes, int64_t atNs);
+  // From nowNs on the script is the equipment: its chunks go on the line at
+  // their times, and the model answers nothing.
+  void StartReplay(ReplayScript script, int64_t nowNs);
+  bool Replaying() const { return replay_.Active(); }
 
   // The next scheduled character if it is due at nowNs.
   bool PopDue(int64_t nowNs, ScheduledByte& out);
@@ -74,6 +79,7 @@ class LineEndpoint {
   struct Change { int64_t atNs; std::function<void(Model&)> apply; };
   std::deque<Change> changes_;
   std::vector<FrameRecord> frames_;
+  ReplayPlayer replay_;
 };
 
 }  // namespace lk70sim

@@ -25,6 +25,7 @@
 #include "encoding.h"
 #include "line_endpoint.h"
 #include "model.h"
+#include "replay.h"
 #include "scenario.h"
 #include "sim_port.h"
 
@@ -62,6 +63,10 @@ Equipment:
   --mode DEV=MODE        reply mode at start (see "mode" below)
   --parity-mismatch M    answer (default) or silent: what a device does with a
                          request read with parity errors
+  --fault-bytes STYLE    fault characters printable (default), raw (only the
+                         bits set: NUL when all is well) or filled (the bits
+                         plus 0x08: two faults at once are often CR or LF)
+  --lock-texts long      LM_ answers LOCKED/ENABLED instead of LK/EN
   --seed N               seed of the random numbers (garbage, demo activity)
 
 Line:
@@ -73,6 +78,8 @@ Control and scenarios:
   --control PATH         accept control commands on a unix socket at PATH
   --no-stdin             do not read control commands from standard input
   --scenario FILE        run the timed steps of FILE (see below)
+  --replay FILE          play FILE's timed byte chunks as the equipment (see
+                         sim/README.md); the simulated devices stay silent
   --log FILE             log every received frame with a timestamp
   --drift                readings wander
   --flaky                faults come and go
@@ -126,7 +133,7 @@ struct Options {
   int address = 1;
   Line line;
   std::vector<std::string> startCommands;  // control commands run before the line opens
-  std::string device, link, control, scenario, log;
+  std::string device, link, control, scenario, log, replay;
   bool readStdin = true, verbose = false, legacy = false;
   double turnaroundMs = 5;
   uint64_t seed = 0;
@@ -222,6 +229,12 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
       o.startCommands.push_back("mode " + dev + " " + list[0]);
+    } else if (a == "--fault-bytes") {
+      o.startCommands.push_back("fault-bytes " + value());
+    } else if (a == "--lock-texts") {
+      o.startCommands.push_back("lock-texts " + value());
+    } else if (a == "--replay") {
+      o.replay = value();
     } else if (a == "--parity-mismatch") {
       o.startCommands.push_back("parity-mismatch " + value());
     } else if (a == "--seed") {
@@ -335,6 +348,11 @@ class Program {
       std::cerr << "lk70sim: scenario: " << error << "\n";
       return 2;
     }
+    ReplayScript replay;
+    if (!o_.replay.empty() && !replay.Load(o_.replay, error)) {
+      std::cerr << "lk70sim: replay: " << error << "\n";
+      return 2;
+    }
     port_ = o_.device.empty() ? SimPort::OpenPty(error) : SimPort::OpenDevice(o_.device, FacingLine(), error);
     if (!port_) {
       std::cerr << "lk70sim: " << error << "\n";
@@ -358,6 +376,7 @@ class Program {
     std::cout << port_->path() << std::endl;
     std::cerr << "lk70sim: " << (model_.redundant() ? "redundant system" : "single terminal") << " on "
               << port_->path() << (o_.link.empty() ? "" : " (" + o_.link + ")") << "; type \"help\" for commands\n";
+    if (!o_.replay.empty()) line_.StartReplay(std::move(replay), NowNs());
     const int status = Loop();
     Cleanup();
     return status;

@@ -1,5 +1,6 @@
 #include "model.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "requests.h"
@@ -153,10 +154,26 @@ Outgoing Model::Shape(Device& device, const Request& request, Answer answer) {
     case ReplyMode::NoEnd:
       bytes.pop_back();
       break;
+    case ReplyMode::Junk: {
+      std::string junk;
+      for (std::size_t i = 0; i < junkLength; ++i) {
+        char c = static_cast<char>(NextRandom() & 0x7F);
+        if (c == ']') c = '#';
+        junk += c;
+      }
+      bytes = junk + bytes;
+      break;
+    }
     default:
       break;
   }
-  if (device.mode == ReplyMode::Split && splitParts > 1 && bytes.size() > 1) {
+  if (device.mode == ReplyMode::Late) {
+    const int64_t lineNs = static_cast<int64_t>(bytes.size()) * CharacterNs(out.sendLine.speed);
+    out.parts.push_back({std::max<int64_t>(0, lateNs - lineNs), bytes});
+  } else if (device.mode == ReplyMode::Split && splitParts <= 0 && bytes.size() > 1) {
+    // Every byte on its own, with the pause between them.
+    for (std::size_t pos = 0; pos < bytes.size(); ++pos) out.parts.push_back({pos == 0 ? 0 : splitPauseNs, bytes.substr(pos, 1)});
+  } else if (device.mode == ReplyMode::Split && splitParts > 1 && bytes.size() > 1) {
     const std::size_t parts = std::min<std::size_t>(static_cast<std::size_t>(splitParts), bytes.size());
     const std::size_t each = (bytes.size() + parts - 1) / parts;
     for (std::size_t pos = 0; pos < bytes.size(); pos += each) {

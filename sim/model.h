@@ -109,6 +109,14 @@ class Model {
   int64_t splitPauseNs = 150'000'000;
   int splitParts = 3;
   std::size_t overlongLength = 300;
+  // Forms real equipment sends that the friendly defaults avoid.
+  FaultBytes faultBytes = FaultBytes::Printable;
+  bool longLockTexts = false;  // "LOCKED"/"ENABLED" instead of "LK"/"EN"
+  // "late": the reply's end mark arrives this long after the request's end
+  // (the console's time-out at 9600 baud for a short request: 36 ticks).
+  int64_t lateNs = 1'977'000'000;
+  // "junk": length of the burst before the reply.
+  std::size_t junkLength = 300;
 
   // Texts of the answers that are not values.
   static constexpr const char* kUnknownCommand = "?UNKNOWN COMMAND";

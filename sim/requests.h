@@ -33,6 +33,6 @@ std::optional<double> ParseNumber(const std::string& text);
 std::optional<int> ParseAddress(const std::string& text);
 std::string Upper(std::string text);
 // The fault-status payload of either device kind.
-std::string FaultStatusPayload(const Device& device);
+std::string FaultStatusPayload(const Device& device, FaultBytes style = FaultBytes::Printable);
 
 }  // namespace lk70sim

@@ -9,7 +9,7 @@ namespace lk70sim {
 
 namespace {
 
-std::string FaultPayload(const Device& device) {
+std::string FaultPayload(const Device& device, FaultBytes style) {
   const FaultBit* table = device.FaultTable();
   int positions = 0;
   for (int i = 0; i < device.FaultCount(); ++i) positions = std::max(positions, table[i].character);
@@ -27,7 +27,10 @@ std::string FaultPayload(const Device& device) {
       if (state == Indicator::NotApplicable && f.notApplicableMask != 0 && !device.LegacySoftware())
         bits |= f.notApplicableMask;
     }
-    out += FaultCharacter(bits, used, device.LegacySoftware());
+    if (style != FaultBytes::Printable && !device.LegacySoftware())
+      out += RawFaultCharacter(bits, style == FaultBytes::Filled);
+    else
+      out += FaultCharacter(bits, used, device.LegacySoftware());
   }
   return out;
 }
@@ -63,7 +66,9 @@ Answer MaintenanceStatus(Model&, Device& device, const Request&) {
                Hex(VoltageByte(s.v32, 213), 2));
 }
 
-Answer FaultStatus(Model&, Device& device, const Request&) { return Value(FaultPayload(device)); }
+Answer FaultStatus(Model& model, Device& device, const Request&) {
+  return Value(FaultPayload(device, model.faultBytes));
+}
 
 // Sets the address of the device named `name` after the reply has gone.
 Answer AddressChange(Model& model, Device& device, const std::string& name, const Request& request) {
@@ -151,7 +156,7 @@ constexpr std::array<RequestHandler, 11> kSwitch = {{
 
 }  // namespace
 
-std::string FaultStatusPayload(const Device& device) { return FaultPayload(device); }
+std::string FaultStatusPayload(const Device& device, FaultBytes style) { return FaultPayload(device, style); }
 
 std::span<const RequestHandler> SwitchRequests() { return kSwitch; }
 

@@ -50,7 +50,7 @@ Answer MaintenanceStatus(Model&, Device& d, const Request&) {
   return Value(out);
 }
 
-Answer FaultStatus(Model&, Device& d, const Request&) { return Value(FaultStatusPayload(d)); }
+Answer FaultStatus(Model& model, Device& d, const Request&) { return Value(FaultStatusPayload(d, model.faultBytes)); }
 
 Answer OwnAddress(Model& model, Device& d, const Request& request) {
   if (request.argument.empty()) return Value(std::to_string(d.address));

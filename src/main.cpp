@@ -26,6 +26,7 @@ int main() {
   trv::Screen screen(&display);
   trv::TtyKeyboard keyboard(clock);
   trv::Platform platform{serial, screen, keyboard, clock};
+  platform.backgroundFileWrites = true;
   const trv::SyslogFacilityChoice facility =
       trv::ChooseSyslogFacility(std::getenv("TRV_LK70_SYSLOG_FACILITY"));
   std::unique_ptr<trv::SyslogSystemLog> systemLog;

@@ -1,9 +1,11 @@
 // AcquireUnitThroughSwitch: the switch unit is asked for a unit's address
 // and line settings ("/POLL_A", "/POLL_B"); nothing on the line changes.
+#include <algorithm>
 #include <string_view>
 
 #include "commands/acquisition_common.h"
 #include "core/console.h"
+#include "replies/reply_text.h"
 
 namespace trv {
 
@@ -11,14 +13,14 @@ namespace {
 
 using namespace acquisition;
 
-// The text after the first "= " at or after from, up to the next carriage
-// return or the end of the reply. False when there is no such "= ".
+// The text after the first "= " at or after from, up to its line end (the
+// next carriage return, or the end mark "]"). False when there is no such "= ".
 bool ValueAfter(std::string_view reply, std::size_t from, std::string_view& value) {
   if (from == std::string_view::npos || from > reply.size()) return false;
   const std::size_t eq = reply.find("= ", from);
   if (eq == std::string_view::npos) return false;
   const std::size_t start = eq + 2;
-  const std::size_t end = reply.find('\r', start);
+  const std::size_t end = reply.find_first_of(kLineEnds, start);
   value = reply.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
   return true;
 }
@@ -85,10 +87,15 @@ void Commands::AcquireUnitThroughSwitch() {
   screen.DisplayCursor(false);
   BlankPollingMarks(c);
 
-  // The wait is bounded like an attempt of the searches at the rate in
-  // force, and a key ends it as well.
+  // The wait is bounded, and a key ends it as well. The switch unit asks
+  // the unit before it answers, so the bound is never shorter than the
+  // long time-out of a request to the switch unit at the rate in force.
+  // An answer that comes after this is dropped: the next frame sent starts
+  // from an empty buffer and takes only a reply whose head answers it.
   Blinker blinker(c, unit);
-  const Outcome outcome = Exchange(c, blinker, AttemptTicksOf(c.settings.BaudIndex), true);
+  const uint32_t ticks =
+      std::max(AttemptTicksOf(c.settings.BaudIndex), c.link.ReplyTimeoutFor(1, c.settings.BaudIndex));
+  const Outcome outcome = Exchange(c, blinker, ticks, true);
   const bool keyWaiting = c.platform.keyboard.KeyWaiting();
   core.ResponseWritePos = 0;
 

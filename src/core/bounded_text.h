@@ -69,6 +69,22 @@ class BoundedText {
     buf_[len_] = '\0';
     return true;
   }
+  // Received bytes: like PutAt, but a NUL is a byte like any other. The
+  // text then holds NULs inside; view() and size() see them, c_str() stops
+  // at the first.
+  bool PutByteAt(std::size_t pos, char ch) {
+    if (pos > len_ || pos >= limit_) return false;
+    buf_[pos] = ch;
+    len_ = pos + 1;
+    buf_[len_] = '\0';
+    return true;
+  }
+  // Replaces the content with bytes, NULs included, cut at the limit.
+  void AssignBytes(std::string_view s) {
+    len_ = s.size() < limit_ ? s.size() : limit_;
+    if (len_ > 0) std::memcpy(buf_, s.data(), len_);
+    buf_[len_] = '\0';
+  }
   // Replaces one character in place without moving the terminator.
   bool SetAt(std::size_t pos, char ch) {
     if (pos >= len_ || ch == '\0') return false;

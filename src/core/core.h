@@ -22,8 +22,13 @@ class Core {
   std::size_t ResponseWritePos = 0;
   bool ReplyComplete = false;
   // A reply outgrew ResponseBuffer: the rest of it, up to its "]", is
-  // dropped, so no decoder ever sees a cut reply.
+  // dropped, so no decoder ever sees a cut reply. The next frame sent ends
+  // the discard in any case, so one burst of junk costs at most the request
+  // it came with.
   bool DiscardingToReplyEnd = false;
+  // A character of the reply being collected arrived with a parity or
+  // framing error: the reply cannot be trusted and answers nothing.
+  bool ReplySpoiled = false;
   bool ReceiveNotified = false;
   int8_t HalfSecondTicks = 0;  // wraps from 127 to -128
   uint8_t HalfSecondPhase = 0;
@@ -37,6 +42,15 @@ class Core {
   bool DeviceEditHold[3] = {false, false, false};
   bool NoCommunication[3] = {true, true, true};
   BoundedText<18> DeviceStatusText[3];
+  // Each device's identification as received, whatever its length: the
+  // software and model checks read it (DeviceStatusText keeps the 17
+  // characters shown).
+  BoundedText<176> Identification[3];
+  // Both texts of a device at once.
+  void SetIdentification(int device, std::string_view text) {
+    DeviceStatusText[device] = text;
+    Identification[device] = text;
+  }
   int16_t StatusTextRow = 0;
   int16_t StatusTextColumn = 0;
   bool ExitRequested = false;
@@ -82,6 +96,16 @@ class Core {
   void SyncTimeBase();
   // Drains the serial service's received characters into ResponseBuffer.
   void CollectReceived();
+  // Forgets whatever was collected: nothing received so far can answer the
+  // frame about to be sent.
+  void ResetReception();
+  // Whether the complete reply in ResponseBuffer answers the request out
+  // (replies/reply_head.h); passes over noise before the reply's ">".
+  bool ReplyAnswersRequest();
+  // The port came back after its device had gone: the frame lost on the
+  // dead line is given up and the device's turn starts again at once.
+  void RestartAfterReconnection();
+  int SeenReconnections = 0;
   // Blocks (without spinning) until the next thing that matters: a byte, a
   // key, a timer, or the next half-second crossing.
   void WaitForNextEvent();

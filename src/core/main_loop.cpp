@@ -55,10 +55,19 @@ void Core::PrepareMainLoop() {
   ReplyComplete = false;
   DiscardingToReplyEnd = false;
   c_.poll.InitPollState();
+  // The loop starts at the start of a second. A long log must not make the
+  // console miss the one it was waiting for and wait a whole second more:
+  // when that start passed while the log was loading, the loop starts at
+  // once, in the half second it is in.
+  Clock& clock = c_.platform.clock;
+  const int hundredthsBefore = clock.Now().hundredths;
+  const int64_t loadStartNs = clock.MonotonicNs();
   c_.faults.LoadFaultLog();
-  WaitForStartOfSecond();
+  // The fault log's writer reporting a finished write ends a wait too.
+  c_.serial().AddWaitSource(&c_.faults);
+  if (!StartOfSecondPassed(hundredthsBefore, clock.MonotonicNs() - loadStartNs)) WaitForStartOfSecond();
   HalfSecondTicks = 0;
-  HalfSecondPhase = 0;  // the hundredths are at most 5 now
+  HalfSecondPhase = clock.Now().hundredths >= 50 ? 1 : 0;
   SyncTimeBase();
   CursorPhase = 0;
   std::fflush(nullptr);
@@ -74,15 +83,22 @@ bool Core::MainLoopPass() {
   // program as F7 does, so the fault log is written and the port let go.
   if (EndRequested()) ExitRequested = true;
   if (ExitRequested) return false;
+  c_.faults.CheckSaves();
   SerialService& serial = c_.serial();
   Link& link = c_.link;
   Keyboard& keyboard = c_.platform.keyboard;
   serial.Pump();
+  if (serial.Reconnections() != SeenReconnections) {
+    SeenReconnections = serial.Reconnections();
+    RestartAfterReconnection();
+  }
 
   bool busy = false;
   // Receive.
   if (ReceiveNotified) {
-    if (ScreenId == kTerminalScreen || (ScreenId == kCommUtilScreen && c_.screens.SelectedField == 2))
+    // The parity field re-applies the line only where its port is the PC's.
+    if (ScreenId == kTerminalScreen || (ScreenId == kCommUtilScreen && c_.screens.SelectedField == 2 &&
+                                        FacesPcLine(c_, c_.screens.SelectedDevice)))
       ApplyLineSettings(c_);
     CollectReceived();
     ReceiveNotified = false;
@@ -104,7 +120,16 @@ bool Core::MainLoopPass() {
     c_.platform.keysMayBeWaiting = false;  // until the next wait says otherwise
   }
   if (ReplyComplete) {
+    if (!ReplyAnswersRequest()) {
+      // No answer: the request, if any, goes on waiting and times out as
+      // usual when nothing better comes.
+      ResetReception();
+      return true;
+    }
     link.StopReplyTimer();
+    // A reply taken answers its request: a time-out seen in the same pass
+    // (a loop running late) no longer counts.
+    link.ReplyTimedOut = false;
     if (ScreenId == ReplyScreenId) {
       c_.replies.DispatchReply();
     } else {
@@ -117,6 +142,7 @@ bool Core::MainLoopPass() {
       KeyboardHeld = false;
     }
     ReplyComplete = false;
+    ReplySpoiled = false;
     EndFieldEdit();
     link.RequestOutstanding = false;
     return true;
@@ -130,7 +156,7 @@ bool Core::MainLoopPass() {
         const int device = DeviceOfRequest(link.RequestType);
         if (device >= 0) {
           NoCommunication[device] = true;
-          DeviceStatusText[device] = kNoCommunicationText;
+          SetIdentification(device, kNoCommunicationText);
           StatusTextRow = 2;
           StatusTextColumn = static_cast<int16_t>(kStatusTextColumn[device]);
           // The silent device's turn ends; the next one's begins.
@@ -150,6 +176,10 @@ bool Core::MainLoopPass() {
   const bool wasOutstanding = link.RequestOutstanding;
   c_.poll.PollScheduler();
   const bool sent = !wasOutstanding && link.RequestOutstanding;
+  // Keys are held back only while a request is out (or, briefly, while the
+  // status refresh waits to be sent): a step that sent nothing must not
+  // leave them held on a screen where nothing would release them.
+  if (!link.RequestOutstanding && c_.poll.RefreshWaitSteps <= 0) KeyboardHeld = false;
   if (sent || (c_.poll.LastRunActed && c_.poll.QuietRunsInRow <= kMaxQuietSchedulerRuns)) busy = true;
 
   if (!busy) {
@@ -173,7 +203,8 @@ void Core::ExitSequence() {
   c_.serial().ReleaseTimers();
   c_.link.ReplyTimer = 0;
   c_.screen().SetVideoMode(-1);
-  c_.faults.SaveFaultLog();
+  c_.faults.SaveFaultLogAtExit();
+  c_.serial().RemoveWaitSource(&c_.faults);
 }
 
 void Core::EndFieldEdit() {

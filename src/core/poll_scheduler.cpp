@@ -79,7 +79,6 @@ void RunFaultRecheckStep(Console& c) {
   Poll& poll = c.poll;
   Core& core = c.core;
   core.ReplyScreenId = kStatusScreen;
-  core.KeyboardHeld = true;
   ++poll.FaultRecheckStep;
   switch (poll.FaultRecheckStep) {
     case 1:
@@ -96,6 +95,10 @@ void RunFaultRecheckStep(Console& c) {
       poll.FaultRecheckPending = false;
       break;
   }
+  // Keys wait for the re-check's requests, not for its steps that send
+  // nothing: its last step sends nothing, and after F6 and a quick F4 or F5
+  // no other request would come to release them.
+  core.KeyboardHeld = c.link.RequestOutstanding;
 }
 
 // The status refresh asked for by a command's acknowledgement: after the

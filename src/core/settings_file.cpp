@@ -4,7 +4,10 @@
 #include <optional>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "core/atomic_file.h"
+#include "core/data_file.h"
 #include "core/console.h"
 #include "core/fatal_error.h"
 #include "core/line_input.h"
@@ -68,8 +71,10 @@ bool ContainsAny(std::string_view text, std::string_view chars) {
 
 void Core::ReadSettings() {
   Settings& s = c_.settings;
-  const std::string path = (c_.platform.dataDir / kSettingsFileName).string();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  const DataFileOpening opening = OpenDataFileForReading(c_.platform.dataDir / kSettingsFileName);
+  if (opening.state == DataFileState::kRefused) FatalError(opening.refusal);
+  std::FILE* file = opening.state == DataFileState::kOpened ? fdopen(opening.fd, "rb") : nullptr;
+  if (file == nullptr && opening.fd >= 0) close(opening.fd);
   if (file == nullptr) {
     c_.screens.WriteAt(6, 1, "ERROR --  file: trv_lk.ini, not found!");
     s.SettingsLoaded = false;
@@ -181,14 +186,14 @@ void Core::RunSetupDialogue() {
 void Core::WriteSettingsFile() {
   const Settings& s = c_.settings;
   AtomicFile file(c_.platform.dataDir / kSettingsFileName, c_.platform.failFileWritesAfterBytes);
-  if (!file.Open()) FatalError("Cannot open TRV_LK70.INI for write");
+  if (!file.Open()) FatalError(file.Refusal().empty() ? "Cannot open TRV_LK70.INI for write" : file.Refusal());
   BoundedText<256> text;
   text.Format(
       "redundant_flag = %i\r\nuser_addr = %i\r\ncom_port = %i\r\nuser_br = %i\r\n"
       "user_ps = %i\r\ndisplay_type = %i\r\n",
       s.Redundant, s.UserAddress, s.ComPortIndex, s.BaudIndex, s.ParityIndex, s.DisplayType);
   const bool written = file.Write(text.view());
-  if (!written || !file.Commit()) FatalError("Cannot close TRV_LK70.INI");
+  if (!written || !file.Commit()) FatalError(file.Refusal().empty() ? "Cannot close TRV_LK70.INI" : file.Refusal());
 }
 
 }  // namespace trv

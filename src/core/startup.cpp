@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "core/console.h"
+#include "core/data_file.h"
 #include "core/line_input.h"
 #include "core/startup_end.h"
 #include "core/time_base.h"
@@ -62,6 +63,10 @@ bool Core::StartUpSteps(int& exitStatus) {
   Screen& screen = c_.screen();
   SerialService& serial = c_.serial();
   Settings& s = c_.settings;
+
+  // Temporary files of a save that was killed half-way are of no use: the
+  // data file they were to replace is still whole.
+  RemoveLeftoverTemporaryFiles(c_.platform.dataDir);
 
   // 1-2. Video mode, geometry, a clean screen.
   if (!screen.SetVideoMode(18) && !screen.SetVideoMode(6)) {
@@ -136,7 +141,7 @@ bool Core::StartUpSteps(int& exitStatus) {
   // 9-11. A clean screen, the devices not yet heard, the comm/util fields
   // from the settings, the key macros.
   screen.ClearScreen();
-  for (auto& text : DeviceStatusText) text = "No Communication";
+  for (int device = 0; device < 3; ++device) SetIdentification(device, "No Communication");
   FillCommFieldsFromSettings();
   c_.terminal.LoadKeyMacros();
   return true;

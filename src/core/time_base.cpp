@@ -24,6 +24,12 @@ int64_t NextHalfSecondCrossingNs(Clock& clock, int crossings) {
          (crossings > 1 ? (crossings - 1) * kHalfSecondNs : 0);
 }
 
+bool StartOfSecondPassed(int hundredthsBefore, int64_t elapsedNs) {
+  if (elapsedNs <= 0) return false;
+  const int64_t toStartNs = hundredthsBefore <= 5 ? 0 : (100 - hundredthsBefore) * kHundredthNs;
+  return elapsedNs > toStartNs;
+}
+
 void Core::StepTimeBase() {
   const int half = c_.platform.clock.HalfSecondOfDay();
   const bool secondHalf = (half & 1) != 0;  // the hundredths are 50 or more

@@ -1,102 +1,127 @@
 // The fault log's file, trv_lk.flt: one tab-separated line per record,
 // oldest first.
-#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 
-#include "core/atomic_file.h"
 #include "core/console.h"
+#include "core/data_file.h"
 #include "core/fatal_error.h"
+#include "faultlog/fault_file_parser.h"
 
 namespace trv {
 
 namespace {
 
 constexpr const char* kFileName = "trv_lk.flt";
-// Lines are read in pieces of at most this many characters; each piece is a
-// record of its own.
-constexpr std::size_t kPieceLength = 128;
-
-// Splits a piece at tabs the way a tokenizer does: leading tabs are
-// skipped and a run of tabs counts as one separator.
-void FillFromPiece(FaultRecord& record, std::string_view piece) {
-  std::size_t token = 0;
-  std::size_t pos = 0;
-  while (token < 4) {
-    while (pos < piece.size() && piece[pos] == '\t') ++pos;
-    if (pos >= piece.size()) break;
-    std::size_t end = piece.find('\t', pos);
-    if (end == std::string_view::npos) end = piece.size();
-    std::string_view text = piece.substr(pos, end - pos);
-    switch (token) {
-      case 0: record.date = text; break;
-      case 1: record.time = text; break;
-      case 2: record.equipment = text; break;
-      default: record.faultText = text; break;
-    }
-    ++token;
-    pos = end;
-  }
-}
+constexpr const char* kArchiveName = "trv_lk.arc";
+// The file is read in blocks of this size.
+constexpr std::size_t kReadBlock = std::size_t{1} << 20;
+// A typical line, for sizing the list's index before loading.
+constexpr std::size_t kTypicalLineBytes = 50;
 
 }  // namespace
 
-void Faults::LoadFaultLog() {
-  const std::string path = (c_.platform.dataDir / kFileName).string();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return;  // no log yet: start empty, no message
+FaultFileWriter::Target Faults::FileTarget() const {
+  return {c_.platform.dataDir / kFileName, c_.platform.failFileWritesAfterBytes, c_.platform.fileWriteStall};
+}
 
-  std::string piece;
-  bool previousWasCut = false;  // the last piece filled up before its line ended
-  for (;;) {
-    piece.clear();
-    int ch = 0;
-    while (piece.size() < kPieceLength && (ch = std::fgetc(file)) != EOF) {
-      piece.push_back(static_cast<char>(ch));
-      if (ch == '\n') break;
-    }
-    if (piece.empty()) break;
-    const bool endsLine = piece.back() == '\n';
-    std::string_view text(piece);
-    if (endsLine) text.remove_suffix(1);
-    if (!text.empty() && text.back() == '\r' && endsLine) text.remove_suffix(1);
-    // The bare line end of a line that was read in full pieces carries no
-    // record of its own.
-    const bool onlyLineEnd = previousWasCut && endsLine && text.empty();
-    previousWasCut = !endsLine;
-    if (onlyLineEnd) continue;
-    // Text after a NUL byte is not part of the record's text.
-    text = text.substr(0, text.find('\0'));
-    try {
-      Ring::iterator record = FaultLog.emplace(FaultLog.end());
-      CurrentFault = record;
-      FillFromPiece(*record, text);
-    } catch (const std::bad_alloc&) {
-      std::fclose(file);
-      FatalError("out of memory");
-    }
+FaultFileWriter::Target Faults::ArchiveTarget() const {
+  return {c_.platform.dataDir / kArchiveName, c_.platform.failFileWritesAfterBytes, c_.platform.fileWriteStall};
+}
+
+void Faults::LoadFaultLog() {
+  if (c_.platform.backgroundFileWrites) writer_.StartBackground();
+  const std::filesystem::path path = c_.platform.dataDir / kFileName;
+  DataFileOpening opening = OpenDataFileForReading(path);
+  if (opening.state == DataFileState::kRefused) FatalError(opening.refusal);
+  if (opening.state == DataFileState::kMissing) {
+    rewriteNeeded_ = true;  // the first save creates the file whole
+    return;                 // no log yet: start empty, no message
   }
-  if (std::fclose(file) != 0) FatalError("Cannot close TRV_LK70.FLT");
+  const int fd = opening.fd;
+  rewriteNeeded_ = false;
+  struct stat st{};
+  if (fstat(fd, &st) == 0 && st.st_size > 0)
+    FaultLog.Reserve(static_cast<std::size_t>(st.st_size) / kTypicalLineBytes + 1);
+
+  std::unique_ptr<char[]> buffer;
+  bool readFailed = false;
+  bool cutShort = false;
+  try {
+    buffer.reset(new char[kReadBlock]);
+    FaultFileParser parser(FaultLog);
+    for (;;) {
+      const ssize_t n = read(fd, buffer.get(), kReadBlock);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        readFailed = n < 0;
+        break;
+      }
+      parser.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
+    }
+    cutShort = parser.Finish();
+  } catch (const std::bad_alloc&) {
+    close(fd);
+    FatalError("out of memory");
+  }
+  // A last line cut short by a crash in the middle of an append was never
+  // recorded whole: it is dropped, and the next save writes the file
+  // without it.
+  if (cutShort) rewriteNeeded_ = true;
+  CurrentFault = FaultLog.size();
+  if (close(fd) != 0 || readFailed) FatalError("Cannot close TRV_LK70.FLT");
 }
 
 void Faults::SaveFaultLog() {
-  AtomicFile out(c_.platform.dataDir / kFileName, c_.platform.failFileWritesAfterBytes);
-  if (!out.Open()) FatalError("Cannot open TRV_LK70.FLT for writing");
-  std::string line;
-  for (const FaultRecord& r : FaultLog) {
-    line.assign(r.date.view());
-    line += '\t';
-    line += r.time.view();
-    line += '\t';
-    line += r.equipment.view();
-    line += '\t';
-    line += r.faultText.view();
-    line += "\r\n";
-    if (!out.Write(line)) break;
+  if (c_.platform.backgroundFileWrites) writer_.StartBackground();
+  if (archivePending_) {
+    // One job: the archive first, then the log's file without those
+    // records.
+    writer_.ArchiveAndRewrite(ArchiveTarget(), archiveSnapshot_, FileTarget(), FaultLog.TakeSnapshot());
+  } else {
+    writer_.Rewrite(FileTarget(), FaultLog.TakeSnapshot());
   }
-  // A failed save leaves the previous complete file in place.
-  if (!out.Commit()) FatalError("Cannot close TRV_LK70.FLT");
+  rewriteNeeded_ = false;
+  CheckSaves();
+}
+
+void Faults::SaveFaultLogAtExit() {
+  if (rewriteNeeded_) SaveFaultLog();
+  writer_.WaitUntilIdle();
+  CheckSaves();
+}
+
+Faults::~Faults() { c_.serial().RemoveWaitSource(this); }
+
+void Faults::AddToWait(std::vector<pollfd>& fds, int64_t& /*wakeNs*/) {
+  if (writer_.CompletionFd() >= 0) fds.push_back(pollfd{writer_.CompletionFd(), POLLIN, 0});
+}
+
+void Faults::Serve(const pollfd* fds, std::size_t count) {
+  if (count > 0 && (fds[0].revents & POLLIN)) writer_.ClearCompletionFd();
+}
+
+void Faults::CheckSaves() {
+  if (!writer_.HasOutcomes()) return;
+  for (const FaultFileOutcome& outcome : writer_.TakeOutcomes()) HandleOutcome(outcome);
+}
+
+void Faults::HandleOutcome(const FaultFileOutcome& outcome) {
+  if (outcome.archiveWritten && archivePending_) {
+    archivePending_ = false;
+    archiveSnapshot_ = FaultList::Snapshot{};
+  }
+  if (outcome.ok) return;
+  // The file may now lack records the list holds: the next save writes it
+  // whole.
+  rewriteNeeded_ = true;
+  FatalError(outcome.message);
 }
 
 }  // namespace trv

@@ -1,5 +1,7 @@
 // The fault log screen: the stored faults, newest first, fifteen to a page,
 // with a highlighted selection that the arrow keys move.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -62,8 +64,22 @@ void Faults::DrawFaultLogFrame() {
   screens.WriteAt(5, 33, "Equipment");
   screens.WriteAt(5, 55, "Fault");
   screens.DrawKeyLegend();
+  DrawArchiveNotice();
   s.SetTextWindow(7, 1, 21, 79);
   s.SetTextPosition(1, 5);
+}
+
+void Faults::DrawArchiveNotice() {
+  // The archive is looked for each time: it may be from an earlier run.
+  struct stat st{};
+  if (lstat((c_.platform.dataDir / "trv_lk.arc").c_str(), &st) != 0) return;
+  Screen& s = c_.screen();
+  const TextWindow window = s.GetTextWindow();
+  s.SetTextWindow(1, 1, 30, 80);
+  BoundedText<80> notice;
+  notice.Format("Older faults are kept in trv_lk.arc; this list keeps the newest %zu.", MaxFaultRecords);
+  c_.screens.WriteAt(29, 3, notice.view());
+  s.SetTextWindow(window.top, window.left, window.bottom, window.right);
 }
 
 void Faults::DrawFaultLine(int number, const FaultRecord& record) {
@@ -92,35 +108,35 @@ void Faults::DrawFaultList() {
     return;
   }
   TopFault = std::clamp(TopFault, 1, static_cast<int>(FaultLog.size()));
-  Ring::iterator record = std::next(FaultLog.begin(), TopFault - 1);
+  std::size_t record = static_cast<std::size_t>(TopFault);
   CurrentFault = record;
   int number = TopFault;
-  for (int drawn = 0; record != FaultLog.begin() && drawn < kListRows - 1; ++drawn) {
-    DrawFaultLine(number--, *record);
+  for (int drawn = 0; record > 1 && drawn < kListRows - 1; ++drawn) {
+    DrawFaultLine(number--, FaultLog.At(record - 1));
     --record;
   }
-  DrawFaultLine(number, *record);
+  DrawFaultLine(number, FaultLog.At(record - 1));
   s.SetTextPosition(1, 5);
 }
 
 void Faults::HighlightSelectedFault() {
-  if (FaultCount == 0 || CurrentFault == FaultLog.end()) return;
+  if (FaultCount == 0 || CurrentFault == 0 || CurrentFault > FaultLog.size()) return;
   Screen& s = c_.screen();
   const TextPosition keep = s.GetTextPosition();
   s.SetTextColour(c_.colours.EditableColour);
   s.SetTextEmphasis(true);  // a terminal without colours shows it by an attribute
-  DrawFaultLine(SelectedFault, *CurrentFault);
+  DrawFaultLine(SelectedFault, FaultLog.At(CurrentFault - 1));
   s.SetTextEmphasis(false);
   s.SetTextColour(c_.colours.TextColour);
   s.SetTextPosition(keep.row, keep.column);
 }
 
 void Faults::UnhighlightSelectedFault() {
-  if (FaultCount == 0 || CurrentFault == FaultLog.end()) return;
+  if (FaultCount == 0 || CurrentFault == 0 || CurrentFault > FaultLog.size()) return;
   Screen& s = c_.screen();
   const TextPosition keep = s.GetTextPosition();
   s.SetTextColour(c_.colours.TextColour);
-  DrawFaultLine(SelectedFault, *CurrentFault);
+  DrawFaultLine(SelectedFault, FaultLog.At(CurrentFault - 1));
   s.SetTextPosition(keep.row, keep.column);
 }
 
@@ -136,7 +152,8 @@ void Faults::ShowFaultLogScreen() {
 }
 
 void Faults::SelectNewerFault() {
-  if (FaultLog.empty() || SelectedFault >= FaultCount || CurrentFault == FaultLog.end()) return;
+  if (FaultLog.empty() || SelectedFault >= FaultCount || CurrentFault == 0 || CurrentFault >= FaultLog.size())
+    return;
   Screen& s = c_.screen();
   const TextPosition pos = s.GetTextPosition();
   UnhighlightSelectedFault();
@@ -153,9 +170,7 @@ void Faults::SelectNewerFault() {
 }
 
 void Faults::SelectOlderFault() {
-  if (FaultLog.empty() || SelectedFault <= 1 || CurrentFault == FaultLog.begin() ||
-      CurrentFault == FaultLog.end())
-    return;
+  if (FaultLog.empty() || SelectedFault <= 1 || CurrentFault <= 1) return;
   Screen& s = c_.screen();
   const TextPosition pos = s.GetTextPosition();
   UnhighlightSelectedFault();
@@ -172,7 +187,7 @@ void Faults::SelectOlderFault() {
 }
 
 void Faults::ClearSelectedFault() {
-  if (FaultLog.empty() || CurrentFault == FaultLog.end()) return;
+  if (FaultLog.empty() || CurrentFault == 0) return;
   Screen& s = c_.screen();
   DeleteFaultRecord(CurrentFault);
   --TopFault;
@@ -188,11 +203,11 @@ void Faults::ClearSelectedFault() {
     s.SetTextPosition(remembered.row, remembered.column);
   }
   if (FaultLog.empty()) {
-    CurrentFault = FaultLog.end();
+    CurrentFault = 0;
     return;
   }
   SelectedFault = std::clamp(SelectedFault, 1, FaultCount);
-  CurrentFault = std::next(FaultLog.begin(), SelectedFault - 1);
+  CurrentFault = static_cast<std::size_t>(SelectedFault);
   HighlightSelectedFault();
 }
 

@@ -1,4 +1,5 @@
 // Fault records: adding, counting and deleting them in the log.
+#include <algorithm>
 #include <new>
 
 #include "core/console.h"
@@ -22,34 +23,53 @@ void Faults::AddFaultRecord() {
   // New records always go after the newest one, wherever the fault log
   // screen left its selection, so the log and its file stay in the order the
   // faults happened.
-  Ring::iterator record;
+  FaultRecord record;
+  const TimeOfDay now = c_.platform.clock.Now();
+  record.date.Format("%02d/%02d/%02d", now.month % 100, now.day % 100, now.year % 100);
+  record.time.Format("%02d:%02d:%02d", now.hour % 100, now.minute % 100, now.second % 100);
+  record.equipment = EquipmentOf(c_.link.RequestType);
+  record.faultText = FaultTextOf(c_.poll.PollDevice, c_.replies.FaultFieldIndex);
+  std::string line = LineOf(record);
   try {
-    record = FaultLog.emplace(FaultLog.end());
+    if (FaultLog.size() >= MaxFaultRecords && !archivePending_) ArchiveOldestRecords();
+    FaultLog.AppendLine(line);
   } catch (const std::bad_alloc&) {
     return;  // the fault is not logged; the indicator still shows it
   }
-  CurrentFault = record;
-  const TimeOfDay now = c_.platform.clock.Now();
-  record->date.Format("%02d/%02d/%02d", now.month % 100, now.day % 100, now.year % 100);
-  record->time.Format("%02d:%02d:%02d", now.hour % 100, now.minute % 100, now.second % 100);
-  record->equipment = EquipmentOf(c_.link.RequestType);
-  record->faultText = FaultTextOf(c_.poll.PollDevice, c_.replies.FaultFieldIndex);
-  c_.station.FaultRecorded(*record, c_.poll.PollDevice, c_.replies.FaultFieldIndex);
-  SaveFaultLog();
+  CurrentFault = FaultLog.size();
+  c_.station.FaultRecorded(record, c_.poll.PollDevice, c_.replies.FaultFieldIndex);
+  if (rewriteNeeded_) {
+    SaveFaultLog();
+  } else {
+    line += "\r\n";
+    writer_.Append(FileTarget(), std::move(line), FaultLog.size());
+    CheckSaves();
+  }
+}
+
+void Faults::ArchiveOldestRecords() {
+  const std::size_t count = std::min(std::max<std::size_t>(ArchivedAtOnce, 1), FaultLog.size());
+  archiveSnapshot_ = FaultLog.TakeSnapshotOfOldest(count);
+  FaultLog.DropOldest(count);
+  archivePending_ = true;
+  rewriteNeeded_ = true;  // the save goes through the archive first
 }
 
 void Faults::CountFaults() { FaultCount = static_cast<int>(FaultLog.size()); }
 
-void Faults::DeleteFaultRecord(Ring::iterator record) {
-  if (record == FaultLog.end()) return;  // the head holds no fault
-  if (CurrentFault == record) CurrentFault = FaultLog.end();
-  FaultLog.erase(record);
+void Faults::DeleteFaultRecord(std::size_t position) {
+  if (position == 0 || position > FaultLog.size()) return;  // the head holds no fault
+  if (CurrentFault == position) CurrentFault = 0;
+  else if (CurrentFault > position) --CurrentFault;
+  FaultLog.Erase(position - 1);
+  rewriteNeeded_ = true;
 }
 
 void Faults::ClearFaultLog() {
   FaultLog.clear();
-  CurrentFault = FaultLog.end();
+  CurrentFault = 0;
   FaultCount = 0;
+  rewriteNeeded_ = true;
 }
 
 }  // namespace trv

@@ -1,42 +1,69 @@
-// The fault log: fault records, their ring and file, and the fault log screen.
+// The fault log: fault records, their list and file, and the fault log screen.
 #pragma once
 
-#include <list>
+#include <cstddef>
 
-#include "core/bounded_text.h"
+#include "faultlog/fault_file_writer.h"
+#include "faultlog/fault_list.h"
+#include "platform/wait_source.h"
 
 namespace trv {
 
 struct Console;
 
-struct FaultRecord {
-  BoundedText<9> date;        // "03/05/96"
-  BoundedText<9> time;        // "14:07:09"
-  BoundedText<8> equipment;   // "QBX", "Unit A", "Unit B"
-  BoundedText<34> faultText;  // a FaultTextTable entry
-};
-
 // The fault text of a device (0..2) and status field, or "" when none.
 const char* FaultTextOf(int device, int field);
 
-class Faults {
+// A wait source: the writer's completion descriptor joins the one wait.
+class Faults : public WaitSource {
  public:
   explicit Faults(Console& console) : c_(console) {}
+  ~Faults() override;
+  Faults(const Faults&) = delete;
+  Faults& operator=(const Faults&) = delete;
 
-  // The ring, oldest first; end() plays the part of the fixed head element.
-  using Ring = std::list<FaultRecord>;
-  Ring FaultLog;
-  Ring::iterator CurrentFault = FaultLog.end();
+  // The log keeps at most this many records (about 115 MB of memory, a
+  // 0.15 s load). A fault that finds it full first moves the oldest
+  // ArchivedAtOnce records to the archive file trv_lk.arc (same format,
+  // oldest first, only ever appended to); the fault log screen then says
+  // where they are. Tests lower both.
+  std::size_t MaxFaultRecords = 2'000'000;
+  std::size_t ArchivedAtOnce = 1'000'000;
+
+  // The records, oldest first. Positions count from 1 (the oldest);
+  // position 0 plays the part of the ring's fixed head element.
+  FaultList FaultLog;
+  std::size_t CurrentFault = 0;
   int FaultCount = 0;
   int TopFault = 0;
   int SelectedFault = 0;
 
   // ---- Records and file ----
+  // A new record goes to the end of the list and is appended to the file
+  // as one line; the whole file is rewritten only when the list changed
+  // otherwise since the file was last written whole.
   void AddFaultRecord();
   void LoadFaultLog();
+  // Rewrites the whole file from the list (in the background where the
+  // platform allows).
   void SaveFaultLog();
+  // The end of the program: the file is rewritten if anything but appends
+  // changed the list, and every write is waited for.
+  void SaveFaultLogAtExit();
+  // Takes the file writer's outcomes; a failed write is fatal.
+  void CheckSaves();
+  // Readable when the file writer has finished something (-1: none).
+  int SaveCompletionFd() const { return writer_.CompletionFd(); }
+  // WaitSource: the descriptor is emptied by the wait that saw it (any
+  // wait, also one inside a search), and the news is taken by the main
+  // loop's next pass (CheckSaves), on the console's thread.
+  void AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) override;
+  void Serve(const pollfd* fds, std::size_t count) override;
+  // The file no longer matches the list line for line.
+  bool FileNeedsRewrite() const { return rewriteNeeded_; }
+  const FaultFileWriter& Writer() const { return writer_; }
   void CountFaults();
-  void DeleteFaultRecord(Ring::iterator record);
+  void DeleteFaultRecord(std::size_t position);
   void ClearFaultLog();
 
   // ---- Fault log screen ----
@@ -47,13 +74,30 @@ class Faults {
   void ClearAllFaults();
   void DrawFaultLogFrame();
   void DrawFaultLogBoxes();
+  // Below the key lines: where older records went, when any did.
+  void DrawArchiveNotice();
   void DrawFaultList();
   void DrawFaultLine(int number, const FaultRecord& record);
   void HighlightSelectedFault();
   void UnhighlightSelectedFault();
 
  private:
+  FaultFileWriter::Target FileTarget() const;
+  FaultFileWriter::Target ArchiveTarget() const;
+  // Moves the oldest records to the archive file; the log's file is
+  // rewritten without them once they are there.
+  void ArchiveOldestRecords();
+  void HandleOutcome(const FaultFileOutcome& outcome);
+
   Console& c_;
+  FaultFileWriter writer_;
+  // Set by deletions, by a file whose last line was cut short, by a missing
+  // file and by a failed write: the next save writes the file whole.
+  bool rewriteNeeded_ = true;
+  // The records on their way to the archive: kept until the archive file
+  // has them, so that a failed archive is done again, never skipped.
+  FaultList::Snapshot archiveSnapshot_;
+  bool archivePending_ = false;
 };
 
 }  // namespace trv

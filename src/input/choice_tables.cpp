@@ -9,6 +9,7 @@
 
 #include "core/console.h"
 #include "input/field_entry.h"
+#include "link/line_settings.h"
 
 namespace trv {
 
@@ -119,8 +120,10 @@ void StepByCases(Console& c, const ChoiceRow& row) {
     const Choice& choice = row.choices[i];
     if (!Holds(choice, edit)) continue;
     edit = choice.next;
-    // The program's own parity follows at once, before anything is sent.
-    if (choice.parityIndex >= 0) c.settings.ParityIndex = static_cast<uint8_t>(choice.parityIndex);
+    // The program's own parity follows at once, before anything is sent,
+    // when the port stepped is the one the PC's line ends at.
+    if (choice.parityIndex >= 0 && FacesPcLine(c, c.screens.SelectedDevice))
+      c.settings.ParityIndex = static_cast<uint8_t>(choice.parityIndex);
     return;
   }
 }

@@ -22,5 +22,10 @@ void RegisterReceiveCallback(Console& c);
 void SetLineFor(Console& c, uint32_t speed, int parityIndex);
 // SetLineFor with BaudText and ParityIndex.
 void ApplyLineSettings(Console& c);
+// Whether a device's port is the one the PC's line ends at: the switch unit
+// of the redundant system, or the single terminal. Only a change of that
+// port's speed or parity retunes the PC; a unit behind the switch unit talks
+// to the switch unit, not to the PC.
+bool FacesPcLine(const Console& c, int device);
 
 }  // namespace trv

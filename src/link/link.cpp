@@ -74,7 +74,14 @@ void Link::TransmitFrame() {
 void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTimer) {
   SerialService& serial = c_.serial();
   Clock& clock = c_.platform.clock;
-  if (startTimer) StopReplyTimer();
+  if (startTimer) {
+    StopReplyTimer();
+    ReplyTimedOut = false;  // a time-out belongs to the frame it was armed for
+  }
+  // Nothing received before this frame can answer it: the tail of a late
+  // reply, junk, bytes that came during a wait.
+  c_.core.ResetReception();
+  SentFrame.AssignBytes(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0));
 
   serial.Reception(false);
   serial.EmptyReceiveBuffer();
@@ -92,6 +99,7 @@ void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTi
   while (!serial.TransmitDone()) {
     const int64_t now = clock.MonotonicNs();
     if (now >= giveUpAt) break;  // go on as if sent
+    if (c_.core.EndRequested()) break;  // Ctrl+C or a closed terminal: the main loop ends
     serial.WaitForEvent(std::min(giveUpAt, now + kTransmitCheckNs), -1);
   }
 

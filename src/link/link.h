@@ -22,6 +22,9 @@ class Link {
   bool ReplyTimedOut = false;
   bool RequestOutstanding = false;
   uint8_t RequestType = 0;
+  // The last frame put on the line, as sent: a reply is taken only when its
+  // head answers it (replies/reply_head.h).
+  BoundedText<148> SentFrame;
 
   // "<", the device's address text, "/" into CommandFrame.
   void StartFrame(int device);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -24,6 +25,13 @@ struct Platform {
   // Test hook: saving a data file fails once this many bytes are written,
   // as on a full disk (-1: never).
   long long failFileWritesAfterBytes = -1;
+  // The fault log's file is written by a thread of its own, so that a slow
+  // disk never holds the console's loop (the program); without it every
+  // write is done at once (tests, fuzzing).
+  bool backgroundFileWrites = false;
+  // Test hook: the fault log's writer calls it before each write, on its
+  // own thread, as a slow disk would hold it there.
+  std::function<void()> fileWriteStall = nullptr;
   // The host's system log (not owned), or none.
   SystemLog* systemLog = nullptr;
 

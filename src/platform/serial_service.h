@@ -17,6 +17,9 @@ namespace trv {
 
 // Read marker: no character is waiting.
 constexpr int kNoCharacter = 0xFE0E;
+// Added to a character read with a parity or framing error (ReadCharacter
+// then returns 0x100 to 0x1FF).
+constexpr int kCharacterError = 0x100;
 
 // Parity codes of the line settings.
 constexpr int kParityEven = 24;
@@ -56,7 +59,8 @@ class SerialService {
   virtual void SetParity(int parityCode) = 0;
   virtual void RegisterReceiveCallback(ReceiveCallback cb) = 0;
 
-  // Next stored character 0-255, or kNoCharacter.
+  // Next stored character 0-255 (plus kCharacterError when it arrived with
+  // a parity or framing error), or kNoCharacter.
   virtual int ReadCharacter() = 0;
   // Queues all characters (waits while the queue is full).
   virtual void WriteBlock(const char* text, std::size_t length) = 0;
@@ -88,6 +92,10 @@ class SerialService {
   // arrive on it, so that nobody needs to ask it for keys until the next
   // wait; true where a service cannot tell.
   virtual bool KeyboardSignalled() const { return true; }
+  // How often the device was found again after it had gone away (an
+  // adapter unplugged and plugged back). Services whose line cannot go away
+  // keep 0.
+  virtual int Reconnections() const { return 0; }
 
   // Further descriptors for the same wait (not owned).
   void AddWaitSource(WaitSource* source) { waitSources_.Add(source); }

@@ -120,14 +120,18 @@ int TermiosSerial::OpenDevice() {
   cfmakeraw(&tio);
   tio.c_cflag |= CLOCAL | CREAD;
   tio.c_cflag &= ~CRTSCTS;
-  tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+  tio.c_iflag &= ~(IXON | IXOFF | IXANY | IGNPAR | ISTRIP);
+  // Characters received with a parity or framing error are marked, so that
+  // the reply they belong to can be given up instead of decoded.
+  tio.c_iflag |= INPCK | PARMRK;
   // VMIN 1 makes a read without data fail with EAGAIN, so that a read of 0
   // means the line was hung up.
   tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;
   tcsetattr(fd, TCSANOW, &tio);
   fd_ = fd;
-  modemLines_ = true;
+  int modemLines = 0;
+  hasModemLines_ = ioctl(fd_, TIOCMGET, &modemLines) == 0;
   ApplyLine();
   ApplyModemLines(true);
   // Whatever waited on the device from before the port was opened is stale.
@@ -138,6 +142,8 @@ int TermiosSerial::OpenDevice() {
   inputReady_ = false;  // flushed just now
   txInFlight_ = false;
   drainPending_ = false;
+  wireFreeAtNs_ = 0;
+  marks_.Reset();
   return kSerialOk;
 }
 
@@ -175,14 +181,14 @@ void TermiosSerial::ApplyLine() {
 }
 
 void TermiosSerial::ApplyModemLines(bool dtr) {
-  if (fd_ < 0 || !modemLines_) return;
-  // Devices without modem lines (a pty) refuse these with ENOTTY; they are
-  // not asked again until the device is opened anew.
+  // Devices without modem lines (a pty) would refuse these at every frame;
+  // they are not asked.
+  if (fd_ < 0 || !hasModemLines_) return;
   int raise = rtsRaised_ ? TIOCM_RTS : 0;
   int drop = rtsRaised_ ? 0 : TIOCM_RTS;
   if (dtr) raise |= TIOCM_DTR;
-  if (raise != 0 && ioctl(fd_, TIOCMBIS, &raise) != 0 && errno == ENOTTY) modemLines_ = false;
-  if (drop != 0 && modemLines_ && ioctl(fd_, TIOCMBIC, &drop) != 0 && errno == ENOTTY) modemLines_ = false;
+  if (raise != 0) ioctl(fd_, TIOCMBIS, &raise);
+  if (drop != 0) ioctl(fd_, TIOCMBIC, &drop);
 }
 
 void TermiosSerial::SetLine(uint32_t speed, int parityCode, int dataBits, int stopBits) {
@@ -207,7 +213,7 @@ void TermiosSerial::Store(int ch) {
   const int verdict = rxCallback_ ? rxCallback_(port_, ch) : 0;
   if (verdict != 0 || !receptionOn_) return;
   if (rxCount_ >= rxCapacity_) return;  // overrun: the newest character is lost
-  rx_[(rxHead_ + rxCount_) % rxCapacity_] = static_cast<unsigned char>(ch);
+  rx_[(rxHead_ + rxCount_) % rxCapacity_] = static_cast<uint16_t>(ch & (0xFF | kCharacterError));
   ++rxCount_;
 }
 
@@ -231,7 +237,10 @@ void TermiosSerial::ReadInput(bool whateverPoll) {
   while (fd_ >= 0) {
     const ssize_t n = ::read(fd_, bytes, sizeof bytes);
     if (n > 0) {
-      for (ssize_t i = 0; i < n; ++i) Store(bytes[i]);
+      for (ssize_t i = 0; i < n; ++i) {
+        const int ch = marks_.Feed(bytes[i]);
+        if (ch >= 0) Store(ch);
+      }
       // A short read took all the device had; what comes later is
       // announced by the next poll().
       if (static_cast<std::size_t>(n) < sizeof bytes) break;
@@ -258,6 +267,8 @@ void TermiosSerial::WriteOutput() {
     if (n > 0) {
       txQueue_.erase(0, static_cast<std::size_t>(n));
       txInFlight_ = true;
+      // The characters cannot have left before their line time has passed.
+      wireFreeAtNs_ = std::max(wireFreeAtNs_, clock_.MonotonicNs()) + n * CharacterTimeNs();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -280,10 +291,19 @@ bool TermiosSerial::TransmitDone() {
     drainPending_ = !empty;
     if (!empty) return false;
   } else {
-    // No view of the transmitter: wait in the kernel until it has sent
-    // everything (this takes the line time of what is still queued).
-    while (tcdrain(fd_) != 0 && errno == EINTR) {
-    }
+    // No view of the transmitter (most USB adapters, a pty). tcdrain would
+    // block in the kernel for as long as a stalled adapter likes, Ctrl+C
+    // included; instead the driver's queue must be empty and, where RTS
+    // turns the line around, the characters must have had their line time
+    // before RTS may drop. (A pty has no modem lines and sends at once; a
+    // wait there would only make the console miss the start of a reply.)
+    // The caller bounds the wait.
+    int queued = 0;
+    const bool queueKnown = ioctl(fd_, TIOCOUTQ, &queued) == 0;
+    const bool lineTimeOver = !hasModemLines_ || clock_.MonotonicNs() >= wireFreeAtNs_;
+    const bool empty = (!queueKnown || queued == 0) && lineTimeOver;
+    drainPending_ = !empty;
+    if (!empty) return false;
   }
   txInFlight_ = false;
   Pump();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/parity_marks.h"
 #include "platform/serial_service.h"
 #include "platform/tick_timers.h"
 
@@ -72,7 +73,7 @@ class TermiosSerial : public SerialService {
   // True while the port is open and its device is present.
   bool Connected() const { return fd_ >= 0; }
   // How often the device was found again after going away.
-  int Reconnections() const { return reconnections_; }
+  int Reconnections() const override { return reconnections_; }
   // Pause between attempts to reopen a device that went away.
   int64_t reopenIntervalNs = 1'000'000'000;
 
@@ -104,7 +105,8 @@ class TermiosSerial : public SerialService {
 
   // Receive buffer: a ring of rxCapacity_ characters.
   static constexpr std::size_t kMaxBuffer = 4096;
-  unsigned char rx_[kMaxBuffer] = {};
+  uint16_t rx_[kMaxBuffer] = {};  // a character, plus kCharacterError when garbled
+  ParityMarks marks_;
   std::size_t rxCapacity_ = kSerialBufferSize;
   std::size_t rxHead_ = 0;
   std::size_t rxCount_ = 0;
@@ -113,11 +115,14 @@ class TermiosSerial : public SerialService {
   bool txInFlight_ = false;   // handed over, not yet known to have left the line
   bool drainPending_ = false; // the device still sends the last characters
   bool lineStatusKnown_ = false;  // the driver reports its transmitter state
+  // Without that report: the earliest time the characters handed to the
+  // device can have left the wire at the line's speed.
+  int64_t wireFreeAtNs_ = 0;
+  bool hasModemLines_ = false;  // RTS can be driven: a UART or a USB adapter
   bool receptionOn_ = true;
   bool transmissionHeld_ = false;
   bool pumping_ = false;
   bool inputReady_ = false;        // poll() found the device readable
-  bool modemLines_ = true;         // the device has RTS and DTR (a pty has not)
   bool keyboardSignalled_ = true;  // the last wait saw the keyboard ready (or could not tell)
 
   int deadKeyboardFd_ = -1;   // a keyboard descriptor that hung up

@@ -138,7 +138,7 @@ int VirtualSerial::ReadCharacter() {
 }
 
 void VirtualSerial::WriteBlock(const char* text, std::size_t length) {
-  if (!open || text == nullptr || length == 0) return;
+  if (!open || unplugged || text == nullptr || length == 0) return;
   txQueue_.emplace_back(text, length);
   StartQueuedBlocks();
 }
@@ -201,6 +201,11 @@ void VirtualSerial::InjectReceived(const std::string& bytes) {
   for (unsigned char c : bytes) Receive(c, true);
 }
 
+void VirtualSerial::InjectGarbled(const std::string& bytes) {
+  if (!open) return;
+  for (unsigned char c : bytes) Receive(c | kCharacterError, true);
+}
+
 void VirtualSerial::Pump() {
   if (pumping_) return;  // a callback that reads or waits must not re-enter
   pumping_ = true;
@@ -208,7 +213,7 @@ void VirtualSerial::Pump() {
   if (peer_ != nullptr) {
     LineSettings sentWith;
     for (int b; (b = peer_->NextByte(now, sentWith)) >= 0;) {
-      if (!open) continue;  // no port: the character goes nowhere
+      if (!open || unplugged) continue;  // no port: the character goes nowhere
       // A character sent at another speed or parity arrives as garbage.
       const bool match = sentWith.speed == line.speed && sentWith.parityCode == line.parityCode;
       Receive(b & 0xFF, match);

@@ -119,6 +119,19 @@ class VirtualSerial : public SerialService {
   // Bytes delivered straight into the receive path (as if from the line), at
   // the current line settings.
   void InjectReceived(const std::string& bytes);
+  // Bytes that arrive with a parity or framing error.
+  void InjectGarbled(const std::string& bytes);
+  // An adapter pulled out: what is written is lost, nothing arrives. Plugging
+  // it back counts a reconnection, as the real service does when it finds
+  // the device again.
+  void Unplug() { unplugged = true; }
+  void Replug() {
+    unplugged = false;
+    ++reconnections;
+  }
+  bool unplugged = false;
+  int reconnections = 0;
+  int Reconnections() const override { return reconnections; }
 
  private:
   // Puts one byte through the receive path: callback, then the buffer.

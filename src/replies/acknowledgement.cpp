@@ -5,21 +5,27 @@
 #include "core/console.h"
 #include "link/line_settings.h"
 #include "input/field_entry.h"
+#include "replies/reply_text.h"
 
 namespace trv {
 
 namespace {
 
-// The text after the first "_" of the reply, up to its first carriage return
-// (empty when the reply holds no "_").
+// The text after the first "_" of the reply, up to its line end: the first
+// carriage return, or the end mark "]" when no carriage return comes first
+// (empty when the reply holds no "_"). Values end at the same place in
+// every branch.
 std::string_view AcknowledgedText(const BoundedText<176>& reply) {
-  const std::string_view text = reply.view();
-  const std::size_t underscore = text.find('_');
-  if (underscore == std::string_view::npos) return {};
-  std::string_view value = text.substr(underscore + 1);
-  const std::size_t cr = value.find('\r');
-  if (cr != std::string_view::npos) value = value.substr(0, cr);
-  return value;
+  return LineFrom(AfterFirstUnderscore(reply.view()), 0);
+}
+
+// The line speeds the equipment can run at.
+constexpr long kRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200};
+
+bool IsRate(long speed) {
+  for (long rate : kRates)
+    if (rate == speed) return true;
+  return false;
 }
 
 // The decimal value of the leading digits (0 when there are none), bounded
@@ -118,13 +124,14 @@ void Replies::AcknowledgementBranch() {
         if (field == 0) {
           c_.settings.UserAddress = static_cast<int16_t>(LeadingDecimal(s.EditBuffer.view()));
         } else if (field == 1 && pcPort) {
-          // The rate the operator chose; a text that is no rate at all
-          // leaves the port as it is rather than setting it to 0 baud.
-          const long speed = LeadingDecimal(entry->value.view());
-          if (speed > 0) {
+          // The rate the equipment now runs at, as it echoes it. An echo
+          // that is no rate at all (noise, a refusal that fits the field)
+          // leaves the port and BaudText alone, as terminal mode does.
+          const long speed = LeadingDecimal(answer);
+          if (IsRate(speed)) {
             c_.settings.BaudText = answer;
             c_.serial().SetSpeed(static_cast<uint32_t>(speed));
-            c_.settings.BaudIndex = BaudIndexOfText(entry->value);
+            c_.settings.BaudIndex = BaudIndexOfText(FieldValue(answer));
           }
         } else if (field == 2 && pcPort) {
           for (const LineFormat& format : kLineFormats) {

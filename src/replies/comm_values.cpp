@@ -1,4 +1,6 @@
 // Comm/util replies: one value each, into the device's comm/util field.
+#include <algorithm>
+
 #include "core/console.h"
 #include "replies/reply_text.h"
 
@@ -46,13 +48,19 @@ void Replies::DecodeLockMode() {
   if (value.empty()) return;
   const int device = CommDevice();
   ScreenField& lock = c_.screens.CommUtil(device, kLockField);
-  if (lock.value == value) {
+  if (!lock.hasValue) return;
+  // A value longer than the field ("LOCKED") is shown as far as it fits,
+  // and still decides the lock state: a refusal must read "LOCK" then. The
+  // state is read from the first letter, as for the field's acknowledgement:
+  // "ENABLED" holds an "L" too.
+  const std::string_view shown = value.substr(0, std::min(value.size(), lock.value.Limit()));
+  if (lock.value == shown) {
     lock.drawn = 1;
     return;
   }
-  if (!CopyFieldText(lock, value)) return;
+  CopyFieldText(lock, shown);
   lock.drawn = 0;
-  DeviceLocked[device] = value.find('L') != std::string_view::npos;
+  DeviceLocked[device] = !value.empty() && value.front() == 'L';
 }
 
 void Replies::DecodeOptionalValue() {

@@ -92,7 +92,7 @@ void Replies::DispatchReply() {
 
 void Replies::PollBranch() {
   Core& core = c_.core;
-  c_.link.CommandFrame = core.ResponseBuffer;
+  c_.link.CommandFrame.AssignBytes(core.ResponseBuffer.view());
   if (const Route* route = RouteOf(c_.link.RequestType)) {
     (this->*(route->decode))();
     RedrawAfterPoll(route->redraw);
@@ -157,16 +157,12 @@ std::string_view Replies::ReplyText() const {
 bool Replies::CommonStart() {
   const std::string_view reply = ReplyText();
   if (reply.find('?') != std::string_view::npos) return false;
-  const std::size_t at = reply.find('_');
-  PayloadBuffer = at == std::string_view::npos ? std::string_view() : reply.substr(at + 1);
+  PayloadBuffer.AssignBytes(PositionalPayload(reply));
   return true;
 }
 
 bool Replies::PayloadReadable(int position) const {
-  if (position < 1) return false;
-  const std::size_t end = PayloadBuffer.view().find_first_of(kLineEnds);
-  const std::size_t lineLength = end == std::string_view::npos ? PayloadBuffer.size() : end;
-  return static_cast<std::size_t>(position) <= lineLength;
+  return position >= 1 && static_cast<std::size_t>(position) <= PayloadBuffer.size();
 }
 
 }  // namespace trv

@@ -39,7 +39,7 @@ void Replies::UpdateFaultIndicator(int device, int field, IndicatorState state) 
 }
 
 bool Replies::LegacySwitchSoftware() {
-  const auto& identification = c_.core.DeviceStatusText[kSwitchUnit];
+  const auto& identification = c_.core.Identification[kSwitchUnit];
   for (std::string_view version : kLegacySwitchVersions)
     if (identification.Contains(version)) return true;
   return false;
@@ -47,7 +47,7 @@ bool Replies::LegacySwitchSoftware() {
 
 bool Replies::LegacyUnitSoftware(int device) {
   if (device < 0 || device > 2) return false;
-  const auto& identification = c_.core.DeviceStatusText[device];
+  const auto& identification = c_.core.Identification[device];
   for (std::string_view version : kLegacyUnitVersions)
     if (identification.Contains(version)) return true;
   return false;

@@ -38,7 +38,7 @@ void Replies::ShowIdentification(int device) {
 }
 
 void Replies::ApplyIdentificationTemplate(int device) {
-  if (!c_.core.DeviceStatusText[device].Contains('K')) return;
+  if (!c_.core.Identification[device].Contains('K')) return;
   for (int field : {0, 3}) {
     ScreenField& frequency = c_.screens.Status(device, field);
     // The value buffer keeps its room for the eight characters the
@@ -53,7 +53,7 @@ void Replies::DecodeSwitchIdentification() {
   if (reply.find('?') != std::string_view::npos || reply.size() < kShortestIdentificationReply) return;
   Core& core = c_.core;
 
-  core.DeviceStatusText[kSwitchUnit] = TextAfterMark(reply, '-', 2);
+  core.SetIdentification(kSwitchUnit, TextAfterMark(reply, '-', 2));
   ShowIdentification(kSwitchUnit);
   core.NoCommunication[kSwitchUnit] = false;
   SelectionReloadPending = true;
@@ -62,7 +62,7 @@ void Replies::DecodeSwitchIdentification() {
   for (const auto& part : kUnitParts) {
     const std::string_view text = TextAfterMark(reply, part.mark, 4);
     if (!text.empty() && text[0] == 'N') continue;  // no unit reported in that place
-    core.DeviceStatusText[part.device] = text;
+    core.SetIdentification(part.device, text);
     ApplyIdentificationTemplate(part.device);
     ShowIdentification(part.device);
     core.NoCommunication[part.device] = false;
@@ -74,7 +74,7 @@ void Replies::DecodeUnitIdentification() {
   if (reply.find('?') != std::string_view::npos || reply.size() < kShortestIdentificationReply) return;
   const int device = c_.link.RequestType == 9 ? kUnitB : kUnitA;
   Core& core = c_.core;
-  core.DeviceStatusText[device] = LineFrom(AfterFirstUnderscore(reply), 0);
+  core.SetIdentification(device, LineFrom(AfterFirstUnderscore(reply), 0));
   ApplyIdentificationTemplate(device);
   ShowIdentification(device);
   core.NoCommunication[device] = false;

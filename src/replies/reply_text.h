@@ -33,4 +33,32 @@ inline std::string_view WithoutHead(std::string_view reply) {
   return at == std::string_view::npos ? reply : reply.substr(at + 1);
 }
 
+// A status payload read by position: every byte after the first "_" up to
+// the reply's own end, whatever its value (NUL, CR and LF included). The
+// reply ends at its first "]" after the "_"; the carriage return and line
+// feed just before it close the reply and are not part of the payload. A
+// fault character may itself be a CR or LF: only one of each, the closing
+// pair, is taken off.
+inline std::string_view PositionalPayload(std::string_view reply) {
+  const std::size_t at = reply.find('_');
+  if (at == std::string_view::npos) return {};
+  std::string_view payload = reply.substr(at + 1);
+  const std::size_t end = payload.find(']');
+  if (end != std::string_view::npos) payload = payload.substr(0, end);
+  bool crTaken = false;
+  bool lfTaken = false;
+  while (!payload.empty()) {
+    const char last = payload.back();
+    if (last == '\n' && !lfTaken) {
+      lfTaken = true;
+    } else if (last == '\r' && !crTaken) {
+      crTaken = true;
+    } else {
+      break;
+    }
+    payload.remove_suffix(1);
+  }
+  return payload;
+}
+
 }  // namespace trv

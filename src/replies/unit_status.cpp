@@ -117,7 +117,7 @@ void Replies::DecodeUnitMaintenanceStatus() {
   const int device = UnitDevice();
   for (const Reading& reading : kReadings) {
     ScreenField& field = c_.screens.Status(device, reading.field);
-    if (reading.position == kHpvPosition && PayloadAt(kHpvPosition) == '\r') {
+    if (reading.position == kHpvPosition && PayloadBuffer.size() == static_cast<std::size_t>(kHpvPosition - 1)) {
       // Units without a high-power amplifier send twelve characters.
       SetFieldText(field, "N/A ");
       continue;

@@ -41,7 +41,7 @@ constexpr Mark kUnitBStatusMarks[] = {{440, 126}, {432, 190}};
 
 // Only units that report a 740R carry the HPV reading.
 bool ShowsHpv(const Console& c, int device) {
-  return c.core.DeviceStatusText[device].Contains("740R");
+  return c.core.Identification[device].Contains("740R");
 }
 
 }  // namespace

@@ -265,7 +265,7 @@ std::vector<MibObject> PublishedObjects(Console& c) {
     AddIndicators(c, device, out);
     AddReadings(c, device, out);
   }
-  const Faults::Ring& log = c.faults.FaultLog;
+  const FaultList& log = c.faults.FaultLog;
   out.push_back(Integer(MibOidOf({mib::kObjects, mib::kFaultLog, mib::kFaultCount, 0}),
                         static_cast<long>(log.size()), MibObject::Type::Gauge));
   const FaultRecord empty{};

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 #include "core/atomic_file.h"
+#include "core/data_file.h"
 #include "core/console.h"
 #include "core/fatal_error.h"
 
@@ -52,7 +55,10 @@ bool ReadDefinitionLine(std::FILE* file, BoundedText<20>& definition) {
 void Terminal::LoadKeyMacros() {
   for (BoundedText<20>& macro : KeyMacro) macro.Clear();
   const std::filesystem::path path = c_.platform.dataDir / kFileName;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  const DataFileOpening opening = OpenDataFileForReading(path);
+  if (opening.state == DataFileState::kRefused) FatalError(opening.refusal);
+  std::FILE* file = opening.state == DataFileState::kOpened ? fdopen(opening.fd, "rb") : nullptr;
+  if (file == nullptr && opening.fd >= 0) close(opening.fd);
   if (file != nullptr) {
     // Lines after the tenth have no key and are not read.
     for (int i = 0; i < kMacroCount; ++i)
@@ -60,7 +66,7 @@ void Terminal::LoadKeyMacros() {
     if (std::fclose(file) != 0) FatalError("Cannot close TRV_LK70.KEY");
     return;
   }
-  const bool missing = errno == ENOENT;
+  const bool missing = opening.state == DataFileState::kMissing && opening.error == ENOENT;
   for (BoundedText<20>& macro : KeyMacro) macro = "none";
   // A file that exists but cannot be read is left alone rather than
   // replaced by the defaults; a default file that cannot be created is not
@@ -80,7 +86,7 @@ void Terminal::SaveKeyMacros() {
   Screen& s = c_.screen();
   const TextPosition keep = s.GetTextPosition();
   AtomicFile out(c_.platform.dataDir / kFileName, c_.platform.failFileWritesAfterBytes);
-  if (!out.Open()) FatalError("Cannot open TRV_LK70.KEY for write");
+  if (!out.Open()) FatalError(out.Refusal().empty() ? "Cannot open TRV_LK70.KEY for write" : out.Refusal());
   std::string line;
   for (int i = 0; i < kMacroCount; ++i) {
     line = "<Alt>";

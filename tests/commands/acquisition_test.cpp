@@ -291,7 +291,9 @@ TEST(AcquisitionTest, UnitSettingsAreAskedOfTheSwitchUnit) {
       EXPECT_TRUE(c.poll.SlotDone[kUnitA]) << tc.name;
     }
     if (tc.switchSilent) {
-      EXPECT_NEAR(static_cast<double>(a.rig.clock.MonotonicNs() - start) / 1e9, 27 / 18.2065, 0.1);
+      // The switch unit asks the unit first: the console waits the long
+      // time-out of a request to the switch unit (72 ticks at 9600 baud).
+      EXPECT_NEAR(static_cast<double>(a.rig.clock.MonotonicNs() - start) / 1e9, 72 / 18.2065, 0.1);
     }
     // Neither the line nor the program's settings change, and nothing is
     // left for the main loop to take as a poll's answer or time-out.

@@ -3,6 +3,8 @@
 // buffer's bound, the parity re-apply rule, the time base, and idling.
 #include <gtest/gtest.h>
 
+#include "core/time_base.h"
+
 #include <filesystem>
 #include <string>
 
@@ -168,7 +170,7 @@ TEST(MainLoopTest, ExcessAfterACompleteReplyIsDroppedAndTheReplyKept) {
   EXPECT_EQ(core.ResponseWritePos, 175u);
 }
 
-TEST(MainLoopTest, PartialReplySurvivesATimeOutAndIsCompletedLater) {
+TEST(MainLoopTest, PartialReplySurvivesATimeOutButNotTheNextFrame) {
   Rig rig;
   EchoPeer peer;
   int answers = 0;
@@ -178,13 +180,16 @@ TEST(MainLoopTest, PartialReplySurvivesATimeOutAndIsCompletedLater) {
   rig.serial.SetPeer(&peer);
   rig.StartAsIfConfigured(true, 1, 0, 0);
   Console& c = *rig.console;
-  rig.RunFor(4.5);
-  ASSERT_EQ(c.core.DeviceStatusText[kSwitchUnit].str(), "No Communication ");
+  ASSERT_TRUE(rig.RunUntil([&] { return c.core.DeviceStatusText[kSwitchUnit] == "No Communication "; }, 6.0));
   EXPECT_EQ(c.core.ResponseBuffer.str(), ">1/ET_SW");
+  // The next frame (unit A's identification) starts from an empty buffer:
+  // the old fragment cannot become the head of its reply.
+  const std::size_t framesBefore = peer.frames.size();
+  ASSERT_TRUE(rig.RunUntil([&] { return peer.frames.size() > framesBefore; }, 15.0));
+  EXPECT_EQ(c.core.ResponseBuffer.str(), "");
   rig.serial.InjectReceived("]");
   c.core.CollectReceived();
-  EXPECT_TRUE(c.core.ReplyComplete);
-  EXPECT_EQ(c.core.ResponseBuffer.str(), ">1/ET_SW]");
+  EXPECT_EQ(c.core.ResponseBuffer.str(), "]");
 }
 
 struct ReapplyCase {
@@ -210,6 +215,7 @@ TEST(MainLoopTest, ReceivedBurstReappliesTheLineOnTerminalModeAndTheParityField)
     const LineSettings other{1200, kParityOdd, 7, 2};
     rig.serial.line = other;
     rig.serial.InjectReceived("x");
+    c.link.RequestOutstanding = true;  // no frame goes out in this pass
     c.core.MainLoopPass();
     const LineSettings expected = tc.reapplied ? LineSettings{4800, kParityNone, 8, 2} : other;
     EXPECT_EQ(rig.serial.line, expected) << tc.name;
@@ -259,6 +265,23 @@ TEST(MainLoopTest, PreparationWaitsForTheStartOfASecond) {
   EXPECT_LE(rig.clock.Now().hundredths, 5);
   EXPECT_EQ(rig.console->core.HalfSecondTicks, 0);
   EXPECT_EQ(rig.console->core.ScreenId, kStatusScreen);
+}
+
+// A long fault log must not make the console miss the start of a second it
+// was about to reach and wait a whole second more.
+TEST(MainLoopTest, LoadingTheLogNeverAddsAWaitForTheNextSecond) {
+  const struct { int hundredthsBefore; int64_t loadMs; bool passed; } cases[] = {
+      {3, 0, false},    // at the start already, nothing loaded: no wait either way
+      {3, 40, true},    // the load ran past the start: go on at once
+      {37, 0, false},   // the start is 0.63 s ahead: wait for it
+      {37, 600, false},
+      {37, 700, true},  // the load ran past it
+      {95, 40, false},
+      {95, 60, true},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(StartOfSecondPassed(k.hundredthsBefore, k.loadMs * 1'000'000), k.passed)
+        << k.hundredthsBefore << " " << k.loadMs;
 }
 
 TEST(MainLoopTest, ExitSequenceClosesThePortRestoresTheModeAndSavesTheFaultLog) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/stat.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,7 +39,7 @@ TEST_F(FaultFile, NewFaultIsRecordedWithDateTimeEquipmentAndText) {
   c.faults.AddFaultRecord();
   EXPECT_EQ(ReadFile(file), "03/05/96\t14:07:09\tUnit B\tHPA:  High Power Amplifier fault\r\n");
   ASSERT_EQ(c.faults.FaultLog.size(), 1u);
-  EXPECT_EQ(&*c.faults.CurrentFault, &c.faults.FaultLog.back());
+  EXPECT_EQ(c.faults.CurrentFault, 1u);  // the newest record
 }
 
 TEST_F(FaultFile, EquipmentAndTextFollowTheRequestAndIndicator) {
@@ -76,7 +80,9 @@ TEST_F(FaultFile, LoadingReadsPiecesAndTabRuns) {
       {"a line of exactly one piece gives one record", fullPiece + "\r\n", {{std::string(8, 'y'), "", "", ""}}},
       {"over-long fields cut to the record", "0123456789\t0123456789\tUnit ABCDEF\t" + std::string(40, 'T') + "\r\n",
        {{"01234567", "01234567", "Unit AB", std::string(33, 'T')}}},
-      {"last line without a line end", "a\tb\tc\td", {{"a", "b", "c", "d"}}},
+      // An append cut short by a crash: never recorded whole, dropped.
+      {"last line without a line end", "a\tb\tc\td\r\ne\tf\tg", {{"a", "b", "c", "d"}}},
+      {"only a cut line", "03/05/96\t14:0", {}},
   };
   for (const auto& k : cases) {
     testing::Rig fresh;
@@ -117,7 +123,7 @@ TEST_F(FaultFile, WellFormedFileRoundTripsByteForByte) {
 TEST_F(FaultFile, NewRecordsGoAtTheEndEvenAfterBrowsing) {
   WriteFile(file, "a\t1\tQBX\tx\r\nb\t2\tQBX\ty\r\nc\t3\tQBX\tz\r\n");
   c.faults.LoadFaultLog();
-  c.faults.CurrentFault = c.faults.FaultLog.begin();  // as left by the fault log screen
+  c.faults.CurrentFault = 1;  // as left by the fault log screen
   c.link.RequestType = 8;
   c.poll.PollDevice = 1;
   c.replies.FaultFieldIndex = 18;
@@ -127,24 +133,162 @@ TEST_F(FaultFile, NewRecordsGoAtTheEndEvenAfterBrowsing) {
   EXPECT_EQ(ReadFile(file).substr(0, 10), "a\t1\tQBX\tx\r");
 }
 
+// Whether the record was to be appended or the file written whole, a
+// disk that fills half-way leaves the previous file as it was: no half
+// line at its end, no temporary file beside it.
 TEST_F(FaultFile, FailedSaveLeavesThePreviousFileWhole) {
-  const std::string old = "03/05/96\t14:07:09\tUnit B\tHPA:  High Power Amplifier fault\r\n";
-  WriteFile(file, old);
-  c.faults.LoadFaultLog();
-  rig.platform.failFileWritesAfterBytes = 20;  // the disk fills half-way through the save
-  c.link.RequestType = 4;
-  c.poll.PollDevice = 0;
-  c.replies.FaultFieldIndex = 11;
-  try {
-    c.faults.AddFaultRecord();
-    FAIL() << "a failed save must end the program";
-  } catch (const FatalErrorExit& e) {
-    EXPECT_STREQ(e.what(), "Cannot close TRV_LK70.FLT");
+  const std::string old = "03/05/96\t14:07:09\tUnit B\tHPA:  High Power Amplifier fault\r\n"
+                          "03/05/96\t14:07:10\tUnit B\tLNA:  Low Noise Amplifier fault\r\n";
+  for (const bool afterDeletion : {false, true}) {
+    testing::Rig fresh;
+    Console& fc = *fresh.console;
+    const std::filesystem::path path = fresh.dir.path() / "trv_lk.flt";
+    WriteFile(path, old);
+    fc.faults.LoadFaultLog();
+    if (afterDeletion) fc.faults.DeleteFaultRecord(1);
+    fresh.platform.failFileWritesAfterBytes = 20;  // the disk fills half-way through the save
+    fc.link.RequestType = 4;
+    fc.poll.PollDevice = 0;
+    fc.replies.FaultFieldIndex = 11;
+    try {
+      fc.faults.AddFaultRecord();
+      ADD_FAILURE() << "a failed save must end the program";
+    } catch (const FatalErrorExit& e) {
+      EXPECT_STREQ(e.what(), "Cannot close TRV_LK70.FLT");
+    }
+    EXPECT_EQ(ReadFile(path), old) << afterDeletion;
+    int files = 0;
+    for (auto& entry : std::filesystem::directory_iterator(fresh.dir.path())) (void)entry, ++files;
+    EXPECT_EQ(files, 1) << "no temporary file is left behind";
   }
-  EXPECT_EQ(ReadFile(file), old);
-  int files = 0;
-  for (auto& entry : std::filesystem::directory_iterator(rig.dir.path())) (void)entry, ++files;
-  EXPECT_EQ(files, 1) << "no temporary file is left behind";
+}
+
+ino_t InodeOf(const std::filesystem::path& p) {
+  struct stat st{};
+  stat(p.c_str(), &st);
+  return st.st_ino;
+}
+
+void RecordHpaOfUnitA(Console& c) {
+  c.link.RequestType = 8;
+  c.poll.PollDevice = 1;
+  c.replies.FaultFieldIndex = 18;
+  c.faults.AddFaultRecord();
+}
+
+constexpr const char* kHpaLine = "03/05/96\t14:07:09\tUnit A\tHPA:  High Power Amplifier fault\r\n";
+
+// A new record is one more line at the end of the same file; only a list
+// changed otherwise (a deletion, a line cut short) is written whole, and
+// the exit writes only then.
+TEST_F(FaultFile, RecordsAreAppendedAndTheFileIsRewrittenOnlyAfterOtherChanges) {
+  const std::string two = "a\t1\tQBX\tx\r\nb\t2\tQBX\ty\r\n";
+  const struct {
+    const char* name;
+    std::string file;
+    std::function<void(Faults&)> change;  // before the new record
+    bool rewritten;
+    std::string after;
+  } cases[] = {
+      {"complete file: appended", two, [](Faults&) {}, false, two + kHpaLine},
+      {"last line cut short: dropped by a rewrite", two + "c\t3\tQ", [](Faults&) {}, true, two + kHpaLine},
+      {"a deletion: rewritten", two, [](Faults& f) { f.DeleteFaultRecord(1); }, true,
+       std::string("b\t2\tQBX\ty\r\n") + kHpaLine},
+      {"cleared: rewritten", two, [](Faults& f) { f.ClearFaultLog(); }, true, kHpaLine},
+  };
+  for (const auto& k : cases) {
+    testing::Rig fresh;
+    fresh.clock.startOfDay = {14, 7, 9, 0, 5, 3, 1996};
+    Console& fc = *fresh.console;
+    const std::filesystem::path path = fresh.dir.path() / "trv_lk.flt";
+    WriteFile(path, k.file);
+    const ino_t before = InodeOf(path);
+    fc.faults.LoadFaultLog();
+    k.change(fc.faults);
+    RecordHpaOfUnitA(fc);
+    EXPECT_EQ(ReadFile(path), k.after) << k.name;
+    EXPECT_EQ(InodeOf(path) != before, k.rewritten) << k.name;
+    // Appends alone leave nothing for the exit to write.
+    const ino_t saved = InodeOf(path);
+    fc.faults.SaveFaultLogAtExit();
+    EXPECT_EQ(InodeOf(path), saved) << k.name;
+    EXPECT_EQ(ReadFile(path), k.after) << k.name;
+  }
+}
+
+TEST_F(FaultFile, DeletionsWithoutANewRecordAreWrittenAtTheExit) {
+  WriteFile(file, "a\t1\tQBX\tx\r\nb\t2\tQBX\ty\r\n");
+  c.faults.LoadFaultLog();
+  c.faults.DeleteFaultRecord(2);
+  EXPECT_EQ(ReadFile(file), "a\t1\tQBX\tx\r\nb\t2\tQBX\ty\r\n");  // not before the exit
+  c.faults.SaveFaultLogAtExit();
+  EXPECT_EQ(ReadFile(file), "a\t1\tQBX\tx\r\n");
+}
+
+// In the program the file is written by a thread of its own: recording
+// returns at once, the end of the write is signalled on a descriptor, and
+// the exit waits for every write.
+TEST_F(FaultFile, BackgroundWritesEndUpInTheFileAndAreWaitedForAtTheExit) {
+  rig.platform.backgroundFileWrites = true;
+  rig.clock.startOfDay = {14, 7, 9, 0, 5, 3, 1996};
+  WriteFile(file, "");
+  c.faults.LoadFaultLog();
+  ASSERT_GE(c.faults.SaveCompletionFd(), 0);
+  for (int i = 0; i < 50; ++i) RecordHpaOfUnitA(c);
+  pollfd done{c.faults.SaveCompletionFd(), POLLIN, 0};
+  EXPECT_EQ(poll(&done, 1, 10'000), 1);
+  c.faults.DeleteFaultRecord(1);
+  c.faults.SaveFaultLogAtExit();
+  EXPECT_EQ(c.faults.Writer().Pending(), 0u);
+  // Once the news is taken the descriptor is quiet again: a readable one
+  // would wake every later wait at once.
+  EXPECT_EQ(poll(&done, 1, 0), 0);
+  std::string expected;
+  for (int i = 0; i < 49; ++i) expected += kHpaLine;
+  EXPECT_EQ(ReadFile(file), expected);
+  EXPECT_EQ(c.faults.Writer().DurableRecords(), 49u);
+}
+
+// A full log moves its oldest records to trv_lk.arc before the new one is
+// added; nothing is lost on the way, and the fault log screen says where
+// they went.
+TEST_F(FaultFile, AFullLogMovesItsOldestRecordsToTheArchive) {
+  const std::string five = "a\t1\tQBX\tx\r\nb\t2\tQBX\tx\r\nc\t3\tQBX\tx\r\nd\t4\tQBX\tx\r\ne\t5\tQBX\tx\r\n";
+  const std::filesystem::path archive = rig.dir.path() / "trv_lk.arc";
+  WriteFile(file, five);
+  WriteFile(archive, "0\t0\tQBX\tfrom an earlier run\r\n");
+  rig.clock.startOfDay = {14, 7, 9, 0, 5, 3, 1996};
+  c.faults.MaxFaultRecords = 5;
+  c.faults.ArchivedAtOnce = 3;
+  c.faults.LoadFaultLog();
+  RecordHpaOfUnitA(c);
+  EXPECT_EQ(ReadFile(archive),
+            "0\t0\tQBX\tfrom an earlier run\r\na\t1\tQBX\tx\r\nb\t2\tQBX\tx\r\nc\t3\tQBX\tx\r\n");
+  EXPECT_EQ(ReadFile(file), std::string("d\t4\tQBX\tx\r\ne\t5\tQBX\tx\r\n") + kHpaLine);
+  EXPECT_EQ(c.faults.FaultLog.size(), 3u);
+  RecordHpaOfUnitA(c);  // and on with appends
+  EXPECT_EQ(ReadFile(file), std::string("d\t4\tQBX\tx\r\ne\t5\tQBX\tx\r\n") + kHpaLine + kHpaLine);
+  c.settings.Redundant = 1;
+  c.faults.ShowFaultLogScreen();
+  EXPECT_EQ(rig.Text(29, 3, 66), "Older faults are kept in trv_lk.arc; this list keeps the newest 5.");
+
+  // When the archive cannot take them, the log's file keeps them all.
+  testing::Rig full;
+  Console& fc = *full.console;
+  const std::filesystem::path fullFile = full.dir.path() / "trv_lk.flt";
+  WriteFile(fullFile, five);
+  fc.faults.MaxFaultRecords = 5;
+  fc.faults.ArchivedAtOnce = 3;
+  fc.faults.LoadFaultLog();
+  full.platform.failFileWritesAfterBytes = 10;
+  try {
+    RecordHpaOfUnitA(fc);
+    ADD_FAILURE() << "a failed archive must be reported";
+  } catch (const FatalErrorExit& e) {
+    EXPECT_STREQ(e.what(), "Cannot close trv_lk.arc");
+  }
+  EXPECT_EQ(ReadFile(fullFile), five);
+  EXPECT_EQ(ReadFile(full.dir.path() / "trv_lk.arc"), "");
 }
 
 TEST_F(FaultFile, UnwritableFolderIsAFatalOpenError) {

@@ -29,7 +29,7 @@ class FaultLogScreen : public ::testing::Test {
       r.faultText.Format("fault %d", i);
       c.faults.FaultLog.push_back(r);
     }
-    c.faults.CurrentFault = std::prev(c.faults.FaultLog.end());
+    c.faults.CurrentFault = c.faults.FaultLog.size();
   }
   // The record number shown on list row r, or "" when blank.
   std::string NumberOnRow(int r) {
@@ -77,7 +77,7 @@ TEST_F(FaultLogScreen, ThreeRecordsNewestFirstAndDownStopsAtTheOldest) {
   EXPECT_EQ(c.faults.SelectedFault, 1);
   EXPECT_EQ(ColourOfRow(3), c.colours.EditableColour);
   EXPECT_EQ(ColourOfRow(1), c.colours.TextColour);
-  EXPECT_EQ(c.faults.CurrentFault->faultText, "fault 1");
+  EXPECT_EQ(c.faults.FaultLog.At(c.faults.CurrentFault - 1).faultText, "fault 1");
 }
 
 TEST_F(FaultLogScreen, TwentyRecordsScrollAtTheLastRow) {
@@ -115,7 +115,7 @@ TEST_F(FaultLogScreen, ClearingTheOldestSelectsTheNewOldestOneRowHigher) {
   Key(scan::F8);
   EXPECT_EQ(c.faults.FaultLog.size(), 4u);
   EXPECT_EQ(c.faults.SelectedFault, 1);
-  EXPECT_EQ(c.faults.CurrentFault->faultText, "fault 2");
+  EXPECT_EQ(c.faults.FaultLog.At(c.faults.CurrentFault - 1).faultText, "fault 2");
   EXPECT_EQ(NumberOnRow(4), "1");
   EXPECT_EQ(ColourOfRow(4), c.colours.EditableColour);
   EXPECT_EQ(rig.Text(3, 22, 33), "Total number of stored faults = 4");
@@ -127,7 +127,7 @@ TEST_F(FaultLogScreen, ClearingRecordFourOfSevenSelectsRecordThreeOnTheSameRow) 
   for (int i = 0; i < 3; ++i) Key(scan::Down);  // record 4, row 4
   Key(scan::F8);
   EXPECT_EQ(c.faults.SelectedFault, 3);
-  EXPECT_EQ(c.faults.CurrentFault->faultText, "fault 3");
+  EXPECT_EQ(c.faults.FaultLog.At(c.faults.CurrentFault - 1).faultText, "fault 3");
   EXPECT_EQ(NumberOnRow(4), "3");
   EXPECT_EQ(ColourOfRow(4), c.colours.EditableColour);
   EXPECT_EQ(rig.Text(kFirstListRow - 1 + 4, 44, 7), "fault 3");

@@ -163,5 +163,25 @@ TEST(FrameTest, WaitForTheEndOfAFrameIsBounded) {
   EXPECT_FALSE(serial.rts);
 }
 
+// Ctrl+C (or a closed terminal) during the wait on a stalled adapter is not
+// swallowed: the wait ends at once and the main loop ends the program.
+TEST(FrameTest, EndOfTheProgramIsNotHeldByAStalledPort) {
+  VirtualClock clock;
+  VirtualKeyboard keyboard{clock};
+  StuckSerial serial{clock};
+  Screen screen{nullptr};
+  TempDir dir;
+  Platform platform{serial, screen, keyboard, clock, dir.path()};
+  Console c(platform);
+  serial.Open(0, kSerialBufferSize, kSerialBufferSize);
+  c.screens.CommUtil(0, 0).value = "1";
+  keyboard.gone = true;
+  c.link.RequestType = 2;
+  c.link.SendRequest(2);
+  EXPECT_LT(clock.MonotonicNs(), 10'000'000);
+  EXPECT_FALSE(serial.rts);
+  EXPECT_FALSE(c.core.MainLoopPass()) << "the loop ends";
+}
+
 }  // namespace
 }  // namespace trv::testing

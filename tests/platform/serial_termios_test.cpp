@@ -293,3 +293,34 @@ TEST(TermiosSerialUnplugTest, ComesBackWhenTheDeviceReturnsAtTheSamePath) {
 
 }  // namespace
 }  // namespace trv
+
+namespace trv {
+namespace {
+
+// Without a report of the transmitter (a pty, most USB adapters) the check
+// for the end of a frame never waits in the kernel (tcdrain would, for as
+// long as a stalled adapter likes): the frame counts as sent once the
+// driver's queue is empty (and, on a port with RTS, the characters have
+// had their line time).
+TEST_F(TermiosSerialTest, TransmitDoneNeverBlocks) {
+  ASSERT_EQ(serial.Open(0, kSerialBufferSize, kSerialBufferSize), kSerialOk);
+  serial.SetLine(300, kParityEven, 7, 2);  // 11 bits: 36.7 ms a character
+  termios tio{};
+  ASSERT_EQ(tcgetattr(pty.slave, &tio), 0);
+  EXPECT_EQ(tio.c_iflag & (INPCK | PARMRK), static_cast<tcflag_t>(INPCK | PARMRK)) << "garbled input is marked";
+  const int64_t start = clock.MonotonicNs();
+  serial.WriteBlock("<5/PACOS_\r", 10);
+  const int64_t end = start + 3000 * kMs;
+  for (;;) {
+    const int64_t before = clock.MonotonicNs();
+    const bool done = serial.TransmitDone();
+    EXPECT_LT(clock.MonotonicNs() - before, 20 * kMs) << "the check does not wait";
+    if (done || clock.MonotonicNs() >= end) break;
+    serial.WaitForEvent(end, -1);
+  }
+  EXPECT_LT(clock.MonotonicNs() - start, 2000 * kMs);
+  EXPECT_EQ(pty.Receive(10), "<5/PACOS_\r");
+}
+
+}  // namespace
+}  // namespace trv

@@ -26,7 +26,7 @@ class ReplyTest : public ::testing::Test {
     c.link.RequestType = static_cast<uint8_t>(requestType);
     c.poll.PollDevice = static_cast<uint8_t>(device);
     c.core.KeyboardHeld = true;
-    c.core.ResponseBuffer = reply;
+    c.core.ResponseBuffer.AssignBytes(reply);
     c.core.ResponseWritePos = c.core.ResponseBuffer.size();
     c.replies.DispatchReply();
   }
@@ -35,8 +35,8 @@ class ReplyTest : public ::testing::Test {
   void Decode(void (Replies::*decoder)(), int requestType, int device, std::string_view reply) {
     c.link.RequestType = static_cast<uint8_t>(requestType);
     c.poll.PollDevice = static_cast<uint8_t>(device);
-    c.core.ResponseBuffer = reply;
-    c.link.CommandFrame = c.core.ResponseBuffer;
+    c.core.ResponseBuffer.AssignBytes(reply);
+    c.link.CommandFrame.AssignBytes(c.core.ResponseBuffer.view());
     (c.replies.*decoder)();
     c.link.CommandFrame.Clear();
     c.core.ResponseBuffer.Clear();

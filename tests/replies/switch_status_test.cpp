@@ -94,7 +94,7 @@ TEST_F(SwitchStatus, LegacySoftwareIgnoresNotApplicableBits) {
   for (const Case& k : cases) {
     Rig fresh;
     Console& console = *fresh.console;
-    console.core.DeviceStatusText[0] = k.identification;
+    console.core.SetIdentification(0, k.identification);
     console.core.ResponseBuffer = Reply("PACFS_", "0`00");
     console.link.RequestType = 4;
     console.poll.PollDevice = 0;

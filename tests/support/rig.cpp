@@ -46,7 +46,7 @@ void Rig::StartAsIfConfigured(bool redundant, int userAddress, int baudIndex, in
   Console* c = console.get();
   serial.RegisterReceiveCallback([c](int port, int ch) { return c->core.OnReceive(port, ch); });
   screen.ClearScreen();
-  for (auto& t : core.DeviceStatusText) t = "No Communication";
+  for (int d = 0; d < 3; ++d) core.SetIdentification(d, "No Communication");
   core.FillCommFieldsFromSettings();
   core.PrepareMainLoop();
 }

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Kill test of the fault log (run by bench/run.sh, not by make test).
+
+    bench/kill_test.py BUILD [KILLS]
+
+build/fault_log_driver flap runs the console's start-up and main loop
+against the in-process simulator with a unit's indicators flapping, so
+faults are recorded all the time (each appended to trv_lk.flt, the whole
+file rewritten every 200 records). It is killed with SIGKILL at a random
+moment, KILLS times (default 500) with the log starting empty and KILLS
+times with it starting at 100,000 records; the folder lies under BUILD, on
+the checkout's disk. After every kill:
+
+- every line of the file up to its last line feed must be a record line
+  (date, time, equipment, fault text, CR LF); only an unfinished last line
+  may follow;
+- the file must hold at least as many whole lines as the driver had
+  reported on the disk ("durable N", printed after the writer's fsync),
+  and the lines that were on the disk before must still be there, in order;
+- the next start must leave no temporary file (trv_lk.flt.XXXXXX) behind
+  and load exactly the whole lines.
+
+The counts are printed; the exit status is 1 when any check failed.
+"""
+
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True
+
+LINE = re.compile(rb"\d\d/\d\d/\d\d\t\d\d:\d\d:\d\d\t(QBX|Unit A|Unit B)\t[^\t\r\n]{1,33}\r")
+TEMPORARY = re.compile(r"trv_lk\.(flt|key|ini)\.[A-Za-z0-9]{6}$")
+
+
+def whole_lines(path):
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except FileNotFoundError:
+        return [], b""
+    end = data.rfind(b"\n") + 1
+    return data[:end].split(b"\n")[:-1], data[end:]
+
+
+def temporaries(folder):
+    return [n for n in os.listdir(folder) if TEMPORARY.match(n)]
+
+
+def scenario(driver, folder, kills, seed_records, rng):
+    counts = {"kills": 0, "records at the end": 0, "kills during a rewrite": 0,
+              "unfinished last lines seen (dropped)": 0, "temporary files left by a kill": 0,
+              "temporary files after the next start": 0, "bad lines": 0, "durable records missing": 0,
+              "records loaded differently": 0}
+    if seed_records:
+        subprocess.run([driver, "make", folder, str(seed_records)], check=True)
+    known, _ = whole_lines(os.path.join(folder, "trv_lk.flt"))
+    path = os.path.join(folder, "trv_lk.flt")
+    for _ in range(kills):
+        proc = subprocess.Popen([driver, "flap", folder], stdout=subprocess.PIPE)
+        first = proc.stdout.readline().split()
+        if len(first) != 2 or first[0] != b"started":
+            proc.kill()
+            proc.wait()
+            raise SystemExit(f"kill test: the driver did not start: {first!r}")
+        # At start the leftovers of the last kill are gone, and the records
+        # loaded are the whole lines of the file.
+        counts["temporary files after the next start"] += len(temporaries(folder))
+        if int(first[1]) != len(known):
+            counts["records loaded differently"] += 1
+        time.sleep(rng.uniform(0.01, 0.25))
+        os.kill(proc.pid, signal.SIGKILL)
+        rest = proc.stdout.read()
+        proc.wait()
+        counts["kills"] += 1
+        durable = rewriting = 0
+        for line in rest.split(b"\n"):
+            if line.startswith(b"durable "):
+                durable = int(line.split()[1])
+            elif line.startswith(b"rewriting "):
+                rewriting = int(line.split()[1])
+        if rewriting > durable:
+            counts["kills during a rewrite"] += 1
+        counts["temporary files left by a kill"] += len(temporaries(folder))
+        lines, tail = whole_lines(path)
+        if tail:
+            counts["unfinished last lines seen (dropped)"] += 1
+        counts["bad lines"] += sum(1 for l in lines if not LINE.fullmatch(l))
+        if len(lines) < durable or lines[:len(known)] != known:
+            counts["durable records missing"] += max(durable - len(lines), 1)
+        known = lines
+    # One more start clears the last kill's leftovers.
+    proc = subprocess.Popen([driver, "flap", folder], stdout=subprocess.PIPE)
+    proc.stdout.readline()
+    counts["temporary files after the next start"] += len(temporaries(folder))
+    proc.kill()
+    proc.wait()
+    counts["records at the end"] = len(whole_lines(path)[0])
+    return counts
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else "build"
+    kills = int(sys.argv[2]) if len(sys.argv) > 2 else 500
+    driver = os.path.join(build, "fault_log_driver")
+    rng = random.Random(int(os.environ.get("KILL_TEST_SEED", time.time())))
+    scratch = tempfile.mkdtemp(prefix="kill-test-", dir=build)
+    failed = False
+    try:
+        for label, seed in (("log starting empty", 0), ("log starting at 100,000 records", 100_000)):
+            folder = os.path.join(scratch, str(seed))
+            os.mkdir(folder)
+            counts = scenario(driver, folder, kills, seed, rng)
+            print(f"Kill test, {label}:")
+            for key, value in counts.items():
+                print(f"  {key:<40} {value}")
+            bad = (counts["bad lines"] or counts["durable records missing"] or
+                   counts["temporary files after the next start"] or counts["records loaded differently"])
+            print("  result: " + ("FAILED" if bad else "passed"))
+            failed = failed or bool(bad)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()

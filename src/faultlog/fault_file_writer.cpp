@@ -1,0 +1,285 @@
+#include "faultlog/fault_file_writer.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "core/atomic_file.h"
+#include "core/data_file.h"
+#include "faultlog/fault_file_parser.h"
+
+namespace trv {
+
+namespace {
+
+constexpr const char* kOpenFailure = "Cannot open TRV_LK70.FLT for writing";
+constexpr const char* kCloseFailure = "Cannot close TRV_LK70.FLT";
+
+FaultFileOutcome Failure(std::string message) { return FaultFileOutcome{false, std::move(message), 0}; }
+
+}  // namespace
+
+FaultFileWriter::FaultFileWriter() = default;
+
+FaultFileWriter::~FaultFileWriter() {
+  if (thread_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  if (eventFd_ >= 0) close(eventFd_);
+}
+
+void FaultFileWriter::StartBackground() {
+  if (!background_) {
+    eventFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (eventFd_ < 0) return;  // no descriptor: the jobs run in the caller's thread
+    background_ = true;
+    // Signals (Ctrl+C, a hang-up, a second one to end at once) are for the
+    // console's thread, whose poll() they must wake: the writer's thread
+    // starts with them all blocked.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    thread_ = std::thread([this] { Run(); });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+}
+
+void FaultFileWriter::Append(const Target& target, std::string lines, std::size_t recordsAfter) {
+  Job job;
+  job.target = target;
+  job.lines = std::move(lines);
+  job.recordsAfter = recordsAfter;
+  Submit(std::move(job));
+}
+
+void FaultFileWriter::Rewrite(const Target& target, FaultList::Snapshot snapshot) {
+  Job job;
+  job.target = target;
+  job.rewrite = true;
+  job.recordsAfter = snapshot.size();
+  job.snapshot = std::move(snapshot);
+  Submit(std::move(job));
+}
+
+void FaultFileWriter::ArchiveAndRewrite(const Target& archive, FaultList::Snapshot archived, const Target& target,
+                                        FaultList::Snapshot snapshot) {
+  Job job;
+  job.target = target;
+  job.rewrite = true;
+  job.recordsAfter = snapshot.size();
+  job.snapshot = std::move(snapshot);
+  job.archive = true;
+  job.archiveTarget = archive;
+  job.archived = std::move(archived);
+  Submit(std::move(job));
+}
+
+void FaultFileWriter::Submit(Job job) {
+  if (!background_) {
+    std::deque<Job> batch;
+    batch.push_back(std::move(job));
+    DoBatch(batch);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+}
+
+void FaultFileWriter::ClearCompletionFd() {
+  if (eventFd_ < 0) return;
+  uint64_t count = 0;
+  [[maybe_unused]] const ssize_t n = read(eventFd_, &count, sizeof count);
+}
+
+std::vector<FaultFileOutcome> FaultFileWriter::TakeOutcomes() {
+  // The descriptor is emptied together with the list, under the lock, so
+  // that it is never left readable with nothing to take (which would wake
+  // every wait at once).
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (eventFd_ >= 0) {
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = read(eventFd_, &count, sizeof count);
+  }
+  hasOutcomes_.store(false, std::memory_order_release);
+  return std::move(outcomes_);
+}
+
+std::size_t FaultFileWriter::Pending() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return queue_.size() + inFlight_;
+}
+
+void FaultFileWriter::WaitUntilIdle() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [this] { return queue_.empty() && inFlight_ == 0; });
+}
+
+void FaultFileWriter::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // stopping, nothing left to write
+    // Everything waiting goes in one batch: many records that arrived
+    // while the disk was busy cost one write and one fsync.
+    std::deque<Job> batch;
+    batch.swap(queue_);
+    inFlight_ = batch.size();
+    lock.unlock();
+    DoBatch(batch);
+    batch.clear();  // snapshots are let go outside the lock
+    lock.lock();
+    inFlight_ = 0;
+    if (queue_.empty()) idle_.notify_all();
+  }
+}
+
+void FaultFileWriter::DoBatch(std::deque<Job>& batch) {
+  // A rewrite holds every record of the jobs before it, except those an
+  // archiving job moves to the archive file.
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < batch.size(); ++i)
+    if (batch[i].rewrite) first = i;
+  for (std::size_t i = 0; i < first; ++i)
+    if (batch[i].archive) {
+      first = i;
+      break;
+    }
+  // Appends in a row to the same file go out together.
+  std::string lines;
+  std::size_t recordsAfter = 0;
+  const Target* appendTarget = nullptr;
+  auto flushAppends = [&] {
+    if (appendTarget != nullptr)
+      Report(DoAppend(*appendTarget, [&lines](const auto& write) { return write(lines); }, recordsAfter));
+    appendTarget = nullptr;
+    lines.clear();
+  };
+  for (std::size_t i = first; i < batch.size(); ++i) {
+    const Job& job = batch[i];
+    if (appendTarget != nullptr && (job.rewrite || job.target.file != appendTarget->file ||
+                                    job.target.failAfterBytes != appendTarget->failAfterBytes))
+      flushAppends();
+    if (job.rewrite) {
+      if (job.archive) {
+        constexpr std::size_t kRecordsPerWrite = 16384;
+        const FaultList::Snapshot& archived = job.archived;
+        FaultFileOutcome outcome = DoAppend(
+            job.archiveTarget,
+            [&archived](const auto& write) {
+              std::string text;
+              for (std::size_t from = 0; from < archived.size(); from += kRecordsPerWrite) {
+                text.clear();
+                AppendFileText(archived, from, std::min(archived.size(), from + kRecordsPerWrite), text);
+                if (!write(text)) return false;
+              }
+              return true;
+            },
+            0);
+        outcome.archiving = true;
+        if (!outcome.ok) {
+          Report(std::move(outcome));  // the log's file keeps every record
+          continue;
+        }
+      }
+      FaultFileOutcome outcome = DoRewrite(job.target, job.snapshot);
+      outcome.archiving = outcome.archiveWritten = job.archive;
+      Report(std::move(outcome));
+      continue;
+    }
+    lines += job.lines;
+    recordsAfter = job.recordsAfter;
+    appendTarget = &job.target;
+  }
+  flushAppends();
+}
+
+void FaultFileWriter::Report(FaultFileOutcome outcome) {
+  if (outcome.ok) durable_.store(outcome.records, std::memory_order_release);
+  std::lock_guard<std::mutex> lock(mutex_);
+  outcomes_.push_back(std::move(outcome));
+  hasOutcomes_.store(true, std::memory_order_release);
+  if (eventFd_ >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(eventFd_, &one, sizeof one);
+  }
+}
+
+FaultFileOutcome FaultFileWriter::DoAppend(const Target& target, const Producer& produce,
+                                           std::size_t recordsAfter) {
+  const std::filesystem::path& file = target.file;
+  const long long failAfterBytes = target.failAfterBytes;
+  if (target.stall) target.stall();
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  bool created = false;
+  int fd = open(file.c_str(), kFlags);
+  if (fd < 0 && errno == ENOENT) {
+    fd = open(file.c_str(), kFlags | O_CREAT | O_EXCL, 0666);  // the umask applies
+    created = fd >= 0;
+  }
+  // The log's file keeps the messages it has always had; the archive names
+  // itself.
+  const std::string name = file.filename().string();
+  const bool isLog = name == "trv_lk.flt";
+  if (fd < 0) {
+    const std::string refusal = ReplaceRefusal(file);
+    if (!refusal.empty()) return Failure(refusal);
+    return Failure(isLog ? kOpenFailure : "Cannot open " + name + " for writing");
+  }
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return Failure(NotRegularFileMessage(file, st.st_mode));
+  }
+  long long room = failAfterBytes;  // the full-disk test hook, -1: no limit
+  auto write = [fd, &room](std::string_view text) {
+    if (room >= 0 && static_cast<long long>(text.size()) > room) {
+      WriteAllTo(fd, text.data(), static_cast<std::size_t>(room));
+      room = 0;
+      return false;
+    }
+    if (room >= 0) room -= static_cast<long long>(text.size());
+    return WriteAllTo(fd, text.data(), text.size());
+  };
+  bool ok = produce(write) && fsync(fd) == 0;
+  if (!ok) {
+    // No half line may stay at the end: the next append would run on from it.
+    if (ftruncate(fd, st.st_size) == 0) fsync(fd);
+  }
+  ok = close(fd) == 0 && ok;
+  if (created) SyncFolder(file.parent_path());
+  if (!ok) return Failure(isLog ? kCloseFailure : "Cannot close " + name);
+  return FaultFileOutcome{true, "", recordsAfter};
+}
+
+FaultFileOutcome FaultFileWriter::DoRewrite(const Target& target, const FaultList::Snapshot& snapshot) {
+  if (target.stall) target.stall();
+  AtomicFile out(target.file, target.failAfterBytes);
+  if (!out.Open()) return Failure(out.Refusal().empty() ? kOpenFailure : out.Refusal());
+  constexpr std::size_t kRecordsPerWrite = 16384;
+  bool ok = true;
+  std::string text;
+  for (std::size_t from = 0; ok && from < snapshot.size(); from += kRecordsPerWrite) {
+    text.clear();
+    AppendFileText(snapshot, from, std::min(snapshot.size(), from + kRecordsPerWrite), text);
+    ok = out.Write(text);
+  }
+  // A failed save leaves the previous complete file in place.
+  if (!ok || !out.Commit()) return Failure(out.Refusal().empty() ? kCloseFailure : out.Refusal());
+  return FaultFileOutcome{true, "", snapshot.size()};
+}
+
+}  // namespace trv
