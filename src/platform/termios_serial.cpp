@@ -219,8 +219,9 @@ void TermiosSerial::Store(int ch) {
 
 int TermiosSerial::ReadCharacter() {
   // Characters already stored come first; the device is asked only when
-  // they are used up (one system call per burst, not per character).
-  if (rxCount_ == 0) Pump();
+  // they are used up and poll() has announced more (one system call per
+  // burst, not per character).
+  if (rxCount_ == 0 && inputReady_) Pump();
   if (rxCount_ == 0) return kNoCharacter;
   const int ch = rx_[rxHead_];
   rxHead_ = (rxHead_ + 1) % rxCapacity_;
