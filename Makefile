@@ -1,7 +1,12 @@
-# Front door of the TRV_LK70 console.
+# Front door of the TRV_LK70 console. Its output is meant to be read in 80
+# columns: the compiler's per-file messages are off, and the test report is
+# condensed by tools/ctest80.py.
 #   make demo   - install what is missing, build, run the console against the simulator
 #   make test   - build and run every test (plain build and sanitizer build)
 #   make build  - build/trv_lk70 and build/lk70sim
+#   make install - the programs, manual pages and example systemd unit under
+#                 PREFIX (default /usr/local; DESTDIR is honoured)
+#   make packages - the Debian packages the build and the tests need
 #   make bench  - benchmarks, printed as a table
 #   make fuzz   - the fuzz targets, for a bounded time
 
@@ -9,26 +14,27 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+PREFIX     ?= /usr/local
 
 # Debian packages the build, the tests and the tools need.
 PACKAGES = g++ cmake make pkg-config libncurses-dev libpng-dev zlib1g-dev libgtest-dev \
-           tmux psf-unifont clang python3 libsnmp-dev snmpd snmp snmptrapd smitools
+           tmux psf-unifont clang python3 libsnmp-dev snmpd snmp snmptrapd smitools libtermkey-dev
 # Each package is checked by a file it installs.
 CHECK_FILES = /usr/bin/g++ /usr/bin/cmake /usr/bin/pkg-config /usr/include/ncurses.h \
               /usr/include/png.h /usr/include/zlib.h /usr/include/gtest/gtest.h \
               /usr/bin/tmux /usr/share/consolefonts/Unifont-APL8x16.psf.gz /usr/bin/clang++ \
               /usr/bin/python3 /usr/include/net-snmp/net-snmp-config.h /usr/sbin/snmpd \
-              /usr/bin/snmpwalk /usr/sbin/snmptrapd /usr/bin/smilint
+              /usr/bin/snmpwalk /usr/sbin/snmptrapd /usr/bin/smilint /usr/include/termkey.h
 
 # The benchmarks compare the console with picocom on the same line bytes.
 BENCH_PACKAGES = picocom
 BENCH_CHECK_FILES = /usr/bin/picocom
 
-.PHONY: all install bench-install build test unit-tests asan-tests demo bench fuzz clean
+.PHONY: all packages bench-packages install build test unit-tests asan-tests demo bench fuzz clean
 
 all: build
 
-install:
+packages:
 	@missing=""; for f in $(CHECK_FILES); do [ -e $$f ] || missing="$$missing $$f"; done; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
@@ -39,7 +45,7 @@ install:
 	  fi; \
 	fi
 
-bench-install:
+bench-packages:
 	@missing=""; for f in $(BENCH_CHECK_FILES); do [ -e $$f ] || missing="$$missing $$f"; done; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
@@ -50,32 +56,39 @@ bench-install:
 	  fi; \
 	fi
 
-$(BUILD)/Makefile: CMakeLists.txt | install
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+$(BUILD)/Makefile: CMakeLists.txt | packages
+	@echo "cmake: configuring $(BUILD)"
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_RULE_MESSAGES=OFF >/dev/null
 
-build: install $(BUILD)/Makefile
-	cmake --build $(BUILD) -j $(JOBS)
+build: packages $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 
 unit-tests: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@echo "ctest in $(BUILD)"
+	@cd $(BUILD) && python3 $(CURDIR)/tools/ctest80.py --output-on-failure -j $(JOBS)
 
-asan-tests: install
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTRV_SANITIZE=ON >/dev/null
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS) -LE e2e
+asan-tests: packages
+	@echo "cmake: configuring $(ASAN_BUILD) (sanitizers)"
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTRV_SANITIZE=ON -DCMAKE_RULE_MESSAGES=OFF >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests -- --no-print-directory
+	@echo "ctest in $(ASAN_BUILD), without the e2e and install checks"
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  python3 $(CURDIR)/tools/ctest80.py --output-on-failure -j $(JOBS) -LE 'e2e|install'
 
 test: unit-tests asan-tests
 
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
 # The demo needs only the console and the simulator.
-demo: install $(BUILD)/Makefile
+demo: packages $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS) --target trv_lk70 lk70sim
 	bash tools/demo.sh
 
-bench: build bench-install
+bench: build bench-packages
 	bash bench/run.sh
 
-fuzz: install
+fuzz: packages
 	bash fuzz/run.sh $(FUZZ_SECONDS)
 
 clean:

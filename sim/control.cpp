@@ -250,6 +250,12 @@ const char* Controller::HelpText() {
   drift on|off                  readings wander (demo)
   flaky on|off                  faults come and go (demo)
   log PATH|off                  log every received frame with a timestamp
+  hangup                        the console sees its line hang up (the pseudo-terminal is
+                                closed and at once replaced under the same link; on a
+                                device: DTR dropped for half a second)
+  unplug                        the line vanishes as an unplugged adapter does (the
+                                pseudo-terminal is closed and the link removed)
+  replug                        the line comes back under the same link
   quit                          end the simulator
 )";
 }
@@ -487,6 +493,12 @@ std::string Controller::Execute(const std::string& commandLine, int64_t nowNs) {
     if (w.size() != 2) return Error("usage: log PATH|off");
     if (!setLog) return Error("no log here");
     const std::string err = setLog(w[1] == "off" ? std::string() : RestAfter(commandLine, 1));
+    return err.empty() ? "ok\n" : Error(err);
+  }
+  if (cmd == "hangup" || cmd == "unplug" || cmd == "replug") {
+    if (w.size() != 1) return Error("usage: " + cmd);
+    if (!portAction) return Error("no line here");
+    const std::string err = portAction(cmd);
     return err.empty() ? "ok\n" : Error(err);
   }
   if (cmd == "quit" || cmd == "exit") {

@@ -31,6 +31,9 @@ class Controller {
   bool quitRequested = false;
   // The program's frame log ("log PATH", "log off"); returns an error text or "".
   std::function<std::string(const std::string& path)> setLog;
+  // The program's line: "hangup", "unplug", "replug"; returns an error text
+  // or "". The equipment's state is kept through all three.
+  std::function<std::string(const std::string& action)> portAction;
 
   // What the equipment looks like now, one line per device.
   std::string Describe() const;

@@ -1,7 +1,9 @@
 // lk70sim: the equipment simulator on a pseudo-terminal or a serial device.
 #include <errno.h>
+#include <getopt.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -152,16 +154,41 @@ bool SplitAssignment(const std::string& arg, std::string& device, std::vector<st
   return true;
 }
 
+// Every option; those with a value take it as "--name=VALUE" or "--name VALUE".
+const option kLongOptions[] = {
+    {"single", no_argument, nullptr, 0},        {"address", required_argument, nullptr, 0},
+    {"baud", required_argument, nullptr, 0},    {"parity", required_argument, nullptr, 0},
+    {"line", required_argument, nullptr, 0},    {"id", required_argument, nullptr, 0},
+    {"legacy", no_argument, nullptr, 0},        {"k-model", required_argument, nullptr, 0},
+    {"fault", required_argument, nullptr, 0},   {"na", required_argument, nullptr, 0},
+    {"absent", required_argument, nullptr, 0},  {"locked", required_argument, nullptr, 0},
+    {"mode", required_argument, nullptr, 0},    {"parity-mismatch", required_argument, nullptr, 0},
+    {"seed", required_argument, nullptr, 0},    {"device", required_argument, nullptr, 0},
+    {"link", required_argument, nullptr, 0},    {"turnaround", required_argument, nullptr, 0},
+    {"control", required_argument, nullptr, 0}, {"no-stdin", no_argument, nullptr, 0},
+    {"scenario", required_argument, nullptr, 0}, {"log", required_argument, nullptr, 0},
+    {"drift", no_argument, nullptr, 0},         {"flaky", no_argument, nullptr, 0},
+    {"demo", no_argument, nullptr, 0},          {"verbose", no_argument, nullptr, 0},
+    {"fault-bytes", required_argument, nullptr, 0}, {"lock-texts", required_argument, nullptr, 0},
+    {"replay", required_argument, nullptr, 0},  {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        error = a + " needs a value";
-        return {};
-      }
-      return argv[++i];
-    };
+  opterr = 0;  // the messages are ours
+  optind = 1;
+  for (;;) {
+    int index = -1;
+    const int got = getopt_long(argc, argv, ":h", kLongOptions, &index);
+    if (got == -1) break;
+    if (got == '?' || got == ':') {
+      const std::string bad = optopt != 0 ? std::string("-") + static_cast<char>(optopt)
+                                          : std::string(argv[optind - 1]);
+      error = got == ':' ? bad + " needs a value" : "unknown option " + bad + " (see --help)";
+      return false;
+    }
+    const std::string a = got == 'h' ? std::string("--help") : std::string("--") + kLongOptions[index].name;
+    auto value = [&]() -> std::string { return optarg != nullptr ? optarg : ""; };
     std::string dev;
     std::vector<std::string> list;
     if (a == "--help" || a == "-h") {
@@ -266,11 +293,12 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.startCommands.push_back("flaky on");
     } else if (a == "--verbose") {
       o.verbose = true;
-    } else {
-      error = "unknown option " + a + " (see --help)";
-      return false;
     }
     if (!error.empty()) return false;
+  }
+  if (optind < argc) {
+    error = std::string("unexpected argument ") + argv[optind] + " (see --help)";
+    return false;
   }
   return true;
 }
@@ -344,10 +372,11 @@ class Program {
       }
     }
     std::string error;
-    if (!o_.scenario.empty() && !scenario_.Load(o_.scenario, error)) {
-      std::cerr << "lk70sim: scenario: " << error << "\n";
+    if (!o_.scenario.empty() && (!scenario_.Load(o_.scenario, error) || !CheckScenario(error))) {
+      std::cerr << "lk70sim: scenario " << o_.scenario << ": " << error << "\n";
       return 2;
     }
+    control_.portAction = [this](const std::string& action) { return PortAction(action); };
     ReplayScript replay;
     if (!o_.replay.empty() && !replay.Load(o_.replay, error)) {
       std::cerr << "lk70sim: replay: " << error << "\n";
@@ -385,6 +414,66 @@ class Program {
  private:
   const Line& FacingLine() { return model_.FacingLine(model_.devices().front()); }
 
+  // Every step of the scenario is tried, before the line opens, on an
+  // equipment of its own built like this one: a typo is found at the start,
+  // naming its line, not when its step comes due.
+  bool CheckScenario(std::string& error) {
+    Model scratch = o_.single ? Model::Single(o_.address, o_.line) : Model::Redundant(o_.address, o_.line);
+    LineEndpoint line(scratch);
+    Controller control(scratch, line);
+    control.setLog = [](const std::string&) { return std::string(); };
+    control.portAction = [](const std::string&) { return std::string(); };
+    for (const std::string& cmd : o_.startCommands) control.Execute(cmd, 0);
+    for (const Scenario::Step& step : scenario_.steps()) {
+      if (step.command == "repeat") continue;
+      const std::string answer = control.Execute(step.command, step.atNs);
+      if (answer.rfind("error: ", 0) == 0) {
+        error = "line " + std::to_string(step.lineNumber) + ": " + step.command + ": " +
+                answer.substr(7, answer.size() - 8);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // A pseudo-terminal (re)created under the link.
+  std::string OpenLine() {
+    std::string error;
+    port_ = SimPort::OpenPty(error);
+    if (!port_) return error;
+    port_->Apply(FacingLine(), error);
+    if (!o_.link.empty()) {
+      unlink(o_.link.c_str());
+      if (symlink(port_->path().c_str(), o_.link.c_str()) != 0)
+        return "link " + o_.link + ": " + std::strerror(errno);
+    }
+    return {};
+  }
+
+  std::string PortAction(const std::string& action) {
+    if (action == "replug") {
+      if (port_) return "the line is not unplugged";
+      const std::string err = OpenLine();
+      if (err.empty()) std::cerr << "lk70sim: replugged on " << port_->path() << "\n";
+      return err;
+    }
+    if (!port_) return "the line is unplugged (replug first)";
+    if (!port_->isPty()) {
+      if (action != "hangup") return action + " needs a pseudo-terminal";
+      const int dtr = TIOCM_DTR;
+      if (ioctl(port_->fd(), TIOCMBIC, &dtr) != 0) return std::string("DTR: ") + std::strerror(errno);
+      dtrUpAtNs_ = NowNs() + 500'000'000;
+      return {};
+    }
+    // Closing the master side is what the console sees as a hang-up; the
+    // equipment's state lives in the model, not in the line.
+    port_.reset();
+    pendingOut_.clear();
+    if (!o_.link.empty()) unlink(o_.link.c_str());
+    if (action == "unplug") return {};
+    return OpenLine();  // hangup: the line is back at once
+  }
+
   std::string OpenLog(const std::string& path) {
     log_.reset();
     if (path.empty()) return {};
@@ -411,7 +500,7 @@ class Program {
     scenario_.Start(NowNs());
     bool stdinOpen = o_.readStdin;
     std::string stdinPending;
-    std::string out;  // due characters not yet taken by the line
+    std::string& out = pendingOut_;  // due characters not yet taken by the line
     while (!control_.quitRequested) {
       int64_t now = NowNs();
       line_.RunDueChanges(now);
@@ -420,22 +509,30 @@ class Program {
         if (o_.verbose || answer.rfind("error: ", 0) == 0) std::cerr << "scenario: " << cmd << ": " << answer;
       }
       control_.Tick(now);
+      if (dtrUpAtNs_ != 0 && now >= dtrUpAtNs_ && port_) {
+        const int dtr = TIOCM_DTR;
+        ioctl(port_->fd(), TIOCMBIS, &dtr);
+        dtrUpAtNs_ = 0;
+      }
       ScheduledByte b{};
-      while (line_.PopDue(now, b)) out += static_cast<char>(b.byte);
-      FollowLineSettings();
-      if (!out.empty()) {
+      while (line_.PopDue(now, b)) {
+        if (port_) out += static_cast<char>(b.byte);  // an unplugged line carries nothing
+      }
+      if (port_) FollowLineSettings();
+      if (port_ && !out.empty()) {
         const ssize_t n = write(port_->fd(), out.data(), out.size());
         if (n > 0) out.erase(0, static_cast<std::size_t>(n));
       }
 
       std::vector<pollfd> fds;
-      fds.push_back({port_->fd(), static_cast<short>(POLLIN | (out.empty() ? 0 : POLLOUT)), 0});
+      fds.push_back({port_ ? port_->fd() : -1, static_cast<short>(POLLIN | (out.empty() ? 0 : POLLOUT)), 0});
       if (sigFd >= 0) fds.push_back({sigFd, POLLIN, 0});
       if (stdinOpen) fds.push_back({STDIN_FILENO, POLLIN, 0});
       if (listenFd_ >= 0) fds.push_back({listenFd_, POLLIN, 0});
       for (const ControlClient& c : clients_) fds.push_back({c.fd, POLLIN, 0});
 
-      int64_t wake = std::min({line_.NextEventTime(), scenario_.NextTime(), control_.NextTickNs()});
+      int64_t wake = std::min({line_.NextEventTime(), scenario_.NextTime(), control_.NextTickNs(),
+                               dtrUpAtNs_ != 0 ? dtrUpAtNs_ : INT64_MAX});
       timespec timeout{};
       timespec* tp = nullptr;
       if (wake != INT64_MAX) {
@@ -451,8 +548,8 @@ class Program {
       }
       std::size_t k = 0;
       const pollfd portFd = fds[k++];
-      if (portFd.revents & POLLIN) ReadLine();
-      if (!port_->isPty() && (portFd.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+      if (port_ && (portFd.revents & POLLIN)) ReadLine();
+      if (port_ && !port_->isPty() && (portFd.revents & (POLLERR | POLLHUP | POLLNVAL))) {
         std::cerr << "lk70sim: " << port_->path() << " has gone\n";
         return 1;
       }
@@ -550,6 +647,8 @@ class Program {
   std::unique_ptr<std::ofstream> log_;
   int listenFd_ = -1;
   std::vector<ControlClient> clients_;
+  std::string pendingOut_;  // due characters not yet taken by the line
+  int64_t dtrUpAtNs_ = 0;   // a device's DTR comes back up after a hang-up
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
-// TRV_LK70: the program's entry. It takes no arguments.
+// TRV_LK70: the program's entry. It runs without arguments; --help and
+// --version answer and end.
 //
 // It puts the console on the machine's own services: the clock, the serial
 // line, the terminal it was started in (screen and keyboard), and the
@@ -7,6 +8,10 @@
 // TRV_LK70_AGENTX (the AgentX socket of the host's snmpd; unset: no SNMP).
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/command_line.h"
 #include <memory>
 
 #include "core/console.h"
@@ -19,13 +24,21 @@
 #include "platform/termios_serial.h"
 #include "platform/tty_keyboard.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const trv::CommandLineOutcome cl = trv::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!cl.run) {
+    std::fputs(cl.out.c_str(), stdout);
+    std::fputs(cl.err.c_str(), stderr);
+    return cl.status;
+  }
   trv::SystemClock clock;
   trv::TermiosSerial serial(clock);
   trv::NcursesDisplay display;
   trv::Screen screen(&display);
   trv::TtyKeyboard keyboard(clock);
   trv::Platform platform{serial, screen, keyboard, clock};
+  if (const char* log = std::getenv("TRV_LK70_TERMLOG"); log != nullptr && *log != '\0')
+    platform.terminalLog = log;
   platform.backgroundFileWrites = true;
   const trv::SyslogFacilityChoice facility =
       trv::ChooseSyslogFacility(std::getenv("TRV_LK70_SYSLOG_FACILITY"));

@@ -76,6 +76,7 @@ bool AtomicFile::Write(std::string_view text) {
     written_ += static_cast<long long>(room);
     Flush();
     failed_ = true;
+    errno = ENOSPC;
     return false;
   }
   buffer_.append(text);

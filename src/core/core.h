@@ -76,7 +76,17 @@ class Core {
   // ---- Settings file and set-up dialogue ----
   void ReadSettings();
   void RunSetupDialogue();
-  void WriteSettingsFile();
+  void WriteSettingsFile();  // FatalError when it cannot be written
+  // Writes trv_lk.ini from the settings; on failure why holds the message,
+  // the path and the system's reason.
+  bool SaveSettingsFile(std::string& why);
+  // The PC's own line has changed with the equipment's (an acknowledged
+  // speed or parity command, a terminal-mode BR_/PS_ reply, a found
+  // acquisition): trv_lk.ini follows, so that the next start with the stored
+  // settings talks at the new line. A failure does not stop monitoring; it
+  // is shown, retried at the end, and reported then (exit status 1).
+  void StoreLineSettings();
+  std::string SettingsSaveFailure;  // empty while trv_lk.ini is up to date
   // Reads one answer line with echo at the text position into CommandFrame.
   void ReadAnswerLine();
 
@@ -85,7 +95,10 @@ class Core {
   // One pass; returns false once ExitRequested has ended the loop.
   bool MainLoopPass();
   void RunMainLoop();
-  void ExitSequence();
+  int ExitSequence();  // the exit status
+  // Ends the program (FatalError) when the data files' folder cannot be
+  // written.
+  void CheckDataFolder();
   void EndFieldEdit();
   // Receive-notification callback.
   int OnReceive(int port, int ch);

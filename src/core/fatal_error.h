@@ -5,6 +5,9 @@
 // the standard error stream and exits with status 1.
 #pragma once
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -16,5 +19,12 @@ class FatalErrorExit : public std::runtime_error {
 };
 
 [[noreturn]] inline void FatalError(const std::string& message) { throw FatalErrorExit(message); }
+
+// A data file's error: the message, then the file's path and the system's
+// reason, so that the operator knows which file and why.
+[[noreturn]] inline void FileError(const std::string& message, const std::filesystem::path& path,
+                                   int error) {
+  FatalError(message + ": " + path.string() + ": " + std::strerror(error != 0 ? error : EIO));
+}
 
 }  // namespace trv

@@ -37,8 +37,7 @@ int Core::Main() {
   if (!StartUp(exitStatus)) return exitStatus;
   PrepareMainLoop();
   RunMainLoop();
-  ExitSequence();
-  return 0;
+  return ExitSequence();
 }
 
 void Core::PrepareMainLoop() {
@@ -92,6 +91,8 @@ bool Core::MainLoopPass() {
     SeenReconnections = serial.Reconnections();
     RestartAfterReconnection();
   }
+  c_.faults.ShowSaveFailure();
+  c_.input.GiveUpIdleEntry();
 
   bool busy = false;
   // Receive.
@@ -198,13 +199,28 @@ void Core::WaitForNextEvent() {
   c_.platform.WaitUntil(NextHalfSecondCrossingNs(c_.platform.clock, crossings), !KeyboardHeld);
 }
 
-void Core::ExitSequence() {
+int Core::ExitSequence() {
   c_.serial().Close();
   c_.serial().ReleaseTimers();
   c_.link.ReplyTimer = 0;
   c_.screen().SetVideoMode(-1);
+  // The last chance for records a failed save kept in memory: if it fails
+  // too, the operator's terminal (now restored) is told why.
+  int status = 0;
+  if (!SettingsSaveFailure.empty()) {
+    StoreLineSettings();
+    if (!SettingsSaveFailure.empty()) {
+      std::fprintf(stderr, "ERROR: %s\n", SettingsSaveFailure.c_str());
+      status = 1;
+    }
+  }
   c_.faults.SaveFaultLogAtExit();
   c_.serial().RemoveWaitSource(&c_.faults);
+  if (c_.faults.SaveFailing()) {
+    std::fprintf(stderr, "ERROR: %s\n", c_.faults.SaveFailure.c_str());
+    status = 1;
+  }
+  return status;
 }
 
 void Core::EndFieldEdit() {

@@ -1,5 +1,9 @@
 // The settings file trv_lk.ini and the set-up dialogue that writes it.
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -114,7 +118,7 @@ void Core::ReadSettings() {
     s.ParityIndex = 2;
   s.DisplayType = line[5].Contains(" = 1") ? 1 : 0;
 
-  if (std::fclose(file) != 0) FatalError("Cannot close TRV_LK70.INI");
+  if (std::fclose(file) != 0) FileError("Cannot close TRV_LK70.INI", c_.platform.dataDir / kSettingsFileName, errno);
 }
 
 void Core::RunSetupDialogue() {
@@ -184,16 +188,32 @@ void Core::RunSetupDialogue() {
 }
 
 void Core::WriteSettingsFile() {
+  std::string why;
+  if (!SaveSettingsFile(why)) FatalError(why);
+}
+
+bool Core::SaveSettingsFile(std::string& why) {
   const Settings& s = c_.settings;
-  AtomicFile file(c_.platform.dataDir / kSettingsFileName, c_.platform.failFileWritesAfterBytes);
-  if (!file.Open()) FatalError(file.Refusal().empty() ? "Cannot open TRV_LK70.INI for write" : file.Refusal());
+  const std::filesystem::path path = c_.platform.dataDir / kSettingsFileName;
+  AtomicFile file(path, c_.platform.failFileWritesAfterBytes);
+  auto failed = [&](const char* message) {
+    // A refused target (a symbolic link, not a regular file) says so itself.
+    why = !file.Refusal().empty()
+              ? file.Refusal()
+              : std::string(message) + ": " + path.string() + ": " + std::strerror(errno != 0 ? errno : EIO);
+    return false;
+  };
+  errno = 0;
+  if (!file.Open()) return failed("Cannot open TRV_LK70.INI for write");
   BoundedText<256> text;
   text.Format(
       "redundant_flag = %i\r\nuser_addr = %i\r\ncom_port = %i\r\nuser_br = %i\r\n"
       "user_ps = %i\r\ndisplay_type = %i\r\n",
       s.Redundant, s.UserAddress, s.ComPortIndex, s.BaudIndex, s.ParityIndex, s.DisplayType);
   const bool written = file.Write(text.view());
-  if (!written || !file.Commit()) FatalError(file.Refusal().empty() ? "Cannot close TRV_LK70.INI" : file.Refusal());
+  if (!written || !file.Commit()) return failed("Cannot close TRV_LK70.INI");
+  why.clear();
+  return true;
 }
 
 }  // namespace trv

@@ -1,5 +1,6 @@
 // Start-up: from the program's launch to the first pass of the main loop.
 #include <cstdio>
+#include <string>
 
 #include "core/console.h"
 #include "core/data_file.h"
@@ -64,6 +65,10 @@ bool Core::StartUpSteps(int& exitStatus) {
   SerialService& serial = c_.serial();
   Settings& s = c_.settings;
 
+  // The data files must be writable before the operator is asked anything
+  // and before the port is taken.
+  CheckDataFolder();
+
   // Temporary files of a save that was killed half-way are of no use: the
   // data file they were to replace is still whole.
   RemoveLeftoverTemporaryFiles(c_.platform.dataDir);
@@ -126,7 +131,11 @@ bool Core::StartUpSteps(int& exitStatus) {
     serial.WaitTicks(30);
     serial.ReleaseTimers();
     screen.SetVideoMode(-1);
-    exitStatus = 0;
+    // Repeated where it stays: on the restored terminal, with the device
+    // and the system's reason. Not opening the port is a failure (1).
+    const std::string reason = serial.OpenFailureReason();
+    std::fprintf(stderr, "%s%s%s\n", message.c_str(), reason.empty() ? "" : ": ", reason.c_str());
+    exitStatus = 1;
     return false;
   }
   if (s.ParityIndex <= 2) {

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -75,7 +77,7 @@ void Faults::LoadFaultLog() {
   // without it.
   if (cutShort) rewriteNeeded_ = true;
   CurrentFault = FaultLog.size();
-  if (close(fd) != 0 || readFailed) FatalError("Cannot close TRV_LK70.FLT");
+  if (close(fd) != 0 || readFailed) FileError("Cannot close TRV_LK70.FLT", path, errno);
 }
 
 void Faults::SaveFaultLog() {
@@ -117,11 +119,17 @@ void Faults::HandleOutcome(const FaultFileOutcome& outcome) {
     archivePending_ = false;
     archiveSnapshot_ = FaultList::Snapshot{};
   }
-  if (outcome.ok) return;
+  if (outcome.ok) {
+    // Only a whole file written since the failure ends it: an append that
+    // was already on its way leaves the file short of the failed records.
+    if (!rewriteNeeded_) NoteSaveSuccess();
+    return;
+  }
   // The file may now lack records the list holds: the next save writes it
-  // whole.
+  // whole. Monitoring goes on; the failure is shown until a save succeeds,
+  // and every new record and the end of the program try again.
   rewriteNeeded_ = true;
-  FatalError(outcome.message);
+  NoteSaveFailure(outcome.message);
 }
 
 }  // namespace trv

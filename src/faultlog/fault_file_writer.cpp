@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "core/atomic_file.h"
 #include "core/data_file.h"
@@ -22,6 +23,12 @@ constexpr const char* kOpenFailure = "Cannot open TRV_LK70.FLT for writing";
 constexpr const char* kCloseFailure = "Cannot close TRV_LK70.FLT";
 
 FaultFileOutcome Failure(std::string message) { return FaultFileOutcome{false, std::move(message), 0}; }
+
+// An ordinary failure: the message with the file and the system's reason
+// (errno as the failing call left it, on this thread).
+FaultFileOutcome Failure(const std::string& message, const std::filesystem::path& file, int error) {
+  return Failure(message + ": " + file.string() + ": " + std::strerror(error != 0 ? error : EIO));
+}
 
 }  // namespace
 
@@ -237,7 +244,7 @@ FaultFileOutcome FaultFileWriter::DoAppend(const Target& target, const Producer&
   if (fd < 0) {
     const std::string refusal = ReplaceRefusal(file);
     if (!refusal.empty()) return Failure(refusal);
-    return Failure(isLog ? kOpenFailure : "Cannot open " + name + " for writing");
+    return Failure(isLog ? kOpenFailure : "Cannot open " + name + " for writing", file, errno);
   }
   struct stat st{};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -249,26 +256,32 @@ FaultFileOutcome FaultFileWriter::DoAppend(const Target& target, const Producer&
     if (room >= 0 && static_cast<long long>(text.size()) > room) {
       WriteAllTo(fd, text.data(), static_cast<std::size_t>(room));
       room = 0;
+      errno = ENOSPC;
       return false;
     }
     if (room >= 0) room -= static_cast<long long>(text.size());
     return WriteAllTo(fd, text.data(), text.size());
   };
   bool ok = produce(write) && fsync(fd) == 0;
+  int error = ok ? 0 : errno;
   if (!ok) {
     // No half line may stay at the end: the next append would run on from it.
     if (ftruncate(fd, st.st_size) == 0) fsync(fd);
   }
-  ok = close(fd) == 0 && ok;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
   if (created) SyncFolder(file.parent_path());
-  if (!ok) return Failure(isLog ? kCloseFailure : "Cannot close " + name);
+  if (!ok) return Failure(isLog ? kCloseFailure : "Cannot close " + name, file, error);
   return FaultFileOutcome{true, "", recordsAfter};
 }
 
 FaultFileOutcome FaultFileWriter::DoRewrite(const Target& target, const FaultList::Snapshot& snapshot) {
   if (target.stall) target.stall();
   AtomicFile out(target.file, target.failAfterBytes);
-  if (!out.Open()) return Failure(out.Refusal().empty() ? kOpenFailure : out.Refusal());
+  if (!out.Open())
+    return out.Refusal().empty() ? Failure(kOpenFailure, target.file, errno) : Failure(out.Refusal());
   constexpr std::size_t kRecordsPerWrite = 16384;
   bool ok = true;
   std::string text;
@@ -278,7 +291,8 @@ FaultFileOutcome FaultFileWriter::DoRewrite(const Target& target, const FaultLis
     ok = out.Write(text);
   }
   // A failed save leaves the previous complete file in place.
-  if (!ok || !out.Commit()) return Failure(out.Refusal().empty() ? kCloseFailure : out.Refusal());
+  if (!ok || !out.Commit())
+    return out.Refusal().empty() ? Failure(kCloseFailure, target.file, errno) : Failure(out.Refusal());
   return FaultFileOutcome{true, "", snapshot.size()};
 }
 

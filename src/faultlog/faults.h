@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "faultlog/fault_file_writer.h"
 #include "faultlog/fault_list.h"
@@ -50,7 +51,8 @@ class Faults : public WaitSource {
   // The end of the program: the file is rewritten if anything but appends
   // changed the list, and every write is waited for.
   void SaveFaultLogAtExit();
-  // Takes the file writer's outcomes; a failed write is fatal.
+  // Takes the file writer's outcomes; a failed write is noted
+  // (SaveFailure) and shown, and monitoring goes on.
   void CheckSaves();
   // Readable when the file writer has finished something (-1: none).
   int SaveCompletionFd() const { return writer_.CompletionFd(); }
@@ -81,6 +83,18 @@ class Faults : public WaitSource {
   void HighlightSelectedFault();
   void UnhighlightSelectedFault();
 
+  // ---- A save that failed ----
+  // The last failure: the file message with the path and the system's
+  // reason; empty once a save has succeeded.
+  std::string SaveFailure;
+  bool SaveFailing() const { return !SaveFailure.empty(); }
+  // message: the file message with the path and the system's reason.
+  void NoteSaveFailure(const std::string& message);
+  void NoteSaveSuccess();
+  // Keeps the failure on the screen (row 30, in the fault colour) while it
+  // lasts, also after a screen is drawn anew; called at every main loop pass.
+  void ShowSaveFailure();
+
  private:
   FaultFileWriter::Target FileTarget() const;
   FaultFileWriter::Target ArchiveTarget() const;
@@ -90,6 +104,7 @@ class Faults : public WaitSource {
   void HandleOutcome(const FaultFileOutcome& outcome);
 
   Console& c_;
+  bool saveNoticeShown_ = false;
   FaultFileWriter writer_;
   // Set by deletions, by a file whose last line was cut short, by a missing
   // file and by a failed write: the next save writes the file whole.

@@ -48,6 +48,7 @@ void WriteEntryText(Console& c, std::string_view text) {
 
 void Input::BeginFieldEdit() {
   c_.core.EditActive = true;
+  LastKeyNs = c_.platform.clock.MonotonicNs();
   c_.core.DeviceEditHold[DeviceSlot(c_.screens.SelectedDevice)] = true;
 }
 

@@ -19,6 +19,14 @@ class Input {
 
   // ---- Key dispatcher ----
   void KeyDispatcher();
+  // Monotonic time of the last key read.
+  int64_t LastKeyNs = 0;
+
+  // An entry on the status, pre-select or comm/util screen left untouched
+  // for this long is given up as Esc gives it up: an open entry stops
+  // polling, and a stray key must not stop it unnoticed for longer.
+  static constexpr int64_t kIdleEntryNs = 120'000'000'000;
+  void GiveUpIdleEntry();
 
   // ---- Field selection and entry (screens 1 to 3) ----
   void SelectFirstField();

@@ -52,6 +52,7 @@ void Input::KeyDispatcher() {
   Keyboard& keyboard = c_.platform.keyboard;
   const int first = keyboard.ReadKey();
   if (first < 0) return;
+  LastKeyNs = c_.platform.clock.MonotonicNs();
   if (first != 0) {
     KeyBuffer.Assign(std::string_view());
     KeyBuffer.Append(static_cast<char>(first));

@@ -50,6 +50,7 @@ void Input::TransmitTerminalLine() {
   link.ReplyTimedOut = false;
   link.RequestOutstanding = true;
   link.SendWithTurnAround(TerminalLine.c_str(), TerminalLine.size(), true);
+  c_.terminal.LogSentLine(TerminalLine.view());
   c_.station.TerminalLineSent(TerminalLine.view());
 }
 

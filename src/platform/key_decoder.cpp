@@ -1,7 +1,13 @@
 #include "platform/key_decoder.h"
 
+#include <ncurses.h>
+#include <term.h>
+#include <termkey.h>
+
 #include <array>
 #include <climits>
+#include <new>
+#include <string_view>
 
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
@@ -18,42 +24,128 @@ constexpr std::array<int, 26> kAltLetterScan = {
     scan::AltV, scan::AltW, scan::AltX, scan::AltY, scan::AltZ,
 };
 
-// Keys of "ESC [ n ~", by n.
-struct TildeKey {
-  int number;
-  int scanCode;
-};
-constexpr TildeKey kTildeKeys[] = {
-    {1, scan::Home},   {2, scan::Insert}, {3, scan::Delete}, {4, scan::End},  {5, scan::PageUp},
-    {6, scan::PageDown}, {7, scan::Home}, {8, scan::End},    {11, scan::F1},  {12, scan::F2},
-    {13, scan::F3},    {14, scan::F4},    {15, scan::F5},    {17, scan::F6},  {18, scan::F7},
-    {19, scan::F8},    {20, scan::F9},    {21, scan::F10},
+bool IsLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
+
+// The scan code of Alt with a letter or digit, or 0.
+int AltScan(char32_t c) {
+  if (IsLetter(c)) return kAltLetterScan[static_cast<std::size_t>((c | 0x20) - 'a')];
+  if (IsDigit(c)) return c == '0' ? scan::Alt0 : scan::Alt1 + static_cast<int>(c - '1');
+  return 0;
+}
+
+// The terminfo strings of the keys the console reads (and of the keys whose
+// strings share a start with them).
+const char* const kKeyCapabilities[] = {
+    "kf1", "kf2", "kf3", "kf4", "kf5", "kf6", "kf7", "kf8", "kf9", "kf10", "kf11", "kf12",
+    "kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend", "kich1", "kdch1", "kpp", "knp",
+    "kbs", "kent", "kcbt",
 };
 
-// Keys named by the final letter of "ESC [ ... X" and "ESC O ... X".
-int LetterKey(char final) {
-  switch (final) {
-    case 'A': return scan::Up;
-    case 'B': return scan::Down;
-    case 'C': return scan::Right;
-    case 'D': return scan::Left;
-    case 'H': return scan::Home;
-    case 'F': return scan::End;
-    case 'P': return scan::F1;
-    case 'Q': return scan::F2;
-    case 'R': return scan::F3;
-    case 'S': return scan::F4;
+std::vector<std::string> TerminfoKeys(const std::string& term) {
+  std::vector<std::string> keys;
+  if (term.empty()) return keys;
+  // setupterm replaces the current terminal; whatever the display holds is
+  // put back.
+  TERMINAL* const previous = cur_term;
+  int err = 0;
+  if (setupterm(term.c_str(), -1, &err) == OK) {
+    for (const char* cap : kKeyCapabilities) {
+      const char* s = tigetstr(const_cast<char*>(cap));
+      if (s != nullptr && s != reinterpret_cast<const char*>(-1) && s[0] == 0x1B && s[1] != '\0')
+        keys.emplace_back(s);
+    }
+    TERMINAL* const mine = cur_term;
+    set_curterm(previous);
+    del_curterm(mine);
+  } else {
+    set_curterm(previous);
+  }
+  return keys;
+}
+
+int KeySymScan(TermKeySym sym) {
+  switch (sym) {
+    case TERMKEY_SYM_UP: return scan::Up;
+    case TERMKEY_SYM_DOWN: return scan::Down;
+    case TERMKEY_SYM_LEFT: return scan::Left;
+    case TERMKEY_SYM_RIGHT: return scan::Right;
+    case TERMKEY_SYM_HOME: case TERMKEY_SYM_BEGIN: return scan::Home;
+    case TERMKEY_SYM_END: return scan::End;
+    case TERMKEY_SYM_PAGEUP: return scan::PageUp;
+    case TERMKEY_SYM_PAGEDOWN: return scan::PageDown;
+    case TERMKEY_SYM_INSERT: return scan::Insert;
+    case TERMKEY_SYM_DELETE: return scan::Delete;
     default: return 0;
   }
 }
 
-constexpr std::size_t kMaxHeld = 24;
-
-bool IsLetter(uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
-
 }  // namespace
 
-void KeyDecoder::Ordinary(uint8_t byte) { keys_.push_back(byte); }
+KeyDecoder::KeyDecoder(const std::string& term, Encoding encoding) {
+  const int flags = TERMKEY_FLAG_NOTERMIOS | TERMKEY_FLAG_CONVERTKP |
+                    (encoding == Encoding::Utf8 ? TERMKEY_FLAG_UTF8 : TERMKEY_FLAG_RAW);
+  tk_ = termkey_new_abstract(term.c_str(), flags);
+  if (tk_ == nullptr) throw std::bad_alloc();
+  terminfoKeys_ = TerminfoKeys(term);
+}
+
+std::string_view KeyDecoder::HeldBytes() const {
+  const std::size_t held = Held();
+  if (held > recent_.size()) return {};
+  return std::string_view(recent_.data() + recent_.size() - held, held);
+}
+
+// Key sequences are "CSI [n] [; m ...] final" with small numbers; anything
+// else in a control sequence (intermediate bytes, private markers, long
+// parameter lists, reports) is no key, and libtermkey 0.22 reads past its
+// tables on some such sequences ("ESC [ & E" crashes it), so they never
+// reach it. A terminal's own terminfo key strings always pass.
+KeyDecoder::SequenceCheck KeyDecoder::CheckControlSequence(uint8_t byte) const {
+  const std::string_view held = HeldBytes();
+  std::size_t start = held.find("\x1b[");
+  if (start != std::string_view::npos) {
+    start += 2;
+  } else {
+    start = held.find('\x9b');
+    if (start == std::string_view::npos) return SequenceCheck::Pass;
+    start += 1;
+  }
+  std::string next(held);
+  next.push_back(static_cast<char>(byte));
+  for (const std::string& k : terminfoKeys_)
+    if (std::string_view(k).substr(0, next.size()) == next) return SequenceCheck::Pass;
+  if (byte < 0x20 || byte >= 0x7F) return SequenceCheck::DropBefore;  // broken off
+  const std::string_view params = held.substr(start);
+  if (byte >= '0' && byte <= '9') {
+    const std::size_t semicolon = params.rfind(';');
+    const std::size_t digits = params.size() - (semicolon == std::string_view::npos ? 0 : semicolon + 1);
+    return digits < 3 ? SequenceCheck::Pass : SequenceCheck::DropWithRest;
+  }
+  if (byte == ';') {
+    std::size_t count = 0;
+    for (char ch : params) count += ch == ';';
+    return count < 3 ? SequenceCheck::Pass : SequenceCheck::DropWithRest;
+  }
+  if (byte < 0x40) return SequenceCheck::DropWithRest;  // intermediates, markers
+  for (const char* f = "ABCDEFHPQRSZ~"; *f != '\0'; ++f)
+    if (byte == static_cast<uint8_t>(*f)) return SequenceCheck::Pass;
+  return SequenceCheck::DropWithByte;
+}
+
+bool KeyDecoder::HeldIsStartOfTerminfoKey() const {
+  const std::string_view h = HeldBytes();
+  if (h.empty()) return false;
+  for (const std::string& k : terminfoKeys_)
+    if (k.size() > h.size() && std::string_view(k).substr(0, h.size()) == h) return true;
+  return false;
+}
+
+KeyDecoder::~KeyDecoder() { termkey_destroy(tk_); }
+
+std::size_t KeyDecoder::Held() const {
+  return termkey_get_buffer_size(tk_) - termkey_get_buffer_remaining(tk_);
+}
 
 void KeyDecoder::Extended(int scanCode) {
   keys_.push_back(0);
@@ -68,139 +160,157 @@ int KeyDecoder::NextKey() {
 }
 
 int64_t KeyDecoder::DeadlineNs() const {
-  return held_.empty() ? INT64_MAX : heldSinceNs_ + kLoneEscapeNs;
+  const std::size_t held = Held();
+  if (held == 0) return INT64_MAX;
+  const bool loneEsc = held == 1 && firstHeld_ == 0x1B;
+  return heldSinceNs_ + (loneEsc ? kLoneEscapeNs : kSequenceRestNs);
 }
 
 void KeyDecoder::Expire(int64_t nowNs) {
-  if (!held_.empty() && nowNs >= DeadlineNs()) FlushHeld();
+  if (Held() > 0 && nowNs >= DeadlineNs()) ForceHeld();
 }
 
-void KeyDecoder::FlushHeld() {
-  if (held_ == "\x1b") {
-    Ordinary(27);
-  } else if (held_ == "\x1bO") {
-    Extended(scan::AltO);
-  } else if (held_ == "\x1b[") {
-    Ordinary(27);
-    Ordinary('[');
-  }
-  // A longer sequence cut short is nothing a key could be made of.
-  held_.clear();
+void KeyDecoder::ForceHeld() {
+  if (Held() > 2 && firstHeld_ == 0x1B) DropHeld();
+  else Take(true);
 }
 
-void KeyDecoder::FinishSequence() {
-  const char final = held_.back();
-  const char kind = held_[1];
-  // The first parameter; modifiers after ';' do not change the key.
-  int number = 0;
-  bool digits = false, other = false;
-  for (std::size_t i = 2; i + 1 < held_.size() && held_[i] != ';'; ++i) {
-    if (held_[i] >= '0' && held_[i] <= '9') {
-      digits = true;
-      if (number > 1000) other = true;  // no key has such a number
-      else number = number * 10 + (held_[i] - '0');
-    } else {
-      other = true;  // private markers such as '?' or '<': not a key
-    }
+void KeyDecoder::DropHeld() {
+  TermKeyKey key{};
+  while (Held() > 0 && termkey_getkey_force(tk_, &key) == TERMKEY_RES_KEY) {
   }
-  if (held_.size() > kMaxHeld) other = true;
-  held_.clear();
-  if (other) return;
-  if (kind == '[' && final == '~') {
-    if (!digits) return;
-    for (const TildeKey& k : kTildeKeys)
-      if (k.number == number) Extended(k.scanCode);
-    return;
-  }
-  if (const int key = LetterKey(final)) Extended(key);
 }
 
 void KeyDecoder::Feed(uint8_t byte, int64_t nowNs) {
   Expire(nowNs);
-  if (!held_.empty()) {
-    if (held_.size() == 1) {
-      if (byte == '[' || byte == 'O') {
-        held_.push_back(static_cast<char>(byte));
-        return;
-      }
-      held_.clear();
-      if (byte == 27) {
-        Ordinary(27);
-        held_ = "\x1b";
-        heldSinceNs_ = nowNs;
-        return;
-      }
-      if (IsLetter(byte)) {
-        Extended(kAltLetterScan[static_cast<std::size_t>((byte | 0x20) - 'a')]);
-        return;
-      }
-      if (byte >= '0' && byte <= '9') {
-        Extended(byte == '0' ? scan::Alt0 : scan::Alt1 + (byte - '1'));
-        return;
-      }
-      // Esc and then another key, typed quickly.
-      Ordinary(27);
-      // fall through to the ordinary handling of byte
-    } else if (held_ == "\x1b[" && byte == '[') {
-      held_.push_back('[');
-      return;
-    } else if (held_ == "\x1b[[") {
-      held_.clear();
-      if (byte >= 'A' && byte <= 'E') Extended(scan::F1 + (byte - 'A'));
-      return;
-    } else if (byte >= 0x20 && byte <= 0x3F) {
-      if (held_.size() <= kMaxHeld) held_.push_back(static_cast<char>(byte));
-      return;
-    } else if (byte >= 0x40 && byte <= 0x7E) {
-      if (held_.size() <= kMaxHeld) held_.push_back(static_cast<char>(byte));
-      else held_.back() = static_cast<char>(byte);
-      FinishSequence();
-      return;
-    } else {
-      // A control byte breaks the sequence off; it counts as typed.
-      held_.clear();
-    }
-  }
-
-  if (utf8Need_ > 0) {
-    if ((byte & 0xC0) == 0x80) {
-      utf8Value_ = (utf8Value_ << 6) | (byte & 0x3F);
-      if (--utf8Need_ == 0) {
-        const int pc = Cp437ByteOf(utf8Value_);
-        if (pc > 0) Ordinary(static_cast<uint8_t>(pc));
-      }
-      return;
-    }
-    utf8Need_ = 0;  // broken character: dropped
-  }
-
-  const bool wasCr = lastWasCr_;
-  lastWasCr_ = false;
-  if (byte == 27) {
-    held_ = "\x1b";
+  // ESC always begins a key of its own: whatever is held before it is
+  // complete as it stands (Esc pressed twice is two Esc keys, not Alt+Esc).
+  if (byte == 0x1B && Held() > 0) ForceHeld();
+  if (Held() == 0) {
+    firstHeld_ = byte;
     heldSinceNs_ = nowNs;
-  } else if (byte == '\r') {
-    Ordinary(13);
-    lastWasCr_ = true;
-  } else if (byte == '\n') {
-    if (!wasCr) Ordinary(13);  // CR LF is one Enter
-  } else if (byte == 127 || byte == 8) {
-    Ordinary(8);
-  } else if (byte == 0) {
-    // A 0 byte would read as the start of an extended key.
-  } else if (byte < 0x80) {
-    Ordinary(byte);
-  } else if (byte >= 0xC2 && byte <= 0xDF) {
-    utf8Value_ = byte & 0x1F;
-    utf8Need_ = 1;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    utf8Value_ = byte & 0x0F;
-    utf8Need_ = 2;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    utf8Value_ = byte & 0x07;
-    utf8Need_ = 3;
   }
-  // Other bytes are no start of a character: dropped.
+  if (skippingRest_) {
+    // The rest of an over-long sequence, up to its final byte.
+    if (byte >= 0x20 && byte <= 0x3F) return;
+    skippingRest_ = false;
+    if (byte >= 0x40 && byte <= 0x7E) return;
+  }
+  switch (CheckControlSequence(byte)) {
+    case SequenceCheck::Pass:
+      break;
+    case SequenceCheck::DropWithRest:
+      DropHeld();
+      skippingRest_ = true;
+      return;
+    case SequenceCheck::DropWithByte:
+      DropHeld();
+      return;
+    case SequenceCheck::DropBefore:
+      DropHeld();
+      firstHeld_ = byte;
+      heldSinceNs_ = nowNs;
+      break;
+  }
+  const char c = static_cast<char>(byte);
+  if (termkey_push_bytes(tk_, &c, 1) != 1) {
+    // A sequence longer than the buffer is nothing a key could be made of.
+    DropHeld();
+    skippingRest_ = byte >= 0x20 && byte <= 0x3F;
+    if (skippingRest_) return;
+    firstHeld_ = byte;
+    heldSinceNs_ = nowNs;
+    termkey_push_bytes(tk_, &c, 1);
+  }
+  recent_.push_back(c);
+  if (recent_.size() > 2 * termkey_get_buffer_size(tk_))
+    recent_.erase(0, recent_.size() - termkey_get_buffer_size(tk_));
+  if (!HeldIsStartOfTerminfoKey()) Take(false);
+}
+
+void KeyDecoder::Take(bool force) {
+  for (;;) {
+    TermKeyKey key{};
+    TermKeyResult result = termkey_getkey(tk_, &key);
+    if (result == TERMKEY_RES_AGAIN) {
+      if (!force) return;
+      result = termkey_getkey_force(tk_, &key);
+    }
+    if (result != TERMKEY_RES_KEY) return;
+    const bool wasCr = lastWasCr_;
+    lastWasCr_ = false;
+    const bool alt = (key.modifiers & TERMKEY_KEYMOD_ALT) != 0;
+    const bool ctrl = (key.modifiers & TERMKEY_KEYMOD_CTRL) != 0;
+    switch (key.type) {
+      case TERMKEY_TYPE_FUNCTION:
+        // Modifiers the terminal adds as parameters do not change the key.
+        if (key.code.number >= 1 && key.code.number <= 10)
+          Extended(scan::F1 + key.code.number - 1);
+        break;
+      case TERMKEY_TYPE_KEYSYM:
+        // Esc and then Enter, Tab, Backspace typed quickly come as one key
+        // with Alt; the console has no such keys, so they stay two.
+        if (alt && (key.code.sym == TERMKEY_SYM_ENTER || key.code.sym == TERMKEY_SYM_TAB ||
+                    key.code.sym == TERMKEY_SYM_BACKSPACE || key.code.sym == TERMKEY_SYM_DEL ||
+                    key.code.sym == TERMKEY_SYM_SPACE))
+          Ordinary(27);
+        switch (key.code.sym) {
+          case TERMKEY_SYM_ENTER: case TERMKEY_SYM_KPENTER:
+            Ordinary(13);
+            lastWasCr_ = true;
+            break;
+          case TERMKEY_SYM_TAB:
+            if (!(key.modifiers & TERMKEY_KEYMOD_SHIFT)) Ordinary(9);
+            break;
+          case TERMKEY_SYM_BACKSPACE: case TERMKEY_SYM_DEL: Ordinary(8); break;
+          case TERMKEY_SYM_ESCAPE: Ordinary(27); break;
+          case TERMKEY_SYM_SPACE: Ordinary(' '); break;
+          default:
+            if (const int s = KeySymScan(key.code.sym)) Extended(s);
+            break;
+        }
+        break;
+      case TERMKEY_TYPE_UNICODE: {
+        const char32_t cp = static_cast<char32_t>(key.code.codepoint);
+        if (ctrl) {
+          if (cp == 'j') {
+            if (!wasCr) Ordinary(13);  // LF, or the LF of CR LF
+          } else if (cp == 'h') {
+            Ordinary(8);
+          } else if (IsLetter(cp)) {
+            Ordinary(static_cast<uint8_t>(cp & 0x1F));
+          }
+          // Ctrl+Space and the like would be a 0 byte, the start of an
+          // extended key: dropped.
+          break;
+        }
+        if (alt) {
+          if (const int s = AltScan(cp)) {
+            Extended(s);
+          } else {
+            // Esc and then another key, typed quickly.
+            Ordinary(27);
+            if (cp >= 0x20 && cp < 0x7F) Ordinary(static_cast<uint8_t>(cp));
+          }
+          break;
+        }
+        if (cp >= 0x20 && cp < 0x7F) {
+          Ordinary(static_cast<uint8_t>(cp));
+        } else if (cp >= 0xA0 && cp <= 0xFF && AltScan(cp & 0x7F)) {
+          // An 8-bit meta byte: Alt with the key of its low seven bits.
+          // (Typed Latin-1 letters read the same; fields and commands are
+          // plain ASCII.)
+          Extended(AltScan(cp & 0x7F));
+        } else if (cp >= 0x80) {
+          const int pc = Cp437ByteOf(cp);
+          if (pc > 0) Ordinary(static_cast<uint8_t>(pc));
+        }
+        break;
+      }
+      default:
+        break;  // mouse reports, position reports, unknown CSI: no key
+    }
+  }
 }
 
 }  // namespace trv

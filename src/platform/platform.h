@@ -25,6 +25,9 @@ struct Platform {
   // Test hook: saving a data file fails once this many bytes are written,
   // as on a full disk (-1: never).
   long long failFileWritesAfterBytes = -1;
+  // Where terminal mode's session log is appended (TRV_LK70_TERMLOG in the
+  // program); empty: no log.
+  std::filesystem::path terminalLog{};
   // The fault log's file is written by a thread of its own, so that a slow
   // disk never holds the console's loop (the program); without it every
   // write is done at once (tests, fuzzing).

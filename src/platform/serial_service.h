@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/wait_source.h"
 
@@ -52,6 +53,9 @@ class SerialService {
   // Opens COM1..COM4 (0..3). Returns 0 or a negative SerialStatus. On
   // success DTR and RTS are raised and the line is raw.
   virtual int Open(int comPortIndex, std::size_t rxSize, std::size_t txSize) = 0;
+  // After a failed Open: the device and the system's reason, for the
+  // operator ("/dev/ttyS0: No such file or directory"); empty if unknown.
+  virtual std::string OpenFailureReason() const { return {}; }
   virtual void Close() = 0;
 
   virtual void SetLine(uint32_t speed, int parityCode, int dataBits, int stopBits) = 0;

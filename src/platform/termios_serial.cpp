@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace trv {
@@ -79,8 +81,12 @@ std::string TermiosSerial::DevicePathFor(int comPortIndex) {
 
 int TermiosSerial::Open(int comPortIndex, std::size_t rxSize, std::size_t /*txSize*/) {
   Close();
+  openFailure_.clear();
   const std::string path = DevicePathFor(comPortIndex);
-  if (path.empty()) return kSerialBadPort;
+  if (path.empty()) {
+    openFailure_ = "COM" + std::to_string(comPortIndex + 1) + ": no such port (COM1 to COM4)";
+    return kSerialBadPort;
+  }
   path_ = path;
   port_ = comPortIndex;
   rxCapacity_ = rxSize == 0 ? kSerialBufferSize : std::min(rxSize, kMaxBuffer);
@@ -95,19 +101,35 @@ int TermiosSerial::Open(int comPortIndex, std::size_t rxSize, std::size_t /*txSi
   return kSerialOk;
 }
 
+int TermiosSerial::OpenFailed(int status, int error, const char* what) {
+  openFailure_ = path_ + ": ";
+  if (what != nullptr) {
+    openFailure_ += what;
+    openFailure_ += " (";
+  }
+  openFailure_ += std::strerror(error);
+  if (what != nullptr) openFailure_ += ")";
+  return status;
+}
+
 int TermiosSerial::OpenDevice() {
   const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return StatusForOpenErrno(errno);
+  if (fd < 0) {
+    const int error = errno;
+    return OpenFailed(StatusForOpenErrno(error), error);
+  }
   if (!isatty(fd)) {
+    const int error = errno;
     ::close(fd);
-    return kSerialNotATerminal;
+    return OpenFailed(kSerialNotATerminal, error, "not a serial line");
   }
   // The advisory lock is what serial tools agree on; TIOCEXCL also turns
   // away programs that do not take it (root is let through, the lock is not).
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::close(fd);
-    return error == EWOULDBLOCK ? kSerialBusy : kSerialOtherError;
+    if (error == EWOULDBLOCK) return OpenFailed(kSerialBusy, error, "held by another program");
+    return OpenFailed(kSerialOtherError, error);
   }
   ioctl(fd, TIOCEXCL);
 
@@ -115,7 +137,8 @@ int TermiosSerial::OpenDevice() {
   if (tcgetattr(fd, &tio) != 0) {
     const int error = errno;
     ::close(fd);
-    return error == ENOTTY ? kSerialNotATerminal : kSerialOtherError;
+    if (error == ENOTTY) return OpenFailed(kSerialNotATerminal, error, "not a serial line");
+    return OpenFailed(kSerialOtherError, error);
   }
   cfmakeraw(&tio);
   tio.c_cflag |= CLOCAL | CREAD;

@@ -48,6 +48,7 @@ class TermiosSerial : public SerialService {
   static std::string DevicePathFor(int comPortIndex);
 
   int Open(int comPortIndex, std::size_t rxSize, std::size_t txSize) override;
+  std::string OpenFailureReason() const override { return openFailure_; }
   void Close() override;
   void SetLine(uint32_t speed, int parityCode, int dataBits, int stopBits) override;
   void SetSpeed(uint32_t speed) override;
@@ -96,6 +97,9 @@ class TermiosSerial : public SerialService {
 
   Clock& clock_;
   std::string path_;
+  std::string openFailure_;
+  // Notes why opening path_ failed and gives the status back.
+  int OpenFailed(int status, int error, const char* what = nullptr);
   int port_ = -1;
   int fd_ = -1;
   bool open_ = false;  // Open succeeded and Close was not called

@@ -3,9 +3,35 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 
 namespace trv {
+
+namespace {
+
+std::string EnvOr(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return (v != nullptr && *v != '\0') ? v : fallback;
+}
+
+// The locale's character set as the C library would choose it, without
+// changing the process's locale.
+KeyDecoder::Encoding LocaleEncoding() {
+  std::string locale = EnvOr("LC_ALL", "");
+  if (locale.empty()) locale = EnvOr("LC_CTYPE", "");
+  if (locale.empty()) locale = EnvOr("LANG", "");
+  for (char& c : locale) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool utf8 = locale.find("utf-8") != std::string::npos ||
+                    locale.find("utf8") != std::string::npos;
+  return utf8 ? KeyDecoder::Encoding::Utf8 : KeyDecoder::Encoding::EightBit;
+}
+
+}  // namespace
+
+TtyKeyboard::TtyKeyboard(Clock& clock, int fd)
+    : TtyKeyboard(clock, fd, EnvOr("TERM", "xterm"), LocaleEncoding()) {}
 
 void TtyKeyboard::Collect() {
   decoder_.Expire(clock_.MonotonicNs());

@@ -1,14 +1,16 @@
 // The keyboard of the terminal the program was started in.
 //
 // The display (ncurses) owns the terminal's modes; this reads the same input
-// descriptor directly, without the library's key handling, and turns what
-// the terminal sends into the PC keyboard's byte stream (KeyDecoder). It
+// descriptor directly and turns what the terminal sends into the PC
+// keyboard's byte stream (KeyDecoder, which matches the terminal's terminfo
+// key strings). It
 // never blocks: bytes are taken only when poll() says they are there, and a
 // lone Esc waiting for its short delay is reported through
 // PendingDeadlineNs() for the caller's wait.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/key_decoder.h"
@@ -18,7 +20,11 @@ namespace trv {
 
 class TtyKeyboard : public Keyboard {
  public:
-  explicit TtyKeyboard(Clock& clock, int fd = 0) : clock_(clock), fd_(fd) {}
+  // The key strings are those of the terminfo entry named by TERM; the
+  // encoding of typed characters follows the locale (LC_ALL, LC_CTYPE, LANG).
+  explicit TtyKeyboard(Clock& clock, int fd = 0);
+  TtyKeyboard(Clock& clock, int fd, const std::string& term, KeyDecoder::Encoding encoding)
+      : clock_(clock), fd_(fd), decoder_(term, encoding) {}
 
   bool KeyWaiting() override;
   int ReadKey() override;

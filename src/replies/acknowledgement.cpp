@@ -132,6 +132,7 @@ void Replies::AcknowledgementBranch() {
             c_.settings.BaudText = answer;
             c_.serial().SetSpeed(static_cast<uint32_t>(speed));
             c_.settings.BaudIndex = BaudIndexOfText(FieldValue(answer));
+            c_.core.StoreLineSettings();
           }
         } else if (field == 2 && pcPort) {
           for (const LineFormat& format : kLineFormats) {
@@ -139,6 +140,7 @@ void Replies::AcknowledgementBranch() {
             c_.settings.ParityIndex = format.parityIndex;
             ApplyLineSettings(c_);
             c_.serial().SetParity(ParityCodeOf(format.parityIndex));
+            c_.core.StoreLineSettings();
             break;
           }
         } else if (field == 4) {

@@ -52,6 +52,7 @@ TerminalReplyKind Replies::RetuneFromTerminalReply() {
         settings.BaudIndex = choice.baudIndex;
         settings.BaudText = BaudTextOf(choice.baudIndex);
         c_.serial().SetSpeed(choice.speed);
+        c_.core.StoreLineSettings();
         break;
       }
     } else {
@@ -62,6 +63,7 @@ TerminalReplyKind Replies::RetuneFromTerminalReply() {
         if (speed == 0) speed = SpeedOfText(BaudTextOf(settings.BaudIndex));
         SetLineFor(c_, speed, choice.parityIndex);
         c_.serial().SetParity(ParityCodeOf(choice.parityIndex));
+        c_.core.StoreLineSettings();
         break;
       }
     }
@@ -76,6 +78,7 @@ void Replies::TerminalBranch() {
   BoundedText<176>& reply = core.ResponseBuffer;
 
   if (!reply.Contains('>')) reply.SetAt(0, '>');
+  c_.terminal.LogReceivedReply(reply.view());
   c_.station.TerminalReplyReceived(reply.view());
 
   const TerminalReplyKind kind = RetuneFromTerminalReply();

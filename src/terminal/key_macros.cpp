@@ -63,7 +63,7 @@ void Terminal::LoadKeyMacros() {
     // Lines after the tenth have no key and are not read.
     for (int i = 0; i < kMacroCount; ++i)
       if (!ReadDefinitionLine(file, KeyMacro[i])) break;
-    if (std::fclose(file) != 0) FatalError("Cannot close TRV_LK70.KEY");
+    if (std::fclose(file) != 0) FileError("Cannot close TRV_LK70.KEY", path, errno);
     return;
   }
   const bool missing = opening.state == DataFileState::kMissing && opening.error == ENOENT;
@@ -79,14 +79,21 @@ void Terminal::LoadKeyMacros() {
     line.Format("<Alt>%d -\tnone\r\n", i);
     if (!out.Write(line.view())) break;
   }
-  if (!out.Commit()) FatalError("Cannot close TRV_LK70.KEY");
+  if (!out.Commit()) {
+    if (!out.Refusal().empty()) FatalError(out.Refusal());
+    FileError("Cannot close TRV_LK70.KEY", path, errno);
+  }
 }
 
 void Terminal::SaveKeyMacros() {
   Screen& s = c_.screen();
   const TextPosition keep = s.GetTextPosition();
-  AtomicFile out(c_.platform.dataDir / kFileName, c_.platform.failFileWritesAfterBytes);
-  if (!out.Open()) FatalError(out.Refusal().empty() ? "Cannot open TRV_LK70.KEY for write" : out.Refusal());
+  const std::filesystem::path path = c_.platform.dataDir / kFileName;
+  AtomicFile out(path, c_.platform.failFileWritesAfterBytes);
+  if (!out.Open()) {
+    if (!out.Refusal().empty()) FatalError(out.Refusal());
+    FileError("Cannot open TRV_LK70.KEY for write", path, errno);
+  }
   std::string line;
   for (int i = 0; i < kMacroCount; ++i) {
     line = "<Alt>";
@@ -97,7 +104,10 @@ void Terminal::SaveKeyMacros() {
     if (!out.Write(line)) break;
   }
   // A failed save leaves the previous complete file in place.
-  if (!out.Commit()) FatalError("Cannot close TRV_LK70.KEY");
+  if (!out.Commit()) {
+    if (!out.Refusal().empty()) FatalError(out.Refusal());
+    FileError("Cannot close TRV_LK70.KEY", path, errno);
+  }
   s.SetTextPosition(16, 50);
   s.OutText("Changes Saved");
   s.SetTextPosition(keep.row, keep.column);

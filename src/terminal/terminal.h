@@ -48,7 +48,14 @@ class Terminal {
   // blanking the rest of the field; the text position is kept.
   void DrawMacroDefinition(int index);
 
+  // ---- Session log (TRV_LK70_TERMLOG) ----
+  // Appends a line sent or a reply received in terminal mode to the
+  // session log, when there is one, with a timestamp.
+  void LogSentLine(std::string_view line);
+  void LogReceivedReply(std::string_view reply);
+
  private:
+  void AppendToSessionLog(const char* direction, std::string_view text);
   Console& c_;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/echo_peer.h"
+#include "support/files.h"
 #include "support/rig.h"
 #include "virtual_peer.h"
 
@@ -133,6 +134,11 @@ TEST(AcquisitionTest, ParityIsInferredFromTheErrorAnswer) {
     EXPECT_EQ(c.screens.CommUtil(kUnitA, 2).value.str(), tc.fieldText) << tc.name;
     EXPECT_EQ(a.rig.serial.line, tc.line) << tc.name;
     EXPECT_EQ(c.settings.UserAddress, 2) << tc.name;
+    // The found line is stored: the next start talks at it.
+    const std::string ini = testing::ReadFile(a.rig.dir.path() / "trv_lk.ini");
+    EXPECT_NE(ini.find("user_addr = 2\r\n"), std::string::npos) << tc.name << ": " << ini;
+    EXPECT_NE(ini.find("user_ps = " + std::to_string(tc.parityIndex) + "\r\n"), std::string::npos)
+        << tc.name << ": " << ini;
   }
 }
 

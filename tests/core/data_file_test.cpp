@@ -55,6 +55,13 @@ std::string FatalMessageOf(const std::function<void()>& action) {
   return "";
 }
 
+// A writer's failure: fatal for the settings and the key macros; for the
+// fault log, noted and shown while monitoring goes on.
+std::string FailureOf(Console& c, const std::function<void()>& action) {
+  const std::string fatal = FatalMessageOf(action);
+  return fatal.empty() ? c.faults.SaveFailure : fatal;
+}
+
 mode_t ModeOf(const std::filesystem::path& p) {
   struct stat st{};
   lstat(p.c_str(), &st);
@@ -83,7 +90,7 @@ TEST(DataFiles, SymbolicLinksAreNeitherReadNorReplaced) {
     WriteFile(elsewhere, secret);
     std::filesystem::remove(rig.dir.path() / k.file);
     std::filesystem::create_symlink(elsewhere, rig.dir.path() / k.file);
-    const std::string message = FatalMessageOf([&] { k.use(*rig.console); });
+    const std::string message = FailureOf(*rig.console, [&] { k.use(*rig.console); });
     EXPECT_NE(message.find(std::string(k.file) + " is a symbolic link"), std::string::npos) << message;
     EXPECT_TRUE(std::filesystem::is_symlink(rig.dir.path() / k.file)) << k.file;
     EXPECT_EQ(ReadFile(elsewhere), secret) << k.file;
@@ -118,7 +125,7 @@ TEST(DataFiles, AnythingButARegularFileIsRefusedAndLeftAlone) {
       const std::filesystem::path path = rig.dir.path() / k.file;
       std::filesystem::remove(path);
       kind.make(path);
-      const std::string message = FatalMessageOf([&] { k.use(*rig.console); });
+      const std::string message = FailureOf(*rig.console, [&] { k.use(*rig.console); });
       EXPECT_NE(message.find(std::string(k.file) + " " + kind.says), std::string::npos)
           << kind.kind << " " << k.file << ": " << message;
       EXPECT_FALSE(std::filesystem::is_regular_file(path)) << kind.kind << " " << k.file;
@@ -183,7 +190,7 @@ TEST(DataFiles, AReadOnlyFileIsNotReplaced) {
     const std::filesystem::path path = rig.dir.path() / k.file;
     WriteFile(path, "kept\r\n");
     chmod(path.c_str(), 0444);
-    EXPECT_NE(FatalMessageOf([&] { k.use(*rig.console); }).find("Cannot open"), std::string::npos) << k.file;
+    EXPECT_NE(FailureOf(*rig.console, [&] { k.use(*rig.console); }).find("Cannot open"), std::string::npos) << k.file;
     EXPECT_EQ(ReadFile(path), "kept\r\n") << k.file;
   }
 }

@@ -167,16 +167,36 @@ TEST_F(StartUpSequence, DialogueQuestionsStandWhereTheOperatorReadsThem) {
   ExpectTextAt(16, 1, "Error opening port, status = -494");
 }
 
-TEST_F(StartUpSequence, PortOpenFailureEndsWithStatusZeroAfterAPause) {
+// Not opening the port is a failure: status 1, and the message repeated on
+// the standard error stream once the terminal is back.
+TEST_F(StartUpSequence, PortOpenFailureEndsWithStatusOneAfterAPause) {
   WriteIni(kStoredSingle);
   rig.serial.failOpenWith = kSerialNoDevice;
   Answer({"y"});
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(Launch());
-  EXPECT_EQ(exitStatus, 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error opening port, status = -496\n");
+  EXPECT_EQ(exitStatus, 1);
   ExpectTextAt(16, 1, "Error opening port, status = -496");
   EXPECT_GE(Seconds(), 1.6);  // 30 ticks
   EXPECT_LT(Seconds(), 1.8);
   EXPECT_EQ(rig.screen.GetVideoConfig().mode, 3);  // the mode found at start
+}
+
+// A folder where the data files cannot be written ends the program before
+// the screen is touched or the port opened, naming the folder and the reason.
+TEST_F(StartUpSequence, UnwritableDataFolderEndsBeforeThePortIsOpened) {
+  rig.platform.dataDir = rig.dir.path() / "gone";
+  try {
+    Launch();
+    FAIL() << "an unwritable folder must end the program";
+  } catch (const FatalErrorExit& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot write the data files (trv_lk.ini, trv_lk.flt, trv_lk.key) in " +
+                  (rig.dir.path() / "gone").string() + ": No such file or directory");
+  }
+  EXPECT_FALSE(rig.serial.open);
+  EXPECT_EQ(rig.screen.RowText(1), std::string(80, ' ')) << "nothing asked yet";
 }
 
 // A terminal that goes away while start-up waits for the operator ends the
@@ -325,7 +345,7 @@ TEST_F(StartUpSequence, SettingsWriteFailureIsFatalAndKeepsTheOldFile) {
     Launch();
     FAIL() << "no fatal error";
   } catch (const FatalErrorExit& e) {
-    EXPECT_STREQ(e.what(), "Cannot close TRV_LK70.INI");
+    EXPECT_EQ(std::string(e.what()), "Cannot close TRV_LK70.INI: " + (rig.dir.path() / "trv_lk.ini").string() + ": No space left on device");
   }
   EXPECT_EQ(ReadIni(), kStoredSingle);
 }

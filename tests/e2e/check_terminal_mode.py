@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Terminal mode: a typed raw command goes out, the simulator answers and
 the reply is echoed; Alt+B to another speed moves the simulator and the
-console together, and polling works again at the new speed after F1."""
+console together, and polling works again at the new speed after F1.
+The new speed is in trv_lk.ini after F7, and the next start with the stored
+settings polls at it."""
+
+import os
 
 import e2elib
 from e2elib import expect, log
@@ -57,6 +61,28 @@ def check():
     tmux.wait_text(7, 35, "6222.125", 30)
     screen = tmux.screen()
     expect("No Communication" not in screen.lines[1], "a device is shown without communication", screen)
+
+    # F7; the stored settings now hold 4800 baud (index 1).
+    tmux.keys("F7")
+    status = rig.wait_exit(10)
+    expect(status == 0, f"exit status {status} after F7")
+    with open(rig.path("trv_lk.ini"), "rb") as f:
+        stored = f.read().decode()
+    expect("user_br = 1\r\n" in stored, f"trv_lk.ini does not hold 4800 baud:\n{stored}")
+    log("trv_lk.ini holds the new speed")
+
+    # The next start with the stored settings talks at 4800 at once.
+    tmux.kill()
+    os.remove(rig.status_file)
+    rig.tmux = e2elib.Tmux("terminal-restart")
+    after = len(rig.sim.frames())
+    rig.start_with_stored_settings()
+    rig.tmux.wait_text(1, 20, "REDUNDANT CONFIGURATION - STATUS SCREEN", 15)
+    k, line = rig.sim.wait_frame(r"<1/\S+.*4800.*answered", 30, after=after)
+    log(f"after the restart, polled at 4800: {line}")
+    rig.tmux.wait(lambda s: "No Communication" not in s.lines[1], 20, "every device answering")
+    rig.tmux.keys("F7")
+    rig.wait_exit(10)
 
 
 if __name__ == "__main__":

@@ -302,6 +302,11 @@ class Tmux:
             self._cmd("kill-server", check=False)
             self.started = False
 
+    def raw(self, data):
+        """Bytes exactly as given, as a terminal of another kind would send
+        them (tmux's own key names are xterm's sequences)."""
+        self._cmd("send-keys", "-t", "main", "-H", *(f"{b:02x}" for b in data))
+
     def keys(self, *names):
         """Named keys (F1, Tab, Enter, M-k, ...) as the terminal sends them."""
         self._cmd("send-keys", "-t", "main", *names)
@@ -475,7 +480,7 @@ class Rig:
         assignments = " ".join(f"{k}={shlex.quote(v)}" for k, v in variables.items())
         script = (
             "stty -a > stty.before; "
-            f"{assignments} {shlex.quote(console)}; "
+            f"{assignments} {shlex.quote(console)} 2> stderr.txt; "
             "echo $? > exit.status.tmp; stty -a > stty.after; mv exit.status.tmp exit.status; "
             "printf 'console ended\\n'; exec sleep 3600"
         )
@@ -489,6 +494,14 @@ class Rig:
         self.tmux.keys("Enter")
         self.tmux.wait_contains("Strike any key when ready", 10)
         self.tmux.keys("Space")
+
+    def stderr(self):
+        """What the console wrote on its standard error stream."""
+        try:
+            with open(self.path("stderr.txt"), errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
 
     def wait_exit(self, timeout=10):
         wait_until(lambda: os.path.exists(self.status_file), timeout, "the console to end",

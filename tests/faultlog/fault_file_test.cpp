@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -135,7 +136,8 @@ TEST_F(FaultFile, NewRecordsGoAtTheEndEvenAfterBrowsing) {
 
 // Whether the record was to be appended or the file written whole, a
 // disk that fills half-way leaves the previous file as it was: no half
-// line at its end, no temporary file beside it.
+// line at its end, no temporary file beside it; the records stay in memory
+// and the next save that succeeds writes them all.
 TEST_F(FaultFile, FailedSaveLeavesThePreviousFileWhole) {
   const std::string old = "03/05/96\t14:07:09\tUnit B\tHPA:  High Power Amplifier fault\r\n"
                           "03/05/96\t14:07:10\tUnit B\tLNA:  Low Noise Amplifier fault\r\n";
@@ -150,16 +152,25 @@ TEST_F(FaultFile, FailedSaveLeavesThePreviousFileWhole) {
     fc.link.RequestType = 4;
     fc.poll.PollDevice = 0;
     fc.replies.FaultFieldIndex = 11;
-    try {
-      fc.faults.AddFaultRecord();
-      ADD_FAILURE() << "a failed save must end the program";
-    } catch (const FatalErrorExit& e) {
-      EXPECT_STREQ(e.what(), "Cannot close TRV_LK70.FLT");
-    }
+    fc.faults.AddFaultRecord();  // monitoring goes on: no FatalError
     EXPECT_EQ(ReadFile(path), old) << afterDeletion;
+    EXPECT_EQ(fc.faults.FaultLog.size(), afterDeletion ? 2u : 3u) << "the records stay in memory";
+    EXPECT_EQ(fc.faults.SaveFailure,
+              "Cannot close TRV_LK70.FLT: " + path.string() + ": No space left on device")
+        << afterDeletion;
     int files = 0;
     for (auto& entry : std::filesystem::directory_iterator(fresh.dir.path())) (void)entry, ++files;
     EXPECT_EQ(files, 1) << "no temporary file is left behind";
+
+    // Room again: the next record's save writes the file whole, with every
+    // record the failed save kept, and the failure is over.
+    fresh.platform.failFileWritesAfterBytes = -1;
+    fc.faults.AddFaultRecord();
+    EXPECT_FALSE(fc.faults.SaveFailing()) << afterDeletion;
+    const std::string saved = ReadFile(path);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(saved.begin(), saved.end(), '\n')),
+              fc.faults.FaultLog.size())
+        << afterDeletion;
   }
 }
 
@@ -281,24 +292,18 @@ TEST_F(FaultFile, AFullLogMovesItsOldestRecordsToTheArchive) {
   fc.faults.ArchivedAtOnce = 3;
   fc.faults.LoadFaultLog();
   full.platform.failFileWritesAfterBytes = 10;
-  try {
-    RecordHpaOfUnitA(fc);
-    ADD_FAILURE() << "a failed archive must be reported";
-  } catch (const FatalErrorExit& e) {
-    EXPECT_STREQ(e.what(), "Cannot close trv_lk.arc");
-  }
+  RecordHpaOfUnitA(fc);
+  EXPECT_EQ(fc.faults.SaveFailure.rfind("Cannot close trv_lk.arc: ", 0), 0u) << fc.faults.SaveFailure;
   EXPECT_EQ(ReadFile(fullFile), five);
   EXPECT_EQ(ReadFile(full.dir.path() / "trv_lk.arc"), "");
 }
 
-TEST_F(FaultFile, UnwritableFolderIsAFatalOpenError) {
+TEST_F(FaultFile, UnwritableFolderIsAnOpenFailureWithItsReason) {
   rig.platform.dataDir = rig.dir.path() / "missing-folder";
-  try {
-    c.faults.SaveFaultLog();
-    FAIL();
-  } catch (const FatalErrorExit& e) {
-    EXPECT_STREQ(e.what(), "Cannot open TRV_LK70.FLT for writing");
-  }
+  c.faults.SaveFaultLog();
+  EXPECT_EQ(c.faults.SaveFailure, "Cannot open TRV_LK70.FLT for writing: " +
+                                      (rig.dir.path() / "missing-folder" / "trv_lk.flt").string() +
+                                      ": No such file or directory");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Keys and commands in the running main loop, against the scripted far end.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "input/entry_rig.h"
 
 namespace trv::testing {
@@ -42,6 +44,31 @@ TEST(KeysAndPolls, CommandIsAnsweredAndTheEntryEnds) {
   EXPECT_EQ(rig.Text(7, 35, 8), "6123.456");
   EXPECT_EQ(rig.Text(8, 35, 3), "OFF");
   EXPECT_FALSE(core.DeviceEditHold[1]);
+}
+
+// A stray key opens an entry and nobody comes back: two minutes without a
+// key give it up as Esc would, and polling goes on. A key within the two
+// minutes starts them again.
+TEST(KeysAndPolls, EntryLeftUntouchedForTwoMinutesIsGivenUp) {
+  EntryRig rig;
+  rig.Start(true);
+  Core& core = rig.console->core;
+  ASSERT_TRUE(rig.RunUntil([&] { return !core.KeyboardHeld && !rig.console->link.RequestOutstanding; }, 5.0));
+  rig.Keys("\t");  // unit A's "UCF = "
+  const std::string before = rig.console->screens.Status(1, 0).value.str();
+  rig.keyboard.Type("6", rig.clock.MonotonicNs());
+  ASSERT_TRUE(rig.RunUntil([&] { return core.EditActive; }, 5.0));
+  rig.RunFor(100.0);
+  ASSERT_TRUE(core.EditActive);
+  rig.keyboard.Type("1", rig.clock.MonotonicNs());  // the operator is still there
+  rig.RunFor(100.0);
+  ASSERT_TRUE(core.EditActive) << "a key restarts the two minutes";
+  const std::size_t linesWhileOpen = rig.peer.lines.size();
+  ASSERT_TRUE(rig.RunUntil([&] { return !core.EditActive; }, 25.0));
+  EXPECT_EQ(rig.console->screens.Status(1, 0).value.str(), before);
+  EXPECT_EQ(rig.Text(7, 35, before.size()), before) << "the field shows its value again";
+  rig.RunFor(5.0);
+  EXPECT_GT(rig.peer.lines.size(), linesWhileOpen) << "polling resumed";
 }
 
 }  // namespace

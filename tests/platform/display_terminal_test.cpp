@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,7 +30,9 @@ class Pty {
     ws.ws_col = static_cast<unsigned short>(cols);
     ws.ws_row = static_cast<unsigned short>(rows);
     openpty(&master_, &slave_, nullptr, nullptr, &ws);
-    reader_ = std::thread([this] {
+    std::promise<void> running;
+    reader_ = std::thread([this, &running] {
+      running.set_value();
       char buf[4096];
       while (!stop_) {
         pollfd p{master_, POLLIN, 0};
@@ -40,6 +43,9 @@ class Pty {
         out_.append(buf, static_cast<size_t>(n));
       }
     });
+    // A thread still starting holds the sanitizer's allocator while it sets
+    // itself up; a child forked then would hang at its first allocation.
+    running.get_future().wait();
   }
   ~Pty() {
     stop_ = true;
@@ -48,6 +54,13 @@ class Pty {
     close(master_);
   }
   int slave() const { return slave_; }
+  // fork() while the reader thread is outside its append: a child forked
+  // in the middle of it would inherit a held allocator lock and hang at its
+  // first allocation.
+  pid_t Fork() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fork();
+  }
   void Resize(int cols, int rows) {
     winsize ws{};
     ws.ws_col = static_cast<unsigned short>(cols);
@@ -175,7 +188,7 @@ TEST_F(DisplayTerminalTest, TerminatingSignalRestoresTheTerminalAndEndsTheProgra
   termios before{};
   tcgetattr(pty.slave(), &before);
   for (int sig : {SIGTERM, SIGSEGV}) {
-    const pid_t child = fork();
+    const pid_t child = pty.Fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       NcursesDisplay display(pty.slave(), pty.slave());
@@ -210,7 +223,7 @@ TEST_F(DisplayTerminalTest, StopRestoresTheTerminalAndContinueRedraws) {
   Pty pty(80, 30);
   termios before{};
   tcgetattr(pty.slave(), &before);
-  const pid_t child = fork();
+  const pid_t child = pty.Fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     // A group of its own with its parent outside: a stop signal is not

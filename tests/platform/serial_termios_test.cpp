@@ -179,6 +179,8 @@ TEST_F(TermiosSerialTest, OpenFailuresHaveTheirOwnStatus) {
   ASSERT_EQ(serial.Open(0, kSerialBufferSize, kSerialBufferSize), kSerialOk);
   TermiosSerial second{clock};
   EXPECT_EQ(second.Open(0, kSerialBufferSize, kSerialBufferSize), kSerialBusy);
+  EXPECT_NE(second.OpenFailureReason().find(": held by another program ("), std::string::npos)
+      << second.OpenFailureReason();
   serial.Close();
   EXPECT_EQ(second.Open(0, kSerialBufferSize, kSerialBufferSize), kSerialOk);
   second.Close();
@@ -186,16 +188,19 @@ TEST_F(TermiosSerialTest, OpenFailuresHaveTheirOwnStatus) {
   ScratchDir dir;
   const std::string plainFile = (dir.path() / "not_a_line").string();
   close(open(plainFile.c_str(), O_CREAT | O_WRONLY, 0600));
-  struct Case { int port; std::string device; int status; };
+  struct Case { int port; std::string device; int status; std::string reason; };
   const Case cases[] = {
-      {4, "", kSerialBadPort},
-      {-1, "", kSerialBadPort},
-      {1, (dir.path() / "missing").string(), kSerialNoDevice},
-      {2, plainFile, kSerialNotATerminal},
+      {4, "", kSerialBadPort, "COM5: no such port (COM1 to COM4)"},
+      {-1, "", kSerialBadPort, "COM0: no such port (COM1 to COM4)"},
+      {1, (dir.path() / "missing").string(), kSerialNoDevice,
+       (dir.path() / "missing").string() + ": No such file or directory"},
+      {2, plainFile, kSerialNotATerminal,
+       plainFile + ": not a serial line (Inappropriate ioctl for device)"},
   };
   for (const Case& c : cases) {
     if (!c.device.empty()) setenv(("TRV_LK70_COM" + std::to_string(c.port + 1)).c_str(), c.device.c_str(), 1);
     EXPECT_EQ(second.Open(c.port, kSerialBufferSize, kSerialBufferSize), c.status) << c.port << " " << c.device;
+    EXPECT_EQ(second.OpenFailureReason(), c.reason);
     if (!c.device.empty()) unsetenv(("TRV_LK70_COM" + std::to_string(c.port + 1)).c_str());
   }
   EXPECT_EQ(TermiosSerial::DevicePathFor(3), "/dev/ttyS3");

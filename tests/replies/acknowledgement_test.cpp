@@ -5,6 +5,7 @@
 #include <string>
 
 #include "input/entry_rig.h"
+#include "support/files.h"
 
 namespace trv::testing {
 namespace {
@@ -142,6 +143,15 @@ TEST_P(BaudAcknowledgementTest, OnlyThePortThePcTalksToFollows) {
     EXPECT_EQ(set.BaudText.view(), "9600");
   }
   EXPECT_EQ(set.BaudIndex, k.baudIndex);
+  // The stored settings follow the PC's line, and only it.
+  const std::filesystem::path ini = rig.dir.path() / "trv_lk.ini";
+  if (k.retunes) {
+    const std::string stored = testing::ReadFile(ini);
+    EXPECT_NE(stored.find("user_br = " + std::to_string(k.baudIndex) + "\r\n"), std::string::npos)
+        << stored;
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(ini));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BaudAcknowledgementTest, ::testing::ValuesIn(kBaudCases),

@@ -217,7 +217,7 @@ TEST_F(KeyMacros, FailedSavesEndTheProgramAndKeepTheOldFile) {
     c.terminal.SaveKeyMacros();
     FAIL() << "no error";
   } catch (const FatalErrorExit& e) {
-    EXPECT_STREQ(e.what(), "Cannot close TRV_LK70.KEY");
+    EXPECT_EQ(std::string(e.what()), "Cannot close TRV_LK70.KEY: " + file.string() + ": No space left on device");
   }
   EXPECT_EQ(ReadFile(file), SavedForm(defs));
 
@@ -227,7 +227,9 @@ TEST_F(KeyMacros, FailedSavesEndTheProgramAndKeepTheOldFile) {
     c.terminal.SaveKeyMacros();
     FAIL() << "no error";
   } catch (const FatalErrorExit& e) {
-    EXPECT_STREQ(e.what(), "Cannot open TRV_LK70.KEY for write");
+    EXPECT_EQ(std::string(e.what()), "Cannot open TRV_LK70.KEY for write: " +
+                                         (rig.dir.path() / "gone" / "trv_lk.key").string() +
+                                         ": No such file or directory");
   }
 }
 
@@ -237,7 +239,7 @@ TEST_F(KeyMacros, DefaultFileThatCannotBeWrittenFailsOrIsSkipped) {
     c.terminal.LoadKeyMacros();
     FAIL() << "no error";
   } catch (const FatalErrorExit& e) {
-    EXPECT_STREQ(e.what(), "Cannot close TRV_LK70.KEY");
+    EXPECT_EQ(std::string(e.what()), "Cannot close TRV_LK70.KEY: " + file.string() + ": No space left on device");
   }
   EXPECT_FALSE(std::filesystem::exists(file));
 

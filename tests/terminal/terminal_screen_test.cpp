@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
 #include <string>
 
+#include "support/files.h"
 #include "terminal/terminal_fixture.h"
 
 namespace trv {
@@ -113,6 +116,36 @@ TEST_F(TerminalScreen, BaudReplyArrivingAfterLeavingTerminalModeStillRetunesTheP
   EXPECT_EQ(c.settings.BaudIndex, 1);
   EXPECT_EQ(rig.serial.line.speed, 4800u);
   EXPECT_EQ(rig.Text(1, 20, 39), "REDUNDANT CONFIGURATION - STATUS SCREEN");  // nothing echoed
+  EXPECT_EQ(testing::ReadFile(rig.dir.path() / "trv_lk.ini"),
+            "redundant_flag = 1\r\nuser_addr = 1\r\ncom_port = 0\r\nuser_br = 1\r\n"
+            "user_ps = 0\r\ndisplay_type = 0\r\n");
+}
+
+TEST_F(TerminalScreen, ParityReplyIsStoredInTheSettingsFile) {
+  Start(/*baudIndex=*/0, /*parityIndex=*/0);
+  Type("<1/ps_o");
+  Enter();
+  rig.serial.InjectReceived(">1/PS_O\r\n]");
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 2.0));
+  EXPECT_NE(testing::ReadFile(rig.dir.path() / "trv_lk.ini").find("user_ps = 1\r\n"),
+            std::string::npos);
+}
+
+// The new line cannot be stored: monitoring goes on, the screen says so, the
+// end tries again and, failing, reports it with exit status 1.
+TEST_F(TerminalScreen, SettingsThatCannotBeStoredAreShownAndReportedAtTheEnd) {
+  Start(/*baudIndex=*/6);
+  rig.platform.failFileWritesAfterBytes = 0;
+  Type("<1/br_4800");
+  Enter();
+  rig.serial.InjectReceived(">1/BR_4800\r\n]");
+  rig.RunFor(0.5);
+  EXPECT_EQ(rig.serial.line.speed, 4800u);
+  EXPECT_EQ(rig.Text(30, 1, 50), "SETTINGS NOT SAVED (trv_lk.ini has the old line): ");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(c.core.ExitSequence(), 1);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("ERROR: Cannot close TRV_LK70.INI: "), std::string::npos) << err;
 }
 
 TEST_F(TerminalScreen, EchoNewLineScrollsOnlyBeyondRowTwenty) {
@@ -128,6 +161,45 @@ TEST_F(TerminalScreen, EchoNewLineScrollsOnlyBeyondRowTwenty) {
   EXPECT_EQ(s.GetTextPosition().column, 4);
   EXPECT_EQ(PanelText(20, 4, 4), "LAST");
   EXPECT_EQ(PanelText(21, 4, 4), "    ");
+}
+
+}  // namespace
+}  // namespace trv
+
+namespace trv {
+namespace {
+
+class TerminalSessionLog : public ::testing::Test, public testing::TerminalFixture {};
+
+// Every line sent and every reply received in terminal mode, appended with
+// a timestamp; received control bytes as the screen shows them.
+TEST_F(TerminalSessionLog, SentLinesAndRepliesAreAppendedWithTheirTime) {
+  const std::filesystem::path log = rig.dir.path() / "session.log";
+  testing::WriteFile(log, "earlier session\n");
+  rig.platform.terminalLog = log;
+  rig.clock.startOfDay = {14, 7, 9, 0, 5, 3, 1996};
+  Start();
+  Type("<1/et_");
+  Enter();
+  rig.serial.InjectReceived(">1/ET_SWITCH\x01 316\r\nUNIT A = 740\r\n]");
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 2.0));
+  const std::string text = testing::ReadFile(log);
+  const std::regex expected(
+      "earlier session\n"
+      "1996-03-05 14:07:[0-9]{2}\\.[0-9]{2}  TX  <1/ET_\n"
+      "1996-03-05 14:07:[0-9]{2}\\.[0-9]{2}  RX  >1/ET_SWITCH\u263a 316\n"
+      "1996-03-05 14:07:[0-9]{2}\\.[0-9]{2}  RX  UNIT A = 740\n"
+      "1996-03-05 14:07:[0-9]{2}\\.[0-9]{2}  RX  \\]\n");
+  EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+TEST_F(TerminalSessionLog, NoLogWithoutAFileNamed) {
+  Start();
+  Type("<1/et_");
+  Enter();
+  int files = 0;
+  for (auto& entry : std::filesystem::directory_iterator(rig.dir.path())) (void)entry, ++files;
+  EXPECT_EQ(files, 0);
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+// trv_lk.ini follows the PC's line: after the equipment has moved to a new
+// speed or parity and the PC with it, the stored settings would otherwise
+// make the next start talk at the old line and find nothing.
+#include "core/console.h"
+
+namespace trv {
+
+void Core::StoreLineSettings() {
+  std::string why;
+  if (SaveSettingsFile(why)) {
+    SettingsSaveFailure.clear();
+  } else {
+    SettingsSaveFailure = why;
+  }
+}
+
+}  // namespace trv

@@ -1,0 +1,77 @@
+// Terminal mode's session log: what the operator sent and what came back,
+// with the time, appended to the file TRV_LK70_TERMLOG names, as serial
+// tools keep their session logs. Received bytes are written as the screen
+// shows them (the PC character set's glyphs, in UTF-8), one line of the
+// reply a log line, so that no control character reaches the file raw.
+//
+// The log is an aid, not a record: a file that cannot be written is passed
+// over without a word, and monitoring never waits for it.
+#include <cstdio>
+#include <string>
+
+#include "core/console.h"
+#include "platform/cp437.h"
+
+namespace trv {
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out.push_back(static_cast<char>(u));
+  } else if (u < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  }
+}
+
+std::string Visible(std::string_view bytes) {
+  std::string out;
+  for (char ch : bytes) {
+    const auto b = static_cast<uint8_t>(ch);
+    AppendUtf8(out, (b >= 0x20 && b < 0x7F) ? char32_t{b} : Cp437Glyph(b));
+  }
+  return out;
+}
+
+}  // namespace
+
+void Terminal::AppendToSessionLog(const char* direction, std::string_view text) {
+  const std::filesystem::path& path = c_.platform.terminalLog;
+  if (path.empty()) return;
+  const TimeOfDay t = c_.platform.clock.Now();
+  char stamp[40];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%02d", t.year % 10000, t.month % 100,
+                t.day % 100, t.hour % 100, t.minute % 100, t.second % 100, t.hundredths % 100);
+  std::string lines;
+  auto add = [&](std::string_view piece) {
+    lines += stamp;
+    lines += "  ";
+    lines += direction;
+    lines += "  ";
+    lines += Visible(piece);
+    lines += '\n';
+  };
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) add(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (lines.empty()) add({});  // a bare carriage return
+  std::FILE* f = std::fopen(path.c_str(), "ab");
+  if (f == nullptr) return;
+  std::fwrite(lines.data(), 1, lines.size(), f);
+  std::fclose(f);
+}
+
+void Terminal::LogSentLine(std::string_view line) { AppendToSessionLog("TX", line); }
+
+void Terminal::LogReceivedReply(std::string_view reply) { AppendToSessionLog("RX", reply); }
+
+}  // namespace trv
