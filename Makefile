@@ -29,7 +29,11 @@ CHECK_FILES = /usr/bin/g++ /usr/bin/cmake /usr/bin/pkg-config /usr/include/ncurs
               /usr/bin/snmpwalk /usr/sbin/snmptrapd /usr/bin/smilint /usr/include/termkey.h \
               /usr/sbin/ser2net
 
-.PHONY: all packages install build test unit-tests asan-tests demo demo-network bench fuzz clean
+# The benchmarks compare the console with picocom on the same line bytes.
+BENCH_PACKAGES = picocom
+BENCH_CHECK_FILES = /usr/bin/picocom
+
+.PHONY: all packages bench-packages install build test unit-tests asan-tests demo demo-network bench fuzz clean
 
 all: build
 
@@ -41,6 +45,17 @@ packages:
 	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $(PACKAGES) >/dev/null; \
 	  else \
 	    echo "Missing:$$missing"; echo "Please install: sudo apt-get install $(PACKAGES)"; exit 1; \
+	  fi; \
+	fi
+
+bench-packages:
+	@missing=""; for f in $(BENCH_CHECK_FILES); do [ -e $$f ] || missing="$$missing $$f"; done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing benchmark packages (missing:$$missing)"; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $(BENCH_PACKAGES) >/dev/null; \
+	  else \
+	    echo "Missing:$$missing"; echo "Please install: sudo apt-get install $(BENCH_PACKAGES)"; exit 1; \
 	  fi; \
 	fi
 
@@ -79,7 +94,7 @@ demo-network: packages $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS) --target trv_lk70 lk70sim
 	bash tools/demo_network.sh
 
-bench: build
+bench: build bench-packages
 	bash bench/run.sh
 
 fuzz: packages

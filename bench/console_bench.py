@@ -3,6 +3,7 @@
 on one screen, printing its figures as "name value" lines.
 
     bench/console_bench.py BUILD --baud 9600 --seconds 60 [--screen status|commutil]
+                           [--picocom] [--screen-change] [--fault-records N]
 
 How it measures:
 - The console runs on a pseudo-terminal of this script's own (80 x 30,
@@ -23,6 +24,23 @@ How it measures:
   status screen, its "ASR_" requests on the comm/util screen (one per
   cycle each), from the simulator's frame log.
 - Peak resident memory: VmHWM of /proc/PID/status at the end of the run.
+- Terminal bytes against the fewest that would do: the console's output is
+  followed by a model of the terminal (bench/terminal_model.py), which
+  tells for every update (output separated by 15 ms of silence) which cells
+  changed and the fewest bytes that change them: a cursor move per run of
+  changed cells, the characters, attribute switches with only the
+  parameters that differ, the final cursor move. Steady polling sums this
+  over the window; the screen change is the first update after F1 on the
+  comm/util screen (--screen-change, after the window).
+- picocom (--picocom): started on a pseudo-terminal line of its own, with a
+  terminal of its own, and fed every byte the simulator sends the console,
+  as it sends it; its CPU time is read over the same window as the
+  console's.
+- Start-up: the key that ends the banner is pressed 1.2 s after the banner
+  appears (past its wait for the start of a second); measured from that
+  moment are the arrival of the status screen's title on the terminal and
+  of the first request on the line. --fault-records N first writes a fault
+  log of N records into the working directory.
 """
 
 import argparse
@@ -41,8 +59,11 @@ import tty
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import e2elib  # noqa: E402
+import terminal_model  # noqa: E402
 
+F1 = b"\x1bOP"
 F3 = b"\x1bOR"
+BURST_GAP_NS = 15_000_000  # silence that ends one update of the terminal
 F7 = b"\x1b[18~"
 TURN_LIMIT_NS = 1_000_000_000  # longer gaps are the wait for the next turn
 # Cursor visibility switches (the blinking cursor): cnorm, cvvis, civis.
@@ -67,12 +88,61 @@ def peak_rss_kb(pid):
     return 0
 
 
+def write_fault_log(workdir, records):
+    """A fault log of that many records, as the console writes it."""
+    texts = ("Uplink Synthesizer Lock", "Downlink Synthesizer Lock", "HPA Summary Fault",
+             "Power Supply Fault")
+    equipment = ("QBX", "Unit A", "Unit B")
+    with open(os.path.join(workdir, "trv_lk.flt"), "wb") as f:
+        chunk = []
+        for n in range(records):
+            second = n % 86400
+            chunk.append(f"12/{1 + n % 28:02d}/26\t{second // 3600:02d}:{second // 60 % 60:02d}:"
+                         f"{second % 60:02d}\t{equipment[n % 3]}\t{texts[n % 4]}\r\n")
+            if len(chunk) >= 10000:
+                f.write("".join(chunk).encode())
+                chunk = []
+        f.write("".join(chunk).encode())
+
+
+class Picocom:
+    """picocom on a line and a terminal of its own, fed what the console is."""
+
+    def __init__(self, baud):
+        self.line_master, self.line_slave = pty.openpty()
+        tty.setraw(self.line_slave)
+        line = os.ttyname(self.line_slave)
+        env = dict(os.environ, TERM="xterm")
+        pid, master = pty.fork()
+        if pid == 0:
+            try:
+                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", e2elib.ROWS, e2elib.COLUMNS, 0, 0))
+                os.execvpe("picocom", ["picocom", "-q", "-b", str(baud), "-d", "7", "-y", "e",
+                                       "-p", "2", "--noreset", line], env)
+            finally:
+                os._exit(127)
+        self.pid, self.terminal = pid, master
+        e2elib.on_exit(self.stop)
+
+    def stop(self):
+        if self.pid:
+            try:
+                os.kill(self.pid, signal.SIGTERM)
+                os.waitpid(self.pid, 0)
+            except OSError:
+                pass
+            self.pid = 0
+
+
 class Run:
-    def __init__(self, build, baud, screen):
+    def __init__(self, build, baud, screen, picocom=False, fault_records=0):
         self.build = build
         self.screen = screen
         self.workdir = e2elib.make_workdir(f"bench-{baud}")
         e2elib.write_settings(self.workdir, redundant=True, address=1, baud=baud, parity="even")
+        if fault_records:
+            write_fault_log(self.workdir, fault_records)
+        self.picocom = Picocom(baud) if picocom else None
         self.sim = e2elib.Simulator(build, self.workdir,
                                     ["--address", "1", "--baud", str(baud), "--parity", "EV"])
         # The console's serial line: our pty, relayed to the simulator's.
@@ -89,6 +159,18 @@ class Run:
         self.search_from = 0
         self.last_reply_end = None
         self.gaps_ns = []
+        # The terminal's model and its updates.
+        self.model = terminal_model.Terminal()
+        self.burst_before = None  # the model before the update in progress
+        self.burst_bytes = 0
+        self.last_output_ns = 0
+        self.updates = []  # (bytes, fewest bytes) per finished update
+        self.reply_bytes = 0  # bytes the simulator sent the console
+        # Start-up timing.
+        self.key_ns = None
+        self.marker = None
+        self.marker_ns = None
+        self.first_request_ns = None
         self.start_console()
 
     def start_console(self):
@@ -130,25 +212,45 @@ class Run:
                 pass  # a pty refuses some parity requests it already holds
             self.mirrored = attrs
 
+    def end_update(self, now):
+        if self.burst_before is not None and now - self.last_output_ns >= BURST_GAP_NS:
+            _, fewest = self.model.minimum_since(self.burst_before)
+            self.updates.append((self.burst_bytes, fewest))
+            self.burst_before = None
+            self.burst_bytes = 0
+
     def pump(self, seconds):
         """Relays and counts for the given time."""
         deadline = time.monotonic() + seconds
         while True:
+            self.end_update(time.monotonic_ns())
             left = deadline - time.monotonic()
             if left <= 0:
                 return
             fds = [self.line_master, self.sim_side] + ([self.terminal] if self.terminal_open else [])
-            ready, _, _ = select.select(fds, [], [], left)
+            if self.picocom:
+                fds += [self.picocom.terminal, self.picocom.line_master]
+            wait = min(left, BURST_GAP_NS / 1e9) if self.burst_before is not None else left
+            ready, _, _ = select.select(fds, [], [], wait)
             for fd in ready:
                 try:
                     data = os.read(fd, 4096)
                 except OSError:
                     data = b""
                 now = time.monotonic_ns()
+                if self.picocom and fd in (self.picocom.terminal, self.picocom.line_master):
+                    continue  # what picocom shows or sends is not looked at
                 if fd == self.terminal:
                     if not data:  # the console has ended
                         self.terminal_open = False
                         continue
+                    if self.burst_before is None:
+                        self.burst_before = self.model.snapshot()
+                    self.model.feed(data)
+                    self.burst_bytes += len(data)
+                    self.last_output_ns = now
+                    if self.marker and self.marker_ns is None and self.marker in self.model.row_text(0):
+                        self.marker_ns = now
                     self.terminal_bytes += len(data)
                     if not CURSOR_ONLY.sub(b"", data):
                         self.blink_bytes += len(data)
@@ -157,6 +259,8 @@ class Run:
                     if len(self.output_seen) < 1 << 20:
                         self.output_seen += data
                 elif fd == self.line_master and data:
+                    if self.key_ns is not None and self.first_request_ns is None and b"<" in data:
+                        self.first_request_ns = now
                     if data.startswith(b"<") and self.last_reply_end is not None:
                         gap = now - self.last_reply_end
                         if gap < TURN_LIMIT_NS:
@@ -166,6 +270,9 @@ class Run:
                     os.write(self.sim_side, data)
                 elif fd == self.sim_side and data:
                     os.write(self.line_master, data)
+                    self.reply_bytes += len(data)
+                    if self.picocom:
+                        os.write(self.picocom.line_master, data)
                     if b"]" in data:
                         self.last_reply_end = time.monotonic_ns()
 
@@ -200,15 +307,37 @@ def main():
     parser.add_argument("--baud", type=int, default=9600)
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--screen", choices=("status", "commutil"), default="status")
+    parser.add_argument("--picocom", action="store_true")
+    parser.add_argument("--screen-change", action="store_true")
+    parser.add_argument("--fault-records", type=int, default=0)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
 
-    run = Run(build, args.baud, args.screen)
+    run = Run(build, args.baud, args.screen, args.picocom, args.fault_records)
     run.wait_output(b"Initial", 15)
     run.key(b"\r")
     run.wait_output(b"Strike", 15)
+    run.pump(1.2)
+    run.marker = "STATUS SCREEN"
+    run.key_ns = time.monotonic_ns()
     run.key(b" ")
     run.wait_output(b"STATUS", 15)
+    deadline = time.monotonic() + 60
+    while run.first_request_ns is None and time.monotonic() < deadline:
+        run.pump(0.05)
+    print(f"key_to_status_ms {(run.marker_ns - run.key_ns) / 1e6:.1f}" if run.marker_ns else "key_to_status_ms n/a")
+    print(f"key_to_request_ms {(run.first_request_ns - run.key_ns) / 1e6:.1f}"
+          if run.first_request_ns else "key_to_request_ms n/a")
+    print(f"fault_records {args.fault_records}")
+    if args.seconds <= 0:
+        run.key(F7)
+        deadline = time.monotonic() + 120
+        while run.pid and time.monotonic() < deadline:
+            run.pump(0.1)
+            done, _ = os.waitpid(run.pid, os.WNOHANG)
+            if done:
+                run.pid = 0
+        return
     if args.screen == "commutil":
         run.key(F3)
         run.wait_frame(r"<3/XFE_ .*answered", 60)
@@ -219,6 +348,10 @@ def main():
     run.pump(1)
 
     cpu0, bytes0, cycles0 = cpu_ns(run.pid), run.terminal_bytes, run.count_frames(cycle)
+    pico0 = cpu_ns(run.picocom.pid) if run.picocom else 0
+    run.end_update(time.monotonic_ns() + BURST_GAP_NS)
+    run.updates.clear()
+    run.reply_bytes = 0
     blink0 = run.blink_bytes
     requests0 = len(run.sim.frames())
     run.gaps_ns.clear()
@@ -228,6 +361,20 @@ def main():
     run.pump(args.seconds)
     elapsed = time.monotonic() - t0
     cpu1, bytes1, cycles1 = cpu_ns(run.pid), run.terminal_bytes, run.count_frames(cycle)
+    pico1 = cpu_ns(run.picocom.pid) if run.picocom else 0
+    blink1 = run.blink_bytes
+    run.end_update(time.monotonic_ns() + BURST_GAP_NS)
+    steady_updates = list(run.updates)
+    change = None
+    if args.screen_change:
+        run.key(F3)
+        run.pump(4)
+        run.end_update(time.monotonic_ns() + BURST_GAP_NS)
+        run.updates.clear()
+        run.key(F1)
+        run.pump(0.5)
+        run.end_update(time.monotonic_ns() + BURST_GAP_NS)
+        change = run.updates[0] if run.updates else None
     requests = len(run.sim.frames()) - requests0
     peak = peak_rss_kb(run.pid)
     record, run.record = run.record, None
@@ -257,7 +404,19 @@ def main():
     print(f"poll_cycles {cycles}")
     print(f"terminal_bytes {bytes1 - bytes0}")
     print(f"terminal_bytes_per_cycle {(bytes1 - bytes0) / cycles:.1f}" if cycles else "terminal_bytes_per_cycle n/a")
-    print(f"cursor_blink_bytes {run.blink_bytes - blink0}")
+    print(f"cursor_blink_bytes {blink1 - blink0}")
+    sent = sum(u[0] for u in steady_updates)
+    fewest = sum(u[1] for u in steady_updates)
+    print(f"steady_update_bytes {sent}")
+    print(f"steady_fewest_bytes {fewest}")
+    if cycles:
+        print(f"steady_fewest_per_cycle {fewest / cycles:.1f}")
+    if change:
+        print(f"screen_change_bytes {change[0]}")
+        print(f"screen_change_fewest_bytes {change[1]}")
+    if run.picocom:
+        print(f"picocom_cpu_seconds_per_minute {(pico1 - pico0) / 1e9 * 60 / elapsed:.4f}")
+        print(f"line_bytes_to_console {run.reply_bytes}")
     print(f"peak_rss_kb {peak}")
     print("turnaround_us " + " ".join(str(g // 1000) for g in run.gaps_ns))
     print(f"exit_status {status}")

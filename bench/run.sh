@@ -6,7 +6,9 @@
 # Environment: BENCH_SECONDS (steady polling measured per run, default 60),
 # BENCH_LATENCY_SECONDS (the comm/util run that gathers most turn-around
 # samples, default 150), BENCH_IDLE_SECONDS (idle_cpu.sh, default 30),
-# BENCH_KILLS (kills per start of the fault log's kill test, default 500).
+# BENCH_FAULT_RECORDS (the large fault log of the start-up run, default
+# 1000000), BENCH_KILLS (kills per start of the fault log's kill test,
+# default 500).
 #
 # After the console's runs (so as not to disturb their CPU figures) come the
 # fault log's figures (bench/fault_log_bench.py) and its kill test
@@ -22,8 +24,13 @@ BUILD=${BUILD:-build}
 SECONDS_PER_RUN=${BENCH_SECONDS:-60}
 LATENCY_SECONDS=${BENCH_LATENCY_SECONDS:-150}
 IDLE_SECONDS=${BENCH_IDLE_SECONDS:-30}
+FAULT_RECORDS=${BENCH_FAULT_RECORDS:-1000000}
 KILLS=${BENCH_KILLS:-500}
 
+if ! command -v picocom >/dev/null; then
+  echo "bench: picocom is missing (make bench installs it)" >&2
+  exit 1
+fi
 for program in trv_lk70 lk70sim fault_log_driver; do
   if [ ! -x "$BUILD/$program" ]; then
     echo "bench: $BUILD/$program is missing; run 'make build' first" >&2
@@ -41,12 +48,16 @@ cleanup() {
 trap cleanup EXIT
 
 echo "bench: measuring for about $((LATENCY_SECONDS + 40)) s ..."
-python3 bench/console_bench.py "$BUILD" --baud 9600 --seconds "$SECONDS_PER_RUN" >"$out/9600" 2>"$out/9600.err" &
+python3 bench/console_bench.py "$BUILD" --baud 9600 --seconds "$SECONDS_PER_RUN" --picocom --screen-change \
+  >"$out/9600" 2>"$out/9600.err" &
 pids+=($!)
 python3 bench/console_bench.py "$BUILD" --baud 19200 --seconds "$SECONDS_PER_RUN" >"$out/19200" 2>"$out/19200.err" &
 pids+=($!)
 python3 bench/console_bench.py "$BUILD" --baud 9600 --screen commutil --seconds "$LATENCY_SECONDS" \
   >"$out/commutil" 2>"$out/commutil.err" &
+pids+=($!)
+python3 bench/console_bench.py "$BUILD" --baud 9600 --seconds 0 --fault-records "$FAULT_RECORDS" \
+  >"$out/biglog" 2>"$out/biglog.err" &
 pids+=($!)
 idle=""
 if [ -x "$BUILD/idle_driver" ] && [ -f bench/idle_cpu.sh ]; then
@@ -80,6 +91,7 @@ def read(name):
     return figures
 
 runs = {name: read(name) for name in ("9600", "19200", "commutil")}
+biglog = read("biglog")
 gaps = []
 for figures in runs.values():
     gaps += [int(v) for v in figures.get("turnaround_us", "").split()]
@@ -94,6 +106,12 @@ for baud in ("9600", "19200"):
     rows.append((f"CPU per minute of steady polling, {baud} baud",
                  f"{float(r['cpu_seconds_per_minute']):.3f} s", "< 0.5 s",
                  f"{r['seconds']} s, {r['requests']} requests"))
+r = runs["9600"]
+if "picocom_cpu_seconds_per_minute" in r:
+    console, pico = float(r["cpu_seconds_per_minute"]), float(r["picocom_cpu_seconds_per_minute"])
+    rows.append(("CPU against picocom, same line bytes, same run",
+                 f"{console / pico:.2f} x ({console:.4f} s / {pico:.4f} s per minute)", "<= 1.0 x picocom",
+                 f"9600 baud, {r['line_bytes_to_console']} bytes to each in {r['seconds']} s"))
 if idle:
     with open(idle) as f:
         text = f.read()
@@ -105,12 +123,29 @@ if gaps:
                  "< 2 ms", f"{len(gaps)} requests"))
     rows.append(('Reply "]" to next request, 99th percentile', f"{percentile(gaps, 99) / 1000:.2f} ms",
                  "", f"max {gaps[-1] / 1000:.2f} ms"))
+def ratio(sent, fewest):
+    return f"{int(sent) / int(fewest):.2f}" if int(fewest) else "-"
+
 for baud in ("9600", "19200"):
     r = runs[baud]
     rows.append((f"Terminal bytes per poll cycle, steady, {baud} baud",
-                 f"{r['terminal_bytes_per_cycle']}", "changed cells only",
+                 f"{r['terminal_bytes_per_cycle']} (fewest {r.get('steady_fewest_per_cycle', '?')}, "
+                 f"{ratio(r['steady_update_bytes'], r['steady_fewest_bytes'])} x)",
+                 "<= 1.3 x fewest",
                  f"{r['terminal_bytes']} bytes in {r['poll_cycles']} cycles, "
-                 f"{r['cursor_blink_bytes']} of them the cursor blink"))
+                 f"{r['cursor_blink_bytes']} of them cursor switches"))
+r = runs["9600"]
+if "screen_change_bytes" in r:
+    rows.append(("Terminal bytes of a screen change (F1 from comm/util)",
+                 f"{r['screen_change_bytes']} (fewest {r['screen_change_fewest_bytes']}, "
+                 f"{ratio(r['screen_change_bytes'], r['screen_change_fewest_bytes'])} x)",
+                 "<= 1.5 x fewest", "the first update after the key"))
+for name, figures in (("0", runs["9600"]), (f"{int(biglog['fault_records']):,}", biglog)):
+    rows.append((f"Key to status screen on the terminal, {name} fault records",
+                 f"{figures['key_to_status_ms']} ms", "< 50 ms", "the banner's key"))
+    rows.append((f"Key to first request, {name} fault records",
+                 f"{figures['key_to_request_ms']} ms", "< 1100 ms",
+                 "log read, then the start of the next second"))
 peak = max(int(r["peak_rss_kb"]) for r in runs.values())
 rows.append(("Peak resident memory (VmHWM)", f"{peak / 1024:.1f} MB", "< 10 MB", "largest of the runs"))
 exits = {name: r.get("exit_status") for name, r in runs.items()}

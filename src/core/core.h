@@ -32,6 +32,9 @@ class Core {
   bool ReceiveNotified = false;
   int8_t HalfSecondTicks = 0;  // wraps from 127 to -128
   uint8_t HalfSecondPhase = 0;
+  // The clock's half-second of the day at the last step of the time base
+  // (-1: none yet), to count crossings slept over.
+  int LastHalfSecond = -1;
   int8_t CursorPhase = 0;
   bool KeyboardHeld = false;
   uint8_t ReplyScreenId = 0;
@@ -101,6 +104,9 @@ class Core {
   int OnReceive(int port, int ch);
   // Half-second time base: steps HalfSecondTicks at each crossing.
   void StepTimeBase();
+  // After HalfSecondTicks and HalfSecondPhase are set anew: crossings
+  // before now are not counted.
+  void SyncTimeBase();
   // Drains the serial service's received characters into ResponseBuffer.
   void CollectReceived();
   // Forgets whatever was collected: nothing received so far can answer the

@@ -19,6 +19,8 @@ constexpr int kMaxKeysPerPass = 256;
 // Scheduler calls in a row that change state without sending, after which
 // the loop waits for the next event before calling it again.
 constexpr int kMaxQuietSchedulerRuns = 8;
+// The loop looks at the clock at least every four seconds.
+constexpr int kMostCrossingsSleptOver = 8;
 
 constexpr const char* kNoCommunicationText = "No Communication ";
 // Row 2 column of each device's status text.
@@ -44,6 +46,9 @@ void Core::PrepareMainLoop() {
   ScreenId = kStatusScreen;
   c_.screens.ShowStatusScreen();
   c_.screens.LoadSelection();
+  // The operator sees the status screen now, not after the fault log has
+  // been read and the start of the next second has come.
+  c_.screen().Present();
   ResponseBuffer.Clear();
   ResponseWritePos = 0;
   ReplyComplete = false;
@@ -62,6 +67,7 @@ void Core::PrepareMainLoop() {
   if (!StartOfSecondPassed(hundredthsBefore, clock.MonotonicNs() - loadStartNs)) WaitForStartOfSecond();
   HalfSecondTicks = 0;
   HalfSecondPhase = clock.Now().hundredths >= 50 ? 1 : 0;
+  SyncTimeBase();
   CursorPhase = 0;
   std::fflush(nullptr);
 }
@@ -97,18 +103,22 @@ bool Core::MainLoopPass() {
       ApplyLineSettings(c_);
     CollectReceived();
     ReceiveNotified = false;
-    busy = true;
+    // Not a reason for another pass: the rest of this one hands a complete
+    // reply on, and a partial one waits for the next byte.
   }
   StepTimeBase();
   // Cursor: a blink of one second period.
   if (HalfSecondTicks != CursorPhase) {
     CursorPhase = HalfSecondTicks;
-    c_.screen().DisplayCursor((HalfSecondTicks & 1) != 0);
+    c_.screen().BlinkCursor((HalfSecondTicks & 1) != 0);
   }
 
-  if (!KeyboardHeld && keyboard.KeyWaiting()) {
-    for (int n = 0; n < kMaxKeysPerPass && keyboard.KeyWaiting(); ++n) c_.input.KeyDispatcher();
-    return true;
+  if (!KeyboardHeld && c_.platform.keysMayBeWaiting) {
+    if (keyboard.KeyWaiting()) {
+      for (int n = 0; n < kMaxKeysPerPass && keyboard.KeyWaiting(); ++n) c_.input.KeyDispatcher();
+      return true;
+    }
+    c_.platform.keysMayBeWaiting = false;  // until the next wait says otherwise
   }
   if (ReplyComplete) {
     if (!ReplyAnswersRequest()) {
@@ -183,7 +193,10 @@ bool Core::MainLoopPass() {
 void Core::WaitForNextEvent() {
   // A key held back while a poll is outstanding must not wake the wait
   // again and again: the keyboard is watched only while keys can be read.
-  c_.platform.WaitUntil(NextHalfSecondCrossingNs(c_.platform.clock), !KeyboardHeld);
+  // Crossings at which nothing is due are slept over; the time base counts
+  // them when the loop wakes.
+  const int crossings = c_.poll.CrossingsUntilDue(kMostCrossingsSleptOver);
+  c_.platform.WaitUntil(NextHalfSecondCrossingNs(c_.platform.clock, crossings), !KeyboardHeld);
 }
 
 int Core::ExitSequence() {

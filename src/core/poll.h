@@ -36,6 +36,10 @@ class Poll {
   // The screen-change tail: restart the cycle for the new screen.
   void RestartPollCycle();
   void PollScheduler();
+  // How many half-second crossings from now until the scheduler may have
+  // something to do (1 when it may at the next one, or when it cannot
+  // tell; at most `most`), so that the loop can sleep over the others.
+  int CrossingsUntilDue(int most) const;
   void SetSlotStart();
   // "*Polling*" at column 9, 35 or 61 of row 24, or nine blanks.
   void ShowPollingMarker(int column, bool on);

@@ -168,6 +168,25 @@ void Poll::ShowPollingMarker(int column, bool on) {
   WriteKeepingPosition(c_.screen(), kMarkerRow, column, on ? "*Polling*" : "         ");
 }
 
+int Poll::CrossingsUntilDue(int most) const {
+  const Core& core = c_.core;
+  const bool polling = core.ScreenId == kStatusScreen || core.ScreenId == kPreselectScreen ||
+                       core.ScreenId == kCommUtilScreen;
+  // The status refresh counts single steps; the other cases are not
+  // waiting for a threshold of the time base.
+  if (!polling || StatusRefreshPending != 0 || FaultRecheckPending || core.EditActive) return 1;
+  // The reply or its time-out ends the wait; nothing is due before.
+  if (c_.link.RequestOutstanding) return most;
+  // The cases of the turn logic, for the counter as it will stand.
+  for (int k = 1; k < most; ++k) {
+    const int t = static_cast<int8_t>(core.HalfSecondTicks + k);
+    if ((t < SlotStart[0] && !SlotDone[kSwitchUnit]) || (t >= SlotStart[0] && !SlotDone[kUnitA]) ||
+        (t >= SlotStart[1] && !SlotDone[kUnitB]) || t >= SlotStart[2])
+      return k;
+  }
+  return most;
+}
+
 void Poll::PollScheduler() {
   Link& link = c_.link;
   Core& core = c_.core;

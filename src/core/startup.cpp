@@ -92,6 +92,7 @@ bool Core::StartUpSteps(int& exitStatus) {
   screens.WriteAt(5, 1, "Use last values for program initialization (Yes or No):? ");
   HalfSecondTicks = 0;
   HalfSecondPhase = c_.platform.clock.Now().hundredths >= 50 ? 1 : 0;  // steps at real crossings only
+  SyncTimeBase();
   Keyboard& keyboard = c_.platform.keyboard;
   while (!keyboard.KeyWaiting() && HalfSecondTicks < kFirstAnswerSteps) {
     EndStartUpIfRequested(c_);

@@ -90,6 +90,7 @@ void Core::ShowBanner() {
   WaitForStartOfSecond();
   HalfSecondTicks = 0;
   HalfSecondPhase = 0;  // the hundredths are at most 5 now
+  SyncTimeBase();
   CursorPhase = 0;
   std::fflush(nullptr);
   Keyboard& keyboard = c_.platform.keyboard;

@@ -8,14 +8,20 @@ namespace trv {
 
 namespace {
 constexpr int64_t kHundredthNs = 10'000'000;
+constexpr int64_t kHalfSecondNs = 500'000'000;
 // Woken a little after the crossing, so the clock already shows it.
 constexpr int64_t kPastCrossingNs = 1'000'000;
+constexpr int kHalfSecondsPerDay = 172800;
+// More crossings than this between two looks at the clock are a clock that
+// was set, not time that passed: only the crossing itself counts then.
+constexpr int kMostCrossingsCaughtUp = 7200;  // an hour
 }  // namespace
 
-int64_t NextHalfSecondCrossingNs(Clock& clock) {
-  const int hundredths = clock.Now().hundredths;
+int64_t NextHalfSecondCrossingNs(Clock& clock, int crossings) {
+  const int hundredths = clock.Hundredths();
   const int toCrossing = hundredths < 50 ? 50 - hundredths : 100 - hundredths;
-  return clock.MonotonicNs() + toCrossing * kHundredthNs + kPastCrossingNs;
+  return clock.MonotonicNs() + toCrossing * kHundredthNs + kPastCrossingNs +
+         (crossings > 1 ? (crossings - 1) * kHalfSecondNs : 0);
 }
 
 bool StartOfSecondPassed(int hundredthsBefore, int64_t elapsedNs) {
@@ -25,21 +31,36 @@ bool StartOfSecondPassed(int hundredthsBefore, int64_t elapsedNs) {
 }
 
 void Core::StepTimeBase() {
-  const int hundredths = c_.platform.clock.Now().hundredths;
-  if (hundredths < 50 && HalfSecondPhase == 1) {
+  const int half = c_.platform.clock.HalfSecondOfDay();
+  const bool secondHalf = (half & 1) != 0;  // the hundredths are 50 or more
+  int stepped = 0;
+  if (!secondHalf && HalfSecondPhase == 1) {
     ++HalfSecondTicks;  // int8_t: wraps from 127 to -128
     HalfSecondPhase = 0;
+    ++stepped;
   }
-  if (hundredths >= 50 && HalfSecondPhase == 0) {
+  if (secondHalf && HalfSecondPhase == 0) {
     ++HalfSecondTicks;
     HalfSecondPhase = 1;
+    ++stepped;
   }
+  // The loop need not look at the clock at every crossing (it sleeps over
+  // those at which nothing is due): the ones it slept over count too.
+  if (LastHalfSecond >= 0) {
+    const int crossed = (half - LastHalfSecond + kHalfSecondsPerDay) % kHalfSecondsPerDay;
+    if (crossed > stepped && crossed <= kMostCrossingsCaughtUp)
+      HalfSecondTicks = static_cast<int8_t>(HalfSecondTicks + (crossed - stepped));
+  }
+  LastHalfSecond = half;
 }
+
+void Core::SyncTimeBase() { LastHalfSecond = c_.platform.clock.HalfSecondOfDay(); }
 
 void Core::WaitForStartOfSecond() {
   Clock& clock = c_.platform.clock;
+  c_.screen().Present();  // what has been drawn is shown during the wait
   for (;;) {
-    const int hundredths = clock.Now().hundredths;
+    const int hundredths = clock.Hundredths();
     if (hundredths <= 5) return;
     const int64_t nextSecond = clock.MonotonicNs() + (100 - hundredths) * kHundredthNs + kPastCrossingNs;
     c_.serial().WaitForEvent(nextSecond, -1);

@@ -124,7 +124,9 @@ void Faults::HighlightSelectedFault() {
   Screen& s = c_.screen();
   const TextPosition keep = s.GetTextPosition();
   s.SetTextColour(c_.colours.EditableColour);
+  s.SetTextEmphasis(true);  // a terminal without colours shows it by an attribute
   DrawFaultLine(SelectedFault, FaultLog.At(CurrentFault - 1));
+  s.SetTextEmphasis(false);
   s.SetTextColour(c_.colours.TextColour);
   s.SetTextPosition(keep.row, keep.column);
 }

@@ -171,7 +171,7 @@ void Input::StepFieldValue() {
   } else {
     s.PlaceCursorOnSelectedField();
   }
-  c_.screen().OutText(s.EditBuffer.view());
+  WriteEntryText(c_, s.EditBuffer.view());
   s.PlaceCursorOnSelectedField();
 }
 

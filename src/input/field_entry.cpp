@@ -39,6 +39,13 @@ void WriteInColour(Console& c, std::string_view text, int colour) {
   c.screen().SetTextColour(c.colours.TextColour);
 }
 
+void WriteEntryText(Console& c, std::string_view text) {
+  Screen& screen = c.screen();
+  screen.SetTextEmphasis(true);
+  screen.OutText(text);
+  screen.SetTextEmphasis(false);
+}
+
 void Input::BeginFieldEdit() {
   c_.core.EditActive = true;
   LastKeyNs = c_.platform.clock.MonotonicNs();
@@ -87,14 +94,14 @@ void Input::TypeCharacter() {
   const std::string_view typed(&ch, 1);
   if (s.EntryColumn <= f->width) {
     PlaceEntryCursor(c_);
-    c_.screen().OutText(typed);
+    WriteEntryText(c_, typed);
     StoreTyped(s.EditBuffer, s.EditPointer, ch);
     ++s.EditPointer;
     ++s.EntryColumn;
   } else {
     // The field is full: the key replaces the last character.
     c_.screen().SetTextPosition(f->row, EntryScreenColumn(*f, s.EntryColumn - 1));
-    c_.screen().OutText(typed);
+    WriteEntryText(c_, typed);
     StoreTyped(s.EditBuffer, s.EditPointer - 1, ch);
   }
 }
@@ -105,7 +112,7 @@ void Input::BackspaceInField() {
   --s.EntryColumn;
   --s.EditPointer;
   PlaceEntryCursor(c_);
-  c_.screen().OutText(" ");
+  WriteEntryText(c_, " ");
   PlaceEntryCursor(c_);
 }
 

@@ -18,6 +18,10 @@ void PlaceEntryCursor(Console& c);
 // TextColour again.
 void WriteInColour(Console& c, std::string_view text, int colour);
 
+// Writes the text of an open entry at the text cursor, emphasised so that a
+// terminal without colours still shows which field is being changed.
+void WriteEntryText(Console& c, std::string_view text);
+
 // Blocks until count PC ticks have passed on a serial-service timer started
 // on count without callback (the count is decremented by the service).
 // Returns the timer's handle, already stopped.

@@ -24,6 +24,17 @@ class Clock {
   virtual int64_t MonotonicNs() = 0;
   // Local wall-clock time.
   virtual TimeOfDay Now() = 0;
+  // The hundredths of Now() alone, which the time base reads at every turn
+  // of the program: a time zone moves the clock by whole minutes, so they
+  // need no conversion to local time.
+  virtual int Hundredths() { return Now().hundredths; }
+  // The half-second of the day the clock is in (0 to 172799; odd from the
+  // 50th hundredth of a second on), from one reading, so that the time
+  // base can count crossings it did not see one by one.
+  virtual int HalfSecondOfDay() {
+    const TimeOfDay t = Now();
+    return ((t.hour * 60 + t.minute) * 60 + t.second) * 2 + (t.hundredths >= 50 ? 1 : 0);
+  }
 };
 
 // The PC timer tick: 1193182 / 65536 Hz, about 18.2 per second.

@@ -158,6 +158,33 @@ bool TerminalSize(int fd, int& rows, int& cols) {
 constexpr short kAnsiOf[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                               COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// Unchanged cells between two changed ones that are written again rather
+// than moved over (a cursor move takes 6 to 8 bytes).
+constexpr int kBridgedGap = 4;
+
+std::size_t Utf8Of(char32_t c, char* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
 bool IsBlank(char ch) { return ch == ' ' || ch == '\0' || static_cast<uint8_t>(ch) == 255; }
 
 // Line-drawing characters for a terminal without UTF-8.
@@ -250,9 +277,8 @@ void NcursesDisplay::Enter() {
   if (colours_) {
     start_color();
     sixteenColours_ = COLORS >= 16;
-    pairs_.assign(256, 0);
-    nextPair_ = 1;
   }
+  look_ = LookFor(CurrentTerminalCapabilities());
   g_restore.leaveLen = 0;
   g_restore.enterLen = 0;
   AppendCap(g_restore.leaveSeq, g_restore.leaveLen, sizeof g_restore.leaveSeq, "sgr0");
@@ -267,7 +293,8 @@ void NcursesDisplay::Enter() {
   entered_ = true;
   shown_.clear();
   cursorState_ = -1;
-  shownGeneration_ = UINT64_MAX;
+  // The library clears the screen once; from here on the updates are ours
+  // (TerminalOutput), so that nothing is sent that the screen does not need.
   erase();
   refresh();
 }
@@ -276,29 +303,28 @@ void NcursesDisplay::Leave() {
   if (!entered_) return;
   g_restore.active = 0;
   entered_ = false;
+  // The library believes the attributes are normal; ours may not be.
+  output_.ResetAttributes();
+  output_.SendTo(outFd_);
   curs_set(1);
   endwin();
   RemoveHandlers();
 }
 
-int NcursesDisplay::PairOf(int fg, int bg) {
-  if (!colours_) return 0;
-  const short f = sixteenColours_ ? static_cast<short>(kAnsiOf[fg & 7] + (fg & 8)) : kAnsiOf[fg & 7];
-  const short b = sixteenColours_ ? static_cast<short>(kAnsiOf[bg & 7] + (bg & 8)) : kAnsiOf[bg & 7];
-  short& pair = pairs_[static_cast<size_t>((fg & 15) * 16 + (bg & 15))];
-  if (pair == 0) {
-    if (nextPair_ >= COLOR_PAIRS) return 0;
-    pair = nextPair_++;
-    init_pair(pair, f, b);
-  }
-  return pair;
+int NcursesDisplay::TerminalColourOf(int pc) const {
+  if (!colours_) return -1;
+  return sixteenColours_ ? kAnsiOf[pc & 7] + (pc & 8) : kAnsiOf[pc & 7];
 }
 
 NcursesDisplay::Cell NcursesDisplay::CellOf(const Screen& screen, int row, int column) const {
   const CellPicture& pic = pictures_[static_cast<size_t>((row - 1) * kTextColumns + column - 1)];
   Cell cell;
   cell.bg = static_cast<uint8_t>(pic.fillColour);
-  cell.underline = pic.underline;
+  if (pic.underline) {
+    cell.attribute = look_.mark;
+  } else if (screen.EmphasisAt(row, column)) {
+    cell.attribute = look_.emphasis;
+  }
   const char ch = screen.CharAt(row, column);
   if (!IsBlank(ch)) {
     cell.glyph = Cp437Glyph(static_cast<uint8_t>(ch));
@@ -318,26 +344,34 @@ NcursesDisplay::Cell NcursesDisplay::CellOf(const Screen& screen, int row, int c
 
 void NcursesDisplay::DrawCell(int row, int column, const Cell& cell) {
   attr_t attrs = A_NORMAL;
-  if (cell.underline) attrs |= A_UNDERLINE;
-  if (colours_ && !sixteenColours_ && (cell.fg & 8)) attrs |= A_BOLD;
-  const short pair = static_cast<short>(PairOf(cell.fg, cell.bg));
-  if (utf8_) {
-    wchar_t text[2] = {static_cast<wchar_t>(cell.glyph), L'\0'};
-    cchar_t cc;
-    setcchar(&cc, text, attrs, pair, nullptr);
-    mvadd_wch(row - 1, column - 1, &cc);
-  } else {
-    mvaddch(row - 1, column - 1, AcsOf(cell.glyph) | attrs | COLOR_PAIR(pair));
+  switch (cell.attribute) {
+    case CellAttribute::None: break;
+    case CellAttribute::Underline: attrs |= A_UNDERLINE; break;
+    case CellAttribute::Reverse: attrs |= A_REVERSE; break;
+    case CellAttribute::Standout: attrs |= A_STANDOUT; break;
+    case CellAttribute::Bold: attrs |= A_BOLD; break;
   }
+  if (colours_ && !sixteenColours_ && (cell.fg & 8)) attrs |= A_BOLD;
+  char bytes[4];
+  std::size_t length = 0;
+  if (utf8_) {
+    length = Utf8Of(cell.glyph, bytes);
+  } else {
+    const chtype ch = AcsOf(cell.glyph);
+    attrs |= ch & A_ALTCHARSET;
+    bytes[0] = static_cast<char>(ch & A_CHARTEXT);
+    length = 1;
+  }
+  output_.Cell(row, column, bytes, length, attrs, TerminalColourOf(cell.fg), TerminalColourOf(cell.bg));
 }
 
 void NcursesDisplay::ShowTooSmall() {
-  erase();
-  attrset(A_NORMAL);
-  mvaddstr(0, 0, "TRV_LK70 needs a terminal of at least 80 x 30 characters.");
+  output_.ClearScreen(-1);
+  const char* text = "TRV_LK70 needs a terminal of at least 80 x 30 characters.";
+  for (int c = 1; text[c - 1] != '\0' && c <= COLS; ++c) output_.Cell(1, c, &text[c - 1], 1, A_NORMAL, -1, -1);
+  output_.SendTo(outFd_);
   curs_set(0);
   cursorState_ = -1;
-  refresh();
 }
 
 void NcursesDisplay::HandlePendingSignals() {
@@ -346,18 +380,62 @@ void NcursesDisplay::HandlePendingSignals() {
     int rows = 0, cols = 0;
     if (TerminalSize(outFd_, rows, cols)) resizeterm(rows, cols);
     shown_.clear();
-    clearok(curscr, TRUE);
     cursorState_ = -1;
   }
   if (g_restore.continued) {
     g_restore.continued = 0;
     shown_.clear();
-    clearok(curscr, TRUE);
     cursorState_ = -1;
   }
 }
 
 bool NcursesDisplay::QuitRequested() const { return g_restore.quit != 0; }
+
+bool NcursesDisplay::PresentRow(const Screen& screen, int row, bool full, bool readPictures) {
+  const size_t base = static_cast<size_t>((row - 1) * kTextColumns);
+  if (readPictures) {
+    for (int c = 1; c <= kTextColumns; ++c) pictures_[base + c - 1] = PictureOfCell(screen, row, c);
+    pictureRows_[static_cast<size_t>(row - 1)] = screen.PixelRowGeneration(row);
+  }
+  Cell wanted[kTextColumns];
+  bool differs[kTextColumns];
+  for (int c = 0; c < kTextColumns; ++c) {
+    wanted[c] = CellOf(screen, row, c + 1);
+    differs[c] = full || !wanted[c].LooksLike(shown_[base + c]);
+  }
+  bool drawn = false;
+  int lastDrawn = -2;  // column (0-based) drawn last in this row
+  Cell previous;
+  for (int c = 0; c < kTextColumns; ++c) {
+    Cell cell = wanted[c];
+    // A blank is written in the text colour in force, so that it needs no
+    // colour switch of its own.
+    if (cell.BackgroundOnly()) cell.fg = lastFg_;
+    bool draw = differs[c];
+    if (!draw && lastDrawn == c - 1) {
+      // A short gap of unchanged cells that look like the one just written
+      // costs fewer bytes written again than a cursor move around it.
+      for (int k = c; k < kTextColumns && k < c + kBridgedGap; ++k) {
+        Cell gap = wanted[k];
+        if (gap.BackgroundOnly()) gap.fg = lastFg_;
+        if (differs[k]) {
+          draw = true;
+          break;
+        }
+        if (gap.fg != previous.fg || gap.bg != previous.bg || gap.attribute != previous.attribute) break;
+      }
+    }
+    if (!draw) continue;
+    DrawCell(row, c + 1, cell);
+    lastFg_ = cell.fg;
+    shown_[base + c] = cell;
+    previous = cell;
+    lastDrawn = c;
+    drawn = true;
+  }
+  shownRows_[static_cast<size_t>(row - 1)] = screen.RowGeneration(row);
+  return drawn;
+}
 
 void NcursesDisplay::Present(const Screen& screen) {
   if (!entered_) return;
@@ -368,40 +446,39 @@ void NcursesDisplay::Present(const Screen& screen) {
     shown_.clear();
     return;
   }
-  if (tooSmall_) {
-    tooSmall_ = false;
-    erase();
-  }
-  if (!shown_.empty() && screen.Generation() == shownGeneration_) return;
+  tooSmall_ = false;
 
-  if (pictures_.empty() || picturesOf_ != screen.PixelGeneration()) {
-    pictures_.resize(static_cast<size_t>(kTextRows) * kTextColumns);
-    for (int r = 1; r <= kTextRows; ++r)
-      for (int c = 1; c <= kTextColumns; ++c)
-        pictures_[static_cast<size_t>((r - 1) * kTextColumns + c - 1)] = PictureOfCell(screen, r, c);
-    picturesOf_ = screen.PixelGeneration();
+  bool full = shown_.empty();
+  if (full) {
+    Cell blank;
+    blank.glyph = U' ';
+    // A screen cleared to black is the model's blank screen: only what
+    // differs from it is drawn.
+    const bool blankScreen = output_.ClearScreen(TerminalColourOf(0));
+    shown_.assign(static_cast<size_t>(kTextRows) * kTextColumns, blankScreen ? blank : Cell{});
+    pictures_.assign(static_cast<size_t>(kTextRows) * kTextColumns, CellPicture{});
+    shownRows_.assign(kTextRows, 0);
+    pictureRows_.assign(kTextRows, 0);
+    for (int r = 1; r <= kTextRows; ++r) PresentRow(screen, r, !blankScreen, true);
+    shownCells_ = screen.CellGeneration();
+    full = true;
   }
-  const bool full = shown_.empty();
-  if (full) shown_.assign(static_cast<size_t>(kTextRows) * kTextColumns, Cell{});
-  for (int r = 1; r <= kTextRows; ++r) {
-    for (int c = 1; c <= kTextColumns; ++c) {
-      const Cell cell = CellOf(screen, r, c);
-      Cell& last = shown_[static_cast<size_t>((r - 1) * kTextColumns + c - 1)];
-      if (full || !(cell == last)) {
-        DrawCell(r, c, cell);
-        last = cell;
-      }
+  if (!full && screen.CellGeneration() != shownCells_) {
+    for (int r = 1; r <= kTextRows; ++r) {
+      if (screen.RowGeneration(r) == shownRows_[static_cast<size_t>(r - 1)]) continue;
+      PresentRow(screen, r, false, screen.PixelRowGeneration(r) != pictureRows_[static_cast<size_t>(r - 1)]);
     }
+    shownCells_ = screen.CellGeneration();
   }
-  const int wantCursor = screen.CursorShown() ? 1 : 0;
+  const int cr = screen.CursorScreenRow(), cc = screen.CursorScreenColumn();
+  if (cr >= 1 && cr <= kTextRows && cc >= 1 && cc <= kTextColumns) output_.MoveCursor(cr, cc);
+  if (!output_.Empty()) output_.SendTo(outFd_);
+  // Sent only when it changes: the terminal blinks the cursor itself.
+  const int wantCursor = screen.CursorWanted() ? look_.shownCursor : 0;
   if (wantCursor != cursorState_) {
     curs_set(wantCursor);
     cursorState_ = wantCursor;
   }
-  const int cr = screen.CursorScreenRow(), cc = screen.CursorScreenColumn();
-  if (cr >= 1 && cr <= kTextRows && cc >= 1 && cc <= kTextColumns) move(cr - 1, cc - 1);
-  refresh();
-  shownGeneration_ = screen.Generation();
 }
 
 }  // namespace trv

@@ -68,7 +68,7 @@ class NetworkSerial : public SerialService {
   // ("rfc2217://10.0.0.7:2001: connection refused (Connection refused)").
   std::string OpenFailureReason() const override { return openFailure_; }
   // False when the last wait watched the keyboard and saw nothing on it.
-  bool KeyboardSignalled() const { return keyboardSignalled_; }
+  bool KeyboardSignalled() const override { return keyboardSignalled_; }
   bool Connected() const { return state_ == State::kConnected; }
   // How often the server was reached again after the connection was lost.
   int Reconnections() const override { return reconnections_; }

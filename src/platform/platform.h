@@ -42,13 +42,25 @@ struct Platform {
   // The screen is brought up to date first: a wait is when the operator
   // looks at it.
   // Without watchKeyboard a typed key does not end the wait (keys held back
-  // while a poll is outstanding must not wake it again and again).
+  // while a poll is outstanding must not wake it again and again); the
+  // keyboard is then looked at once the loop may read keys again.
   void WaitUntil(int64_t deadlineNs, bool watchKeyboard = true) {
     screen.Present();
-    keyboard.Collect();
-    serial.WaitForEvent(std::min(deadlineNs, keyboard.PendingDeadlineNs()),
-                        watchKeyboard ? keyboard.Fd() : -1);
+    const int64_t keyDeadline = keyboard.PendingDeadlineNs();
+    serial.WaitForEvent(std::min(deadlineNs, keyDeadline), watchKeyboard ? keyboard.Fd() : -1);
+    if (serial.KeyboardSignalled()) {
+      // Taken at once, so that the next wait does not wake for them again.
+      if (watchKeyboard) keyboard.Collect();
+      keysMayBeWaiting = true;
+    }
+    if (clock.MonotonicNs() >= keyDeadline) keysMayBeWaiting = true;
   }
+
+  // False while the keyboard is known to have nothing: since the main loop
+  // last found no key, no wait has seen one arrive. The main loop asks the
+  // keyboard only when this is true, so that a byte from the line or the
+  // end of a poll does not cost a look at the keyboard as well.
+  bool keysMayBeWaiting = true;
 };
 
 }  // namespace trv

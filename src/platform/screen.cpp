@@ -12,6 +12,12 @@ namespace trv {
 namespace {
 
 constexpr char kBlank = ' ';
+// The colour byte of a cell holds the text colour in its low four bits and
+// the emphasis above them.
+constexpr uint8_t kColourBits = 15;
+constexpr uint8_t kEmphasisBit = 16;
+// A cell's picture reads this many pixels across its edges.
+constexpr int kPictureReach = 2;
 
 int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
 
@@ -75,6 +81,8 @@ void Screen::ClearScreen() {
   for (auto& row : pixels_) row.fill(0);
   pos_ = {};
   wrapPending_ = false;
+  MarkTextRows(0, kTextRows - 1);
+  MarkPixelRows(0, kScreenPixelHeight - 1);
   TouchPixels();
 }
 
@@ -118,6 +126,8 @@ void Screen::ScrollTextWindow(int lines) {
     }
   };
 
+  MarkTextRows(r0, r1 - 1);
+  MarkPixelRows(r0 * kCellHeight, r1 * kCellHeight - 1);
   if (up) {
     for (int r = r0; r + shift < r1; ++r) moveCellRow(r, r + shift);
     for (int r = r1 - shift; r < r1; ++r) clearCellRow(r);
@@ -199,6 +209,7 @@ void Screen::Rectangle(bool filled, int x1, int y1, int x2, int y2) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   if (filled) {
+    MarkPixelRows(std::max(y1, clipY1_), std::min(y2, clipY2_));
     for (int y = std::max(y1, clipY1_); y <= std::min(y2, clipY2_); ++y)
       for (int x = std::max(x1, clipX1_); x <= std::min(x2, clipX2_); ++x) pixels_[y][x] = static_cast<uint8_t>(drawColour_);
   } else {
@@ -263,6 +274,7 @@ void Screen::FloodFill(int x, int y, int boundary) {
     int left = sx, right = sx;
     while (open(left - 1, sy)) --left;
     while (open(right + 1, sy)) ++right;
+    MarkPixelRows(sy, sy);
     for (int px = left; px <= right; ++px) {
       seen[static_cast<size_t>(sy) * kScreenPixelWidth + px] = 1;
       pixels_[sy][px] = static_cast<uint8_t>(drawColour_);
@@ -282,12 +294,22 @@ void Screen::FloodFill(int x, int y, int boundary) {
 void Screen::SetPixel(int x, int y, int colour) {
   if (x < clipX1_ || x > clipX2_ || y < clipY1_ || y > clipY2_) return;
   pixels_[y][x] = static_cast<uint8_t>(colour & 15);
+  MarkPixelRows(y, y);
   TouchPixels();
 }
 
 void Screen::DisplayCursor(bool on) {
   cursorOn_ = on;
+  cursorWanted_ = on;
   Touch();
+}
+
+void Screen::BlinkCursor(bool shown) {
+  cursorOn_ = shown;
+  if (!cursorWanted_) {
+    cursorWanted_ = true;
+    Touch();
+  }
 }
 
 void Screen::Present() {
@@ -301,7 +323,22 @@ char Screen::CharAt(int row, int column) const {
 
 int Screen::ColourAt(int row, int column) const {
   if (row < 1 || row > kTextRows || column < 1 || column > kTextColumns) return 0;
-  return colours_[row - 1][column - 1];
+  return colours_[row - 1][column - 1] & kColourBits;
+}
+
+bool Screen::EmphasisAt(int row, int column) const {
+  if (row < 1 || row > kTextRows || column < 1 || column > kTextColumns) return false;
+  return (colours_[row - 1][column - 1] & kEmphasisBit) != 0;
+}
+
+uint64_t Screen::RowGeneration(int row) const {
+  if (row < 1 || row > kTextRows) return 0;
+  return rowGeneration_[row - 1];
+}
+
+uint64_t Screen::PixelRowGeneration(int row) const {
+  if (row < 1 || row > kTextRows) return 0;
+  return pixelRowGeneration_[row - 1];
 }
 
 std::string Screen::TextAt(int row, int column, int length) const {
@@ -322,12 +359,37 @@ int Screen::PixelAt(int x, int y) const {
 void Screen::PutCell(int row, int column, char ch) {
   if (row < 1 || row > kTextRows || column < 1 || column > kTextColumns) return;
   chars_[row - 1][column - 1] = ch;
-  colours_[row - 1][column - 1] = static_cast<uint8_t>(textColour_);
+  colours_[row - 1][column - 1] = static_cast<uint8_t>(textColour_ | (emphasis_ ? kEmphasisBit : 0));
+  dirtyTextRows_ |= 1u << (row - 1);
 }
 
 void Screen::Plot(int x, int y) {
   if (x < clipX1_ || x > clipX2_ || y < clipY1_ || y > clipY2_) return;
   pixels_[y][x] = static_cast<uint8_t>(drawColour_);
+  MarkPixelRows(y, y);
+}
+
+void Screen::MarkTextRows(int first, int last) {
+  for (int r = std::max(first, 0); r <= std::min(last, kTextRows - 1); ++r) dirtyTextRows_ |= 1u << r;
+}
+
+void Screen::MarkPixelRows(int yFirst, int yLast) {
+  const int first = std::max(yFirst - kPictureReach, 0) / kCellHeight;
+  const int last = std::min(yLast + kPictureReach, kScreenPixelHeight - 1) / kCellHeight;
+  for (int r = first; r <= last; ++r) dirtyPixelRows_ |= 1u << r;
+}
+
+void Screen::Touch() {
+  ++generation_;
+  if ((dirtyTextRows_ | dirtyPixelRows_) == 0) return;
+  ++cellGeneration_;
+  if (dirtyPixelRows_ != 0) ++pixelGeneration_;
+  for (int r = 0; r < kTextRows; ++r) {
+    const uint32_t bit = 1u << r;
+    if ((dirtyTextRows_ | dirtyPixelRows_) & bit) rowGeneration_[r] = cellGeneration_;
+    if (dirtyPixelRows_ & bit) pixelRowGeneration_[r] = cellGeneration_;
+  }
+  dirtyTextRows_ = dirtyPixelRows_ = 0;
 }
 
 }  // namespace trv

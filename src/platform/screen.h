@@ -78,6 +78,12 @@ class Screen {
   TextPosition GetTextPosition() const { return pos_; }
   void SetTextColour(int colour);
   int GetTextColour() const { return textColour_; }
+  // Text written while emphasis is on stands out from the text around it
+  // (the selected fault-log line, the characters of an open entry). The
+  // colours already show it; a terminal without colours shows it with an
+  // attribute of its own.
+  void SetTextEmphasis(bool on) { emphasis_ = on; }
+  bool GetTextEmphasis() const { return emphasis_; }
   // Writes text at the text position, advancing it; wraps at the window's
   // right edge and scrolls at its bottom. Bytes are stored as they are; the
   // display shows control and 8-bit bytes as visible glyphs.
@@ -94,8 +100,16 @@ class Screen {
   // Fills from (x, y) out to pixels of the boundary colour.
   void FloodFill(int x, int y, int boundary);
   void SetPixel(int x, int y, int colour);
+  // The screen has a text cursor where the operator types (on), or none.
   void DisplayCursor(bool on);
+  // One step of the cursor's blink: the model shows it or not, as the PC
+  // screen did. A terminal blinks its own cursor, so this changes nothing
+  // that a display has to send.
+  void BlinkCursor(bool shown);
+  // The model's cursor at this moment (the blink phase included).
   bool CursorShown() const { return cursorOn_; }
+  // The screen has a cursor (shown or in the dark half of its blink).
+  bool CursorWanted() const { return cursorWanted_; }
 
   // Sends the model to the display (only changed cells go out).
   void Present();
@@ -104,6 +118,7 @@ class Screen {
   // Reading the model (screen cells, 1-based).
   char CharAt(int row, int column) const;
   int ColourAt(int row, int column) const;  // text colour of the cell
+  bool EmphasisAt(int row, int column) const;  // written with emphasis on
   // The text of a row from column for length cells.
   std::string TextAt(int row, int column, int length) const;
   std::string RowText(int row) const;  // all 80 cells
@@ -111,19 +126,30 @@ class Screen {
   // Cursor position in screen cells.
   int CursorScreenRow() const { return window_.top + pos_.row - 1; }
   int CursorScreenColumn() const { return window_.left + pos_.column - 1; }
-  // Bumped on every change; lets a display skip unchanged frames.
+  // Bumped on every change, the text position's and the cursor's included.
   uint64_t Generation() const { return generation_; }
-  // Bumped only when pixels change, so that a display can skip reading them.
+  // Bumped only when a cell's text or pixels change, so that a display can
+  // skip looking at the cells when only the cursor moved.
+  uint64_t CellGeneration() const { return cellGeneration_; }
+  // The CellGeneration at which a row's text or pixels (those its cells'
+  // pictures are read from) last changed: a display walks only those rows.
+  uint64_t RowGeneration(int row) const;
+  // The same for the pixels alone: a row whose pixels did not change keeps
+  // its cells' pictures.
+  uint64_t PixelRowGeneration(int row) const;
+  // Bumped only when pixels change.
   uint64_t PixelGeneration() const { return pixelGeneration_; }
 
  private:
   void PutCell(int row, int column, char ch);
   void Plot(int x, int y);
-  void Touch() { ++generation_; }
-  void TouchPixels() {
-    ++generation_;
-    ++pixelGeneration_;
-  }
+  // Cell rows (0-based) whose text changed, or whose pixels did (with the
+  // rows next to them, whose pictures look a few pixels across the edge).
+  void MarkTextRows(int first, int last);
+  void MarkPixelRows(int yFirst, int yLast);
+  // Ends one drawing operation: stamps the rows it changed.
+  void Touch();
+  void TouchPixels() { Touch(); }
 
   Display* display_;
   int mode_ = -1;
@@ -137,11 +163,18 @@ class Screen {
   int penX_ = 0, penY_ = 0;
   int clipX1_ = 0, clipY1_ = 0, clipX2_ = kScreenPixelWidth - 1, clipY2_ = kScreenPixelHeight - 1;
   bool cursorOn_ = true;
+  bool cursorWanted_ = true;
+  bool emphasis_ = false;
   // The last cell of the window was written; the next character goes to
   // the start of the next line (scrolling at the bottom).
   bool wrapPending_ = false;
   uint64_t generation_ = 0;
+  uint64_t cellGeneration_ = 0;
   uint64_t pixelGeneration_ = 0;
+  uint32_t dirtyTextRows_ = 0;   // bit per cell row, since the last Touch
+  uint32_t dirtyPixelRows_ = 0;
+  std::array<uint64_t, kTextRows> rowGeneration_{};
+  std::array<uint64_t, kTextRows> pixelRowGeneration_{};
 };
 
 }  // namespace trv

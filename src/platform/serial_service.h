@@ -96,6 +96,10 @@ class SerialService {
   // passes. Pumps before returning.
   // Every implementation also watches the wait sources added here.
   virtual void WaitForEvent(int64_t deadlineNs, int keyboardFd) = 0;
+  // False when the last WaitForEvent watched the keyboard and saw nothing
+  // arrive on it, so that nobody needs to ask it for keys until the next
+  // wait; true where a service cannot tell.
+  virtual bool KeyboardSignalled() const { return true; }
   // How often the device was found again after it had gone away (an
   // adapter unplugged and plugged back). Services whose line cannot go away
   // keep 0.

@@ -10,6 +10,21 @@ int64_t SystemClock::MonotonicNs() {
   return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
 }
 
+int SystemClock::Hundredths() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int>(ts.tv_nsec / 10'000'000);
+}
+
+int SystemClock::HalfSecondOfDay() {
+  // Time zones move the clock by whole seconds (whole minutes, in fact):
+  // the half-second of a day counted from the epoch runs in step with the
+  // local one, which only its origin differs from.
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int>(ts.tv_sec % 86400) * 2 + (ts.tv_nsec >= 500'000'000 ? 1 : 0);
+}
+
 TimeOfDay SystemClock::Now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);

@@ -10,6 +10,8 @@ class SystemClock : public Clock {
  public:
   int64_t MonotonicNs() override;
   TimeOfDay Now() override;
+  int Hundredths() override;
+  int HalfSecondOfDay() override;
 };
 
 }  // namespace trv

@@ -153,6 +153,8 @@ int TermiosSerial::OpenDevice() {
   tio.c_cc[VTIME] = 0;
   tcsetattr(fd, TCSANOW, &tio);
   fd_ = fd;
+  int modemLines = 0;
+  hasModemLines_ = ioctl(fd_, TIOCMGET, &modemLines) == 0;
   ApplyLine();
   ApplyModemLines(true);
   // Whatever waited on the device from before the port was opened is stale.
@@ -160,8 +162,7 @@ int TermiosSerial::OpenDevice() {
 
   int lineStatus = 0;
   lineStatusKnown_ = ioctl(fd_, TIOCSERGETLSR, &lineStatus) == 0;
-  int modemLines = 0;
-  hasModemLines_ = ioctl(fd_, TIOCMGET, &modemLines) == 0;
+  inputReady_ = false;  // flushed just now
   txInFlight_ = false;
   drainPending_ = false;
   wireFreeAtNs_ = 0;
@@ -203,8 +204,9 @@ void TermiosSerial::ApplyLine() {
 }
 
 void TermiosSerial::ApplyModemLines(bool dtr) {
-  if (fd_ < 0) return;
-  // Devices without modem lines (a pty) refuse these; nothing to do then.
+  // Devices without modem lines (a pty) would refuse these at every frame;
+  // they are not asked.
+  if (fd_ < 0 || !hasModemLines_) return;
   int raise = rtsRaised_ ? TIOCM_RTS : 0;
   int drop = rtsRaised_ ? 0 : TIOCM_RTS;
   if (dtr) raise |= TIOCM_DTR;
@@ -240,8 +242,9 @@ void TermiosSerial::Store(int ch) {
 
 int TermiosSerial::ReadCharacter() {
   // Characters already stored come first; the device is asked only when
-  // they are used up (one system call per burst, not per character).
-  if (rxCount_ == 0) Pump();
+  // they are used up and poll() has announced more (one system call per
+  // burst, not per character).
+  if (rxCount_ == 0 && inputReady_) Pump();
   if (rxCount_ == 0) return kNoCharacter;
   const int ch = rx_[rxHead_];
   rxHead_ = (rxHead_ + 1) % rxCapacity_;
@@ -249,7 +252,11 @@ int TermiosSerial::ReadCharacter() {
   return ch;
 }
 
-void TermiosSerial::ReadInput() {
+void TermiosSerial::ReadInput(bool whateverPoll) {
+  // Only after poll() has said the device holds something: a read that
+  // finds nothing costs a system call for nothing, and the pumps run at
+  // every turn of the program.
+  if (!inputReady_ && !whateverPoll) return;
   unsigned char bytes[256];
   while (fd_ >= 0) {
     const ssize_t n = ::read(fd_, bytes, sizeof bytes);
@@ -258,13 +265,17 @@ void TermiosSerial::ReadInput() {
         const int ch = marks_.Feed(bytes[i]);
         if (ch >= 0) Store(ch);
       }
+      // A short read took all the device had; what comes later is
+      // announced by the next poll().
+      if (static_cast<std::size_t>(n) < sizeof bytes) break;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     Disconnect();  // 0: hung up; EIO and the like: the device is gone
-    return;
+    break;
   }
+  inputReady_ = false;
 }
 
 void TermiosSerial::WriteBlock(const char* text, std::size_t length) {
@@ -324,8 +335,11 @@ bool TermiosSerial::TransmitDone() {
 }
 
 void TermiosSerial::Reception(bool on) {
-  // What the device holds arrived under the old setting.
-  ReadInput();
+  // What the device holds arrived under the old setting. Switching on, it
+  // is taken now, poll() or not: it is the echo of our own frame, heard
+  // while reception was off. Switching off, what poll() has announced is
+  // taken; anything later counts as heard while off.
+  ReadInput(on);
   receptionOn_ = on;
 }
 
@@ -341,7 +355,9 @@ void TermiosSerial::EmptyReceiveBuffer() {
 
 void TermiosSerial::EmptyTransmitBuffer() {
   txQueue_.clear();
-  if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
+  // The kernel holds characters only from a write not yet known to be sent.
+  if (fd_ >= 0 && txInFlight_) tcflush(fd_, TCOFLUSH);
+  txInFlight_ = false;
 }
 
 void TermiosSerial::SetRts(bool raised) {
@@ -399,6 +415,7 @@ void TermiosSerial::Pump() {
 void TermiosSerial::WaitForEvent(int64_t deadlineNs, int keyboardFd) {
   const int64_t now = clock_.MonotonicNs();
   if (deadlineNs <= now) {
+    keyboardSignalled_ = true;
     Pump();
     return;
   }
@@ -428,12 +445,16 @@ void TermiosSerial::WaitForEvent(int64_t deadlineNs, int keyboardFd) {
     for (pollfd& p : fds) p.revents = 0;  // interrupted: nothing is known to be ready
   }
   constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
+  if (ready > 0 && serialSlot >= 0 && (fds[serialSlot].revents & POLLIN)) inputReady_ = true;
   if (ready > 0 && serialSlot >= 0 && (fds[serialSlot].revents & kGone)) {
     // Take what the device still delivered, then let go of it: a hung-up
     // descriptor would report the same at once on every later poll.
-    ReadInput();
+    ReadInput(true);
     if (fd_ >= 0) Disconnect();
   }
+  // Without an answer from poll() (an interrupted wait) the keyboard may
+  // hold keys; with one, it is known.
+  keyboardSignalled_ = ready < 0 || keyboardSlot < 0 || fds[keyboardSlot].revents != 0;
   if (ready > 0 && keyboardSlot >= 0 && (fds[keyboardSlot].revents & kGone)) {
     // A terminal that went away would wake every wait at once from now on.
     deadKeyboardFd_ = keyboardFd;

@@ -68,6 +68,7 @@ class TermiosSerial : public SerialService {
   void WaitTicks(uint32_t ticks) override;
   void Pump() override;
   void WaitForEvent(int64_t deadlineNs, int keyboardFd) override;
+  bool KeyboardSignalled() const override { return keyboardSignalled_; }
 
   const SerialLineRequest& RequestedLine() const { return line_; }
   // True while the port is open and its device is present.
@@ -85,8 +86,9 @@ class TermiosSerial : public SerialService {
   // The device went away: let go of it and schedule the reopen.
   void Disconnect();
   void TryReopen(int64_t nowNs);
-  // Reads what the device holds, through the callback into the buffer.
-  void ReadInput();
+  // Reads what the device holds, through the callback into the buffer:
+  // only when the last poll() found it readable, unless whateverPoll.
+  void ReadInput(bool whateverPoll = false);
   // Writes queued characters while transmission is released.
   void WriteOutput();
   void Store(int ch);
@@ -124,6 +126,8 @@ class TermiosSerial : public SerialService {
   bool receptionOn_ = true;
   bool transmissionHeld_ = false;
   bool pumping_ = false;
+  bool inputReady_ = false;        // poll() found the device readable
+  bool keyboardSignalled_ = true;  // the last wait saw the keyboard ready (or could not tell)
 
   int deadKeyboardFd_ = -1;   // a keyboard descriptor that hung up
   std::vector<pollfd> waitFds_;  // kept between waits to spare an allocation

@@ -313,3 +313,27 @@ TEST(MainLoopTest, HungUpTerminalEndsTheLoopAsF7Does) {
 
 }  // namespace
 }  // namespace trv::testing
+
+namespace trv::testing {
+namespace {
+
+// The loop sleeps over crossings at which nothing is due; the time base
+// counts them when it looks at the clock again. A clock set by hours is not
+// time that passed: it counts as the one crossing seen.
+TEST(MainLoopTest, TimeBaseCountsTheCrossingsItSleptOver) {
+  Rig rig;
+  rig.StartAsIfConfigured(true, 1, 0, 0);
+  Core& core = rig.console->core;
+  core.HalfSecondTicks = 0;
+  core.StepTimeBase();
+  EXPECT_EQ(core.HalfSecondTicks, 0);
+  rig.clock.Advance(3'000'000'000);  // six crossings
+  core.StepTimeBase();
+  EXPECT_EQ(core.HalfSecondTicks, 6);
+  rig.clock.Advance(5LL * 3600 * 1'000'000'000 + 500'000'000);  // the clock set on
+  core.StepTimeBase();
+  EXPECT_EQ(core.HalfSecondTicks, 7);
+}
+
+}  // namespace
+}  // namespace trv::testing

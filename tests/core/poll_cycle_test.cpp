@@ -132,10 +132,12 @@ TEST(PollCycleTest, DuplicateAddressesAreNotPolledOnTheStatusScreenOnly) {
       EXPECT_EQ(p.rig.screen.ColourAt(2, 37), c.colours.FaultColour);
     }
 
-    // The pre-select screen polls them normally.
+    // The pre-select screen polls them normally. (One turn each: the next
+    // cycle begins 7.5 to 8 s after the key, as the key falls between two
+    // half-second crossings.)
     p.ShowScreen(scan::F2);
     p.peer.frames.clear();
-    p.rig.RunFor(8.0);
+    p.rig.RunFor(7.0);
     EXPECT_EQ(p.peer.Heard(), tc.preselectCycle) << tc.name;
   }
 }
@@ -291,6 +293,24 @@ TEST(PollCycleTest, StatusRefreshWaitsForTwoStepsOfTheTimeBase) {
   EXPECT_GT(waited, 0.5);
   EXPECT_LT(waited, 1.05);
   EXPECT_EQ(c.poll.StatusRefreshPending, 0);
+}
+
+// In polling the loop does not wake at every crossing: between a device's
+// turn and the next threshold of the cycle it sleeps over the crossings at
+// which nothing is due (the poll cycle tests show the turns keep their time).
+TEST(PollCycleTest, PollingSleepsOverCrossingsWithNothingDue) {
+  PolledRig p(true, 1, 0);
+  Rig& rig = p.rig;
+  rig.RunFor(24.0);
+  Core& core = rig.console->core;
+  int longSleeps = 0;
+  const int64_t end = rig.clock.MonotonicNs() + 12'000'000'000;
+  while (rig.clock.MonotonicNs() < end) {
+    const int64_t before = rig.clock.MonotonicNs();
+    core.MainLoopPass();
+    if (rig.clock.MonotonicNs() - before > 1'000'000'000) ++longSleeps;
+  }
+  EXPECT_GE(longSleeps, 2);
 }
 
 }  // namespace

@@ -139,10 +139,15 @@ def wait_until(predicate, timeout, what, interval=0.05, describe=None):
 # ---------------------------------------------------------------- screen
 
 class Cell:
-    __slots__ = ("char", "fg", "bg", "bold")
+    __slots__ = ("char", "fg", "bg", "bold", "underline", "reverse")
 
-    def __init__(self, char=" ", fg=None, bg=None, bold=False):
+    def __init__(self, char=" ", fg=None, bg=None, bold=False, underline=False, reverse=False):
         self.char, self.fg, self.bg, self.bold = char, fg, bg, bold
+        self.underline, self.reverse = underline, reverse
+
+    def plain(self):
+        """No attribute beyond its colours."""
+        return not (self.bold or self.underline or self.reverse)
 
 
 _SGR = re.compile(r"\x1b\[([0-9;:]*)m")
@@ -155,11 +160,15 @@ def _apply_sgr(params, state):
     while i < len(fields):
         code = int(fields[i]) if fields[i] else 0
         if code == 0:
-            state.update(fg=None, bg=None, bold=False)
+            state.update(fg=None, bg=None, bold=False, underline=False, reverse=False)
         elif code == 1:
             state["bold"] = True
         elif code == 22:
             state["bold"] = False
+        elif code in (4, 7):
+            state["underline" if code == 4 else "reverse"] = True
+        elif code in (24, 27):
+            state["underline" if code == 24 else "reverse"] = False
         elif 30 <= code <= 37:
             state["fg"] = code - 30
         elif 90 <= code <= 97:
@@ -185,7 +194,7 @@ def parse_styled(text):
     """Turns `capture-pane -e -p` output into rows of Cells (1-based access
     through Screen)."""
     rows = []
-    state = {"fg": None, "bg": None, "bold": False}
+    state = {"fg": None, "bg": None, "bold": False, "underline": False, "reverse": False}
     for line in text.split("\n")[:ROWS]:
         cells = []
         pos = 0
@@ -199,7 +208,8 @@ def parse_styled(text):
                 m = _OTHER_ESCAPE.match(line, pos)
                 pos = m.end() if m else pos + 1
                 continue
-            cells.append(Cell(line[pos], state["fg"], state["bg"], state["bold"]))
+            cells.append(Cell(line[pos], state["fg"], state["bg"], state["bold"],
+                              state["underline"], state["reverse"]))
             pos += 1
         rows.append(cells)
     while len(rows) < ROWS:
@@ -311,6 +321,14 @@ class Tmux:
             cells = parse_styled(raw)
             return Screen(["".join(c.char for c in row) for row in cells], cells)
         return Screen(self._cmd("capture-pane", "-p", "-t", "main").split("\n"))
+
+    def pipe_output(self, path):
+        """Appends what the program in the pane writes to its terminal to a
+        file, from now until stop_pipe()."""
+        self._cmd("pipe-pane", "-O", "-t", "main", f"cat >> {shlex.quote(path)}")
+
+    def stop_pipe(self):
+        self._cmd("pipe-pane", "-t", "main")
 
     def display(self, fmt):
         return self._cmd("display-message", "-p", "-t", "main", fmt).strip()

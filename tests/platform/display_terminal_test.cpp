@@ -259,3 +259,91 @@ TEST_F(DisplayTerminalTest, StopRestoresTheTerminalAndContinueRedraws) {
 
 }  // namespace
 }  // namespace trv
+
+namespace trv {
+namespace {
+
+// An update carries the changed cells with the moves and colour switches
+// they need, and nothing more: a blank's text colour is no change, the
+// model's cursor blink sends nothing, and nothing switches back to normal
+// attributes after the last cell.
+TEST_F(DisplayTerminalTest, AnUpdateSendsOnlyWhatTheChangedCellsNeed) {
+  Pty pty(80, 30);
+  NcursesDisplay display(pty.slave(), pty.slave());
+  Screen screen(&display);
+  ASSERT_TRUE(screen.SetVideoMode(18));
+  screen.ClearScreen();
+  screen.SetTextColour(14);
+  screen.SetTextPosition(5, 1);
+  screen.OutText("ONE TWO");
+  screen.SetTextPosition(7, 1);
+  screen.Present();
+  pty.Take();
+
+  screen.SetTextPosition(5, 4);
+  screen.SetTextColour(12);
+  screen.OutText(" ");  // a blank in another colour looks the same
+  screen.SetTextPosition(7, 1);
+  for (bool shown : {false, true, false}) {
+    screen.BlinkCursor(shown);
+    screen.Present();
+  }
+  EXPECT_EQ(pty.Take(), "");
+
+  screen.SetTextColour(14);
+  screen.SetTextPosition(5, 6);
+  screen.OutText("O");
+  screen.SetTextPosition(7, 1);
+  screen.Present();
+  // The move to the cell, the letter in the colour still in force, the
+  // move back to where the cursor stands.
+  EXPECT_EQ(pty.Take(), "\x1b[5;6HO\x1b[7;1H");
+  // Leaving, the attributes go back to normal for the shell.
+  screen.SetVideoMode(-1);
+  EXPECT_NE(pty.Take().find("\x1b[m"), std::string::npos);
+}
+
+// Where the terminal cannot underline in colour or has no colours, marks
+// and emphasised text go out in an attribute the terminal has.
+TEST_F(DisplayTerminalTest, MarksAndEmphasisUseAnAttributeOfTheTerminal) {
+  struct {
+    const char* term;
+    bool mark;           // draw a mark (else emphasised text)
+    const char* before;  // sent just before the character
+  } cases[] = {
+      {"linux", true, "\x1b[7m"},
+      {"xterm-256color", true, "\x1b[4m"},
+      {"xterm-mono", false, "\x1b[7m"},
+      {"vt100", false, "\x1b[7m"},
+  };
+  for (const auto& c : cases) {
+    setenv("TERM", c.term, 1);
+    Pty pty(80, 30);
+    NcursesDisplay display(pty.slave(), pty.slave());
+    Screen screen(&display);
+    ASSERT_TRUE(screen.SetVideoMode(18)) << c.term;
+    screen.ClearScreen();
+    screen.Present();
+    pty.Take();
+    if (c.mark) {
+      screen.SetColour(14);
+      screen.MoveTo(24, 110);
+      screen.LineTo(31, 110);
+    } else {
+      screen.SetTextEmphasis(true);
+    }
+    screen.SetTextColour(14);
+    screen.SetTextPosition(7, 4);
+    screen.OutText("U");
+    screen.Present();
+    const std::string out = pty.Take();
+    const size_t u = out.find('U');
+    ASSERT_NE(u, std::string::npos) << c.term;
+    const std::string lead = out.substr(0, u);
+    EXPECT_NE(lead.find(c.before), std::string::npos) << c.term << ": " << lead;
+    screen.SetVideoMode(-1);
+  }
+}
+
+}  // namespace
+}  // namespace trv

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -83,9 +84,17 @@ class TermiosSerialTest : public ::testing::Test {
     serial.Transmission(true);
     WaitUntilSent();
     if (!atTurnAround.empty()) {
+      // Until the line holds it, unread (the echo sent during the frame
+      // may be unread too: the service reads only what poll() announced).
+      int before = 0;
+      ioctl(pty.slave, FIONREAD, &before);
       EXPECT_TRUE(pty.Send(atTurnAround));
-      pollfd p{pty.slave, POLLIN, 0};  // until the line holds it, unread
-      poll(&p, 1, 500);
+      const int64_t end = clock.MonotonicNs() + 500 * kMs;
+      for (int held = before; held < before + static_cast<int>(atTurnAround.size()) &&
+                              clock.MonotonicNs() < end;) {
+        usleep(1000);
+        ioctl(pty.slave, FIONREAD, &held);
+      }
     }
     serial.SetRts(false);
     serial.Reception(true);

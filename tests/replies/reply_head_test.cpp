@@ -50,7 +50,9 @@ TEST(ReplyHead, HeadsAcceptedAndRefused) {
   for (const Case& k : cases) {
     const ReplyHeadVerdict v = CheckReplyHead(k.reply, k.sent, k.command);
     EXPECT_EQ(v.answers, k.answers) << k.sent << " / " << k.reply;
-    if (k.answers) EXPECT_EQ(v.headStart, k.headStart) << k.reply;
+    if (k.answers) {
+      EXPECT_EQ(v.headStart, k.headStart) << k.reply;
+    }
   }
 }
 

@@ -22,6 +22,7 @@ TempDir::~TempDir() {
 
 Rig::Rig() : console(std::make_unique<Console>(platform)) {
   screen.SetVideoMode(18);
+  clock.wakeSources.push_back([this] { return runEndNs; });
 }
 
 Rig::~Rig() = default;
@@ -52,9 +53,11 @@ void Rig::StartAsIfConfigured(bool redundant, int userAddress, int baudIndex, in
 
 void Rig::RunFor(double seconds) {
   const int64_t end = clock.MonotonicNs() + static_cast<int64_t>(seconds * 1e9);
+  runEndNs = end;
   while (clock.MonotonicNs() < end) {
     if (!console->core.MainLoopPass()) break;
   }
+  runEndNs = INT64_MAX;
 }
 
 }  // namespace trv::testing

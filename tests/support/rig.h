@@ -50,11 +50,17 @@ struct Rig {
   template <class Pred>
   bool RunUntil(Pred pred, double seconds) {
     const int64_t end = clock.MonotonicNs() + static_cast<int64_t>(seconds * 1e9);
+    runEndNs = end;
     while (!pred() && clock.MonotonicNs() < end) {
       if (!console->core.MainLoopPass()) break;
     }
+    runEndNs = INT64_MAX;
     return pred();
   }
+  // The end of the run in progress: the loop sleeps over half-second
+  // crossings at which nothing is due, and a wait must not carry the
+  // virtual clock past the moment the test looks again.
+  int64_t runEndNs = INT64_MAX;
   // Text of the screen model at (row, column) for length cells.
   std::string Text(int row, int column, int length) const { return screen.TextAt(row, column, length); }
 };
