@@ -110,13 +110,7 @@ class Ser2net:
             time.sleep(0.05)
 
     def stop(self):
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        e2elib.stop_process(self.process)
 
     def transcript(self):
         try:
