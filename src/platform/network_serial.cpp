@@ -56,8 +56,7 @@ int NetworkSerial::OpenName(const std::string& name, int comPortIndex, std::size
   }
   rfc2217_ = name_.kind == NetworkLineKind::kRfc2217;
   port_ = comPortIndex;
-  rxCapacity_ = rxSize == 0 ? kSerialBufferSize : std::min(rxSize, kMaxBuffer);
-  rxHead_ = rxCount_ = 0;
+  rx_.Open(rxSize);
   receptionOn_ = true;
   transmissionHeld_ = false;
   telnet_.SetRts(true);  // raised at open, as on the local port
@@ -220,7 +219,7 @@ void NetworkSerial::Close() {
   state_ = State::kClosed;
   txQueue_.clear();
   netOut_.clear();
-  rxHead_ = rxCount_ = 0;
+  rx_.Clear();
   txInFlight_ = false;
 }
 
@@ -236,7 +235,7 @@ void NetworkSerial::ApplyLine() {
 }
 
 void NetworkSerial::SetLine(uint32_t speed, int parityCode, int dataBits, int stopBits) {
-  line_ = Line{speed, parityCode, dataBits, stopBits};
+  line_ = SerialLineRequest{speed, parityCode, dataBits, stopBits};
   ApplyLine();
 }
 
@@ -253,20 +252,14 @@ void NetworkSerial::SetParity(int parityCode) {
 void NetworkSerial::RegisterReceiveCallback(ReceiveCallback cb) { rxCallback_ = std::move(cb); }
 
 void NetworkSerial::Store(int ch) {
-  const int verdict = rxCallback_ ? rxCallback_(port_, ch) : 0;
-  if (verdict != 0 || !receptionOn_) return;
-  if (rxCount_ >= rxCapacity_) return;  // overrun: the newest character is lost
-  rx_[(rxHead_ + rxCount_) % rxCapacity_] = static_cast<unsigned char>(ch);
-  ++rxCount_;
+  // ch is a byte 0-255 as it came from the server.
+  if (!CallbackLeavesCharacter(rxCallback_, port_, ch) || !receptionOn_) return;
+  rx_.Store(ch);
 }
 
 int NetworkSerial::ReadCharacter() {
-  if (rxCount_ == 0) Pump();
-  if (rxCount_ == 0) return kNoCharacter;
-  const int ch = rx_[rxHead_];
-  rxHead_ = (rxHead_ + 1) % rxCapacity_;
-  --rxCount_;
-  return ch;
+  if (rx_.Empty()) Pump();
+  return rx_.Read();
 }
 
 // Line changes, purges and RTS go out with the next write, pump or wait
@@ -381,7 +374,7 @@ void NetworkSerial::Transmission(bool release) {
 
 void NetworkSerial::EmptyReceiveBuffer() {
   ReadInput(true);
-  rxHead_ = rxCount_ = 0;
+  rx_.Clear();
   if (rfc2217_) {
     telnet_.Purge(telnet::kPurgeReceive);
     TakeTelnetOutput();
@@ -417,8 +410,7 @@ void NetworkSerial::WaitTicks(uint32_t ticks) {
 }
 
 int64_t NetworkSerial::CharacterTimeNs() const {
-  const int64_t bits = 1 + line_.dataBits + (line_.parityCode == kParityNone ? 0 : 1) + line_.stopBits;
-  return bits * 1'000'000'000LL / std::max<int64_t>(line_.speed, 1);
+  return line_.CharacterTimeNs();
 }
 
 void NetworkSerial::Pump() {

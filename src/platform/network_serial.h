@@ -27,6 +27,8 @@
 
 #include "platform/clock.h"
 #include "platform/network_port_name.h"
+#include "platform/receive_ring.h"
+#include "platform/serial_line_request.h"
 #include "platform/serial_service.h"
 #include "platform/telnet_protocol.h"
 #include "platform/tick_timers.h"
@@ -84,12 +86,6 @@ class NetworkSerial : public SerialService {
 
  private:
   enum class State { kClosed, kWaiting, kConnecting, kConnected };
-  struct Line {
-    uint32_t speed = 9600;
-    int parityCode = kParityEven;
-    int dataBits = 7;
-    int stopBits = 2;
-  };
 
   // Starts a connect to the current address: 0 (connected or under way)
   // or an open status.
@@ -132,14 +128,10 @@ class NetworkSerial : public SerialService {
   std::string openFailure_;
 
   TelnetProtocol telnet_;
-  Line line_;
+  SerialLineRequest line_;
   ReceiveCallback rxCallback_;
 
-  static constexpr std::size_t kMaxBuffer = 4096;
-  unsigned char rx_[kMaxBuffer] = {};
-  std::size_t rxCapacity_ = kSerialBufferSize;
-  std::size_t rxHead_ = 0;
-  std::size_t rxCount_ = 0;
+  ReceiveRing rx_;
   bool receptionOn_ = true;
 
   std::string txQueue_;     // the line's characters not yet handed over

@@ -89,8 +89,7 @@ int TermiosSerial::Open(int comPortIndex, std::size_t rxSize, std::size_t /*txSi
   }
   path_ = path;
   port_ = comPortIndex;
-  rxCapacity_ = rxSize == 0 ? kSerialBufferSize : std::min(rxSize, kMaxBuffer);
-  rxHead_ = rxCount_ = 0;
+  rx_.Open(rxSize);
   txQueue_.clear();
   receptionOn_ = true;
   transmissionHeld_ = false;
@@ -175,7 +174,7 @@ void TermiosSerial::Close() {
   fd_ = -1;
   open_ = false;
   txQueue_.clear();
-  rxHead_ = rxCount_ = 0;
+  rx_.Clear();
   txInFlight_ = false;
   drainPending_ = false;
 }
@@ -233,23 +232,16 @@ void TermiosSerial::RegisterReceiveCallback(ReceiveCallback cb) { rxCallback_ = 
 
 void TermiosSerial::Store(int ch) {
   // The callback hears every character, also while reception is off.
-  const int verdict = rxCallback_ ? rxCallback_(port_, ch) : 0;
-  if (verdict != 0 || !receptionOn_) return;
-  if (rxCount_ >= rxCapacity_) return;  // overrun: the newest character is lost
-  rx_[(rxHead_ + rxCount_) % rxCapacity_] = static_cast<uint16_t>(ch & (0xFF | kCharacterError));
-  ++rxCount_;
+  if (!CallbackLeavesCharacter(rxCallback_, port_, ch) || !receptionOn_) return;
+  rx_.Store(ch);
 }
 
 int TermiosSerial::ReadCharacter() {
   // Characters already stored come first; the device is asked only when
   // they are used up and poll() has announced more (one system call per
   // burst, not per character).
-  if (rxCount_ == 0 && inputReady_) Pump();
-  if (rxCount_ == 0) return kNoCharacter;
-  const int ch = rx_[rxHead_];
-  rxHead_ = (rxHead_ + 1) % rxCapacity_;
-  --rxCount_;
-  return ch;
+  if (rx_.Empty() && inputReady_) Pump();
+  return rx_.Read();
 }
 
 void TermiosSerial::ReadInput(bool whateverPoll) {
@@ -349,7 +341,7 @@ void TermiosSerial::Transmission(bool release) {
 }
 
 void TermiosSerial::EmptyReceiveBuffer() {
-  rxHead_ = rxCount_ = 0;
+  rx_.Clear();
   if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
 }
 
@@ -380,8 +372,7 @@ void TermiosSerial::WaitTicks(uint32_t ticks) {
 }
 
 int64_t TermiosSerial::CharacterTimeNs() const {
-  const int64_t bits = 1 + line_.dataBits + (line_.parityCode == kParityNone ? 0 : 1) + line_.stopBits;
-  return bits * 1'000'000'000LL / std::max<int64_t>(line_.speed, 1);
+  return line_.CharacterTimeNs();
 }
 
 void TermiosSerial::Disconnect() {

@@ -24,18 +24,12 @@
 
 #include "platform/clock.h"
 #include "platform/parity_marks.h"
+#include "platform/receive_ring.h"
+#include "platform/serial_line_request.h"
 #include "platform/serial_service.h"
 #include "platform/tick_timers.h"
 
 namespace trv {
-
-// The line settings the console asked for, kept whatever the device can hold.
-struct SerialLineRequest {
-  uint32_t speed = 9600;
-  int parityCode = kParityEven;
-  int dataBits = 7;
-  int stopBits = 2;
-};
 
 class TermiosSerial : public SerialService {
  public:
@@ -107,13 +101,8 @@ class TermiosSerial : public SerialService {
   bool rtsRaised_ = true;
   ReceiveCallback rxCallback_;
 
-  // Receive buffer: a ring of rxCapacity_ characters.
-  static constexpr std::size_t kMaxBuffer = 4096;
-  uint16_t rx_[kMaxBuffer] = {};  // a character, plus kCharacterError when garbled
+  ReceiveRing rx_;
   ParityMarks marks_;
-  std::size_t rxCapacity_ = kSerialBufferSize;
-  std::size_t rxHead_ = 0;
-  std::size_t rxCount_ = 0;
 
   std::string txQueue_;       // characters not yet handed to the device
   bool txInFlight_ = false;   // handed over, not yet known to have left the line

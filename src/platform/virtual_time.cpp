@@ -6,6 +6,8 @@
 #include <chrono>
 #include <climits>
 
+#include "platform/receive_ring.h"
+
 namespace trv {
 
 namespace {
@@ -190,8 +192,7 @@ void VirtualSerial::WaitTicks(uint32_t ticks) {
 void VirtualSerial::Receive(int ch, bool settingsMatch) {
   // The callback hears every character, as the receive interrupt would,
   // also while reception is off or the character is garbled.
-  const int verdict = rxCallback_ ? rxCallback_(0, ch) : 0;
-  if (verdict != 0 || !receptionOn_ || !settingsMatch) return;
+  if (!CallbackLeavesCharacter(rxCallback_, 0, ch) || !receptionOn_ || !settingsMatch) return;
   if (rx_.size() >= rxCapacity_) return;  // overrun: the newest character is lost
   rx_.push_back(ch);
 }
