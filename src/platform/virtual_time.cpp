@@ -190,9 +190,12 @@ void VirtualSerial::WaitTicks(uint32_t ticks) {
 }
 
 void VirtualSerial::Receive(int ch, bool settingsMatch) {
+  // A character sent at another speed or parity arrives as a real port with
+  // parity checking reports it: marked as garbled, not silently lost.
+  if (!settingsMatch) ch |= kCharacterError;
   // The callback hears every character, as the receive interrupt would,
   // also while reception is off or the character is garbled.
-  if (!CallbackLeavesCharacter(rxCallback_, 0, ch) || !receptionOn_ || !settingsMatch) return;
+  if (!CallbackLeavesCharacter(rxCallback_, 0, ch) || !receptionOn_) return;
   if (rx_.size() >= rxCapacity_) return;  // overrun: the newest character is lost
   rx_.push_back(ch);
 }

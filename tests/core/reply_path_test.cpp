@@ -319,6 +319,30 @@ TEST(ReplyPath, FieldReportReplayedAgainstTheConsole) {
   EXPECT_EQ(c.faults.FaultLog.size(), 4u);
 }
 
+// The same capture from equipment set to odd parity while the PC's line is
+// even: every character arrives with a parity error, so no reply is taken
+// and no fault is recorded from it.
+TEST(ReplyPath, RepliesAtAnotherParityAreNeverTaken) {
+  lk70sim::ReplayScript script;
+  std::string error;
+  ASSERT_TRUE(script.Parse("@1/ET_ +0.01 >1/ET_740 SW_2.10\\r\\n]\n"
+                           "@1/PACFS_ +0.01 >1/PACFS_\\x0d\\x00\\x0a\\x00\\x0d\\r\\n]\n",
+                           error))
+      << error;
+  Rig rig;
+  VirtualPeer peer(Model::Single(1, Line{9600, Parity::Odd, 2}));
+  rig.serial.SetPeer(&peer);
+  rig.StartAsIfConfigured(false, 1, 0, 0);
+  peer.endpoint().StartReplay(script, rig.clock.MonotonicNs());
+  Console& c = *rig.console;
+  rig.RunFor(60.0);
+  int identificationRequests = 0;
+  for (const auto& f : peer.frames()) identificationRequests += f.frame == "<1/ET_";
+  EXPECT_GE(identificationRequests, 2) << "the console kept asking";
+  EXPECT_TRUE(c.core.NoCommunication[kUnitA]);
+  EXPECT_TRUE(c.faults.FaultLog.empty());
+}
+
 }  // namespace
 }  // namespace trv::testing
 

@@ -120,8 +120,10 @@ TEST_F(VirtualSerialTest, ReceptionOffDiscardsButStillNotifies) {
   EXPECT_EQ(notified, "echo>reply]");
 }
 
-TEST_F(VirtualSerialTest, OnlyCharactersSentWithTheConsolesSpeedAndParityAreStored) {
-  struct Case { LineSettings sender; bool stored; };
+// A character sent at another speed or parity is not lost: it arrives
+// marked as garbled, as on a real port with parity checking.
+TEST_F(VirtualSerialTest, CharactersSentAtOtherSettingsArriveGarbled) {
+  struct Case { LineSettings sender; bool clean; };
   const Case cases[] = {
       {{9600, kParityEven, 7, 2}, true},
       {{4800, kParityEven, 7, 2}, false},
@@ -131,7 +133,9 @@ TEST_F(VirtualSerialTest, OnlyCharactersSentWithTheConsolesSpeedAndParityAreStor
   for (const Case& c : cases) {
     peer.Send("X", clock.MonotonicNs() + 1000, c.sender);
     serial.WaitForEvent(clock.MonotonicNs() + kSecond, -1);
-    EXPECT_EQ(ReadAll(), c.stored ? "X" : "") << c.sender.speed << " parity " << c.sender.parityCode;
+    EXPECT_EQ(serial.ReadCharacter(), c.clean ? 'X' : ('X' | kCharacterError))
+        << c.sender.speed << " parity " << c.sender.parityCode;
+    EXPECT_EQ(serial.ReadCharacter(), kNoCharacter);
   }
   EXPECT_EQ(notified, "XXXX");
 }
