@@ -105,6 +105,18 @@ def write_fault_log(workdir, records):
         f.write("".join(chunk).encode())
 
 
+def stop_child(pid):
+    """Ends a child started with fork (SIGTERM, then reaps it); returns 0
+    for the pid field it was kept in."""
+    if pid:
+        try:
+            os.kill(pid, signal.SIGTERM)
+            os.waitpid(pid, 0)
+        except OSError:
+            pass
+    return 0
+
+
 class Picocom:
     """picocom on a line and a terminal of its own, fed what the console is."""
 
@@ -125,13 +137,7 @@ class Picocom:
         e2elib.on_exit(self.stop)
 
     def stop(self):
-        if self.pid:
-            try:
-                os.kill(self.pid, signal.SIGTERM)
-                os.waitpid(self.pid, 0)
-            except OSError:
-                pass
-            self.pid = 0
+        self.pid = stop_child(self.pid)
 
 
 class Run:
@@ -195,13 +201,7 @@ class Run:
         return os.ttyname(self.line_slave)
 
     def stop(self):
-        if self.pid:
-            try:
-                os.kill(self.pid, signal.SIGTERM)
-                os.waitpid(self.pid, 0)
-            except OSError:
-                pass
-            self.pid = 0
+        self.pid = stop_child(self.pid)
 
     def mirror_line_settings(self):
         attrs = termios.tcgetattr(self.line_slave)

@@ -13,14 +13,8 @@ if ! command -v ser2net >/dev/null; then
   echo "bench: ser2net is not installed; network rows left out" >&2
   exit 0
 fi
-out=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$out"
-}
-trap cleanup EXIT
+# shellcheck source=bench/side_by_side.sh
+source bench/side_by_side.sh
 for line in pty rfc2217; do
   python3 bench/network_bench.py "$BUILD" --line "$line" --seconds "$SECONDS_PER_RUN" \
     >"$out/$line" 2>"$out/$line.err" &

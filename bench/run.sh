@@ -38,14 +38,8 @@ for program in trv_lk70 lk70sim fault_log_driver; do
   fi
 done
 
-out=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$out"
-}
-trap cleanup EXIT
+# shellcheck source=bench/side_by_side.sh
+source bench/side_by_side.sh
 
 echo "bench: measuring for about $((LATENCY_SECONDS + 40)) s ..."
 python3 bench/console_bench.py "$BUILD" --baud 9600 --seconds "$SECONDS_PER_RUN" --picocom --screen-change \

@@ -1,11 +1,8 @@
 #include "platform/ncurses_display.h"
 
-#ifndef _XOPEN_SOURCE_EXTENDED
-#define _XOPEN_SOURCE_EXTENDED 1
-#endif
+#include "platform/curses_headers.h"
+
 #include <langinfo.h>
-#include <ncursesw/curses.h>
-#include <ncursesw/term.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -18,10 +15,6 @@
 #include <cstring>
 
 #include "platform/cp437.h"
-
-// term.h defines macros for every capability name; keep them out of the way.
-#undef lines
-#undef columns
 
 namespace trv {
 

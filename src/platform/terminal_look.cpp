@@ -1,13 +1,9 @@
 #include "platform/terminal_look.h"
 
-#include <fcntl.h>
-#include <ncursesw/curses.h>
-#include <ncursesw/term.h>
-#include <unistd.h>
+#include "platform/curses_headers.h"
 
-// term.h defines macros for every capability name; keep them out of the way.
-#undef lines
-#undef columns
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace trv {
 

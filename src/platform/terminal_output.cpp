@@ -1,16 +1,10 @@
 #include "platform/terminal_output.h"
 
-#ifndef _XOPEN_SOURCE_EXTENDED
-#define _XOPEN_SOURCE_EXTENDED 1
-#endif
-#include <ncursesw/curses.h>
-#include <ncursesw/term.h>
+#include "platform/curses_headers.h"
+
 #include <unistd.h>
 
 #include <cerrno>
-
-#undef lines
-#undef columns
 
 namespace trv {
 

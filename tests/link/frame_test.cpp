@@ -143,43 +143,45 @@ class StuckSerial : public VirtualSerial {
   }
 };
 
-TEST(FrameTest, WaitForTheEndOfAFrameIsBounded) {
+// A console on a port whose transmitter never reports done, about to send
+// to the switch unit at address 1.
+struct StuckPortRig {
+  StuckPortRig() {
+    serial.Open(0, kSerialBufferSize, kSerialBufferSize);
+    c.screens.CommUtil(0, 0).value = "1";
+  }
   VirtualClock clock;
   VirtualKeyboard keyboard{clock};
   StuckSerial serial{clock};
   Screen screen{nullptr};
   TempDir dir;
   Platform platform{serial, screen, keyboard, clock, dir.path()};
-  Console c(platform);
-  serial.Open(0, kSerialBufferSize, kSerialBufferSize);
-  c.screens.CommUtil(0, 0).value = "1";
+  Console c{platform};
+};
+
+TEST(FrameTest, WaitForTheEndOfAFrameIsBounded) {
+  StuckPortRig rig;
+  Console& c = rig.c;
   c.link.RequestType = 2;
   c.link.SendRequest(2);  // "<1/PACOS_\r": 10 characters
   // Twice the frame's time at 300 baud, plus a second.
   const int64_t expected = 2 * 10 * 11 * 1'000'000'000LL / 300 + 1'000'000'000LL;
-  EXPECT_NEAR(static_cast<double>(clock.MonotonicNs()), static_cast<double>(expected), 3e6);
+  EXPECT_NEAR(static_cast<double>(rig.clock.MonotonicNs()), static_cast<double>(expected), 3e6);
   // Then it goes on as if the frame had gone: timer armed, line turned round.
   EXPECT_NE(c.link.ReplyTimer, 0);
-  EXPECT_FALSE(serial.rts);
+  EXPECT_FALSE(rig.serial.rts);
 }
 
 // Ctrl+C (or a closed terminal) during the wait on a stalled adapter is not
 // swallowed: the wait ends at once and the main loop ends the program.
 TEST(FrameTest, EndOfTheProgramIsNotHeldByAStalledPort) {
-  VirtualClock clock;
-  VirtualKeyboard keyboard{clock};
-  StuckSerial serial{clock};
-  Screen screen{nullptr};
-  TempDir dir;
-  Platform platform{serial, screen, keyboard, clock, dir.path()};
-  Console c(platform);
-  serial.Open(0, kSerialBufferSize, kSerialBufferSize);
-  c.screens.CommUtil(0, 0).value = "1";
-  keyboard.gone = true;
+  StuckPortRig rig;
+  Console& c = rig.c;
+  rig.keyboard.gone = true;
   c.link.RequestType = 2;
   c.link.SendRequest(2);
-  EXPECT_LT(clock.MonotonicNs(), 10'000'000);
-  EXPECT_FALSE(serial.rts);
+  EXPECT_LT(rig.clock.MonotonicNs(), 10'000'000);
+  EXPECT_FALSE(rig.serial.rts);
   EXPECT_FALSE(c.core.MainLoopPass()) << "the loop ends";
 }
 
