@@ -26,7 +26,7 @@
 #include "core/console.h"
 #include "fuzz_scratch.h"
 #include "link/request_catalogue.h"
-#include "platform/virtual_time.h"
+#include "platform/time/virtual_time.h"
 #include "replies/reply_head.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/key_decoder.h"
-#include "platform/keyboard.h"
+#include "platform/keyboard/key_decoder.h"
+#include "platform/keyboard/keyboard.h"
 
 namespace {
 

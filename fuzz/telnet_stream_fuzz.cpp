@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/telnet_protocol.h"
+#include "platform/serial/telnet_protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace trv;

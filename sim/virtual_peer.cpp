@@ -1,6 +1,6 @@
 #include "virtual_peer.h"
 
-#include "platform/serial_service.h"
+#include "platform/serial/serial_service.h"
 
 namespace lk70sim {
 

@@ -15,7 +15,7 @@
 
 #include "line_endpoint.h"
 #include "model.h"
-#include "platform/virtual_time.h"
+#include "platform/time/virtual_time.h"
 
 namespace lk70sim {
 

@@ -17,13 +17,13 @@
 
 #include "core/console.h"
 #include "core/fatal_error.h"
-#include "platform/ncurses_display.h"
+#include "platform/screen/ncurses_display.h"
 #include "platform/platform.h"
-#include "platform/screen.h"
-#include "platform/system_clock.h"
-#include "platform/serial_line.h"
-#include "platform/system_log.h"
-#include "platform/tty_keyboard.h"
+#include "platform/screen/screen.h"
+#include "platform/time/system_clock.h"
+#include "platform/serial/serial_line.h"
+#include "platform/system_log/system_log.h"
+#include "platform/keyboard/tty_keyboard.h"
 
 int main(int argc, char** argv) {
   const trv::CommandLineOutcome cl = trv::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));

@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "core/console.h"
-#include "platform/virtual_time.h"
+#include "platform/time/virtual_time.h"
 #include "virtual_peer.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/system_clock.h"
-#include "platform/termios_serial.h"
+#include "platform/time/system_clock.h"
+#include "platform/serial/termios_serial.h"
 
 namespace {
 

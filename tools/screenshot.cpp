@@ -20,9 +20,9 @@
 
 #include "core/console.h"
 #include "core/fatal_error.h"
-#include "platform/png_writer.h"
-#include "platform/screen.h"
-#include "platform/virtual_time.h"
+#include "platform/picture/png_writer.h"
+#include "platform/screen/screen.h"
+#include "platform/time/virtual_time.h"
 #include "virtual_peer.h"
 
 namespace {

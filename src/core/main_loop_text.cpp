@@ -1,6 +1,6 @@
 #include "core/main_loop_text.h"
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace trv {
 

@@ -6,7 +6,7 @@
 
 #include "faultlog/fault_file_writer.h"
 #include "faultlog/fault_list.h"
-#include "platform/wait_source.h"
+#include "platform/wait/wait_source.h"
 
 namespace trv {
 

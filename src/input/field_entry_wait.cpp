@@ -2,7 +2,7 @@
 // without callback, waited on in the platform's blocking wait.
 #include "core/console.h"
 #include "input/field_entry.h"
-#include "platform/clock.h"
+#include "platform/time/clock.h"
 
 namespace trv {
 

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "core/console.h"
-#include "platform/keyboard.h"
+#include "platform/keyboard/keyboard.h"
 
 namespace trv {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/bounded_text.h"
-#include "platform/serial_service.h"
+#include "platform/serial/serial_service.h"
 
 namespace trv {
 

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/serial_service.h"
-#include "platform/system_log.h"
+#include "platform/time/clock.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/screen/screen.h"
+#include "platform/serial/serial_service.h"
+#include "platform/system_log/system_log.h"
 
 namespace trv {
 

@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "core/bounded_text.h"
-#include "platform/system_log.h"
-#include "platform/wait_source.h"
+#include "platform/system_log/system_log.h"
+#include "platform/wait/wait_source.h"
 
 namespace trv {
 

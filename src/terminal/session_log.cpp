@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/console.h"
-#include "platform/cp437.h"
+#include "platform/screen/cp437.h"
 
 namespace trv {
 

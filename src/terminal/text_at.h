@@ -6,7 +6,7 @@
 
 #include "core/settings.h"
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace trv {
 

@@ -8,7 +8,7 @@
 
 #include "core/console.h"
 #include "input/entry_rig.h"
-#include "platform/keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "support/echo_peer.h"
 #include "support/rig.h"
 #include "replay.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "support/ack_peer.h"
 #include "support/rig.h"
 

@@ -13,10 +13,10 @@
 
 #include "core/console.h"
 #include "link/line_settings.h"
-#include "platform/screen.h"
-#include "platform/system_clock.h"
-#include "platform/termios_serial.h"
-#include "platform/virtual_time.h"
+#include "platform/screen/screen.h"
+#include "platform/time/system_clock.h"
+#include "platform/serial/termios_serial.h"
+#include "platform/time/virtual_time.h"
 #include "support/pty.h"
 #include "support/rig.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system_log.h"
+#include "platform/system_log/system_log.h"
 #include "support/rig.h"
 #include "virtual_peer.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/virtual_time.h"
+#include "platform/time/virtual_time.h"
 
 namespace trv::testing {
 

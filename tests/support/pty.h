@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/system_clock.h"
+#include "platform/time/system_clock.h"
 
 namespace trv::testing {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "core/console.h"
-#include "platform/screen.h"
-#include "platform/virtual_time.h"
+#include "platform/screen/screen.h"
+#include "platform/time/virtual_time.h"
 
 namespace trv::testing {
 

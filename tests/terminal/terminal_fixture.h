@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "support/rig.h"
 
 namespace trv::testing {

@@ -1,0 +1,24 @@
+// A picture of the screen model: its 640 x 480 pixels in the PC's 16-colour
+// palette with the text cells drawn over them in an 8 x 16 console font.
+#pragma once
+
+#include <string>
+
+#include "platform/picture/psf_font.h"
+#include "platform/screen/screen.h"
+
+namespace trv {
+
+// The palette's red, green and blue of colour index 0 to 15.
+struct PaletteColour {
+  unsigned char r, g, b;
+};
+PaletteColour PcPaletteColour(int index);
+
+// Writes the picture to path; false when the file cannot be written. When
+// the font cannot be read, text cells are drawn as outlines and stderr says
+// so.
+bool WriteScreenPng(const Screen& screen, const std::string& path,
+                    const std::string& fontPath = kDefaultFontPath);
+
+}  // namespace trv

@@ -1,0 +1,116 @@
+// The serial communications service: one serial port with interrupt-style
+// reception and transmission, and software timers counted in PC ticks.
+//
+// Linux has no UART interrupts for user programs, so the service's interrupt
+// work (moving received bytes into the receive buffer through the receive
+// callback, counting timer ticks, calling timer callbacks) is done by Pump(),
+// which runs whenever the program reads, tests, or waits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/wait/wait_source.h"
+
+namespace trv {
+
+// Read marker: no character is waiting.
+constexpr int kNoCharacter = 0xFE0E;
+// Added to a character read with a parity or framing error (ReadCharacter
+// then returns 0x100 to 0x1FF).
+constexpr int kCharacterError = 0x100;
+
+// Parity codes of the line settings.
+constexpr int kParityEven = 24;
+constexpr int kParityOdd = 8;
+constexpr int kParityNone = 0;
+
+// Open status codes (negative), shown as "Error opening port, status = %d".
+enum SerialStatus : int {
+  kSerialOk = 0,
+  kSerialBadPort = -497,        // port number outside COM1..COM4
+  kSerialNoDevice = -496,       // device node missing (ENOENT, ENXIO, ENODEV)
+  kSerialPermission = -495,     // permission denied (EACCES, EPERM)
+  kSerialBusy = -494,           // held by another program (lock or TIOCEXCL)
+  kSerialNotATerminal = -493,   // path exists but is not a serial line
+  kSerialOtherError = -492,     // any other failure
+  // A network serial server (rfc2217://HOST:PORT, socket://HOST:PORT):
+  kSerialConnectionRefused = -491,  // nothing listens on that port
+  kSerialUnknownHost = -490,        // the host name is not known, or the address is malformed
+  kSerialNoRoute = -489,            // no route to the host, or no answer in time
+};
+
+// Receive callback: called for every character before it is stored; a
+// result of 0 lets the service store it.
+using ReceiveCallback = std::function<int(int port, int ch)>;
+// Timer callback: called once when the count reaches 0.
+using TimerCallback = std::function<int()>;
+using TimerHandle = int;  // 0 = no timer
+constexpr std::size_t kSerialBufferSize = 175;
+
+class SerialService {
+ public:
+  virtual ~SerialService() = default;
+
+  // Opens COM1..COM4 (0..3). Returns 0 or a negative SerialStatus. On
+  // success DTR and RTS are raised and the line is raw.
+  virtual int Open(int comPortIndex, std::size_t rxSize, std::size_t txSize) = 0;
+  // After a failed Open: the device and the system's reason, for the
+  // operator ("/dev/ttyS0: No such file or directory"); empty if unknown.
+  virtual std::string OpenFailureReason() const { return {}; }
+  virtual void Close() = 0;
+
+  virtual void SetLine(uint32_t speed, int parityCode, int dataBits, int stopBits) = 0;
+  virtual void SetSpeed(uint32_t speed) = 0;
+  virtual void SetParity(int parityCode) = 0;
+  virtual void RegisterReceiveCallback(ReceiveCallback cb) = 0;
+
+  // Next stored character 0-255 (plus kCharacterError when it arrived with
+  // a parity or framing error), or kNoCharacter.
+  virtual int ReadCharacter() = 0;
+  // Queues all characters (waits while the queue is full).
+  virtual void WriteBlock(const char* text, std::size_t length) = 0;
+  // True once the queue is empty and the last bit has left the line.
+  virtual bool TransmitDone() = 0;
+  virtual void Reception(bool on) = 0;
+  virtual void Transmission(bool release) = 0;
+  virtual void EmptyReceiveBuffer() = 0;
+  virtual void EmptyTransmitBuffer() = 0;
+  virtual void SetRts(bool raised) = 0;
+
+  // Timers in PC ticks (18.2 Hz). The count is decremented by the service;
+  // at 0 the timer stops and calls cb once (if any).
+  virtual TimerHandle StartTimer(uint32_t* count, TimerCallback cb) = 0;
+  virtual void StopTimer(TimerHandle handle) = 0;
+  virtual void ReleaseTimers() = 0;
+  // Blocks for that many ticks (without spinning).
+  virtual void WaitTicks(uint32_t ticks) = 0;
+
+  // Interrupt work: receive what the line delivered, count ticks, call
+  // timer callbacks, move queued characters out. Never blocks.
+  virtual void Pump() = 0;
+  // Blocks until something may have happened: a byte arrives, a key is
+  // pressed (on keyboardFd), a timer expires, or the monotonic deadline
+  // passes. Pumps before returning.
+  // Every implementation also watches the wait sources added here.
+  virtual void WaitForEvent(int64_t deadlineNs, int keyboardFd) = 0;
+  // False when the last WaitForEvent watched the keyboard and saw nothing
+  // arrive on it, so that nobody needs to ask it for keys until the next
+  // wait; true where a service cannot tell.
+  virtual bool KeyboardSignalled() const { return true; }
+  // How often the device was found again after it had gone away (an
+  // adapter unplugged and plugged back). Services whose line cannot go away
+  // keep 0.
+  virtual int Reconnections() const { return 0; }
+
+  // Further descriptors for the same wait (not owned).
+  void AddWaitSource(WaitSource* source) { waitSources_.Add(source); }
+  void RemoveWaitSource(WaitSource* source) { waitSources_.Remove(source); }
+
+ protected:
+  WaitSources waitSources_;
+};
+
+}  // namespace trv

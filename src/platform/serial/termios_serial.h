@@ -1,0 +1,128 @@
+// The serial port service on a Linux terminal device (a UART, a USB adapter
+// or a pseudo-terminal).
+//
+// COM1..COM4 (indices 0..3) are /dev/ttyS0../dev/ttyS3 unless the
+// environment variable TRV_LK70_COM1..TRV_LK70_COM4 names another device.
+//
+// Open statuses (negative, shown as "Error opening port, status = %d"):
+//   -497 kSerialBadPort       port index outside COM1..COM4
+//   -496 kSerialNoDevice      no such device (ENOENT, ENXIO, ENODEV)
+//   -495 kSerialPermission    permission denied (EACCES, EPERM, EROFS)
+//   -494 kSerialBusy          held by another program (flock or TIOCEXCL, EBUSY)
+//   -493 kSerialNotATerminal  the path exists but is not a serial line
+//   -492 kSerialOtherError    any other failure of open or of the set-up
+//
+// A device that goes away while open (read or write errors, hang-up) is
+// closed; from then on nothing arrives, writes are dropped, timers keep
+// counting, and the same path is reopened with the same line settings about
+// once a second until it answers again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/time/clock.h"
+#include "platform/serial/parity_marks.h"
+#include "platform/serial/receive_ring.h"
+#include "platform/serial/serial_line_request.h"
+#include "platform/serial/serial_service.h"
+#include "platform/time/tick_timers.h"
+
+namespace trv {
+
+class TermiosSerial : public SerialService {
+ public:
+  explicit TermiosSerial(Clock& clock);
+  ~TermiosSerial() override;
+  TermiosSerial(const TermiosSerial&) = delete;
+  TermiosSerial& operator=(const TermiosSerial&) = delete;
+
+  // The device behind COM port index 0..3, or "" for another index.
+  static std::string DevicePathFor(int comPortIndex);
+
+  int Open(int comPortIndex, std::size_t rxSize, std::size_t txSize) override;
+  std::string OpenFailureReason() const override { return openFailure_; }
+  void Close() override;
+  void SetLine(uint32_t speed, int parityCode, int dataBits, int stopBits) override;
+  void SetSpeed(uint32_t speed) override;
+  void SetParity(int parityCode) override;
+  void RegisterReceiveCallback(ReceiveCallback cb) override;
+  int ReadCharacter() override;
+  void WriteBlock(const char* text, std::size_t length) override;
+  bool TransmitDone() override;
+  void Reception(bool on) override;
+  void Transmission(bool release) override;
+  void EmptyReceiveBuffer() override;
+  void EmptyTransmitBuffer() override;
+  void SetRts(bool raised) override;
+  TimerHandle StartTimer(uint32_t* count, TimerCallback cb) override;
+  void StopTimer(TimerHandle handle) override;
+  void ReleaseTimers() override;
+  void WaitTicks(uint32_t ticks) override;
+  void Pump() override;
+  void WaitForEvent(int64_t deadlineNs, int keyboardFd) override;
+  bool KeyboardSignalled() const override { return keyboardSignalled_; }
+
+  const SerialLineRequest& RequestedLine() const { return line_; }
+  // True while the port is open and its device is present.
+  bool Connected() const { return fd_ >= 0; }
+  // How often the device was found again after going away.
+  int Reconnections() const override { return reconnections_; }
+  // Pause between attempts to reopen a device that went away.
+  int64_t reopenIntervalNs = 1'000'000'000;
+
+ private:
+  // Opens and sets up the device at path_; 0 or a negative status.
+  int OpenDevice();
+  void ApplyLine();
+  void ApplyModemLines(bool dtr);
+  // The device went away: let go of it and schedule the reopen.
+  void Disconnect();
+  void TryReopen(int64_t nowNs);
+  // Reads what the device holds, through the callback into the buffer:
+  // only when the last poll() found it readable, unless whateverPoll.
+  void ReadInput(bool whateverPoll = false);
+  // Writes queued characters while transmission is released.
+  void WriteOutput();
+  void Store(int ch);
+  // Time one character takes on the line at the requested settings.
+  int64_t CharacterTimeNs() const;
+
+  Clock& clock_;
+  std::string path_;
+  std::string openFailure_;
+  // Notes why opening path_ failed and gives the status back.
+  int OpenFailed(int status, int error, const char* what = nullptr);
+  int port_ = -1;
+  int fd_ = -1;
+  bool open_ = false;  // Open succeeded and Close was not called
+  SerialLineRequest line_;
+  bool rtsRaised_ = true;
+  ReceiveCallback rxCallback_;
+
+  ReceiveRing rx_;
+  ParityMarks marks_;
+
+  std::string txQueue_;       // characters not yet handed to the device
+  bool txInFlight_ = false;   // handed over, not yet known to have left the line
+  bool drainPending_ = false; // the device still sends the last characters
+  bool lineStatusKnown_ = false;  // the driver reports its transmitter state
+  // Without that report: the earliest time the characters handed to the
+  // device can have left the wire at the line's speed.
+  int64_t wireFreeAtNs_ = 0;
+  bool hasModemLines_ = false;  // RTS can be driven: a UART or a USB adapter
+  bool receptionOn_ = true;
+  bool transmissionHeld_ = false;
+  bool pumping_ = false;
+  bool inputReady_ = false;        // poll() found the device readable
+  bool keyboardSignalled_ = true;  // the last wait saw the keyboard ready (or could not tell)
+
+  int deadKeyboardFd_ = -1;   // a keyboard descriptor that hung up
+  std::vector<pollfd> waitFds_;  // kept between waits to spare an allocation
+  int64_t nextReopenNs_ = 0;
+  int reconnections_ = 0;
+  TickTimers timers_;
+};
+
+}  // namespace trv

@@ -1,0 +1,265 @@
+#include "platform/time/virtual_time.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+
+#include "platform/serial/receive_ring.h"
+
+namespace trv {
+
+namespace {
+
+constexpr int64_t kHundredthNs = 10'000'000;
+constexpr int64_t kHundredthsPerDay = 24LL * 60 * 60 * 100;
+
+// Floor division, so that times before the origin fall on the previous day.
+int64_t FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+// Bits one character occupies on the line: start bit, data, parity, stop.
+int64_t BitsPerCharacter(const LineSettings& line) {
+  return 1 + line.dataBits + (line.parityCode == kParityNone ? 0 : 1) + line.stopBits;
+}
+
+int64_t LineTimeNs(std::size_t characters, const LineSettings& line) {
+  const int64_t speed = std::max<int64_t>(line.speed, 1);
+  return static_cast<int64_t>(characters) * BitsPerCharacter(line) * 1'000'000'000LL / speed;
+}
+
+}  // namespace
+
+// ---- clock -------------------------------------------------------------
+
+TimeOfDay VirtualClock::Now() {
+  using namespace std::chrono;
+  const TimeOfDay& s = startOfDay;
+  const int64_t startHundredths =
+      ((static_cast<int64_t>(s.hour) * 60 + s.minute) * 60 + s.second) * 100 + s.hundredths;
+  const int64_t total = startHundredths + FloorDiv(nowNs_, kHundredthNs);
+  const int64_t dayOffset = FloorDiv(total, kHundredthsPerDay);
+  int64_t rest = total - dayOffset * kHundredthsPerDay;
+
+  const year_month_day start{year{s.year}, month{static_cast<unsigned>(s.month)},
+                             day{static_cast<unsigned>(s.day)}};
+  const year_month_day date{sys_days{start} + days{dayOffset}};
+
+  TimeOfDay t;
+  t.hundredths = static_cast<int>(rest % 100);
+  rest /= 100;
+  t.second = static_cast<int>(rest % 60);
+  rest /= 60;
+  t.minute = static_cast<int>(rest % 60);
+  t.hour = static_cast<int>(rest / 60);
+  t.day = static_cast<int>(static_cast<unsigned>(date.day()));
+  t.month = static_cast<int>(static_cast<unsigned>(date.month()));
+  t.year = static_cast<int>(date.year());
+  return t;
+}
+
+// ---- keyboard ----------------------------------------------------------
+
+VirtualKeyboard::VirtualKeyboard(VirtualClock& clock) : clock_(clock) {
+  wakeSourceIndex_ = clock_.wakeSources.size();
+  clock_.wakeSources.push_back(
+      [this]() { return keys_.empty() ? INT64_MAX : keys_.front().atNs; });
+}
+
+VirtualKeyboard::~VirtualKeyboard() {
+  // The clock may outlive the keyboard; its entry must not call into it.
+  if (wakeSourceIndex_ < clock_.wakeSources.size()) {
+    clock_.wakeSources[wakeSourceIndex_] = []() { return INT64_MAX; };
+  }
+}
+
+bool VirtualKeyboard::KeyWaiting() {
+  return !keys_.empty() && keys_.front().atNs <= clock_.MonotonicNs();
+}
+
+int VirtualKeyboard::ReadKey() {
+  if (!KeyWaiting()) return -1;
+  const int byte = keys_.front().byte;
+  keys_.pop_front();
+  return byte;
+}
+
+void VirtualKeyboard::Type(const std::string& bytes, int64_t atNs) {
+  for (unsigned char c : bytes) keys_.push_back(Key{atNs, c});
+}
+
+void VirtualKeyboard::PressExtended(int scanCode, int64_t atNs) {
+  keys_.push_back(Key{atNs, 0});
+  keys_.push_back(Key{atNs, scanCode & 0xFF});
+}
+
+// ---- serial line -------------------------------------------------------
+
+VirtualSerial::VirtualSerial(VirtualClock& clock) : clock_(clock) {}
+
+int VirtualSerial::Open(int comPortIndex, std::size_t rxSize, std::size_t /*txSize*/) {
+  if (failOpenWith != 0) return failOpenWith;
+  if (comPortIndex < 0 || comPortIndex > 3) return kSerialBadPort;
+  open = true;
+  rts = true;
+  rx_.clear();
+  rxCapacity_ = rxSize == 0 ? kSerialBufferSize : rxSize;
+  txQueue_.clear();
+  receptionOn_ = true;
+  transmissionHeld_ = false;
+  return kSerialOk;
+}
+
+void VirtualSerial::Close() {
+  open = false;
+  rts = false;
+  rx_.clear();
+  txQueue_.clear();
+}
+
+void VirtualSerial::SetLine(uint32_t speed, int parityCode, int dataBits, int stopBits) {
+  line = LineSettings{speed, parityCode, dataBits, stopBits};
+}
+
+void VirtualSerial::SetSpeed(uint32_t speed) { line.speed = speed; }
+
+void VirtualSerial::SetParity(int parityCode) { line.parityCode = parityCode; }
+
+void VirtualSerial::RegisterReceiveCallback(ReceiveCallback cb) { rxCallback_ = std::move(cb); }
+
+int VirtualSerial::ReadCharacter() {
+  Pump();
+  if (rx_.empty()) return kNoCharacter;
+  const int ch = rx_.front();
+  rx_.pop_front();
+  return ch;
+}
+
+void VirtualSerial::WriteBlock(const char* text, std::size_t length) {
+  if (!open || unplugged || text == nullptr || length == 0) return;
+  txQueue_.emplace_back(text, length);
+  StartQueuedBlocks();
+}
+
+void VirtualSerial::StartQueuedBlocks() {
+  if (transmissionHeld_) return;
+  while (!txQueue_.empty()) {
+    std::string bytes = std::move(txQueue_.front());
+    txQueue_.pop_front();
+    const int64_t startNs = std::max(clock_.MonotonicNs(), txBusyUntilNs_);
+    txBusyUntilNs_ = startNs + LineTimeNs(bytes.size(), line);
+    sent.push_back(Sent{bytes, startNs, line});
+    if (peer_ != nullptr) peer_->OnBytes(bytes, startNs, line);
+  }
+}
+
+bool VirtualSerial::TransmitDone() {
+  Pump();
+  return txQueue_.empty() && clock_.MonotonicNs() >= txBusyUntilNs_;
+}
+
+void VirtualSerial::Reception(bool on) { receptionOn_ = on; }
+
+void VirtualSerial::Transmission(bool release) {
+  transmissionHeld_ = !release;
+  StartQueuedBlocks();
+}
+
+void VirtualSerial::EmptyReceiveBuffer() { rx_.clear(); }
+
+void VirtualSerial::EmptyTransmitBuffer() { txQueue_.clear(); }
+
+void VirtualSerial::SetRts(bool raised) { rts = raised; }
+
+TimerHandle VirtualSerial::StartTimer(uint32_t* count, TimerCallback cb) {
+  return timers_.Start(count, std::move(cb), clock_.MonotonicNs());
+}
+
+void VirtualSerial::StopTimer(TimerHandle handle) { timers_.Stop(handle); }
+
+void VirtualSerial::ReleaseTimers() { timers_.Clear(); }
+
+void VirtualSerial::WaitTicks(uint32_t ticks) {
+  const int64_t endNs = TicksToNs(NsToTicks(clock_.MonotonicNs()) + ticks);
+  while (clock_.MonotonicNs() < endNs) WaitForEvent(endNs, -1);
+  Pump();
+}
+
+void VirtualSerial::Receive(int ch, bool settingsMatch) {
+  // A character sent at another speed or parity arrives as a real port with
+  // parity checking reports it: marked as garbled, not silently lost.
+  if (!settingsMatch) ch |= kCharacterError;
+  // The callback hears every character, as the receive interrupt would,
+  // also while reception is off or the character is garbled.
+  if (!CallbackLeavesCharacter(rxCallback_, 0, ch) || !receptionOn_) return;
+  if (rx_.size() >= rxCapacity_) return;  // overrun: the newest character is lost
+  rx_.push_back(ch);
+}
+
+void VirtualSerial::InjectReceived(const std::string& bytes) {
+  if (!open) return;
+  for (unsigned char c : bytes) Receive(c, true);
+}
+
+void VirtualSerial::InjectGarbled(const std::string& bytes) {
+  if (!open) return;
+  for (unsigned char c : bytes) Receive(c | kCharacterError, true);
+}
+
+void VirtualSerial::Pump() {
+  if (pumping_) return;  // a callback that reads or waits must not re-enter
+  pumping_ = true;
+  const int64_t now = clock_.MonotonicNs();
+  if (peer_ != nullptr) {
+    LineSettings sentWith;
+    for (int b; (b = peer_->NextByte(now, sentWith)) >= 0;) {
+      if (!open || unplugged) continue;  // no port: the character goes nowhere
+      // A character sent at another speed or parity arrives as garbage.
+      const bool match = sentWith.speed == line.speed && sentWith.parityCode == line.parityCode;
+      Receive(b & 0xFF, match);
+    }
+  }
+  timers_.Advance(now);
+  pumping_ = false;
+}
+
+int64_t VirtualSerial::NextWakeNs() const {
+  const int64_t now = clock_.MonotonicNs();
+  int64_t next = INT64_MAX;
+  // Only events still ahead count: one already due has been seen, and
+  // waiting for it again would hold virtual time still for ever.
+  auto consider = [&](int64_t t) {
+    if (t > now) next = std::min(next, t);
+  };
+  if (peer_ != nullptr) consider(peer_->NextByteTime());
+  consider(timers_.NextExpiryNs());
+  consider(txBusyUntilNs_);
+  for (const auto& source : clock_.wakeSources) {
+    if (source) consider(source());
+  }
+  return next;
+}
+
+void VirtualSerial::WaitForEvent(int64_t deadlineNs, int /*keyboardFd*/) {
+  // Wait sources have real descriptors: they are looked at without
+  // sleeping, and their timers count in this clock's time.
+  std::vector<pollfd> fds;
+  int64_t sourceWake = INT64_MAX;
+  waitSources_.Collect(fds, sourceWake);
+  if (deadlineNs > clock_.MonotonicNs()) {
+    int64_t wake = std::min(deadlineNs, NextWakeNs());
+    if (sourceWake > clock_.MonotonicNs()) wake = std::min(wake, sourceWake);
+    clock_.AdvanceTo(wake);
+  }
+  if (!fds.empty() && ::poll(fds.data(), fds.size(), 0) < 0) {
+    for (pollfd& p : fds) p.revents = 0;
+  }
+  Pump();
+  waitSources_.Serve(fds);
+}
+
+}  // namespace trv

@@ -1,0 +1,156 @@
+// Test doubles of the platform under virtual time: a clock that only moves
+// when the program waits, a keyboard fed by the test, and a serial line whose
+// far end is a LinePeer (the in-process equipment simulator, or a script).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/time/clock.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/serial/serial_service.h"
+#include "platform/time/tick_timers.h"
+
+namespace trv {
+
+class VirtualClock : public Clock {
+ public:
+  int64_t MonotonicNs() override { return nowNs_; }
+  TimeOfDay Now() override;  // startOfDay + monotonic time
+  void AdvanceTo(int64_t ns) { if (ns > nowNs_) nowNs_ = ns; }
+  void Advance(int64_t ns) { nowNs_ += ns; }
+  // Wall-clock time at monotonic 0 (defaults to 03/05/1996 14:07:00.00).
+  TimeOfDay startOfDay{14, 7, 0, 0, 5, 3, 1996};
+  // Further sources of events that a wait must not sleep past (the
+  // keyboard's scripted keys, for example). Each returns the next event
+  // time in ns, or INT64_MAX.
+  std::vector<std::function<int64_t()>> wakeSources;
+
+ private:
+  int64_t nowNs_ = 0;
+};
+
+class VirtualKeyboard : public Keyboard {
+ public:
+  explicit VirtualKeyboard(VirtualClock& clock);
+  ~VirtualKeyboard() override;
+  bool KeyWaiting() override;
+  int ReadKey() override;
+  // Queue bytes as the keyboard service gives them: a byte per ordinary key,
+  // 0 then the scan code per extended key.
+  void Type(const std::string& bytes, int64_t atNs = 0);
+  void PressExtended(int scanCode, int64_t atNs = 0);
+  std::size_t Pending() const { return keys_.size(); }
+  // A terminal that has hung up.
+  bool gone = false;
+  bool Gone() const override { return gone; }
+
+ private:
+  struct Key { int64_t atNs; int byte; };
+  VirtualClock& clock_;
+  std::deque<Key> keys_;
+  std::size_t wakeSourceIndex_ = 0;  // this keyboard's entry in clock_.wakeSources
+};
+
+// Line settings as the far end sees them.
+struct LineSettings {
+  uint32_t speed = 9600;
+  int parityCode = kParityEven;
+  int dataBits = 7;
+  int stopBits = 2;
+  bool operator==(const LineSettings&) const = default;
+};
+
+// The far end of a virtual serial line.
+class LinePeer {
+ public:
+  virtual ~LinePeer() = default;
+  // Bytes the console put on the line; each byte's arrival time at the far
+  // end and the line settings in force.
+  virtual void OnBytes(const std::string& bytes, int64_t atNs, const LineSettings& line) = 0;
+  // The next byte the far end sends, if its send time is at or before nowNs.
+  // Returns -1 when nothing is due.
+  virtual int NextByte(int64_t nowNs, LineSettings& sentWith) = 0;
+  // Time of the next byte the far end will send, or INT64_MAX.
+  virtual int64_t NextByteTime() const = 0;
+};
+
+// Serial service over a virtual line. Bytes written take 11 bit times each
+// at the line speed; received bytes are stored only while reception is on and
+// only when the far end sent them with the same speed and parity.
+class VirtualSerial : public SerialService {
+ public:
+  explicit VirtualSerial(VirtualClock& clock);
+  void SetPeer(LinePeer* peer) { peer_ = peer; }
+  // Open fails with this status when not 0 (for the port-open failure path).
+  int failOpenWith = 0;
+
+  int Open(int comPortIndex, std::size_t rxSize, std::size_t txSize) override;
+  void Close() override;
+  void SetLine(uint32_t speed, int parityCode, int dataBits, int stopBits) override;
+  void SetSpeed(uint32_t speed) override;
+  void SetParity(int parityCode) override;
+  void RegisterReceiveCallback(ReceiveCallback cb) override;
+  int ReadCharacter() override;
+  void WriteBlock(const char* text, std::size_t length) override;
+  bool TransmitDone() override;
+  void Reception(bool on) override;
+  void Transmission(bool release) override;
+  void EmptyReceiveBuffer() override;
+  void EmptyTransmitBuffer() override;
+  void SetRts(bool raised) override;
+  TimerHandle StartTimer(uint32_t* count, TimerCallback cb) override;
+  void StopTimer(TimerHandle handle) override;
+  void ReleaseTimers() override;
+  void WaitTicks(uint32_t ticks) override;
+  void Pump() override;
+  void WaitForEvent(int64_t deadlineNs, int keyboardFd) override;
+
+  // What the console sent, frame by frame (one entry per WriteBlock), with
+  // the time the first byte went out.
+  struct Sent { std::string bytes; int64_t atNs; LineSettings line; };
+  std::vector<Sent> sent;
+  LineSettings line;
+  bool rts = false;
+  bool open = false;
+  // Bytes delivered straight into the receive path (as if from the line), at
+  // the current line settings.
+  void InjectReceived(const std::string& bytes);
+  // Bytes that arrive with a parity or framing error.
+  void InjectGarbled(const std::string& bytes);
+  // An adapter pulled out: what is written is lost, nothing arrives. Plugging
+  // it back counts a reconnection, as the real service does when it finds
+  // the device again.
+  void Unplug() { unplugged = true; }
+  void Replug() {
+    unplugged = false;
+    ++reconnections;
+  }
+  bool unplugged = false;
+  int reconnections = 0;
+  int Reconnections() const override { return reconnections; }
+
+ private:
+  // Puts one byte through the receive path: callback, then the buffer.
+  void Receive(int ch, bool settingsMatch);
+  // Moves released blocks onto the line, one after another.
+  void StartQueuedBlocks();
+  int64_t NextWakeNs() const;
+
+  VirtualClock& clock_;
+  LinePeer* peer_ = nullptr;
+  std::deque<int> rx_;
+  std::size_t rxCapacity_ = kSerialBufferSize;
+  std::deque<std::string> txQueue_;  // blocks written while transmission was held
+  int64_t txBusyUntilNs_ = 0;        // end of the last byte put on the line
+  bool receptionOn_ = true;
+  bool transmissionHeld_ = false;
+  bool pumping_ = false;
+  ReceiveCallback rxCallback_;
+  TickTimers timers_;
+};
+
+}  // namespace trv

@@ -1,0 +1,349 @@
+// The ncurses display on a real pseudo-terminal: what reaches the terminal,
+// and that the terminal is given back as it was.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/screen/ncurses_display.h"
+#include "platform/screen/screen.h"
+
+namespace trv {
+namespace {
+
+// A pseudo-terminal whose far side is read into a string.
+class Pty {
+ public:
+  Pty(int cols, int rows) {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    openpty(&master_, &slave_, nullptr, nullptr, &ws);
+    std::promise<void> running;
+    reader_ = std::thread([this, &running] {
+      running.set_value();
+      char buf[4096];
+      while (!stop_) {
+        pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        const ssize_t n = read(master_, buf, sizeof buf);
+        if (n <= 0) break;
+        std::lock_guard<std::mutex> lock(mutex_);
+        out_.append(buf, static_cast<size_t>(n));
+      }
+    });
+    // A thread still starting holds the sanitizer's allocator while it sets
+    // itself up; a child forked then would hang at its first allocation.
+    running.get_future().wait();
+  }
+  ~Pty() {
+    stop_ = true;
+    reader_.join();
+    close(slave_);
+    close(master_);
+  }
+  int slave() const { return slave_; }
+  // fork() while the reader thread is outside its append: a child forked
+  // in the middle of it would inherit a held allocator lock and hang at its
+  // first allocation.
+  pid_t Fork() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fork();
+  }
+  void Resize(int cols, int rows) {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &ws);
+  }
+  // Everything received so far (waiting briefly for the writer to finish).
+  std::string Take() {
+    usleep(100000);
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string s;
+    s.swap(out_);
+    return s;
+  }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string out_;
+  std::thread reader_;
+};
+
+class DisplayTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+  }
+};
+
+TEST_F(DisplayTerminalTest, TooSmallOrNoTerminalIsUnusable) {
+  Pty pty(79, 30);
+  NcursesDisplay small(pty.slave(), pty.slave());
+  EXPECT_FALSE(small.Usable());
+  EXPECT_NE(small.WhyUnusable().find("80 x 30"), std::string::npos);
+  EXPECT_NE(small.WhyUnusable().find("79 x 30"), std::string::npos);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  NcursesDisplay none(fds[0], fds[1]);
+  EXPECT_FALSE(none.Usable());
+  EXPECT_NE(none.WhyUnusable().find("80 x 30"), std::string::npos);
+  close(fds[0]);
+  close(fds[1]);
+
+  Pty big(120, 40);
+  NcursesDisplay fits(big.slave(), big.slave());
+  EXPECT_TRUE(fits.Usable());
+}
+
+TEST_F(DisplayTerminalTest, ReceivedBytesAreShownAsGlyphsAndOnlyChangesAreSent) {
+  Pty pty(80, 30);
+  termios before{};
+  tcgetattr(pty.slave(), &before);
+  {
+    NcursesDisplay display(pty.slave(), pty.slave());
+    Screen screen(&display);
+    ASSERT_TRUE(screen.SetVideoMode(18));
+    screen.ClearScreen();
+    screen.SetTextPosition(5, 10);
+    screen.OutText("X\x1b[2J\x07Y");  // a reply trying to clear the terminal and ring
+    screen.Present();
+    const std::string first = pty.Take();
+    EXPECT_NE(first.find("X\u2190[2J\u2022Y"), std::string::npos);
+    EXPECT_EQ(first.find('\x07'), std::string::npos);
+
+    screen.Present();  // nothing changed: nothing sent
+    EXPECT_EQ(pty.Take(), "");
+
+    screen.SetTextPosition(20, 40);
+    screen.OutText("Q");
+    screen.Present();
+    const std::string change = pty.Take();
+    EXPECT_NE(change.find('Q'), std::string::npos);
+    EXPECT_LT(change.size(), 60u) << "more than the changed cell was sent";
+
+    pty.Resize(100, 40);
+    raise(SIGWINCH);
+    screen.Present();  // a resize draws everything again from the model
+    const std::string redrawn = pty.Take();
+    EXPECT_NE(redrawn.find("\u2190[2J"), std::string::npos);
+    EXPECT_NE(redrawn.find('Q'), std::string::npos);
+
+    EXPECT_TRUE(screen.SetVideoMode(-1));
+  }
+  termios after{};
+  tcgetattr(pty.slave(), &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+TEST_F(DisplayTerminalTest, BoxLinesAndMarksReachTheTerminal) {
+  Pty pty(80, 30);
+  NcursesDisplay display(pty.slave(), pty.slave());
+  Screen screen(&display);
+  ASSERT_TRUE(screen.SetVideoMode(18));
+  screen.ClearScreen();
+  screen.SetColour(9);
+  screen.Rectangle(false, 0, 35, 639, 392);
+  screen.SetColour(14);
+  screen.MoveTo(24, 110);
+  screen.LineTo(31, 110);
+  screen.SetTextPosition(7, 4);
+  screen.OutText("U");
+  screen.Present();
+  const std::string out = pty.Take();
+  EXPECT_NE(out.find("\u250C"), std::string::npos);
+  EXPECT_NE(out.find("\u2518"), std::string::npos);
+  EXPECT_NE(out.find("\u2500\u2500\u2500"), std::string::npos);
+  // The 'U' over the mark goes out underlined: an SGR with 4 in the
+  // attributes sent just before it.
+  const size_t u = out.find('U');
+  ASSERT_NE(u, std::string::npos);
+  const std::string lead = out.substr(u > 24 ? u - 24 : 0, u > 24 ? 24 : u);
+  EXPECT_TRUE(lead.find("[4m") != std::string::npos || lead.find(";4m") != std::string::npos ||
+              lead.find(";4;") != std::string::npos || lead.find("[4;") != std::string::npos)
+      << "no underline for the mark";
+  screen.SetVideoMode(-1);
+}
+
+TEST_F(DisplayTerminalTest, TerminatingSignalRestoresTheTerminalAndEndsTheProgram) {
+  Pty pty(80, 30);
+  termios before{};
+  tcgetattr(pty.slave(), &before);
+  for (int sig : {SIGTERM, SIGSEGV}) {
+    const pid_t child = pty.Fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      NcursesDisplay display(pty.slave(), pty.slave());
+      Screen screen(&display);
+      if (!screen.SetVideoMode(18)) _exit(3);
+      screen.OutText("inside");
+      screen.Present();
+      raise(sig);
+      if (sig == SIGTERM) {
+        // The first termination request only asks the program to end in
+        // order (as F7 does); a second one ends it at once.
+        if (!display.QuitRequested()) _exit(5);
+        raise(sig);
+      }
+      _exit(4);  // not reached: the signal ends the program
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << sig << " status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    termios after{};
+    tcgetattr(pty.slave(), &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << "signal " << sig;
+    const std::string out = pty.Take();
+    EXPECT_NE(out.find("inside"), std::string::npos);
+    EXPECT_NE(out.rfind("\x1b[?1049l"), std::string::npos) << "alternate screen not left";
+    EXPECT_GT(out.rfind("\x1b[?1049l"), out.find("inside"));
+  }
+}
+
+TEST_F(DisplayTerminalTest, StopRestoresTheTerminalAndContinueRedraws) {
+  Pty pty(80, 30);
+  termios before{};
+  tcgetattr(pty.slave(), &before);
+  const pid_t child = pty.Fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A group of its own with its parent outside: a stop signal is not
+    // discarded as it would be in an orphaned group.
+    setpgid(0, 0);
+    NcursesDisplay display(pty.slave(), pty.slave());
+    Screen screen(&display);
+    if (!screen.SetVideoMode(18)) _exit(3);
+    screen.OutText("inside");
+    screen.Present();
+    raise(SIGTSTP);  // as Ctrl+Z does
+    screen.Present();
+    screen.SetVideoMode(-1);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, WUNTRACED);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  termios stopped{};
+  tcgetattr(pty.slave(), &stopped);
+  EXPECT_EQ(stopped.c_lflag, before.c_lflag);
+  const std::string atStop = pty.Take();
+  EXPECT_GT(atStop.rfind("\x1b[?1049l"), atStop.find("inside"));
+
+  kill(child, SIGCONT);
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string afterContinue = pty.Take();
+  EXPECT_NE(afterContinue.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(afterContinue.find("inside"), std::string::npos) << "not redrawn after continuing";
+}
+
+}  // namespace
+}  // namespace trv
+
+namespace trv {
+namespace {
+
+// An update carries the changed cells with the moves and colour switches
+// they need, and nothing more: a blank's text colour is no change, the
+// model's cursor blink sends nothing, and nothing switches back to normal
+// attributes after the last cell.
+TEST_F(DisplayTerminalTest, AnUpdateSendsOnlyWhatTheChangedCellsNeed) {
+  Pty pty(80, 30);
+  NcursesDisplay display(pty.slave(), pty.slave());
+  Screen screen(&display);
+  ASSERT_TRUE(screen.SetVideoMode(18));
+  screen.ClearScreen();
+  screen.SetTextColour(14);
+  screen.SetTextPosition(5, 1);
+  screen.OutText("ONE TWO");
+  screen.SetTextPosition(7, 1);
+  screen.Present();
+  pty.Take();
+
+  screen.SetTextPosition(5, 4);
+  screen.SetTextColour(12);
+  screen.OutText(" ");  // a blank in another colour looks the same
+  screen.SetTextPosition(7, 1);
+  for (bool shown : {false, true, false}) {
+    screen.BlinkCursor(shown);
+    screen.Present();
+  }
+  EXPECT_EQ(pty.Take(), "");
+
+  screen.SetTextColour(14);
+  screen.SetTextPosition(5, 6);
+  screen.OutText("O");
+  screen.SetTextPosition(7, 1);
+  screen.Present();
+  // The move to the cell, the letter in the colour still in force, the
+  // move back to where the cursor stands.
+  EXPECT_EQ(pty.Take(), "\x1b[5;6HO\x1b[7;1H");
+  // Leaving, the attributes go back to normal for the shell.
+  screen.SetVideoMode(-1);
+  EXPECT_NE(pty.Take().find("\x1b[m"), std::string::npos);
+}
+
+// Where the terminal cannot underline in colour or has no colours, marks
+// and emphasised text go out in an attribute the terminal has.
+TEST_F(DisplayTerminalTest, MarksAndEmphasisUseAnAttributeOfTheTerminal) {
+  struct {
+    const char* term;
+    bool mark;           // draw a mark (else emphasised text)
+    const char* before;  // sent just before the character
+  } cases[] = {
+      {"linux", true, "\x1b[7m"},
+      {"xterm-256color", true, "\x1b[4m"},
+      {"xterm-mono", false, "\x1b[7m"},
+      {"vt100", false, "\x1b[7m"},
+  };
+  for (const auto& c : cases) {
+    setenv("TERM", c.term, 1);
+    Pty pty(80, 30);
+    NcursesDisplay display(pty.slave(), pty.slave());
+    Screen screen(&display);
+    ASSERT_TRUE(screen.SetVideoMode(18)) << c.term;
+    screen.ClearScreen();
+    screen.Present();
+    pty.Take();
+    if (c.mark) {
+      screen.SetColour(14);
+      screen.MoveTo(24, 110);
+      screen.LineTo(31, 110);
+    } else {
+      screen.SetTextEmphasis(true);
+    }
+    screen.SetTextColour(14);
+    screen.SetTextPosition(7, 4);
+    screen.OutText("U");
+    screen.Present();
+    const std::string out = pty.Take();
+    const size_t u = out.find('U');
+    ASSERT_NE(u, std::string::npos) << c.term;
+    const std::string lead = out.substr(0, u);
+    EXPECT_NE(lead.find(c.before), std::string::npos) << c.term << ": " << lead;
+    screen.SetVideoMode(-1);
+  }
+}
+
+}  // namespace
+}  // namespace trv
