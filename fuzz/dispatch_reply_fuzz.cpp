@@ -26,7 +26,8 @@
 #include "core/console.h"
 #include "fuzz_scratch.h"
 #include "link/request_catalogue.h"
-#include "platform/time/virtual_time.h"
+#include "platform/serial/virtual_serial.h"
+#include "platform/keyboard/virtual_keyboard.h"
 #include "replies/reply_head.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "line_endpoint.h"
 #include "model.h"
-#include "platform/time/virtual_time.h"
+#include "platform/serial/virtual_serial.h"
 
 namespace lk70sim {
 

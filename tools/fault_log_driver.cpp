@@ -40,7 +40,8 @@
 #include <vector>
 
 #include "core/console.h"
-#include "platform/time/virtual_time.h"
+#include "platform/serial/virtual_serial.h"
+#include "platform/keyboard/virtual_keyboard.h"
 #include "virtual_peer.h"
 
 namespace {

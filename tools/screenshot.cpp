@@ -22,7 +22,8 @@
 #include "core/fatal_error.h"
 #include "platform/picture/png_writer.h"
 #include "platform/screen/screen.h"
-#include "platform/time/virtual_time.h"
+#include "platform/serial/virtual_serial.h"
+#include "platform/keyboard/virtual_keyboard.h"
 #include "virtual_peer.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/screen/screen.h"
 #include "platform/time/system_clock.h"
 #include "platform/serial/termios_serial.h"
-#include "platform/time/virtual_time.h"
+#include "platform/keyboard/virtual_keyboard.h"
 #include "support/pty.h"
 #include "support/rig.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/time/virtual_time.h"
+#include "platform/serial/virtual_serial.h"
 
 namespace trv::testing {
 

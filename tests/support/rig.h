@@ -11,7 +11,8 @@
 
 #include "core/console.h"
 #include "platform/screen/screen.h"
-#include "platform/time/virtual_time.h"
+#include "platform/serial/virtual_serial.h"
+#include "platform/keyboard/virtual_keyboard.h"
 
 namespace trv::testing {
 

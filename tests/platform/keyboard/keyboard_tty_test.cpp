@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/keyboard/tty_keyboard.h"
-#include "platform/time/virtual_time.h"
+#include "platform/time/virtual_clock.h"
 
 namespace trv {
 namespace {

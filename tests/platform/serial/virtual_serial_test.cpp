@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/time/virtual_time.h"
+#include "platform/serial/virtual_serial.h"
+#include "platform/keyboard/virtual_keyboard.h"
 
 namespace trv {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/time/system_clock.h"
 #include "platform/serial/termios_serial.h"
-#include "platform/time/virtual_time.h"
+#include "platform/serial/virtual_serial.h"
 
 namespace trv {
 namespace {

@@ -1,9 +1,8 @@
-#include "platform/time/virtual_time.h"
+#include "platform/serial/virtual_serial.h"
 
 #include <poll.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 
 #include "platform/serial/receive_ring.h"
@@ -11,16 +10,6 @@
 namespace trv {
 
 namespace {
-
-constexpr int64_t kHundredthNs = 10'000'000;
-constexpr int64_t kHundredthsPerDay = 24LL * 60 * 60 * 100;
-
-// Floor division, so that times before the origin fall on the previous day.
-int64_t FloorDiv(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
 
 // Bits one character occupies on the line: start bit, data, parity, stop.
 int64_t BitsPerCharacter(const LineSettings& line) {
@@ -33,71 +22,6 @@ int64_t LineTimeNs(std::size_t characters, const LineSettings& line) {
 }
 
 }  // namespace
-
-// ---- clock -------------------------------------------------------------
-
-TimeOfDay VirtualClock::Now() {
-  using namespace std::chrono;
-  const TimeOfDay& s = startOfDay;
-  const int64_t startHundredths =
-      ((static_cast<int64_t>(s.hour) * 60 + s.minute) * 60 + s.second) * 100 + s.hundredths;
-  const int64_t total = startHundredths + FloorDiv(nowNs_, kHundredthNs);
-  const int64_t dayOffset = FloorDiv(total, kHundredthsPerDay);
-  int64_t rest = total - dayOffset * kHundredthsPerDay;
-
-  const year_month_day start{year{s.year}, month{static_cast<unsigned>(s.month)},
-                             day{static_cast<unsigned>(s.day)}};
-  const year_month_day date{sys_days{start} + days{dayOffset}};
-
-  TimeOfDay t;
-  t.hundredths = static_cast<int>(rest % 100);
-  rest /= 100;
-  t.second = static_cast<int>(rest % 60);
-  rest /= 60;
-  t.minute = static_cast<int>(rest % 60);
-  t.hour = static_cast<int>(rest / 60);
-  t.day = static_cast<int>(static_cast<unsigned>(date.day()));
-  t.month = static_cast<int>(static_cast<unsigned>(date.month()));
-  t.year = static_cast<int>(date.year());
-  return t;
-}
-
-// ---- keyboard ----------------------------------------------------------
-
-VirtualKeyboard::VirtualKeyboard(VirtualClock& clock) : clock_(clock) {
-  wakeSourceIndex_ = clock_.wakeSources.size();
-  clock_.wakeSources.push_back(
-      [this]() { return keys_.empty() ? INT64_MAX : keys_.front().atNs; });
-}
-
-VirtualKeyboard::~VirtualKeyboard() {
-  // The clock may outlive the keyboard; its entry must not call into it.
-  if (wakeSourceIndex_ < clock_.wakeSources.size()) {
-    clock_.wakeSources[wakeSourceIndex_] = []() { return INT64_MAX; };
-  }
-}
-
-bool VirtualKeyboard::KeyWaiting() {
-  return !keys_.empty() && keys_.front().atNs <= clock_.MonotonicNs();
-}
-
-int VirtualKeyboard::ReadKey() {
-  if (!KeyWaiting()) return -1;
-  const int byte = keys_.front().byte;
-  keys_.pop_front();
-  return byte;
-}
-
-void VirtualKeyboard::Type(const std::string& bytes, int64_t atNs) {
-  for (unsigned char c : bytes) keys_.push_back(Key{atNs, c});
-}
-
-void VirtualKeyboard::PressExtended(int scanCode, int64_t atNs) {
-  keys_.push_back(Key{atNs, 0});
-  keys_.push_back(Key{atNs, scanCode & 0xFF});
-}
-
-// ---- serial line -------------------------------------------------------
 
 VirtualSerial::VirtualSerial(VirtualClock& clock) : clock_(clock) {}
 

@@ -1,59 +1,17 @@
-// Test doubles of the platform under virtual time: a clock that only moves
-// when the program waits, a keyboard fed by the test, and a serial line whose
-// far end is a LinePeer (the in-process equipment simulator, or a script).
+// The serial line's test double: a line under virtual time whose far end
+// is a LinePeer (the in-process equipment simulator, or a script).
 #pragma once
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/time/clock.h"
-#include "platform/keyboard/keyboard.h"
 #include "platform/serial/serial_service.h"
 #include "platform/time/tick_timers.h"
+#include "platform/time/virtual_clock.h"
 
 namespace trv {
-
-class VirtualClock : public Clock {
- public:
-  int64_t MonotonicNs() override { return nowNs_; }
-  TimeOfDay Now() override;  // startOfDay + monotonic time
-  void AdvanceTo(int64_t ns) { if (ns > nowNs_) nowNs_ = ns; }
-  void Advance(int64_t ns) { nowNs_ += ns; }
-  // Wall-clock time at monotonic 0 (defaults to 03/05/1996 14:07:00.00).
-  TimeOfDay startOfDay{14, 7, 0, 0, 5, 3, 1996};
-  // Further sources of events that a wait must not sleep past (the
-  // keyboard's scripted keys, for example). Each returns the next event
-  // time in ns, or INT64_MAX.
-  std::vector<std::function<int64_t()>> wakeSources;
-
- private:
-  int64_t nowNs_ = 0;
-};
-
-class VirtualKeyboard : public Keyboard {
- public:
-  explicit VirtualKeyboard(VirtualClock& clock);
-  ~VirtualKeyboard() override;
-  bool KeyWaiting() override;
-  int ReadKey() override;
-  // Queue bytes as the keyboard service gives them: a byte per ordinary key,
-  // 0 then the scan code per extended key.
-  void Type(const std::string& bytes, int64_t atNs = 0);
-  void PressExtended(int scanCode, int64_t atNs = 0);
-  std::size_t Pending() const { return keys_.size(); }
-  // A terminal that has hung up.
-  bool gone = false;
-  bool Gone() const override { return gone; }
-
- private:
-  struct Key { int64_t atNs; int byte; };
-  VirtualClock& clock_;
-  std::deque<Key> keys_;
-  std::size_t wakeSourceIndex_ = 0;  // this keyboard's entry in clock_.wakeSources
-};
 
 // Line settings as the far end sees them.
 struct LineSettings {
