@@ -24,8 +24,6 @@ constexpr const char* kFileName = "trv_lk.flt";
 constexpr const char* kArchiveName = "trv_lk.arc";
 // The file is read in blocks of this size.
 constexpr std::size_t kReadBlock = std::size_t{1} << 20;
-// A typical line, for sizing the list's index before loading.
-constexpr std::size_t kTypicalLineBytes = 50;
 
 }  // namespace
 
@@ -48,9 +46,6 @@ void Faults::LoadFaultLog() {
   }
   const int fd = opening.fd;
   rewriteNeeded_ = false;
-  struct stat st{};
-  if (fstat(fd, &st) == 0 && st.st_size > 0)
-    FaultLog.Reserve(static_cast<std::size_t>(st.st_size) / kTypicalLineBytes + 1);
 
   std::unique_ptr<char[]> buffer;
   bool readFailed = false;
@@ -85,7 +80,10 @@ void Faults::SaveFaultLog() {
   if (archivePending_) {
     // One job: the archive first, then the log's file without those
     // records.
-    writer_.ArchiveAndRewrite(ArchiveTarget(), archiveSnapshot_, FileTarget(), FaultLog.TakeSnapshot());
+    writer_.ArchiveAndRewrite(ArchiveTarget(), std::move(archiveSnapshot_), FileTarget(), FaultLog.TakeSnapshot());
+    archiveSnapshot_ = FaultList::Snapshot{};
+    archivePending_ = false;
+    archiveInFlight_ = true;
   } else {
     writer_.Rewrite(FileTarget(), FaultLog.TakeSnapshot());
   }
@@ -111,13 +109,16 @@ void Faults::Serve(const pollfd* fds, std::size_t count) {
 
 void Faults::CheckSaves() {
   if (!writer_.HasOutcomes()) return;
-  for (const FaultFileOutcome& outcome : writer_.TakeOutcomes()) HandleOutcome(outcome);
+  for (FaultFileOutcome& outcome : writer_.TakeOutcomes()) HandleOutcome(outcome);
 }
 
-void Faults::HandleOutcome(const FaultFileOutcome& outcome) {
-  if (outcome.archiveWritten && archivePending_) {
-    archivePending_ = false;
-    archiveSnapshot_ = FaultList::Snapshot{};
+void Faults::HandleOutcome(FaultFileOutcome& outcome) {
+  if (outcome.archiving) {
+    archiveInFlight_ = false;
+    if (!outcome.archiveWritten) {
+      archiveSnapshot_ = std::move(outcome.unarchived);
+      archivePending_ = true;
+    }
   }
   if (outcome.ok) {
     // Only a whole file written since the failure ends it: an append that

@@ -22,7 +22,18 @@ namespace {
 constexpr const char* kOpenFailure = "Cannot open TRV_LK70.FLT for writing";
 constexpr const char* kCloseFailure = "Cannot close TRV_LK70.FLT";
 
-FaultFileOutcome Failure(std::string message) { return FaultFileOutcome{false, std::move(message), 0}; }
+FaultFileOutcome Failure(std::string message) {
+  FaultFileOutcome outcome;
+  outcome.ok = false;
+  outcome.message = std::move(message);
+  return outcome;
+}
+
+FaultFileOutcome Success(std::size_t records) {
+  FaultFileOutcome outcome;
+  outcome.records = records;
+  return outcome;
+}
 
 // An ordinary failure: the message with the file and the system's reason
 // (errno as the failing call left it, on this thread).
@@ -176,7 +187,7 @@ void FaultFileWriter::DoBatch(std::deque<Job>& batch) {
     lines.clear();
   };
   for (std::size_t i = first; i < batch.size(); ++i) {
-    const Job& job = batch[i];
+    Job& job = batch[i];
     if (appendTarget != nullptr && (job.rewrite || job.target.file != appendTarget->file ||
                                     job.target.failAfterBytes != appendTarget->failAfterBytes))
       flushAppends();
@@ -198,6 +209,7 @@ void FaultFileWriter::DoBatch(std::deque<Job>& batch) {
             0);
         outcome.archiving = true;
         if (!outcome.ok) {
+          outcome.unarchived = std::move(job.archived);
           Report(std::move(outcome));  // the log's file keeps every record
           continue;
         }
@@ -274,7 +286,7 @@ FaultFileOutcome FaultFileWriter::DoAppend(const Target& target, const Producer&
   }
   if (created) SyncFolder(file.parent_path());
   if (!ok) return Failure(isLog ? kCloseFailure : "Cannot close " + name, file, error);
-  return FaultFileOutcome{true, "", recordsAfter};
+  return Success(recordsAfter);
 }
 
 FaultFileOutcome FaultFileWriter::DoRewrite(const Target& target, const FaultList::Snapshot& snapshot) {
@@ -293,7 +305,7 @@ FaultFileOutcome FaultFileWriter::DoRewrite(const Target& target, const FaultLis
   // A failed save leaves the previous complete file in place.
   if (!ok || !out.Commit())
     return out.Refusal().empty() ? Failure(kCloseFailure, target.file, errno) : Failure(out.Refusal());
-  return FaultFileOutcome{true, "", snapshot.size()};
+  return Success(snapshot.size());
 }
 
 }  // namespace trv

@@ -33,6 +33,9 @@ struct FaultFileOutcome {
   std::size_t records = 0; // records the file holds after the job (when ok)
   bool archiving = false;       // an archive-and-rewrite job
   bool archiveWritten = false;  // its records are in the archive file
+  // An archive job that could not write its records hands them back, to
+  // be tried again; one that could lets go of them on the writer's thread.
+  FaultList::Snapshot unarchived;
 };
 
 class FaultFileWriter {

@@ -101,7 +101,7 @@ class Faults : public WaitSource {
   // Moves the oldest records to the archive file; the log's file is
   // rewritten without them once they are there.
   void ArchiveOldestRecords();
-  void HandleOutcome(const FaultFileOutcome& outcome);
+  void HandleOutcome(FaultFileOutcome& outcome);
 
   Console& c_;
   bool saveNoticeShown_ = false;
@@ -109,10 +109,13 @@ class Faults : public WaitSource {
   // Set by deletions, by a file whose last line was cut short, by a missing
   // file and by a failed write: the next save writes the file whole.
   bool rewriteNeeded_ = true;
-  // The records on their way to the archive: kept until the archive file
-  // has them, so that a failed archive is done again, never skipped.
+  // The records that must go to the archive before the log's file is
+  // written again. The archive job takes them over (the writer's thread
+  // then lets go of their memory, not the console's); a failed one hands
+  // them back, so that they are tried again, never skipped.
   FaultList::Snapshot archiveSnapshot_;
   bool archivePending_ = false;
+  bool archiveInFlight_ = false;
 };
 
 }  // namespace trv
