@@ -28,11 +28,13 @@ constexpr std::size_t kReadBlock = std::size_t{1} << 20;
 }  // namespace
 
 FaultFileWriter::Target Faults::FileTarget() const {
-  return {c_.platform.dataDir / kFileName, c_.platform.failFileWritesAfterBytes, c_.platform.fileWriteStall};
+  return {c_.platform.dataDir / kFileName, c_.platform.failFileWritesAfterBytes, c_.platform.fileWriteStall,
+          c_.platform.fileSync};
 }
 
 FaultFileWriter::Target Faults::ArchiveTarget() const {
-  return {c_.platform.dataDir / kArchiveName, c_.platform.failFileWritesAfterBytes, c_.platform.fileWriteStall};
+  return {c_.platform.dataDir / kArchiveName, c_.platform.failFileWritesAfterBytes, c_.platform.fileWriteStall,
+          c_.platform.fileSync};
 }
 
 void Faults::LoadFaultLog() {

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/data_file.h"
 #include "faultlog/fault_list.h"
 
 namespace trv {
@@ -56,6 +57,7 @@ class FaultFileWriter {
     std::filesystem::path file;
     long long failAfterBytes = -1;
     std::function<void()> stall;  // test hook: a slow disk
+    FileSync sync;                // test hook: in place of fsync()
   };
   // recordsAfter: the log's size once the job is done.
   void Append(const Target& target, std::string lines, std::size_t recordsAfter);
