@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -303,25 +304,37 @@ TEST_F(DisplayTerminalTest, AnUpdateSendsOnlyWhatTheChangedCellsNeed) {
   EXPECT_NE(pty.Take().find("\x1b[m"), std::string::npos);
 }
 
-// Where the terminal cannot underline in colour or has no colours, marks
-// and emphasised text go out in an attribute the terminal has.
+// Where the terminal cannot underline in colour or has no colours, or the
+// operator refuses colour (NO_COLOR), marks and emphasised text go out in an
+// attribute the terminal has.
 TEST_F(DisplayTerminalTest, MarksAndEmphasisUseAnAttributeOfTheTerminal) {
   struct {
     const char* term;
-    bool mark;           // draw a mark (else emphasised text)
-    const char* before;  // sent just before the character
+    const char* noColour;  // NO_COLOR's value, nullptr: unset
+    bool mark;             // draw a mark (else emphasised text)
+    const char* before;    // sent just before the character, nullptr: no attribute
+    bool coloured;         // colour switches go out
   } cases[] = {
-      {"linux", true, "\x1b[7m"},
-      {"xterm-256color", true, "\x1b[4m"},
-      {"xterm-mono", false, "\x1b[7m"},
-      {"vt100", false, "\x1b[7m"},
+      {"linux", nullptr, true, "\x1b[7m", true},
+      {"xterm-256color", nullptr, true, "\x1b[4m", true},
+      {"xterm-256color", nullptr, false, nullptr, true},
+      {"xterm-mono", nullptr, false, "\x1b[7m", false},
+      {"vt100", nullptr, false, "\x1b[7m", false},
+      {"xterm-256color", "1", true, "\x1b[4m", false},
+      {"xterm-256color", "no", false, "\x1b[7m", false},
+      {"linux", "1", true, "\x1b[4m", false},  // underline is forbidden only with colour
+      {"xterm-256color", "", false, nullptr, true},  // empty: not set
   };
+  const std::regex colourSwitch("\x1b\\[[0-9;]*(3[0-9]|4[0-9]|9[0-7]|10[0-7])[;m]");
   for (const auto& c : cases) {
+    const std::string name = std::string(c.term) + (c.noColour ? " NO_COLOR=" + std::string(c.noColour) : "");
     setenv("TERM", c.term, 1);
+    if (c.noColour) setenv("NO_COLOR", c.noColour, 1);
+    else unsetenv("NO_COLOR");
     Pty pty(80, 30);
     NcursesDisplay display(pty.slave(), pty.slave());
     Screen screen(&display);
-    ASSERT_TRUE(screen.SetVideoMode(18)) << c.term;
+    ASSERT_TRUE(screen.SetVideoMode(18)) << name;
     screen.ClearScreen();
     screen.Present();
     pty.Take();
@@ -338,11 +351,17 @@ TEST_F(DisplayTerminalTest, MarksAndEmphasisUseAnAttributeOfTheTerminal) {
     screen.Present();
     const std::string out = pty.Take();
     const size_t u = out.find('U');
-    ASSERT_NE(u, std::string::npos) << c.term;
+    ASSERT_NE(u, std::string::npos) << name;
     const std::string lead = out.substr(0, u);
-    EXPECT_NE(lead.find(c.before), std::string::npos) << c.term << ": " << lead;
+    if (c.before) {
+      EXPECT_NE(lead.find(c.before), std::string::npos) << name << ": " << lead;
+    } else {
+      EXPECT_EQ(lead.find("\x1b[7m"), std::string::npos) << name << ": " << lead;
+    }
+    EXPECT_EQ(std::regex_search(lead, colourSwitch), c.coloured) << name << ": " << lead;
     screen.SetVideoMode(-1);
   }
+  unsetenv("NO_COLOR");
 }
 
 }  // namespace
@@ -430,9 +449,16 @@ std::string Differences(testing::ReplayTerminal& terminal, const std::string& by
 // terminal with that entry's margins, leaves the terminal showing exactly
 // the console's screen, marks and emphasis included.
 TEST_F(DisplayTerminalTest, EveryCellOfTheConsoleScreensShowsAsTheModelOnRealEntries) {
-  for (const char* term : {"xterm-256color", "tmux-256color", "screen", "linux", "ansi", "xterm-mono", "vt100"}) {
-    SCOPED_TRACE(term);
+  struct {
+    const char* term;
+    bool noColour;  // NO_COLOR set
+  } cases[] = {{"xterm-256color", false}, {"tmux-256color", false}, {"screen", false}, {"linux", false},
+               {"ansi", false}, {"xterm-mono", false}, {"vt100", false}, {"xterm-256color", true}};
+  for (const auto& [term, noColour] : cases) {
+    SCOPED_TRACE(std::string(term) + (noColour ? " NO_COLOR=1" : ""));
     setenv("TERM", term, 1);
+    if (noColour) setenv("NO_COLOR", "1", 1);
+    else unsetenv("NO_COLOR");
     testing::Rig rig;
     rig.StartAsIfConfigured(true, 1, 6, 0);
     Pty pty(kTextColumns, kTextRows);
@@ -463,6 +489,7 @@ TEST_F(DisplayTerminalTest, EveryCellOfTheConsoleScreensShowsAsTheModelOnRealEnt
     check("status screen again");
     display.Leave();
   }
+  unsetenv("NO_COLOR");
 }
 
 }  // namespace
