@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
       systemLog->Write(trv::LogLevel::Warning, "TRV_LK70_SYSLOG_FACILITY names no facility; LOCAL0 is used");
   }
   trv::Console console(platform);
+  console.input.MonitorOnly = trv::MonitorOnlyAsked(std::getenv("TRV_LK70_MONITOR_ONLY"));
   console.station.Start(std::getenv("TRV_LK70_AGENTX"));
   try {
     const int status = console.core.Main();
