@@ -73,6 +73,10 @@ bool Core::StartUpSteps(int& exitStatus) {
   // data file they were to replace is still whole.
   RemoveLeftoverTemporaryFiles(c_.platform.dataDir);
 
+  // A session log that would hold the console is refused now, on the plain
+  // terminal, not at the first line typed in terminal mode.
+  c_.terminal.OpenSessionLog();
+
   // 1-2. Video mode, geometry, a clean screen.
   if (!screen.SetVideoMode(18) && !screen.SetVideoMode(6)) {
     ReportNoVideoMode(screen);
