@@ -95,6 +95,19 @@ std::string ReadRecords(const std::filesystem::path& path, FaultList& list, File
 
 FaultHistoryOutcome PrintFaultHistory(const FaultHistoryRequest& request) {
   FaultHistoryOutcome outcome;
+  // A folder that is not there is a mistake in its name, not an empty log.
+  struct stat folder{};
+  const char* folderProblem = nullptr;
+  if (stat(request.folder.c_str(), &folder) != 0) {
+    folderProblem = std::strerror(errno);
+  } else if (!S_ISDIR(folder.st_mode)) {
+    folderProblem = "not a folder";
+  }
+  if (folderProblem != nullptr) {
+    outcome.status = 1;
+    outcome.err = "trv_lk70: cannot read the folder " + request.folder.string() + ": " + folderProblem + "\n";
+    return outcome;
+  }
   const std::filesystem::path archivePath = request.folder / kArchiveName;
   const std::filesystem::path logPath = request.folder / kLogName;
   FaultList archive;

@@ -14,16 +14,9 @@ constexpr int kNoticeWidth = 79;
 constexpr const char* kRefusal = "MONITOR ONLY: this console does not change the equipment or the records";
 
 void WriteNotice(Console& c, const std::string& text, int colour) {
-  Screen& s = c.screen();
   std::string line = text;
   line.resize(kNoticeWidth, ' ');
-  const TextWindow window = s.GetTextWindow();
-  const TextPosition position = s.GetTextPosition();
-  const int current = s.GetTextColour();
-  s.SetTextWindow(1, 1, kTextRows, kTextColumns);
-  WriteKeepingPosition(s, kNoticeRow, 1, line, colour, current);
-  s.SetTextWindow(window.top, window.left, window.bottom, window.right);
-  s.SetTextPosition(position.row, position.column);
+  WriteOutsideTextWindow(c.screen(), kNoticeRow, 1, line, colour);
 }
 
 }  // namespace

@@ -153,6 +153,12 @@ TEST_F(FaultHistory, AFileThatCannotBeReadIsNamed) {
   EXPECT_NE(o.err.find("trv_lk.arc"), std::string::npos) << o.err;
   unlink((dir.path() / "trv_lk.arc").c_str());
 
+  request.folder = dir.path() / "no such folder";
+  o = Run();
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("no such folder"), std::string::npos) << o.err;
+  request.folder = dir.path();
+
   if (geteuid() != 0) {
     chmod((dir.path() / "trv_lk.flt").c_str(), 0);
     o = Run();
