@@ -7,9 +7,10 @@
 // would print those records twice; one that read the archive before the
 // append and the log after the rename would miss them. So both files are
 // read and then looked at again: when the archive has grown or trv_lk.flt
-// is another file than the one read, the pair is read again. A line still
-// being appended has no line end yet and is left out, as the console's own
-// loading leaves it out.
+// is another file than the one read, the pair is read again. A last line
+// without its line end is a record, as the console reads it, unless the
+// file has grown meanwhile: then it was a line still being appended, and
+// the pair is read again.
 #include "faultlog/fault_history.h"
 
 #include <sys/stat.h>
@@ -45,7 +46,8 @@ struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
-  bool operator==(const FileIdentity&) const = default;
+  bool lastLineUnended = false;  // as read; not part of what is compared
+  bool SameFile(const FileIdentity& o) const { return present == o.present && device == o.device && inode == o.inode; }
 };
 
 FileIdentity IdentityOfPath(const std::filesystem::path& path) {
@@ -81,9 +83,9 @@ std::string ReadRecords(const std::filesystem::path& path, FaultList& list, File
       total += n;
       parser.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
     }
-    parser.Finish();
+    const bool unended = !parser.Finish().empty();
     struct stat st{};
-    if (fstat(fd, &st) == 0) identity = {true, st.st_dev, st.st_ino, total};
+    if (fstat(fd, &st) == 0) identity = {true, st.st_dev, st.st_ino, total, unended};
   } catch (const std::bad_alloc&) {
     error = "cannot read " + path.string() + ": out of memory";
   }
@@ -127,12 +129,14 @@ FaultHistoryOutcome PrintFaultHistory(const FaultHistoryRequest& request) {
       }
     }
     // The log may have grown meanwhile (newer records, left for the next
-    // run); it must still be the file that was read, and the archive the
-    // same length.
+    // run) but must still be the file that was read; the archive must be
+    // the same length.
+    const FileIdentity archiveNow = IdentityOfPath(archivePath);
     const FileIdentity logNow = IdentityOfPath(logPath);
-    if (IdentityOfPath(archivePath) == archiveRead && logNow.present == logRead.present &&
-        logNow.inode == logRead.inode)
-      break;
+    const bool archiveSteady = archiveNow.SameFile(archiveRead) && archiveNow.size == archiveRead.size;
+    const bool logSteady =
+        logNow.SameFile(logRead) && (!logRead.lastLineUnended || logNow.size == logRead.size);
+    if (archiveSteady && logSteady) break;
   }
   std::vector<HistoryRow> rows;
   rows.reserve(archive.size() + log.size());

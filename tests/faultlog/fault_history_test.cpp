@@ -167,14 +167,14 @@ TEST_F(FaultHistory, AFileThatCannotBeReadIsNamed) {
   }
 }
 
-TEST_F(FaultHistory, ALineStillBeingAppendedIsLeftOut) {
+TEST_F(FaultHistory, ALastLineWithoutItsLineEndIsARecordAsTheConsoleReadsIt) {
   WriteFile(dir.path() / "trv_lk.flt",
             "03/05/96\t14:07:09\tUnit B\tHPA:  High Power Amplifier fault\r\n"
-            "03/05/96\t14:07:10\tUnit B\tLNA:  Low No");
+            "03/05/96\t14:07:10\tUnit B\tLNA:  Low Noise Amplifier fault");
   request.format = FaultHistoryFormat::kJson;
   const std::string out = Run().out;
   EXPECT_NE(out.find("HPA"), std::string::npos);
-  EXPECT_EQ(out.find("LNA"), std::string::npos);
+  EXPECT_NE(out.find("LNA"), std::string::npos);
 }
 
 }  // namespace
