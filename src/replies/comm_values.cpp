@@ -47,9 +47,9 @@ void Replies::DecodeLockMode(std::string_view reply) {
   ScreenField& lock = c_.screens.CommUtil(device, kLockField);
   if (!lock.hasValue) return;
   // A value longer than the field ("LOCKED") is shown as far as it fits,
-  // and still decides the lock state: a refusal must read "LOCK" then. The
-  // state is read from the first letter, as for the field's acknowledgement:
-  // "ENABLED" holds an "L" too.
+  // and the lock state is read from what the field holds, so the screen and
+  // the word of a later refusal agree: any "L" there locks ("LK", "LO" of
+  // "LOCKED", "UL"), while "ENABLED" is cut to "EN" and does not.
   const std::string_view shown = value.substr(0, std::min(value.size(), lock.value.Limit()));
   if (lock.value == shown) {
     lock.drawn = 1;
@@ -57,7 +57,7 @@ void Replies::DecodeLockMode(std::string_view reply) {
   }
   CopyFieldText(lock, shown);
   lock.drawn = 0;
-  DeviceLocked[device] = !value.empty() && value.front() == 'L';
+  DeviceLocked[device] = shown.find('L') != std::string_view::npos;
 }
 
 void Replies::DecodeOptionalValue(std::string_view reply) {

@@ -4,8 +4,9 @@
 // shows them (the PC character set's glyphs, in UTF-8), one line of the
 // reply a log line, so that no control character reaches the file raw.
 //
-// The log is an aid, not a record: a file that cannot be written is passed
-// over without a word, and monitoring never waits for it.
+// The log is an aid, not a record: monitoring never waits for it. Only a
+// regular file is written (core/log_file.h); anything else under the name is
+// refused at start, and a write that would block is dropped.
 #include <cstdio>
 #include <string>
 
@@ -41,8 +42,8 @@ std::string Visible(std::string_view bytes) {
 }  // namespace
 
 void Terminal::AppendToSessionLog(const char* direction, std::string_view text) {
-  const std::filesystem::path& path = c_.platform.terminalLog;
-  if (path.empty()) return;
+  OpenSessionLog();
+  if (!SessionLog.IsOpen()) return;
   const TimeOfDay t = c_.platform.clock.Now();
   char stamp[40];
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%02d", t.year % 10000, t.month % 100,
@@ -64,10 +65,19 @@ void Terminal::AppendToSessionLog(const char* direction, std::string_view text) 
     start = end + 1;
   }
   if (lines.empty()) add({});  // a bare carriage return
-  std::FILE* f = std::fopen(path.c_str(), "ab");
-  if (f == nullptr) return;
-  std::fwrite(lines.data(), 1, lines.size(), f);
-  std::fclose(f);
+  SessionLog.Write(lines);
+}
+
+void Terminal::OpenSessionLog() {
+  if (SessionLogOpened) return;
+  SessionLogOpened = true;
+  const std::filesystem::path& path = c_.platform.terminalLog;
+  if (path.empty()) return;
+  SessionLogRefusal = SessionLog.Open(path);
+  if (SessionLogRefusal.empty()) return;
+  const std::string message = "TRV_LK70_TERMLOG: " + SessionLogRefusal + "; no session log is kept";
+  std::fprintf(stderr, "%s\n", message.c_str());
+  if (c_.platform.systemLog != nullptr) c_.platform.systemLog->Write(LogLevel::Warning, message);
 }
 
 void Terminal::LogSentLine(std::string_view line) { AppendToSessionLog("TX", line); }

@@ -119,10 +119,11 @@ TEST_F(RealEquipmentReplies, IdentificationChecksReadTheWholeText) {
   EXPECT_TRUE(c.replies.LegacySwitchSoftware());
 }
 
-// A lock-mode text longer than the field still sets the lock state.
+// The lock state is read from the text the field holds: any "L" in it.
 TEST_F(RealEquipmentReplies, LockModeTextsLongerThanTheField) {
   struct Case { const char* value; bool locked; };
-  const Case cases[] = {{"LOCKED", true}, {"ENABLED", false}, {"LK", true}, {"EN", false}, {"LOCAL LOCKOUT", true}};
+  const Case cases[] = {{"LOCKED", true}, {"ENABLED", false}, {"LK", true}, {"EN", false},
+                       {"LOCAL LOCKOUT", true}, {"UL", true}, {"ENL", false}};
   for (const Case& k : cases) {
     c.replies.DeviceLocked[kUnitA] = !k.locked;
     Receive(38, kUnitA, Reply("LM_", k.value, 2), kCommUtilScreen);
