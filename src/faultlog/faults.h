@@ -102,6 +102,11 @@ class Faults : public WaitSource {
   // rewritten without them once they are there.
   void ArchiveOldestRecords();
   void HandleOutcome(FaultFileOutcome& outcome);
+  // Reads the open file into the list. archiving: a list full to
+  // MaxFaultRecords sends its oldest records to the archive file as it
+  // goes (their number is returned); archiveFailure then says why the
+  // archive could not take them, and the reading stops there.
+  std::size_t ReadFaultFile(int fd, bool archiving, bool& readFailed, std::string& archiveFailure);
 
   Console& c_;
   bool saveNoticeShown_ = false;
