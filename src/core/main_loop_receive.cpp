@@ -67,7 +67,7 @@ bool Core::ReplyAnswersRequest() {
   if (!link.RequestOutstanding) return terminalShown;
   // A raw line typed by the operator: its answer is not checked.
   if (ReplyScreenId == kTerminalScreen) return true;
-  const ReplyHeadVerdict verdict = CheckReplyHead(ResponseBuffer.view(), link.SentFrame.view(), EditActive);
+  const ReplyHeadVerdict verdict = CheckReplyHead(ResponseBuffer.view(), link.SentFrame.view(), EditActive && !RequestAbandoned);
   if (!verdict.answers) return false;
   if (verdict.headStart > 0) {
     // Noise before the start mark is no part of the reply.
@@ -84,11 +84,12 @@ void Core::RestartAfterReconnection() {
   Link& link = c_.link;
   Poll& poll = c_.poll;
   const bool pollingScreen = ScreenId == kStatusScreen || ScreenId == kPreselectScreen || ScreenId == kCommUtilScreen;
-  if (link.RequestOutstanding && !EditActive) {
+  if (link.RequestOutstanding && (!EditActive || RequestAbandoned)) {
     // The frame went out on a dead line: nothing will answer it.
     link.StopReplyTimer();
     link.ReplyTimedOut = false;
     link.RequestOutstanding = false;
+    RequestAbandoned = false;
     KeyboardHeld = false;
     ResetReception();
   }

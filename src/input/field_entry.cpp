@@ -47,6 +47,8 @@ void WriteEntryText(Console& c, std::string_view text) {
 }
 
 void Input::BeginFieldEdit() {
+  // Begun while a poll is out: that poll's reply is not the entry's answer.
+  if (!c_.core.EditActive && c_.core.KeyboardHeld && c_.link.RequestOutstanding) c_.core.RequestAbandoned = true;
   c_.core.EditActive = true;
   LastKeyNs = c_.platform.clock.MonotonicNs();
   c_.core.DeviceEditHold[DeviceSlot(c_.screens.SelectedDevice)] = true;

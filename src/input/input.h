@@ -19,6 +19,10 @@ class Input {
 
   // ---- Key dispatcher ----
   void KeyDispatcher();
+  // Whether the key the dispatcher would read next must wait while a poll
+  // is outstanding (it sends, or it is not whole yet); a key that sends
+  // nothing, or that its screen ignores, is taken at once.
+  bool NextKeyWaitsForLine();
   // Monotonic time of the last key read.
   int64_t LastKeyNs = 0;
 

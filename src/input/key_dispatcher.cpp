@@ -30,23 +30,49 @@ bool OnScreen(const KeyBinding& b, int screenId) {
   return screenId >= 1 && screenId <= 6 && (b.screens & ScreenBit(screenId)) != 0;
 }
 
-// Runs the first binding of the table that applies; returns whether the key
-// is listed for the screen at all (acted on or refused by a guard).
-bool Dispatch(Console& c, const KeyBinding* table, std::size_t count, int key) {
+// The first binding of the table that applies, or nullptr; listed tells
+// whether the key is listed for the screen at all (a guard may refuse it).
+const KeyBinding* Find(Console& c, const KeyBinding* table, std::size_t count, int key, bool& listed) {
   const int screenId = c.core.ScreenId;
-  bool listed = false;
+  listed = false;
   for (std::size_t i = 0; i < count; ++i) {
     const KeyBinding& b = table[i];
     if (key < b.firstKey || key > b.lastKey || !OnScreen(b, screenId)) continue;
     listed = true;
-    if (!GuardHolds(c, b.guard)) continue;
-    b.action(c, key);
-    return true;
+    if (GuardHolds(c, b.guard)) return &b;
   }
-  return listed;
+  return nullptr;
+}
+
+// The binding that acts on an ordinary key, or nullptr (ignored).
+const KeyBinding* FindOrdinary(Console& c, int byte) {
+  bool listed = false;
+  if (const KeyBinding* b = Find(c, kOrdinaryKeyTable, kOrdinaryKeyCount, byte, listed)) return b;
+  if (listed) return nullptr;
+  return Find(c, kOtherByteTable, kOtherByteCount, kAnyByte, listed);
+}
+
+const KeyBinding* FindExtended(Console& c, int scanCode) {
+  bool listed = false;
+  return Find(c, kExtendedKeyTable, kExtendedKeyCount, scanCode, listed);
 }
 
 }  // namespace
+
+bool Input::NextKeyWaitsForLine() {
+  Keyboard& keyboard = c_.platform.keyboard;
+  const int first = keyboard.PeekKey(0);
+  if (first < 0) return true;
+  if (first != 0) {
+    const KeyBinding* b = FindOrdinary(c_, first);
+    return b != nullptr && b->line == KeyLine::Waits;
+  }
+  const int scanCode = keyboard.PeekKey(1);
+  // Half a key: the rest is on its way and decides.
+  if (scanCode < 0) return true;
+  const KeyBinding* b = scanCode > 0 && scanCode <= 255 ? FindExtended(c_, scanCode) : nullptr;
+  return b != nullptr && b->line == KeyLine::Waits;
+}
 
 void Input::KeyDispatcher() {
   Keyboard& keyboard = c_.platform.keyboard;
@@ -56,8 +82,7 @@ void Input::KeyDispatcher() {
   if (first != 0) {
     KeyBuffer.Assign(std::string_view());
     KeyBuffer.Append(static_cast<char>(first));
-    if (!Dispatch(c_, kOrdinaryKeyTable, kOrdinaryKeyCount, first))
-      Dispatch(c_, kOtherByteTable, kOtherByteCount, kAnyByte);
+    if (const KeyBinding* b = FindOrdinary(c_, first)) b->action(c_, first);
     return;
   }
   // An extended key: the scan code follows. A stream that ends after the 0
@@ -66,7 +91,7 @@ void Input::KeyDispatcher() {
   if (scanCode <= 0 || scanCode > 255) return;
   KeyBuffer.Assign(std::string_view());
   KeyBuffer.Append(static_cast<char>(scanCode));
-  Dispatch(c_, kExtendedKeyTable, kExtendedKeyCount, scanCode);
+  if (const KeyBinding* b = FindExtended(c_, scanCode)) b->action(c_, scanCode);
 }
 
 }  // namespace trv
