@@ -70,7 +70,8 @@ bool Core::StartUpSteps(int& exitStatus) {
   CheckDataFolder();
 
   // Temporary files of a save that was killed half-way are of no use: the
-  // data file they were to replace is still whole.
+  // data file they were to replace is still whole. Earlier versions named
+  // theirs like trv_lk.flt.backup, an operator's copy: those are left be.
   RemoveLeftoverTemporaryFiles(c_.platform.dataDir);
 
   // A session log that would hold the console is refused now, on the plain

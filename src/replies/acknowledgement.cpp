@@ -15,8 +15,8 @@ namespace {
 // carriage return, or the end mark "]" when no carriage return comes first
 // (empty when the reply holds no "_"). Values end at the same place in
 // every branch.
-std::string_view AcknowledgedText(const BoundedText<176>& reply) {
-  return LineFrom(AfterFirstUnderscore(reply.view()), 0);
+std::string_view AcknowledgedText(std::string_view reply) {
+  return LineFrom(AfterFirstUnderscore(reply), 0);
 }
 
 // The line speeds the equipment can run at.
@@ -60,14 +60,13 @@ constexpr LineFormat kLineFormats[] = {{'E', 0}, {'D', 1}, {'N', 2}};
 
 }  // namespace
 
-void Replies::AcknowledgementBranch() {
+void Replies::AcknowledgementBranch(std::string_view reply) {
   Core& core = c_.core;
   Screens& s = c_.screens;
-  core.ResponseWritePos = 0;
 
   // EditBuffer holds 36 characters; a longer answer is cut there. It is
   // refused below in any case, no field being that wide.
-  const std::string_view answer = AcknowledgedText(core.ResponseBuffer);
+  const std::string_view answer = AcknowledgedText(reply);
   s.EditBuffer = answer;
   s.EditPointer = 0;
 
@@ -167,7 +166,6 @@ void Replies::AcknowledgementBranch() {
   }
 
   s.LoadSelection();
-  core.ResponseWritePos = 0;
 }
 
 void Replies::ShowCommandRefused(const char* word) {

@@ -35,7 +35,6 @@ TEST(Acknowledgement, NewUnitFrequencyShowsAndSwitchesRfOff) {
   EXPECT_EQ(rig.Text(rf.row, rf.column, 3), "OFF");
   EXPECT_EQ(rig.screen.ColourAt(rf.row, rf.column), rig.console->colours.EditableColour);
   EXPECT_EQ(s.ValueBeforeEdit.view(), "6123.456") << "the selection copies follow";
-  EXPECT_EQ(rig.console->core.ResponseWritePos, 0u);
   // Unit B is not touched.
   EXPECT_EQ(s.Status(2, 1).value.view(), "XXX");
 }

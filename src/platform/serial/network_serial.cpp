@@ -28,7 +28,7 @@ uint8_t ParityValue(int parityCode) {
 
 }  // namespace
 
-NetworkSerial::NetworkSerial(Clock& clock) : clock_(clock) {}
+NetworkSerial::NetworkSerial(Clock& clock) : clock_(clock), waitLoop_(clock) {}
 
 NetworkSerial::~NetworkSerial() { Close(); }
 
@@ -427,56 +427,34 @@ void NetworkSerial::Pump() {
 
 void NetworkSerial::WaitForEvent(int64_t deadlineNs, int keyboardFd) {
   FlushNetwork();  // what is queued goes before the wait, not after a wake-up for it
+  waitLoop_.Wait(deadlineNs, keyboardFd, *this, waitSources_);
+  Pump();
+}
+
+void NetworkSerial::AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) {
   const int64_t now = clock_.MonotonicNs();
-  if (deadlineNs <= now) {
-    Pump();
-    return;
-  }
-  int64_t wake = std::min(deadlineNs, timers_.NextExpiryNs());
-  if (state_ == State::kWaiting) wake = std::min(wake, nextConnectNs_);
-  if (state_ == State::kConnecting) wake = std::min(wake, connectDeadlineNs_);
-  if (txInFlight_ && wireEndNs_ > now) wake = std::min(wake, wireEndNs_);
+  wakeNs = std::min(wakeNs, timers_.NextExpiryNs());
+  if (state_ == State::kWaiting) wakeNs = std::min(wakeNs, nextConnectNs_);
+  if (state_ == State::kConnecting) wakeNs = std::min(wakeNs, connectDeadlineNs_);
+  if (txInFlight_ && wireEndNs_ > now) wakeNs = std::min(wakeNs, wireEndNs_);
+  if (fd_ < 0 || (state_ != State::kConnected && state_ != State::kConnecting)) return;
+  short events = POLLOUT;
+  if (state_ == State::kConnected) events = static_cast<short>(POLLIN | (netOut_.empty() ? 0 : POLLOUT));
+  fds.push_back(pollfd{fd_, events, 0});
+}
 
-  std::vector<pollfd>& fds = waitFds_;
-  fds.clear();
-  int socketSlot = -1;
-  if (fd_ >= 0 && (state_ == State::kConnected || state_ == State::kConnecting)) {
-    socketSlot = static_cast<int>(fds.size());
-    short events = POLLOUT;
-    if (state_ == State::kConnected) events = static_cast<short>(POLLIN | (netOut_.empty() ? 0 : POLLOUT));
-    fds.push_back(pollfd{fd_, events, 0});
-  }
-  int keyboardSlot = -1;
-  if (keyboardFd >= 0 && keyboardFd != deadKeyboardFd_) {
-    keyboardSlot = static_cast<int>(fds.size());
-    fds.push_back(pollfd{keyboardFd, POLLIN, 0});
-  }
-  waitSources_.Collect(fds, wake);
-
-  const int64_t waitNs = std::max<int64_t>(wake - now, 0);
-  timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000), static_cast<long>(waitNs % 1'000'000'000)};
-  const int ready = ppoll(fds.data(), fds.size(), wake == INT64_MAX ? nullptr : &timeout, nullptr);
-  if (ready < 0) {
-    for (pollfd& p : fds) p.revents = 0;
-  }
-  constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
-  const short socketEvents = ready > 0 && socketSlot >= 0 ? fds[socketSlot].revents : 0;
-  if (state_ == State::kConnecting && socketEvents != 0) connectEnded_ = true;
-  if (state_ == State::kConnected && (socketEvents & POLLIN)) inputReady_ = true;
+void NetworkSerial::Serve(const pollfd* fds, std::size_t count) {
   drained_ = false;  // whatever arrives from now on is not read yet
-  if (state_ == State::kConnected && (socketEvents & kGone)) {
+  if (count == 0) return;
+  constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
+  const short events = fds[0].revents;
+  if (state_ == State::kConnecting && events != 0) connectEnded_ = true;
+  if (state_ == State::kConnected && (events & POLLIN)) inputReady_ = true;
+  if (state_ == State::kConnected && (events & kGone)) {
     // Take what the server still sent, then let go of the connection.
     ReadInput(true);
     if (state_ == State::kConnected) Disconnect();
   }
-  if (ready > 0 && keyboardSlot >= 0 && (fds[keyboardSlot].revents & kGone)) {
-    deadKeyboardFd_ = keyboardFd;
-  }
-  // Without an answer from poll() (an interrupted wait) the keyboard may
-  // hold keys; with one, it is known.
-  keyboardSignalled_ = ready < 0 || keyboardSlot < 0 || fds[keyboardSlot].revents != 0;
-  waitSources_.Serve(fds);
-  Pump();
 }
 
 }  // namespace trv

@@ -32,10 +32,12 @@
 #include "platform/serial/serial_service.h"
 #include "platform/serial/telnet_protocol.h"
 #include "platform/time/tick_timers.h"
+#include "platform/wait/wait_loop.h"
+#include "platform/wait/wait_source.h"
 
 namespace trv {
 
-class NetworkSerial : public SerialService {
+class NetworkSerial : public SerialService, private WaitSource {
  public:
   explicit NetworkSerial(Clock& clock);
   ~NetworkSerial() override;
@@ -70,7 +72,7 @@ class NetworkSerial : public SerialService {
   // ("rfc2217://10.0.0.7:2001: connection refused (Connection refused)").
   std::string OpenFailureReason() const override { return openFailure_; }
   // False when the last wait watched the keyboard and saw nothing on it.
-  bool KeyboardSignalled() const override { return keyboardSignalled_; }
+  bool KeyboardSignalled() const override { return waitLoop_.KeyboardSignalled(); }
   bool Connected() const { return state_ == State::kConnected; }
   // How often the server was reached again after the connection was lost.
   int Reconnections() const override { return reconnections_; }
@@ -108,6 +110,12 @@ class NetworkSerial : public SerialService {
   void FlushNetwork();
   void Store(int ch);
   int64_t CharacterTimeNs() const;
+  // The connection's part in the wait: the socket (readable once
+  // connected, writable while connecting or while bytes wait to go out),
+  // woken for timers, the next connect, the connect's time-out and the end
+  // of the frame's line time.
+  void AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) override;
+  void Serve(const pollfd* fds, std::size_t count) override;
 
   Clock& clock_;
   NetworkPortName name_;
@@ -141,9 +149,7 @@ class NetworkSerial : public SerialService {
   int64_t wireEndNs_ = 0;   // when the characters handed over have left the far line
   bool pumping_ = false;
 
-  int deadKeyboardFd_ = -1;
-  bool keyboardSignalled_ = true;
-  std::vector<pollfd> waitFds_;
+  WaitLoop waitLoop_;
   TickTimers timers_;
 };
 
