@@ -27,18 +27,19 @@ void UseDialogueDefaults(Settings& s) {
   s.DisplayType = 0;
 }
 
-// The PC's video modes could not be set: say why on the plain console.
+// The PC's video modes could not be set: say why on the plain console, on
+// standard error, where a service's journal keeps it.
 void ReportNoVideoMode(Screen& screen) {
   const VideoConfig config = screen.GetVideoConfig();
-  std::printf("failed setvideomode command\n");
-  std::printf("current video mode = %i", config.mode);
-  std::printf("\ncurrent video adapter = %i", config.adapter);
-  std::printf("\ncurrent video monitor = %i", config.monitor);
+  std::fprintf(stderr, "failed setvideomode command\n");
+  std::fprintf(stderr, "current video mode = %i", config.mode);
+  std::fprintf(stderr, "\ncurrent video adapter = %i", config.adapter);
+  std::fprintf(stderr, "\ncurrent video monitor = %i", config.monitor);
   std::string why;
   if (Display* display = screen.GetDisplay()) why = display->WhyUnusable();
   if (why.empty()) why = "The console needs a terminal of at least 80 columns by 30 rows.";
-  std::printf("\n%s\n", why.c_str());
-  std::fflush(stdout);
+  std::fprintf(stderr, "\n%s\n", why.c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace
