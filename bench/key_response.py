@@ -93,13 +93,7 @@ def main():
         run.pump(rng.uniform(0.3, 0.9))
     if scenario.after:
         scenario.after()
-    run.key(console_bench.F7)
-    deadline = time.monotonic() + 10
-    while run.pid and time.monotonic() < deadline:
-        run.pump(0.1)
-        done, _ = os.waitpid(run.pid, os.WNOHANG)
-        if done:
-            run.pid = 0
+    run.end_with_f7()
     print(f"scenario {args.scenario}")
     print(f"description {scenario.description}")
     print(f"presses {len(times)}")
