@@ -57,6 +57,21 @@ const KeyBinding* FindExtended(Console& c, int scanCode) {
   return Find(c, kExtendedKeyTable, kExtendedKeyCount, scanCode, listed);
 }
 
+// A console that only watches refuses what would change the equipment or
+// the records; it says so, and the key is consumed.
+bool Refused(Console& c, const KeyBinding& b) { return b.changes && c.input.MonitorOnly; }
+
+void Act(Console& c, const KeyBinding& b, int key) {
+  if (Refused(c, b)) {
+    c.input.RefuseOnWatchingConsole();
+    return;
+  }
+  c.input.ClearRefusalNotice();
+  b.action(c, key);
+}
+
+bool Waits(Console& c, const KeyBinding* b) { return b != nullptr && b->line == KeyLine::Waits && !Refused(c, *b); }
+
 }  // namespace
 
 bool Input::NextKeyWaitsForLine() {
@@ -64,14 +79,12 @@ bool Input::NextKeyWaitsForLine() {
   const int first = keyboard.PeekKey(0);
   if (first < 0) return true;
   if (first != 0) {
-    const KeyBinding* b = FindOrdinary(c_, first);
-    return b != nullptr && b->line == KeyLine::Waits;
+    return Waits(c_, FindOrdinary(c_, first));
   }
   const int scanCode = keyboard.PeekKey(1);
   // Half a key: the rest is on its way and decides.
   if (scanCode < 0) return true;
-  const KeyBinding* b = scanCode > 0 && scanCode <= 255 ? FindExtended(c_, scanCode) : nullptr;
-  return b != nullptr && b->line == KeyLine::Waits;
+  return Waits(c_, scanCode > 0 && scanCode <= 255 ? FindExtended(c_, scanCode) : nullptr);
 }
 
 void Input::KeyDispatcher() {
@@ -82,7 +95,7 @@ void Input::KeyDispatcher() {
   if (first != 0) {
     KeyBuffer.Assign(std::string_view());
     KeyBuffer.Append(static_cast<char>(first));
-    if (const KeyBinding* b = FindOrdinary(c_, first)) b->action(c_, first);
+    if (const KeyBinding* b = FindOrdinary(c_, first)) Act(c_, *b, first);
     return;
   }
   // An extended key: the scan code follows. A stream that ends after the 0
@@ -91,7 +104,7 @@ void Input::KeyDispatcher() {
   if (scanCode <= 0 || scanCode > 255) return;
   KeyBuffer.Assign(std::string_view());
   KeyBuffer.Append(static_cast<char>(scanCode));
-  if (const KeyBinding* b = FindExtended(c_, scanCode)) b->action(c_, scanCode);
+  if (const KeyBinding* b = FindExtended(c_, scanCode)) Act(c_, *b, scanCode);
 }
 
 }  // namespace trv
