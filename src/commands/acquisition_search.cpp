@@ -76,6 +76,7 @@ void TakeFoundSettings(Console& c, int device, const SearchResult& found) {
   InferParity(c, device, found.rate);
   screens.CommUtil(device, 0).value = c.commands.ScanAddressText;
   c.settings.UserAddress = static_cast<int16_t>(found.address);
+  c.settings.LinkAddress = c.settings.UserAddress;  // both searches look for the PC's device
   c.core.StoreLineSettings();
 }
 

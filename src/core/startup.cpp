@@ -21,6 +21,7 @@ constexpr int64_t kDefaultsNoticeNs = 3'000'000'000;
 void UseDialogueDefaults(Settings& s) {
   s.Redundant = 1;
   s.UserAddress = 1;
+  s.LinkAddress = 1;
   s.ComPortIndex = 0;
   s.BaudIndex = 0;
   s.BaudText = BaudTextOf(0);
