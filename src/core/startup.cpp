@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/main_loop_text.h"
 #include "core/data_file.h"
 #include "core/line_input.h"
 #include "core/startup_end.h"
@@ -101,12 +102,23 @@ bool Core::StartUpSteps(int& exitStatus) {
   HalfSecondPhase = c_.platform.clock.Now().hundredths >= 50 ? 1 : 0;  // steps at real crossings only
   SyncTimeBase();
   Keyboard& keyboard = c_.platform.keyboard;
+  // The operator sees when the question gives up (the answer is typed on
+  // row 5; the count-down stands below it and goes once a key is in).
+  int secondsShown = -1;
   while (!keyboard.KeyWaiting() && HalfSecondTicks < kFirstAnswerSteps) {
+    const int secondsLeft = (kFirstAnswerSteps - HalfSecondTicks + 1) / 2;
+    if (secondsLeft != secondsShown) {
+      secondsShown = secondsLeft;
+      char text[64];
+      std::snprintf(text, sizeof text, "(without an answer, the stored values are used in %2d s)", secondsLeft);
+      WriteKeepingPosition(screen, 6, 1, text);
+    }
     EndStartUpIfRequested(c_);
     screen.Present();
     c_.platform.WaitUntil(NextHalfSecondCrossingNs(c_.platform.clock));
     StepTimeBase();
   }
+  WriteKeepingPosition(screen, 6, 1, std::string(64, ' '));
   if (!keyboard.KeyWaiting()) {
     ReadSettings();
     if (!s.SettingsLoaded) {
