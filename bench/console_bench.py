@@ -141,8 +141,9 @@ class Picocom:
 
 
 class Run:
-    def __init__(self, build, baud, screen, picocom=False, fault_records=0):
+    def __init__(self, build, baud, screen, picocom=False, fault_records=0, env=None):
         self.build = build
+        self.env = env or {}  # further environment of the console (a scenario's)
         self.screen = screen
         self.workdir = e2elib.make_workdir(f"bench-{baud}")
         e2elib.write_settings(self.workdir, redundant=True, address=1, baud=baud, parity="even")
@@ -185,6 +186,7 @@ class Run:
         env = dict(os.environ, TERM=term, TRV_LK70_COM1=self.line_name())
         env.pop("TMUX", None)
         env.pop("TRV_LK70_AGENTX", None)  # the figures are those without SNMP publication
+        env.update(self.env)
         pid, master = pty.fork()
         if pid == 0:
             try:
@@ -300,6 +302,19 @@ class Run:
     def key(self, data):
         os.write(self.terminal, data)
 
+    def end_with_f7(self, timeout=10):
+        """F7, then relays until the console has ended; its exit status, or
+        None when it had not ended within the time."""
+        self.key(F7)
+        deadline = time.monotonic() + timeout
+        while self.pid and time.monotonic() < deadline:
+            self.pump(0.1)
+            done, wait_status = os.waitpid(self.pid, os.WNOHANG)
+            if done:
+                self.pid = 0
+                return os.waitstatus_to_exitcode(wait_status)
+        return None
+
 
 def main():
     parser = argparse.ArgumentParser()
@@ -379,16 +394,7 @@ def main():
     peak = peak_rss_kb(run.pid)
     record, run.record = run.record, None
 
-    run.key(F7)
-    deadline = time.monotonic() + 10
-    status = None
-    while time.monotonic() < deadline:
-        run.pump(0.1)
-        done, wait_status = os.waitpid(run.pid, os.WNOHANG)
-        if done:
-            status = os.waitstatus_to_exitcode(wait_status)
-            run.pid = 0
-            break
+    status = run.end_with_f7()
 
     cycles = cycles1 - cycles0
     if record:

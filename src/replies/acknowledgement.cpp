@@ -122,6 +122,11 @@ void Replies::AcknowledgementBranch(std::string_view reply) {
         const bool pcPort = device == kSwitchUnit || c_.settings.Redundant != 1;
         if (field == 0) {
           c_.settings.UserAddress = static_cast<int16_t>(LeadingDecimal(s.EditBuffer.view()));
+          // The device the PC talks to now answers at its new address only.
+          if (pcPort) {
+            c_.settings.LinkAddress = c_.settings.UserAddress;
+            c_.core.StoreLineSettings();
+          }
         } else if (field == 1 && pcPort) {
           // The rate the equipment now runs at, as it echoes it. An echo
           // that is no rate at all (noise, a refusal that fits the field)
