@@ -35,7 +35,7 @@ TEST_F(InvalidValues, RepliesWithInvalidCharactersFeedNothingAndAreCounted) {
     Rig fresh;
     Console& console = *fresh.console;
     console.settings.Redundant = 1;
-    console.core.ScreenId = k.requestType >= 31 ? kCommUtilScreen : kStatusScreen;
+    console.core.ChangeScreen(k.requestType >= 31 ? kCommUtilScreen : kStatusScreen);
     console.link.RequestType = static_cast<uint8_t>(k.requestType);
     console.poll.PollDevice = static_cast<uint8_t>(k.device);
     const std::string address = std::to_string(k.device + 1);
