@@ -160,31 +160,28 @@ class Pricing:
         pr, pc = pos
         if pc < COLUMNS:
             for lead, start in ((0, pc), (caps.cost("cr"), 0)):
-                if lead is None:
-                    continue
-                lines = abs(r - pr)
-                vertical = [0] if lines == 0 else []
-                if lines:
-                    vertical.append(caps.cost("vpa", r))
-                    vertical.append(caps.cost("cud" if r > pr else "cuu", lines))
-                    one = caps.cost("cud1" if r > pr else "cuu1")
-                    if one is not None and lines <= 4:
-                        vertical.append(one * lines)
-                n = abs(c - start)
-                horizontal = [0] if n == 0 else []
-                if n:
-                    horizontal.append(caps.cost("hpa", c))
-                    horizontal.append(caps.cost("cuf" if c > start else "cub", n))
-                    one = caps.cost("cuf1" if c > start else "cub1")
-                    if one is not None and n <= 4:
-                        horizontal.append(one * n)
-                v = [x for x in vertical if x is not None]
-                h = [x for x in horizontal if x is not None]
-                if v and h:
-                    options.append(lead + min(v) + min(h))
+                v = self._along(pr, r, "vpa", ("cud", "cud1"), ("cuu", "cuu1"))
+                h = self._along(start, c, "hpa", ("cuf", "cuf1"), ("cub", "cub1"))
+                if lead is not None and v is not None and h is not None:
+                    options.append(lead + v + h)
         best = min(x for x in options if x is not None)
         self.moves[key] = best
         return best
+
+
+    def _along(self, start, end, address, forward, backward):
+        """Fewest bytes from start to end along one axis: its address
+        capability, a parameterised step or a few single steps."""
+        if start == end:
+            return 0
+        many, one = forward if end > start else backward
+        n = abs(end - start)
+        options = [self.caps.cost(address, end), self.caps.cost(many, n)]
+        single = self.caps.cost(one)
+        if single is not None and n <= 4:
+            options.append(single * n)
+        options = [x for x in options if x is not None]
+        return min(options) if options else None
 
 
 class Terminal:
