@@ -35,9 +35,36 @@ void Version(const char*, CommandLineOutcome& o, std::string&) {
   o.out = std::string(kProgram) + " " + TRV_LK70_VERSION + "\n";
 }
 
+void Faults(const char*, CommandLineOutcome& o, std::string&) { o.options.faults = true; }
+void Format(const char* value, CommandLineOutcome& o, std::string& error) {
+  o.options.historyShaped = true;
+  ReadHistoryFormat(value, o.options.history, error);
+}
+void Since(const char* value, CommandLineOutcome& o, std::string& error) {
+  o.options.historyShaped = true;
+  ReadHistoryDate(value, false, o.options.history, error);
+}
+void Until(const char* value, CommandLineOutcome& o, std::string& error) {
+  o.options.historyShaped = true;
+  ReadHistoryDate(value, true, o.options.history, error);
+}
+void Device(const char* value, CommandLineOutcome& o, std::string& error) {
+  o.options.historyShaped = true;
+  ReadHistoryDevice(value, o.options.history, error);
+}
+void MonitorOnly(const char*, CommandLineOutcome& o, std::string&) { o.options.monitorOnly = true; }
+
 const OptionRow kOptions[] = {
     {"help", 'h', no_argument, "", "print this text and exit", Usage},
     {"version", 'V', no_argument, "", "print the program's version and exit", Version},
+    {"monitor-only", 0, no_argument, "", "only watch: refuse every key that changes\n"
+     "                        the equipment or the records", MonitorOnly},
+    {"faults", 0, no_argument, "", "[FOLDER]: print the fault history of FOLDER\n"
+     "                        (default: the working folder) and exit", Faults, true},
+    {"format", 0, required_argument, "FORMAT", "with --faults: text (default), csv or json", Format},
+    {"since", 0, required_argument, "DATE", "with --faults: from DATE (YYYY-MM-DD[THH:MM[:SS]])", Since},
+    {"until", 0, required_argument, "DATE", "with --faults: up to DATE (a bare date: all of it)", Until},
+    {"device", 0, required_argument, "NAME", "with --faults: only QBX, \"Unit A\" or \"Unit B\"", Device},
 };
 
 constexpr const char* kAbout =
@@ -55,6 +82,12 @@ constexpr const char* kEnvironmentAndExit =
     "                                  the replies received in terminal mode\n"
     "  TRV_LK70_AGENTX                 the AgentX socket of the host's snmpd,\n"
     "                                  to publish the equipment's state\n"
+    "  TRV_LK70_LINELOG                a file that records every frame sent and\n"
+    "                                  every chunk received, replayable by\n"
+    "                                  lk70sim --replay\n"
+    "  TRV_LK70_LINELOG_LIMIT          its size before it is rotated, in bytes\n"
+    "                                  (K and M taken; default 16M)\n"
+    "  TRV_LK70_MONITOR_ONLY           1: as --monitor-only\n"
     "  TRV_LK70_SYSLOG_FACILITY        LOCAL0 .. LOCAL7, USER, DAEMON or off\n"
     "                                  (default LOCAL0)\n"
     "  TERM                            the terminal type (its terminfo entry\n"
@@ -62,7 +95,7 @@ constexpr const char* kEnvironmentAndExit =
     "\n"
     "Exit status: 0 after F7; 1 when the serial port cannot be opened, the\n"
     "data files cannot be written or the terminal cannot show the console;\n"
-    "2 for a wrong argument.\n";
+    "with --faults 0, or 1 when a file cannot be read; 2 for a wrong argument.\n";
 
 std::string OptionSpelling(const OptionRow& row) {
   std::string s = row.shortName != 0 ? std::string("-") + row.shortName + ", " : std::string("    ");
@@ -129,6 +162,14 @@ void Refuse(CommandLineOutcome& o, const std::string& why) {
 
 const char* ProgramVersion() { return TRV_LK70_VERSION; }
 
+bool MonitorOnlyAsked(const char* value) {
+  if (value == nullptr) return false;
+  const std::string_view v = value;
+  for (const char* off : {"", "0", "no", "false", "off", "NO", "FALSE", "OFF", "No", "False", "Off"})
+    if (v == off) return false;
+  return true;
+}
+
 CommandLineOutcome ReadCommandLine(const std::vector<std::string>& args) {
   CommandLineOutcome o;
   std::vector<option> longOptions;
@@ -177,6 +218,16 @@ CommandLineOutcome ReadCommandLine(const std::vector<std::string>& args) {
   for (int i = optind; i < argc; ++i) o.options.operands.emplace_back(argv[i]);
   if (!o.options.operands.empty() && !operandsAllowed) {
     Refuse(o, "unexpected argument '" + o.options.operands.front() + "'");
+    return o;
+  }
+  if (o.options.faults) {
+    if (o.options.operands.size() > 1) {
+      Refuse(o, "--faults takes one folder, not '" + o.options.operands[1] + "' as well");
+      return o;
+    }
+    if (!o.options.operands.empty()) o.options.history.folder = o.options.operands.front();
+  } else if (o.options.historyShaped) {
+    Refuse(o, "--format, --since, --until and --device go with --faults");
     return o;
   }
   return o;

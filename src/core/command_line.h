@@ -11,11 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "faultlog/fault_history.h"
+
 namespace trv {
 
 // What the options ask of the run.
 struct CommandLineOptions {
   std::vector<std::string> operands;  // arguments that are not options
+  // --faults [FOLDER]: print the fault history and end; --format, --since,
+  // --until and --device shape it.
+  bool faults = false;
+  bool historyShaped = false;  // one of those four was given
+  FaultHistoryRequest history;
+  // --monitor-only: the console only watches.
+  bool monitorOnly = false;
 };
 
 struct CommandLineOutcome {
@@ -28,5 +37,9 @@ struct CommandLineOutcome {
 
 CommandLineOutcome ReadCommandLine(const std::vector<std::string>& args);
 const char* ProgramVersion();
+
+// Whether TRV_LK70_MONITOR_ONLY's value (nullptr when unset) asks for a
+// console that only watches: any value but empty, 0, no, false and off.
+bool MonitorOnlyAsked(const char* value);
 
 }  // namespace trv

@@ -22,8 +22,7 @@ std::string_view CommValueOf(std::string_view reply) { return LineFrom(AfterFirs
 
 }  // namespace
 
-void Replies::DecodeCommValue() {
-  const std::string_view reply = ReplyText();
+void Replies::DecodeCommValue(std::string_view reply) {
   const int field = CommFieldOfRequest();
   if (reply.find('?') != std::string_view::npos || field < 0) return;
   const std::string_view value = CommValueOf(reply);
@@ -31,8 +30,7 @@ void Replies::DecodeCommValue() {
   SetFieldText(c_.screens.CommUtil(CommDevice(), field), value);
 }
 
-void Replies::DecodeAddress() {
-  const std::string_view reply = ReplyText();
+void Replies::DecodeAddress(std::string_view reply) {
   if (reply.find('?') != std::string_view::npos) return;
   const std::string_view value = CommValueOf(reply);
   if (value.empty()) return;
@@ -41,8 +39,7 @@ void Replies::DecodeAddress() {
     CopyFieldText(c_.screens.Status(kSwitchUnit, kUnitAddressStatusField[device]), value);
 }
 
-void Replies::DecodeLockMode() {
-  const std::string_view reply = ReplyText();
+void Replies::DecodeLockMode(std::string_view reply) {
   if (reply.find('?') != std::string_view::npos) return;
   const std::string_view value = CommValueOf(reply);
   if (value.empty()) return;
@@ -63,8 +60,7 @@ void Replies::DecodeLockMode() {
   DeviceLocked[device] = shown.find('L') != std::string_view::npos;
 }
 
-void Replies::DecodeOptionalValue() {
-  const std::string_view reply = ReplyText();
+void Replies::DecodeOptionalValue(std::string_view reply) {
   const int field = CommFieldOfRequest();
   if (field < 0) return;
   Screens& screens = c_.screens;

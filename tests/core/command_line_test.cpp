@@ -69,5 +69,48 @@ TEST(CommandLine, AWrongArgumentGetsATwoLineHintAndStatusTwo) {
   }
 }
 
+TEST(CommandLine, FaultHistoryOptionsShapeTheRequest) {
+  CommandLineOutcome o = ReadCommandLine({"--faults"});
+  EXPECT_TRUE(o.run);
+  EXPECT_TRUE(o.options.faults);
+  EXPECT_EQ(o.options.history.folder, ".");
+  EXPECT_EQ(o.options.history.format, FaultHistoryFormat::kText);
+
+  o = ReadCommandLine({"--format=json", "--faults", "/srv/site", "--device", "b", "--since=1996-03-05"});
+  EXPECT_EQ(o.err, "");
+  EXPECT_TRUE(o.options.faults);
+  EXPECT_EQ(o.options.history.folder, "/srv/site");
+  EXPECT_EQ(o.options.history.format, FaultHistoryFormat::kJson);
+  EXPECT_EQ(o.options.history.device, "Unit B");
+  EXPECT_EQ(o.options.history.since, 19960305000000);
+  EXPECT_FALSE(o.options.history.until);
+
+  const struct {
+    std::vector<std::string> args;
+    const char* firstLine;
+  } refused[] = {
+      {{"--format=csv"}, "trv_lk70: --format, --since, --until and --device go with --faults\n"},
+      {{"--faults", "a", "b"}, "trv_lk70: --faults takes one folder, not 'b' as well\n"},
+      {{"--faults", "--format=xml"}, "trv_lk70: --format takes text, csv or json, not 'xml'\n"},
+      {{"--faults", "--until=yesterday"},
+       "trv_lk70: --until takes YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], not 'yesterday'\n"},
+      {{"--monitor-only", "here"}, "trv_lk70: unexpected argument 'here'\n"},
+  };
+  for (const auto& c : refused) {
+    o = ReadCommandLine(c.args);
+    EXPECT_FALSE(o.run) << c.args[0];
+    EXPECT_EQ(o.status, 2) << c.args[0];
+    EXPECT_EQ(o.err, std::string(c.firstLine) + kHint) << c.args[0];
+  }
+}
+
+TEST(CommandLine, MonitorOnlyByOptionOrEnvironment) {
+  EXPECT_TRUE(ReadCommandLine({"--monitor-only"}).options.monitorOnly);
+  EXPECT_FALSE(ReadCommandLine({}).options.monitorOnly);
+  for (const char* on : {"1", "yes", "true", "on", "Y"}) EXPECT_TRUE(MonitorOnlyAsked(on)) << on;
+  EXPECT_FALSE(MonitorOnlyAsked(nullptr));
+  for (const char* off : {"", "0", "no", "false", "OFF"}) EXPECT_FALSE(MonitorOnlyAsked(off)) << off;
+}
+
 }  // namespace
 }  // namespace trv

@@ -87,7 +87,7 @@ int NetworkSerial::OpenName(const std::string& name, int comPortIndex, std::size
   open_ = true;
   if (rfc2217_) {
     const int64_t until = clock_.MonotonicNs() + negotiationWaitNs;
-    while (Connected() && !telnet_.ComPortSettled() && WaitSocket(POLLIN, until)) ReadInput(true);
+    while (Connected() && !telnet_.LineConfirmed() && WaitSocket(POLLIN, until)) ReadInput(true);
   }
   if (!Connected()) {
     Close();
@@ -156,6 +156,7 @@ void NetworkSerial::OnConnected() {
   txQueue_.clear();
   txInFlight_ = false;
   wireEndNs_ = 0;
+  confirmDeadlineNs_ = clock_.MonotonicNs() + negotiationWaitNs;
   if (rfc2217_) {
     // The server opens its port with its own settings at every connection;
     // the console's go out again once it takes COM-PORT-OPTION.
@@ -165,7 +166,22 @@ void NetworkSerial::OnConnected() {
   FlushNetwork();
 }
 
+bool NetworkSerial::LineReady() const {
+  if (state_ != State::kConnected) return false;
+  return !rfc2217_ || telnet_.LineConfirmed() || clock_.MonotonicNs() >= confirmDeadlineNs_;
+}
+
+void NetworkSerial::CountReconnectionOnceReady() {
+  // The console polls again at once when told of a reconnection; a frame
+  // before the server has set its port would be dropped, and that device
+  // would wait a whole cycle.
+  if (!reconnectionPending_ || !LineReady()) return;
+  reconnectionPending_ = false;
+  ++reconnections_;
+}
+
 void NetworkSerial::Disconnect() {
+  reconnectionPending_ = false;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   netOut_.clear();
@@ -190,8 +206,8 @@ void NetworkSerial::TryReconnect(int64_t nowNs) {
     return;
   }
   if (state_ == State::kConnected) {
-    ++reconnections_;
     OnConnected();
+    reconnectionPending_ = true;
   }
 }
 
@@ -201,8 +217,8 @@ void NetworkSerial::CheckConnecting(int64_t nowNs) {
   if (connectEnded_) {
     connectEnded_ = false;
     if (FinishConnect() == kSerialOk) {
-      ++reconnections_;
       OnConnected();
+      reconnectionPending_ = true;
       return;
     }
   } else if (nowNs < connectDeadlineNs_) {
@@ -214,6 +230,7 @@ void NetworkSerial::CheckConnecting(int64_t nowNs) {
 
 void NetworkSerial::Close() {
   open_ = false;
+  reconnectionPending_ = false;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   state_ = State::kClosed;
@@ -312,8 +329,9 @@ void NetworkSerial::ReadInput(bool whateverPoll) {
 }
 
 void NetworkSerial::WriteBlock(const char* text, std::size_t length) {
-  // Without a connection the characters are lost, as on a line with nobody on it.
-  if (state_ != State::kConnected || text == nullptr || length == 0) return;
+  // Without a connection the characters are lost, as on a line with nobody
+  // on it; so are those for a server that has not yet set its port.
+  if (!LineReady() || text == nullptr || length == 0) return;
   txQueue_.append(text, length);
   WriteOutput();
 }
@@ -420,6 +438,7 @@ void NetworkSerial::Pump() {
   TryReconnect(now);
   CheckConnecting(now);
   ReadInput();
+  CountReconnectionOnceReady();
   WriteOutput();
   timers_.Advance(clock_.MonotonicNs());
   pumping_ = false;
@@ -437,6 +456,7 @@ void NetworkSerial::AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) {
   if (state_ == State::kWaiting) wakeNs = std::min(wakeNs, nextConnectNs_);
   if (state_ == State::kConnecting) wakeNs = std::min(wakeNs, connectDeadlineNs_);
   if (txInFlight_ && wireEndNs_ > now) wakeNs = std::min(wakeNs, wireEndNs_);
+  if (reconnectionPending_) wakeNs = std::min(wakeNs, std::max(confirmDeadlineNs_, now));
   if (fd_ < 0 || (state_ != State::kConnected && state_ != State::kConnecting)) return;
   short events = POLLOUT;
   if (state_ == State::kConnected) events = static_cast<short>(POLLIN | (netOut_.empty() ? 0 : POLLOUT));
