@@ -149,8 +149,9 @@ class Picocom:
 
 
 class Run:
-    def __init__(self, build, baud, screen, picocom=False, fault_records=0, term=None):
+    def __init__(self, build, baud, screen, picocom=False, fault_records=0, env=None, term=None):
         self.build = build
+        self.env = env or {}  # further environment of the console (a scenario's)
         self.term = term or ("tmux-256color" if e2elib._knows_terminal("tmux-256color") else "screen")
         self.screen = screen
         self.workdir = e2elib.make_workdir(f"bench-{baud}")
@@ -193,6 +194,7 @@ class Run:
         env = dict(os.environ, TERM=self.term, TRV_LK70_COM1=self.line_name())
         env.pop("TMUX", None)
         env.pop("TRV_LK70_AGENTX", None)  # the figures are those without SNMP publication
+        env.update(self.env)
         pid, master = pty.fork()
         if pid == 0:
             try:
@@ -308,6 +310,19 @@ class Run:
     def key(self, data):
         os.write(self.terminal, data)
 
+    def end_with_f7(self, timeout=10):
+        """F7, then relays until the console has ended; its exit status, or
+        None when it had not ended within the time."""
+        self.key(F7)
+        deadline = time.monotonic() + timeout
+        while self.pid and time.monotonic() < deadline:
+            self.pump(0.1)
+            done, wait_status = os.waitpid(self.pid, os.WNOHANG)
+            if done:
+                self.pid = 0
+                return os.waitstatus_to_exitcode(wait_status)
+        return None
+
 
 def main():
     parser = argparse.ArgumentParser()
@@ -323,7 +338,7 @@ def main():
     args = parser.parse_args()
     build = os.path.abspath(args.build)
 
-    run = Run(build, args.baud, args.screen, args.picocom, args.fault_records, args.term)
+    run = Run(build, args.baud, args.screen, args.picocom, args.fault_records, term=args.term)
     run.wait_output(b"Initial", 15)
     run.key(b"\r")
     run.wait_output(b"Strike", 15)
@@ -402,16 +417,7 @@ def main():
     peak = peak_rss_kb(run.pid)
     record, run.record = run.record, None
 
-    run.key(F7)
-    deadline = time.monotonic() + 10
-    status = None
-    while time.monotonic() < deadline:
-        run.pump(0.1)
-        done, wait_status = os.waitpid(run.pid, os.WNOHANG)
-        if done:
-            status = os.waitstatus_to_exitcode(wait_status)
-            run.pid = 0
-            break
+    status = run.end_with_f7()
 
     cycles = cycles1 - cycles0
     if record:

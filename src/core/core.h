@@ -14,11 +14,25 @@ namespace trv {
 struct Console;
 
 class Core {
+  uint8_t screenId_ = kStatusScreen;
+
  public:
   explicit Core(Console& console) : c_(console) {}
+  Core(const Core&) = delete;
+  Core& operator=(const Core&) = delete;
 
   // ---- Main loop state ----
-  uint8_t ScreenId = kStatusScreen;
+  // The screen shown; ChangeScreen is the one way to change it.
+  const uint8_t& ScreenId = screenId_;
+  // Every screen is entered here: the request still outstanding, if any,
+  // no longer serves what is shown (RequestAbandoned).
+  void ChangeScreen(int screenId);
+  // The outstanding request served a screen or a state that is gone (the
+  // operator changed screens, or began an entry, while it was out): its
+  // reply is dropped as a reply for a screen no longer shown is, and its
+  // time-out only frees the line. Either way no entry ends by it, and the
+  // next frame waits for it, so frames never overlap on the line.
+  bool RequestAbandoned = false;
   // The reply being received (core/reception.h).
   Reception reception;
   bool ReceiveNotified = false;
@@ -92,6 +106,9 @@ class Core {
   // written.
   void CheckDataFolder();
   void EndFieldEdit();
+  // Hands waiting keys to the key dispatcher; while a poll is outstanding
+  // only those that send nothing. Returns whether it took any.
+  bool TakeKeys();
   // Receive-notification callback.
   int OnReceive(int port, int ch);
   // Half-second time base: steps HalfSecondTicks at each crossing.

@@ -19,6 +19,10 @@ class Input {
 
   // ---- Key dispatcher ----
   void KeyDispatcher();
+  // Whether the key the dispatcher would read next must wait while a poll
+  // is outstanding (it sends, or it is not whole yet); a key that sends
+  // nothing, or that its screen ignores, is taken at once.
+  bool NextKeyWaitsForLine();
   // Monotonic time of the last key read.
   int64_t LastKeyNs = 0;
 
@@ -74,6 +78,15 @@ class Input {
 
  private:
   Console& c_;
+  // The program's own line settings as they were when the entry opened: a
+  // Parity step changes ParityIndex before anything is sent, and an entry
+  // given up (Esc, or left idle) must not leave the PC's line at a parity
+  // the equipment was never asked for.
+  struct LineSettingsBeforeEntry {
+    uint8_t parityIndex = 0;
+    uint8_t baudIndex = 0;
+    BoundedText<6> baudText;
+  } beforeEntry_;
 };
 
 }  // namespace trv

@@ -326,9 +326,9 @@ TEST_F(StartUpSequence, NoVideoModeEndsWithStatusOneAndSaysWhy) {
   Platform platform{rig.serial, screen, rig.keyboard, rig.clock, rig.dir.path()};
   Console console(platform);
   int status = -1;
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(console.core.StartUp(status));
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
   EXPECT_EQ(out,
             "failed setvideomode command\ncurrent video mode = 3\ncurrent video adapter = 0\n"

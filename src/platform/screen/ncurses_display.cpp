@@ -215,24 +215,31 @@ NcursesDisplay::~NcursesDisplay() {
   if (term_ != nullptr) delscreen(static_cast<SCREEN*>(term_));
 }
 
-bool NcursesDisplay::Usable() {
-  if (!isatty(inFd_) || !isatty(outFd_)) return false;
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return false;
-  int rows = 0, cols = 0;
-  if (!TerminalSize(outFd_, rows, cols)) return false;
-  return rows >= kTextRows && cols >= kTextColumns;
-}
+bool NcursesDisplay::Usable() { return WhyUnusable().empty(); }
 
 std::string NcursesDisplay::WhyUnusable() {
+  constexpr const char* kNeeds = "TRV_LK70 needs a terminal of at least 80 x 30 characters with cursor addressing";
+  const char* env = std::getenv("TERM");
+  const std::string term = env != nullptr ? env : "";
+  // A terminal type the console cannot draw on ends it before anything is
+  // asked or opened; running on regardless would poll the line blind, with
+  // nothing drawn and no key recognised.
+  if (term.empty()) return std::string(kNeeds) + "; TERM is not set.";
+  if (term == "dumb") return std::string(kNeeds) + "; the terminal type \"dumb\" has none.";
+  TerminalCapabilities caps;
+  if (!CapabilitiesOfTerminalType(term, caps))
+    return std::string(kNeeds) + "; the terminal type \"" + term + "\" (TERM) has no terminfo entry.";
+  if (!caps.cursorAddressing)
+    return std::string(kNeeds) + "; the terminal type \"" + term + "\" has no cursor addressing (cup).";
   int rows = 0, cols = 0;
   if (!isatty(inFd_) || !isatty(outFd_) || !TerminalSize(outFd_, rows, cols))
-    return "TRV_LK70 needs a terminal of at least 80 x 30 characters; it was not started in one.";
-  char line[128];
-  std::snprintf(line, sizeof line,
-                "TRV_LK70 needs a terminal of at least 80 x 30 characters; this one is %d x %d.", cols,
-                rows);
-  return line;
+    return std::string(kNeeds) + "; it was not started in one.";
+  if (rows < kTextRows || cols < kTextColumns) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%d x %d", cols, rows);
+    return std::string(kNeeds) + "; this one (\"" + term + "\") is " + size + ".";
+  }
+  return {};
 }
 
 void NcursesDisplay::Enter() {
