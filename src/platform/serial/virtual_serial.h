@@ -90,6 +90,9 @@ class VirtualSerial : public SerialService {
   bool unplugged = false;
   int reconnections = 0;
   int Reconnections() const override { return reconnections; }
+  // False stands for a port whose far end keeps its own line settings.
+  bool followsLineChanges = true;
+  bool FollowsLineChanges() const override { return followsLineChanges; }
 
  private:
   // Puts one byte through the receive path: callback, then the buffer.
