@@ -101,6 +101,9 @@ class VirtualSerial : public SerialService {
   // A two-wire line: every character sent comes back to the receiver.
   bool hearsOwnFrame = false;
   int Reconnections() const override { return reconnections; }
+  // False stands for a port whose far end keeps its own line settings.
+  bool followsLineChanges = true;
+  bool FollowsLineChanges() const override { return followsLineChanges; }
 
  private:
   // Puts one byte through the receive path: callback, then the buffer.
