@@ -52,6 +52,20 @@ def main():
     driver = os.path.join(build, "fault_log_driver")
     scratch = tempfile.mkdtemp(prefix="bench-faultlog-", dir=build)
     rows = []
+
+    # A folder of its own holding a log of count records; the one before
+    # goes, so that the big files are not all on the disk at once.
+    made = []
+
+    def log_of(count, name):
+        for old in made:
+            shutil.rmtree(old, ignore_errors=True)
+        folder = os.path.join(scratch, name)
+        os.mkdir(folder)
+        made.append(folder)
+        run(driver, "make", folder, count)
+        return folder
+
     try:
         for count, label in ((10, "10"), (100_000, "100,000"), (1_000_000, "1,000,000")):
             folder = os.path.join(scratch, str(count))
@@ -78,20 +92,13 @@ def main():
                      f"the save took {float(pause['save_seconds']) * 1000:.0f} ms, "
                      f"{pause['passes_during_save']} passes meanwhile"))
         shutil.rmtree(big, ignore_errors=True)
-        cap = os.path.join(scratch, "cap")
-        os.mkdir(cap)
-        run(driver, "make", cap, 2_000_000)
-        move = run(driver, "archive", cap)
+        move = run(driver, "archive", log_of(2_000_000, "cap"))
         for key, label in (("start_pass_ms", "starts"), ("end_pass_ms", "ends")):
             rows.append((f"Main-loop pass when the archive move {label} (log at its cap)",
                          f"{float(move[key]):.2f} ms", "< 5 ms",
                          f"longest pass of the move {float(move['longest_pass_ms']):.2f} ms, "
                          f"{move['records_before']} -> {move['records_after']} records"))
-        shutil.rmtree(cap, ignore_errors=True)
-        over = os.path.join(scratch, "over")
-        os.mkdir(over)
-        run(driver, "make", over, 3_400_000)
-        o = run(driver, "oversized", over)
+        o = run(driver, "oversized", log_of(3_400_000, "over"))
         peak_mb = int(o["peak_rss_kb"]) / 1024
         kept_mb = int(o["list_bytes"]) / 2**20
         rows.append(("Peak memory, a 3,400,000-record file (VmHWM)", f"{peak_mb:.1f} MB",
