@@ -120,7 +120,7 @@ std::size_t Faults::ReadFaultFile(int fd, bool archiving, bool& readFailed, std:
       break;
     }
     parser.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
-    if (!archiveFailure.empty()) return archived;
+    if (archiving && !archiveFailure.empty()) return archived;  // read again, keeping every record
   }
   lineEndOwed_ = parser.Finish();
   if (archive && archiveFailure.empty() && !archive->Finish(/*sync=*/false)) archiveFailure = archive->Failure();
