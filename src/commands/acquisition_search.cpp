@@ -81,7 +81,7 @@ void TakeFoundSettings(Console& c, int device, const SearchResult& found) {
 }
 
 void RedrawColumn(Console& c, int device) {
-  c.core.ScreenId = kCommUtilScreen;
+  c.core.ChangeScreen(kCommUtilScreen);
   c.screens.InvalidateScreenFields();
   c.screens.DrawCommOfDevice(device);
 }

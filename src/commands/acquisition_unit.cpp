@@ -110,7 +110,7 @@ void Commands::AcquireUnitThroughSwitch() {
       const bool unable = reply.find("Unable") != std::string_view::npos;
       if (!unable) TakeReportedSettings(c, unit);
       screens.CommUtil(unit, 3).value = "NO ";
-      core.ScreenId = kCommUtilScreen;
+      core.ChangeScreen(kCommUtilScreen);
       screens.InvalidateScreenFields();
       screens.DrawCommOfDevice(unit);
       // The marker is written after the column's redraw, which would

@@ -29,18 +29,19 @@ void UseDialogueDefaults(Settings& s) {
   s.DisplayType = 0;
 }
 
-// The PC's video modes could not be set: say why on the plain console.
+// The PC's video modes could not be set: say why on the plain console, on
+// standard error, where a service's journal keeps it.
 void ReportNoVideoMode(Screen& screen) {
   const VideoConfig config = screen.GetVideoConfig();
-  std::printf("failed setvideomode command\n");
-  std::printf("current video mode = %i", config.mode);
-  std::printf("\ncurrent video adapter = %i", config.adapter);
-  std::printf("\ncurrent video monitor = %i", config.monitor);
+  std::fprintf(stderr, "failed setvideomode command\n");
+  std::fprintf(stderr, "current video mode = %i", config.mode);
+  std::fprintf(stderr, "\ncurrent video adapter = %i", config.adapter);
+  std::fprintf(stderr, "\ncurrent video monitor = %i", config.monitor);
   std::string why;
   if (Display* display = screen.GetDisplay()) why = display->WhyUnusable();
   if (why.empty()) why = "The console needs a terminal of at least 80 columns by 30 rows.";
-  std::printf("\n%s\n", why.c_str());
-  std::fflush(stdout);
+  std::fprintf(stderr, "\n%s\n", why.c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -121,7 +122,12 @@ bool Core::StartUpSteps(int& exitStatus) {
   WriteKeepingPosition(screen, 6, 1, std::string(64, ' '));
   if (!keyboard.KeyWaiting()) {
     ReadSettings();
-    if (!s.SettingsLoaded) {
+    if (!SettingsReadProblem.empty()) {
+      // A file that is there but cannot be read was meant to hold this
+      // station's settings: guessing others would poll the wrong port or
+      // address with nothing to show for it.
+      RunSetupDialogue();
+    } else if (!s.SettingsLoaded) {
       // Nobody answered and nothing is stored: start with the settings an
       // operator gets by pressing Enter throughout, and say so.
       UseDialogueDefaults(s);

@@ -1,7 +1,9 @@
 // The switch unit's operating, maintenance and fault status.
+#include <array>
 #include <cstdio>
 
 #include "core/console.h"
+#include "link/baud_rates.h"
 
 namespace trv {
 
@@ -32,7 +34,11 @@ struct UnitAddress {
 constexpr UnitAddress kUnitAddresses[] = {{4, 3, kUnitA}, {5, 5, kUnitB}};
 
 // The units' serial settings as the switch unit reports them: one digit each.
-constexpr const char* kBaudTexts[] = {"9600 ", "4800 ", "2400 ", "1200 ", "600  ", "300  ", "19200"};
+constexpr std::array<const char*, kBaudRateCount> kBaudTexts = [] {
+  std::array<const char*, kBaudRateCount> texts{};
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = kBaudRates[i].fieldText;
+  return texts;
+}();
 constexpr const char* kParityTexts[] = {"EV", "OD", "NO"};
 struct SerialSettingDigit {
   uint8_t position;
@@ -63,8 +69,12 @@ constexpr IndicatorBits kSwitchIndicators[] = {
 
 }  // namespace
 
+// Payload characters the decoders read as hexadecimal digits.
+constexpr int kOperatingHexDigits = 10;
+constexpr int kMaintenanceHexDigits = 8;
+
 void Replies::DecodeSwitchOperatingStatus(std::string_view reply) {
-  if (!CommonStart(reply)) return;
+  if (!CommonStart(reply) || !HexPayload(kOperatingHexDigits)) return;
   Screens& screens = c_.screens;
 
   if (PayloadReadable(2)) {
@@ -96,7 +106,7 @@ void Replies::DecodeSwitchOperatingStatus(std::string_view reply) {
 }
 
 void Replies::DecodeSwitchMaintenanceStatus(std::string_view reply) {
-  if (!CommonStart(reply)) return;
+  if (!CommonStart(reply) || !HexPayload(kMaintenanceHexDigits)) return;
   for (const Voltage& voltage : kSwitchVoltages) {
     if (!PayloadReadable(voltage.position + 1)) continue;
     const unsigned tenths =

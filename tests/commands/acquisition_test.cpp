@@ -59,7 +59,7 @@ struct AcquireRig {
     rig.serial.SetPeer(&peer);
     rig.StartAsIfConfigured(redundant, 1, 0, parityIndex);
     Console& con = c();
-    con.core.ScreenId = kCommUtilScreen;
+    con.core.ChangeScreen(kCommUtilScreen);
     con.screens.ShowCommUtilScreen();
     con.core.EditActive = true;
   }
@@ -376,7 +376,7 @@ TEST(AcquisitionTest, UnitAnswerWithoutRateOrParityLeavesThoseFields) {
     rig.serial.SetPeer(&peer);
     rig.StartAsIfConfigured(true, 1, 0, 0);
     Console& c = *rig.console;
-    c.core.ScreenId = kCommUtilScreen;
+    c.core.ChangeScreen(kCommUtilScreen);
     c.core.EditActive = true;
     c.screens.SelectedDevice = kUnitB;
     c.commands.AcquireUnitThroughSwitch();
