@@ -156,3 +156,32 @@ TEST(TurnAround, ParityAcknowledgementAcrossTheSwitchIsTaken) {
 
 }  // namespace
 }  // namespace trv::testing
+
+namespace trv::testing {
+namespace {
+
+// Terminal mode's parity change: the answer that comes across the switch is
+// echoed as read, marked characters and all.
+TEST(TurnAround, TerminalModeEchoesTheParityAnswerAcrossTheSwitch) {
+  for (const LineKind& line : kLines) {
+    System sys(line);
+    Console& c = sys.c();
+    ASSERT_TRUE(sys.rig.RunUntil([&] { return !c.core.NoCommunication[kSwitchUnit]; }, 30.0)) << line.name;
+    sys.rig.keyboard.PressExtended(scan::F4, sys.rig.clock.MonotonicNs());
+    ASSERT_TRUE(sys.rig.RunUntil([&] { return c.core.ScreenId == kTerminalScreen && !c.core.KeyboardHeld; }, 10.0));
+    sys.rig.RunFor(1.0);
+    sys.peer.SetMode("S", ReplyMode::MidSwitch, 1);
+    sys.rig.keyboard.PressExtended(scan::AltP, sys.rig.clock.MonotonicNs());
+    sys.rig.keyboard.PressExtended(scan::Down, sys.rig.clock.MonotonicNs());
+    sys.rig.keyboard.Type("\r", sys.rig.clock.MonotonicNs());
+    sys.rig.RunFor(3.0);
+    ASSERT_EQ(sys.rig.serial.sent.back().bytes, "<1/PS_OD\r") << line.name;
+    bool echoed = false;
+    for (int row = 3; row <= 23; ++row) echoed = echoed || sys.rig.screen.RowText(row).find(">1/PS_OD") != std::string::npos;
+    EXPECT_TRUE(echoed) << line.name << ": the answer is shown";
+    EXPECT_EQ(c.settings.ParityIndex, 1) << line.name;
+  }
+}
+
+}  // namespace
+}  // namespace trv::testing
