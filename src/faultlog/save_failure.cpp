@@ -3,7 +3,9 @@
 // not end monitoring: the records stay in memory, the failure stays on the
 // screen, and every new record and the end of the program try again. Only
 // an end that still cannot save reports it (exit status 1).
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/console.h"
 #include "core/main_loop_text.h"
@@ -21,10 +23,29 @@ void Faults::NoteSaveFailure(const std::string& message) { SaveFailure = message
 
 void Faults::NoteSaveSuccess() { SaveFailure.clear(); }
 
+std::size_t Faults::UnsavedRecords() const {
+  const std::size_t durable = std::min(writer_.DurableMark(), addedTotal_);
+  return std::min(FaultLog.size(), addedTotal_ - durable);
+}
+
+std::string Faults::UnsavedRecordLines() const {
+  std::string lines;
+  for (std::size_t i = FaultLog.size() - UnsavedRecords(); i < FaultLog.size(); ++i) {
+    lines += FaultLog.LineAt(i);
+    lines += '\n';
+  }
+  return lines;
+}
+
 void Faults::ShowSaveFailure() {
   Screen& s = c_.screen();
   std::string notice;
-  if (SaveFailing()) {
+  const bool endRefused = EndRefusedNs >= 0 && c_.platform.clock.MonotonicNs() - EndRefusedNs <= kEndAnywayNs;
+  if (endRefused) {
+    const std::size_t reason = SaveFailure.rfind(": ");
+    notice = std::to_string(EndRefusedRecords) + " RECORDS NOT SAVED (" +
+             SaveFailure.substr(reason == std::string::npos ? 0 : reason + 2) + "); F7 within 5 s ends anyway";
+  } else if (SaveFailing()) {
     notice = "FAULT LOG NOT SAVED (kept, retried at each fault): ";
     // The reason without the path, which the end of the program reports.
     const std::size_t reason = SaveFailure.rfind(": ");
@@ -34,11 +55,16 @@ void Faults::ShowSaveFailure() {
     const std::string& why = c_.core.SettingsSaveFailure;
     const std::size_t reason = why.rfind(": ");
     notice += why.substr(reason == std::string::npos ? 0 : reason + 2);
+  } else if (!c_.terminal.MacroFileNotice.empty()) {
+    const std::string& why = c_.terminal.MacroFileFailure;
+    const std::size_t reason = why.rfind(": ");
+    notice = c_.terminal.MacroFileNotice + ": " + why.substr(reason == std::string::npos ? 0 : reason + 2);
   } else if (!saveNoticeShown_) {
     return;
   }
   notice.resize(kNoticeWidth, ' ');
-  const bool failing = SaveFailing() || !c_.core.SettingsSaveFailure.empty();
+  const bool failing = endRefused || SaveFailing() || !c_.core.SettingsSaveFailure.empty() ||
+                       !c_.terminal.MacroFileNotice.empty();
   if (s.TextAt(kNoticeRow, 1, kNoticeWidth) == notice &&
       (!failing || s.ColourAt(kNoticeRow, 1) == c_.colours.FaultColour))
     return;
