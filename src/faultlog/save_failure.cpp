@@ -17,6 +17,13 @@ namespace {
 constexpr int kNoticeRow = 30;  // the last row, free on every screen
 constexpr int kNoticeWidth = 79;
 
+// The system's reason at the end of a file message, without the path,
+// which the end of the program reports.
+std::string ReasonOf(const std::string& message) {
+  const std::size_t reason = message.rfind(": ");
+  return message.substr(reason == std::string::npos ? 0 : reason + 2);
+}
+
 }  // namespace
 
 void Faults::NoteSaveFailure(const std::string& message) { SaveFailure = message; }
@@ -42,23 +49,16 @@ void Faults::ShowSaveFailure() {
   std::string notice;
   const bool endRefused = EndRefusedNs >= 0 && c_.platform.clock.MonotonicNs() - EndRefusedNs <= kEndAnywayNs;
   if (endRefused) {
-    const std::size_t reason = SaveFailure.rfind(": ");
-    notice = std::to_string(EndRefusedRecords) + " RECORDS NOT SAVED (" +
-             SaveFailure.substr(reason == std::string::npos ? 0 : reason + 2) + "); F7 within 5 s ends anyway";
+    notice = std::to_string(EndRefusedRecords) + " RECORDS NOT SAVED (" + ReasonOf(SaveFailure) +
+             "); F7 within 5 s ends anyway";
   } else if (SaveFailing()) {
     notice = "FAULT LOG NOT SAVED (kept, retried at each fault): ";
-    // The reason without the path, which the end of the program reports.
-    const std::size_t reason = SaveFailure.rfind(": ");
-    notice += SaveFailure.substr(reason == std::string::npos ? 0 : reason + 2);
+    notice += ReasonOf(SaveFailure);
   } else if (!c_.core.SettingsSaveFailure.empty()) {
     notice = "SETTINGS NOT SAVED (trv_lk.ini has the old line): ";
-    const std::string& why = c_.core.SettingsSaveFailure;
-    const std::size_t reason = why.rfind(": ");
-    notice += why.substr(reason == std::string::npos ? 0 : reason + 2);
+    notice += ReasonOf(c_.core.SettingsSaveFailure);
   } else if (!c_.terminal.MacroFileNotice.empty()) {
-    const std::string& why = c_.terminal.MacroFileFailure;
-    const std::size_t reason = why.rfind(": ");
-    notice = c_.terminal.MacroFileNotice + ": " + why.substr(reason == std::string::npos ? 0 : reason + 2);
+    notice = c_.terminal.MacroFileNotice + ": " + ReasonOf(c_.terminal.MacroFileFailure);
   } else if (!saveNoticeShown_) {
     return;
   }
