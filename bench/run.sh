@@ -45,8 +45,14 @@ source bench/side_by_side.sh
 
 echo "bench: measuring for about $((LATENCY_SECONDS + 40)) s ..."
 python3 bench/console_bench.py "$BUILD" --baud 9600 --seconds "$SECONDS_PER_RUN" --picocom --screen-change \
-  >"$out/9600" 2>"$out/9600.err" &
+  --screen-changes --term tmux-256color >"$out/9600" 2>"$out/9600.err" &
 pids+=($!)
+# The terminal bytes on the other usual terminals (tmux-256color is the run above).
+for term in xterm-256color screen linux; do
+  python3 bench/console_bench.py "$BUILD" --baud 9600 --seconds "$SECONDS_PER_RUN" --screen-changes --term "$term" \
+    >"$out/term-$term" 2>"$out/term-$term.err" &
+  pids+=($!)
+done
 python3 bench/console_bench.py "$BUILD" --baud 19200 --seconds "$SECONDS_PER_RUN" >"$out/19200" 2>"$out/19200.err" &
 pids+=($!)
 python3 bench/console_bench.py "$BUILD" --baud 9600 --screen commutil --seconds "$LATENCY_SECONDS" \
@@ -172,6 +178,10 @@ echo
 python3 bench/fault_log_bench.py "$BUILD"
 echo
 python3 bench/kill_test.py "$BUILD" "$KILLS"
+
+# Terminal bytes against the fewest each terminal's terminfo entry allows,
+# steady polling and every change between the screens of F1 to F5.
+python3 bench/terminal_table.py "$out"
 
 # The line through a network serial server, next to the local one.
 echo

@@ -96,6 +96,9 @@ class Core {
   // is shown, retried at the end, and reported then (exit status 1).
   void StoreLineSettings();
   std::string SettingsSaveFailure;  // empty while trv_lk.ini is up to date
+  // What ReadSettings could not read in trv_lk.ini ("" when it was read or
+  // is missing): the set-up dialogue runs, even when nobody answered.
+  std::string SettingsReadProblem;
   // Reads one answer line with echo at the text position into CommandFrame.
   void ReadAnswerLine();
 

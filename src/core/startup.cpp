@@ -121,7 +121,12 @@ bool Core::StartUpSteps(int& exitStatus) {
   WriteKeepingPosition(screen, 6, 1, std::string(64, ' '));
   if (!keyboard.KeyWaiting()) {
     ReadSettings();
-    if (!s.SettingsLoaded) {
+    if (!SettingsReadProblem.empty()) {
+      // A file that is there but cannot be read was meant to hold this
+      // station's settings: guessing others would poll the wrong port or
+      // address with nothing to show for it.
+      RunSetupDialogue();
+    } else if (!s.SettingsLoaded) {
       // Nobody answered and nothing is stored: start with the settings an
       // operator gets by pressing Enter throughout, and say so.
       UseDialogueDefaults(s);

@@ -337,8 +337,9 @@ TEST_F(DisplayTerminalTest, AnUpdateSendsOnlyWhatTheChangedCellsNeed) {
   screen.SetTextPosition(7, 1);
   screen.Present();
   // The move to the cell, the letter in the colour still in force, the
-  // move back to where the cursor stands.
-  EXPECT_EQ(pty.Take(), "\x1b[5;6HO\x1b[7;1H");
+  // shortest move back to where the cursor stands (carriage return, two
+  // line feeds: the terminal's output adds no returns to them).
+  EXPECT_EQ(pty.Take(), "\x1b[5;6HO\r\n\n");
   // Leaving, the attributes go back to normal for the shell.
   screen.SetVideoMode(-1);
   EXPECT_NE(pty.Take().find("\x1b[m"), std::string::npos);
