@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/data_file.h"
 #include "faultlog/fault_list.h"
 
 namespace trv {
@@ -33,6 +34,9 @@ struct FaultFileOutcome {
   std::size_t records = 0; // records the file holds after the job (when ok)
   bool archiving = false;       // an archive-and-rewrite job
   bool archiveWritten = false;  // its records are in the archive file
+  // An archive job that could not write its records hands them back, to
+  // be tried again; one that could lets go of them on the writer's thread.
+  FaultList::Snapshot unarchived;
 };
 
 class FaultFileWriter {
@@ -53,6 +57,7 @@ class FaultFileWriter {
     std::filesystem::path file;
     long long failAfterBytes = -1;
     std::function<void()> stall;  // test hook: a slow disk
+    FileSync sync;                // test hook: in place of fsync()
   };
   // recordsAfter: the log's size once the job is done.
   void Append(const Target& target, std::string lines, std::size_t recordsAfter);

@@ -101,7 +101,12 @@ class Faults : public WaitSource {
   // Moves the oldest records to the archive file; the log's file is
   // rewritten without them once they are there.
   void ArchiveOldestRecords();
-  void HandleOutcome(const FaultFileOutcome& outcome);
+  void HandleOutcome(FaultFileOutcome& outcome);
+  // Reads the open file into the list. archiving: a list full to
+  // MaxFaultRecords sends its oldest records to the archive file as it
+  // goes (their number is returned); archiveFailure then says why the
+  // archive could not take them, and the reading stops there.
+  std::size_t ReadFaultFile(int fd, bool archiving, bool& readFailed, std::string& archiveFailure);
 
   Console& c_;
   bool saveNoticeShown_ = false;
@@ -113,10 +118,13 @@ class Faults : public WaitSource {
   // puts it there before anything else. The file itself is left as it was
   // until something is written.
   std::string lineEndOwed_;
-  // The records on their way to the archive: kept until the archive file
-  // has them, so that a failed archive is done again, never skipped.
+  // The records that must go to the archive before the log's file is
+  // written again. The archive job takes them over (the writer's thread
+  // then lets go of their memory, not the console's); a failed one hands
+  // them back, so that they are tried again, never skipped.
   FaultList::Snapshot archiveSnapshot_;
   bool archivePending_ = false;
+  bool archiveInFlight_ = false;
 };
 
 }  // namespace trv
