@@ -37,6 +37,7 @@ void Faults::AddFaultRecord() {
     return;  // the fault is not logged; the indicator still shows it
   }
   CurrentFault = FaultLog.size();
+  writer_.SetMark(++addedTotal_);
   c_.station.FaultRecorded(record, c_.poll.PollDevice, c_.replies.FaultFieldIndex);
   if (rewriteNeeded_) {
     SaveFaultLog();
