@@ -318,6 +318,24 @@ TEST_F(FaultFile, AFullLogMovesItsOldestRecordsToTheArchive) {
   EXPECT_EQ(ReadFile(full.dir.path() / "trv_lk.arc"), "");
 }
 
+// The archive is appended to the same way: a last line it holds without its
+// end (a crash in the middle of a move, an editor) is ended before the moved
+// records, never run on into the first of them.
+TEST_F(FaultFile, AnUnendedArchiveLineIsEndedBeforeTheMovedRecords) {
+  for (const std::string ending : {"", "\r"}) {
+    testing::Rig fresh;
+    Console& fc = *fresh.console;
+    const std::filesystem::path archive = fresh.dir.path() / "trv_lk.arc";
+    WriteFile(fresh.dir.path() / "trv_lk.flt", "a\t1\tQBX\tx\r\nb\t2\tQBX\tx\r\n");
+    WriteFile(archive, "0\t0\tQBX\told" + ending);
+    fc.faults.MaxFaultRecords = 2;
+    fc.faults.ArchivedAtOnce = 1;
+    fc.faults.LoadFaultLog();
+    RecordHpaOfUnitA(fc);
+    EXPECT_EQ(ReadFile(archive), "0\t0\tQBX\told\r\na\t1\tQBX\tx\r\n") << ending.size();
+  }
+}
+
 // A file larger than the log keeps (an older version's, or files joined by
 // hand) sends its oldest records to the archive while it is read, so the
 // list never holds more than its cap; the log's file is then written
