@@ -103,6 +103,7 @@ void FaultFileWriter::ArchiveAndRewrite(const Target& archive, FaultList::Snapsh
 }
 
 void FaultFileWriter::Submit(Job job) {
+  job.mark = mark_;
   if (!background_) {
     std::deque<Job> batch;
     batch.push_back(std::move(job));
@@ -178,10 +179,15 @@ void FaultFileWriter::DoBatch(std::deque<Job>& batch) {
   // Appends in a row to the same file go out together.
   std::string lines;
   std::size_t recordsAfter = 0;
+  std::size_t appendMark = 0;
   const Target* appendTarget = nullptr;
   auto flushAppends = [&] {
-    if (appendTarget != nullptr)
-      Report(DoAppend(*appendTarget, [&lines](const auto& write) { return write(lines); }, recordsAfter));
+    if (appendTarget != nullptr) {
+      FaultFileOutcome outcome =
+          DoAppend(*appendTarget, [&lines](const auto& write) { return write(lines); }, recordsAfter);
+      outcome.mark = appendMark;
+      Report(std::move(outcome));
+    }
     appendTarget = nullptr;
     lines.clear();
   };
@@ -215,11 +221,14 @@ void FaultFileWriter::DoBatch(std::deque<Job>& batch) {
       }
       FaultFileOutcome outcome = DoRewrite(job.target, job.snapshot);
       outcome.archiving = outcome.archiveWritten = job.archive;
+      outcome.mark = job.mark;
+      outcome.wholeFile = true;
       Report(std::move(outcome));
       continue;
     }
     lines += job.lines;
     recordsAfter = job.recordsAfter;
+    appendMark = job.mark;
     appendTarget = &job.target;
   }
   flushAppends();
@@ -227,6 +236,12 @@ void FaultFileWriter::DoBatch(std::deque<Job>& batch) {
 
 void FaultFileWriter::Report(FaultFileOutcome outcome) {
   if (outcome.ok) durable_.store(outcome.records, std::memory_order_release);
+  if (!outcome.ok) {
+    brokenSinceRewrite_ = true;
+  } else if (outcome.wholeFile || !brokenSinceRewrite_) {
+    brokenSinceRewrite_ = false;
+    durableMark_.store(outcome.mark, std::memory_order_release);
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   outcomes_.push_back(std::move(outcome));
   hasOutcomes_.store(true, std::memory_order_release);

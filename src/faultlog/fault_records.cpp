@@ -37,14 +37,12 @@ void Faults::AddFaultRecord() {
     return;  // the fault is not logged; the indicator still shows it
   }
   CurrentFault = FaultLog.size();
+  writer_.SetMark(++addedTotal_);
   c_.station.FaultRecorded(record, c_.poll.PollDevice, c_.replies.FaultFieldIndex);
   if (rewriteNeeded_) {
     SaveFaultLog();
   } else {
-    // A last line the file holds without its line end is ended first, so
-    // that its text stays a record of its own and the new one starts a line.
-    line = lineEndOwed_ + line + "\r\n";
-    lineEndOwed_.clear();
+    line += "\r\n";  // a last line the file holds without its end is ended first
     writer_.Append(FileTarget(), std::move(line), FaultLog.size());
     CheckSaves();
   }

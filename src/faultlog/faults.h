@@ -95,6 +95,19 @@ class Faults : public WaitSource {
   // lasts, also after a screen is drawn anew; called at every main loop pass.
   void ShowSaveFailure();
 
+  // ---- Records not on the disk ----
+  // Records of the list the file does not hold (after a failed save; all
+  // of them the newest). Exact once the writer is idle.
+  std::size_t UnsavedRecords() const;
+  // Those records in the file's own line format, one "\n"-ended line each,
+  // for a place that keeps them when the disk does not (standard error).
+  std::string UnsavedRecordLines() const;
+  // F7 found records not on the disk (at that monotonic time): row 30 says
+  // how many and why for the next 5 s, in which F7 ends anyway.
+  static constexpr int64_t kEndAnywayNs = 5'000'000'000;
+  int64_t EndRefusedNs = -1;
+  std::size_t EndRefusedRecords = 0;
+
  private:
   FaultFileWriter::Target FileTarget() const;
   FaultFileWriter::Target ArchiveTarget() const;
@@ -110,14 +123,13 @@ class Faults : public WaitSource {
 
   Console& c_;
   bool saveNoticeShown_ = false;
+  // Records added since the start; each job handed to the writer carries
+  // the count, so that the writer's durable mark tells what is on disk.
+  std::size_t addedTotal_ = 0;
   FaultFileWriter writer_;
   // Set by deletions, by a missing file and by a failed write: the next
   // save writes the file whole.
   bool rewriteNeeded_ = true;
-  // What the loaded file's last line lacks of its line end; the next write
-  // puts it there before anything else. The file itself is left as it was
-  // until something is written.
-  std::string lineEndOwed_;
   // The records that must go to the archive before the log's file is
   // written again. The archive job takes them over (the writer's thread
   // then lets go of their memory, not the console's); a failed one hands
