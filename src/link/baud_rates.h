@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace trv {
@@ -41,8 +42,10 @@ constexpr int BaudIndexOfSpeed(long speed) {
 
 // The field text of a speed the equipment runs at ("" for another).
 constexpr const char* BaudFieldTextOf(long speed) {
-  const BaudRate* rate = BaudRateOf(BaudIndexOfSpeed(speed));
-  return rate != nullptr ? rate->fieldText : "";
+  // By index, not by pointer: a compiler that instruments pointers
+  // (the sanitizer build) cannot compare them in a constant expression.
+  const int index = BaudIndexOfSpeed(speed);
+  return index >= 0 ? kBaudRates[static_cast<std::size_t>(index)].fieldText : "";
 }
 
 }  // namespace trv
