@@ -34,11 +34,13 @@ void Faults::ShowSaveFailure() {
     const std::string& why = c_.core.SettingsSaveFailure;
     const std::size_t reason = why.rfind(": ");
     notice += why.substr(reason == std::string::npos ? 0 : reason + 2);
+  } else if (!c_.station.MasterNotice.empty()) {
+    notice = c_.station.MasterNotice;
   } else if (!saveNoticeShown_) {
     return;
   }
   notice.resize(kNoticeWidth, ' ');
-  const bool failing = SaveFailing() || !c_.core.SettingsSaveFailure.empty();
+  const bool failing = SaveFailing() || !c_.core.SettingsSaveFailure.empty() || !c_.station.MasterNotice.empty();
   if (s.TextAt(kNoticeRow, 1, kNoticeWidth) == notice &&
       (!failing || s.ColourAt(kNoticeRow, 1) == c_.colours.FaultColour))
     return;
