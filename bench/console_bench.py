@@ -141,8 +141,9 @@ class Picocom:
 
 
 class Run:
-    def __init__(self, build, baud, screen, picocom=False, fault_records=0):
+    def __init__(self, build, baud, screen, picocom=False, fault_records=0, env=None):
         self.build = build
+        self.extra_env = env or {}
         self.screen = screen
         self.workdir = e2elib.make_workdir(f"bench-{baud}")
         e2elib.write_settings(self.workdir, redundant=True, address=1, baud=baud, parity="even")
@@ -185,6 +186,7 @@ class Run:
         env = dict(os.environ, TERM=term, TRV_LK70_COM1=self.line_name())
         env.pop("TMUX", None)
         env.pop("TRV_LK70_AGENTX", None)  # the figures are those without SNMP publication
+        env.update(self.extra_env)
         pid, master = pty.fork()
         if pid == 0:
             try:

@@ -97,7 +97,10 @@ void Station::AddToWait(std::vector<pollfd>&, int64_t& wakeNs) {
   ObserveCommunication();
   ObserveIndicators();
   if (!mailbox_) return;
+  const std::string notice = MasterNotice;
   ObserveMaster();
+  // Row 30 is drawn at the start of a pass: a changed notice wants one now.
+  if (MasterNotice != notice) wakeNs = std::min(wakeNs, c_.platform.clock.MonotonicNs() + 1);
   PublishSnapshot(wakeNs);
 }
 

@@ -13,8 +13,8 @@ import e2elib
 from e2elib import CheckFailed, log
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-# Our MIB and the minimal base modules it imports (Debian ships none).
-MIB_PATH = ":".join([os.path.join(SOURCE, "tests", "station", "base-mibs"), os.path.join(SOURCE, "mibs")])
+# Our MIB and the SMIv2 base modules it imports (Debian ships none).
+MIB_PATH = ":".join([os.path.join(SOURCE, "mibs", "base"), os.path.join(SOURCE, "mibs")])
 COMMUNITY = "trvtest"
 ROOT = ".1.3.6.1.4.1.32473.70"
 
