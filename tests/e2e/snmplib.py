@@ -143,6 +143,17 @@ class SnmpStation:
                                f"127.0.0.1:{self.port}", ROOT], env=self.env, capture_output=True, text=True,
                               errors="replace").stdout
 
+    def trap_blocks(self):
+        """snmptrapd's log, one text per notification (a header line and
+        its varbinds)."""
+        blocks = []
+        for line in self.traps().splitlines():
+            if line and not line[0].isspace() and line[:4].isdigit():
+                blocks.append(line)
+            elif blocks:
+                blocks[-1] += "\n" + line
+        return blocks
+
     def traps(self):
         try:
             with open(self.trap_log, errors="replace") as f:
