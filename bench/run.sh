@@ -12,7 +12,8 @@
 #
 # After the console's runs (so as not to disturb their CPU figures) come the
 # fault log's figures (bench/fault_log_bench.py) and its kill test
-# (bench/kill_test.py), each printing a table of its own.
+# (bench/kill_test.py), each printing a table of its own, and SNMP
+# publication (bench/snmp_bench.py).
 #
 # The runs are independent (each its own simulator, line and terminal) and
 # run side by side; they spend nearly all their time waiting, so they do
@@ -162,3 +163,8 @@ python3 bench/kill_test.py "$BUILD" "$KILLS"
 # The line through a network serial server, next to the local one.
 echo
 BUILD=$BUILD bash bench/network_latency.sh
+
+# SNMP publication: the master running and stopped (SIGSTOP), bulk walks of
+# the console's subtree next to snmpd's own table.
+echo
+python3 bench/snmp_bench.py "$BUILD"
