@@ -8,7 +8,8 @@
 # samples, default 150), BENCH_IDLE_SECONDS (idle_cpu.sh, default 30),
 # BENCH_FAULT_RECORDS (the large fault log of the start-up run, default
 # 1000000), BENCH_KILLS (kills per start of the fault log's kill test,
-# default 500).
+# default 500), BENCH_NOISE_SECONDS and BENCH_NOISE_RUNS (bench/noise_bench.cpp,
+# default 600 and 5).
 #
 # After the console's runs (so as not to disturb their CPU figures) come the
 # fault log's figures (bench/fault_log_bench.py) and its kill test
@@ -32,7 +33,7 @@ if ! command -v picocom >/dev/null; then
   echo "bench: picocom is missing (make bench installs it)" >&2
   exit 1
 fi
-for program in trv_lk70 lk70sim fault_log_driver; do
+for program in trv_lk70 lk70sim fault_log_driver noise_bench; do
   if [ ! -x "$BUILD/$program" ]; then
     echo "bench: $BUILD/$program is missing; run 'make build' first" >&2
     exit 1
@@ -163,6 +164,11 @@ python3 bench/kill_test.py "$BUILD" "$KILLS"
 # The line through a network serial server, next to the local one.
 echo
 BUILD=$BUILD bash bench/network_latency.sh
+
+# Line noise: false fault records, wrong values shown, and how soon a real
+# fault is recorded, at three byte error rates (virtual time, a few seconds).
+echo
+"$BUILD/noise_bench" "${BENCH_NOISE_SECONDS:-600}" "${BENCH_NOISE_RUNS:-5}"
 
 # SNMP publication: the master running and stopped (SIGSTOP), bulk walks of
 # the console's subtree next to snmpd's own table.

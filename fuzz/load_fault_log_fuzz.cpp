@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary contents of trv_lk.flt are read into the list and
 // written out again. Every record must fit its fields; the text written,
-// read again, must give the very same records; and how the file is cut into
-// blocks while reading must not matter.
+// read again, must give the very same records; how the file is cut into
+// blocks while reading must not matter; and ending an unended last line
+// must not change what it reads as.
 //
 // The first input byte chooses where the reading blocks end; the rest is
 // the file. Everything stays in memory: the loader reads the file through
@@ -45,13 +46,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FaultFileParser wholeParser(whole);
   wholeParser.Feed(file);
-  const bool cut = wholeParser.Finish();
-  Check(cut == (!file.empty() && file.back() != '\n'));
+  const std::string owed(wholeParser.Finish());
+  Check(owed.empty() == (file.empty() || file.back() == '\n'));
 
   FaultFileParser blockParser(inBlocks);
   for (std::size_t at = 0; at < file.size(); at += blockSize) blockParser.Feed(file.substr(at, blockSize));
-  Check(blockParser.Finish() == cut);
+  Check(blockParser.Finish() == owed);
   Check(SameRecords(whole, inBlocks));
+
+  // The line end an append puts first changes none of the records.
+  static FaultList ended;
+  ended.clear();
+  FaultFileParser endedParser(ended);
+  endedParser.Feed(file);
+  endedParser.Feed(owed);
+  Check(endedParser.Finish().empty());
+  Check(SameRecords(whole, ended));
 
   for (const FaultRecord& r : whole)
     Check(r.date.size() <= 8 && r.time.size() <= 8 && r.equipment.size() <= 7 && r.faultText.size() <= 33);
@@ -60,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AppendFileText(whole.TakeSnapshot(), 0, whole.size(), written);
   FaultFileParser againParser(again);
   againParser.Feed(written);
-  Check(!againParser.Finish());
+  Check(againParser.Finish().empty());
   Check(SameRecords(whole, again));
   return 0;
 }

@@ -44,7 +44,7 @@ mkdir -p "$OUT/obj"
 
 # The console's sources (not the program's main) and the simulator's library
 # sources, compiled once per change. Objects of deleted sources are dropped.
-mapfile -t SOURCES < <(cd "$ROOT" && find src sim -name '*.cpp' ! -path src/main.cpp ! -path sim/main.cpp ! -path 'src/station/agentx/*' 2>/dev/null | sort)
+mapfile -t SOURCES < <(cd "$ROOT" && find src sim -name '*.cpp' ! -path src/main.cpp ! -path 'sim/program/*' ! -path 'src/station/agentx/*' 2>/dev/null | sort)
 OBJECTS=()
 build_object() {
   local src="$1" obj="$2"

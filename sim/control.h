@@ -13,6 +13,18 @@
 
 namespace lk70sim {
 
+// One command line cut into words, with the time it runs at.
+struct CommandWords {
+  const std::string& line;
+  std::vector<std::string> words;
+  int64_t nowNs;
+
+  std::size_t size() const { return words.size(); }
+  const std::string& operator[](std::size_t i) const { return words[i]; }
+  // The text after the first n words, as typed (texts keep their spaces).
+  std::string RestAfter(std::size_t n) const;
+};
+
 class Controller {
  public:
   Controller(Model& model, LineEndpoint& line) : model_(model), line_(line) {}
@@ -20,7 +32,7 @@ class Controller {
   // Runs one command line; returns the answer text (lines ending in "\n";
   // errors begin with "error: ").
   std::string Execute(const std::string& commandLine, int64_t nowNs);
-  static const char* HelpText();
+  static std::string HelpText();
 
   // Demo activity, run from Tick once a second while enabled.
   bool drift = false;
@@ -39,13 +51,48 @@ class Controller {
   std::string Describe() const;
 
  private:
-  std::string Fault(const std::vector<std::string>& words);
-  std::string Set(const std::vector<std::string>& words, const std::string& rest);
-  std::string Option(const std::vector<std::string>& words);
-  std::string Mode(const std::vector<std::string>& words);
-  std::string Frames(const std::vector<std::string>& words) const;
-  void Drift();
-  void Flaky(int64_t nowNs);
+  // One row of the command table: what help shows and what runs. A row
+  // without a handler is a further form of the command above it, shown in
+  // help only; a row without help text is an alias help leaves out.
+  struct Command {
+    const char* name;
+    const char* arguments;
+    const char* help;  // lines separated by '\n'
+    std::string (Controller::*run)(const CommandWords&);
+  };
+  static const Command kCommands[];
+
+  // The equipment's state (control_equipment.cpp).
+  std::string Fault(const CommandWords& w);
+  std::string Clear(const CommandWords& w);
+  std::string Set(const CommandWords& w);
+  std::string Address(const CommandWords& w);
+  std::string Option(const CommandWords& w);
+  std::string Mode(const CommandWords& w);
+
+  // How replies are formed and what goes on the line (control_reply_forms.cpp).
+  std::string Garbage(const CommandWords& w);
+  std::string Inject(const CommandWords& w);
+  std::string Number(const CommandWords& w);  // turnaround, overlong, late, junk
+  std::string Split(const CommandWords& w);
+  std::string FaultBytesStyle(const CommandWords& w);
+  std::string LockTexts(const CommandWords& w);
+  std::string ParityMismatch(const CommandWords& w);
+
+  // What the simulator shows and its program (control_program.cpp).
+  std::string Help(const CommandWords& w);
+  std::string Show(const CommandWords& w);
+  std::string Frames(const CommandWords& w);
+  std::string Log(const CommandWords& w);
+  std::string Port(const CommandWords& w);
+  std::string Quit(const CommandWords& w);
+
+  // Demo activity (demo_activity.cpp).
+  std::string Drift(const CommandWords& w);
+  std::string Flaky(const CommandWords& w);
+  std::string Switch(bool& flag, const CommandWords& w);
+  void DriftStep();
+  void FlakyStep(int64_t nowNs);
 
   Model& model_;
   LineEndpoint& line_;
@@ -55,9 +102,8 @@ class Controller {
   int64_t nextFlakyNs_ = 0;
 };
 
-// Decodes "\r", "\n", "\t", "\\" and "\xNN" in a control argument.
-std::string Unescape(const std::string& text);
-// Shows a frame or reply with its control characters escaped.
-std::string Escape(const std::string& bytes);
+// Answers shared by the commands.
+inline std::string ControlError(const std::string& text) { return "error: " + text + "\n"; }
+inline constexpr const char* kControlOk = "ok\n";
 
 }  // namespace lk70sim

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "control.h"
+#include "escapes.h"
 
 namespace lk70sim {
 

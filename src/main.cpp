@@ -1,5 +1,5 @@
-// TRV_LK70: the program's entry. It runs without arguments; --help and
-// --version answer and end.
+// TRV_LK70: the program's entry. Its command line is read by
+// core/command_line: --help and --version answer and end.
 //
 // It puts the console on the machine's own services: the clock, the serial
 // line (a local device or a network serial server, chosen at open from the
@@ -32,6 +32,16 @@ int main(int argc, char** argv) {
     std::fputs(cl.err.c_str(), stderr);
     return cl.status;
   }
+  if (cl.options.faults) {
+    const trv::FaultHistoryOutcome history = trv::PrintFaultHistory(cl.options.history);
+    std::fputs(history.out.c_str(), stdout);
+    std::fputs(history.err.c_str(), stderr);
+    if (std::fflush(stdout) != 0 && history.status == 0) {
+      std::perror("trv_lk70: standard output");
+      return 1;
+    }
+    return history.status;
+  }
   trv::SystemClock clock;
   trv::SerialLine serial(clock);
   trv::NcursesDisplay display;
@@ -51,6 +61,8 @@ int main(int argc, char** argv) {
       systemLog->Write(trv::LogLevel::Warning, "TRV_LK70_SYSLOG_FACILITY names no facility; LOCAL0 is used");
   }
   trv::Console console(platform);
+  console.input.MonitorOnly =
+      cl.options.monitorOnly || trv::MonitorOnlyAsked(std::getenv("TRV_LK70_MONITOR_ONLY"));
   console.station.Start(std::getenv("TRV_LK70_AGENTX"));
   try {
     const int status = console.core.Main();

@@ -44,12 +44,7 @@ void Blinker::Blink() {
   WriteAtMarker(c_, device_, (ticks & 1) != 0 ? "WORKING" : "       ");
 }
 
-void ResetReply(Console& c) {
-  c.core.ResponseBuffer.Clear();
-  c.core.ResponseWritePos = 0;
-  c.core.ReplyComplete = false;
-  c.core.DiscardingToReplyEnd = false;
-}
+void ResetReply(Console& c) { c.core.reception.Reset(); }
 
 Outcome Exchange(Console& c, Blinker& blinker, uint32_t ticks, bool endOnKey) {
   Core& core = c.core;
@@ -66,11 +61,11 @@ Outcome Exchange(Console& c, Blinker& blinker, uint32_t ticks, bool endOnKey) {
   for (;;) {
     serial.Pump();
     if (core.ReceiveNotified) {
-      core.CollectReceived();
+      core.reception.Collect(serial);
       core.ReceiveNotified = false;
     }
     blinker.Blink();
-    if (core.ReplyComplete) {
+    if (core.reception.Complete()) {
       outcome = Outcome::Reply;
       break;
     }

@@ -49,13 +49,13 @@ class Blinker {
 enum class Outcome { Reply, TimedOut, Key };
 
 // Sends CommandFrame with the line turn-around and the reply timer on
-// ticks, starting from an empty ResponseBuffer, then collects received
+// ticks, starting from an empty reception, then collects received
 // characters and blinks, blocking between events, until the reply is
 // complete or the timer has run out (or, with endOnKey, a key is waiting).
 // The timer is stopped before returning.
 Outcome Exchange(Console& c, Blinker& blinker, uint32_t ticks, bool endOnKey);
 
-// Empties ResponseBuffer; ReplyComplete cleared.
+// Forgets the reply received.
 void ResetReply(Console& c);
 
 }  // namespace acquisition

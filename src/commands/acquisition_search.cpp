@@ -42,7 +42,7 @@ SearchResult Search(Console& c, std::string_view query, bool rejectU, Blinker& b
         BuildQuery(c, query);
         const Outcome outcome = Exchange(c, blinker, AttemptTicksOf(rate), false);
         const bool keyWaiting = c.platform.keyboard.KeyWaiting();
-        if (outcome == Outcome::Reply && rejectU && core.ResponseBuffer.Contains('U')) {
+        if (outcome == Outcome::Reply && rejectU && core.reception.Text().find('U') != std::string_view::npos) {
           // A unit's answer, not the switch unit's.
           ResetReply(c);
         } else if (outcome == Outcome::Reply) {
@@ -57,10 +57,10 @@ SearchResult Search(Console& c, std::string_view query, bool rejectU, Blinker& b
 
 // The parity of the device that answered: only an answer holding "?" tells.
 void InferParity(Console& c, int device, int rate) {
-  const auto& reply = c.core.ResponseBuffer;
-  if (!reply.Contains('?')) return;  // even parity, as searched
-  const std::size_t blank = reply.Find(" ");
-  const bool odd = blank == std::string_view::npos || reply[blank + 1] != ' ';
+  const std::string_view reply = c.core.reception.Text();
+  if (reply.find('?') == std::string_view::npos) return;  // even parity, as searched
+  const std::size_t blank = reply.find(' ');
+  const bool odd = blank == std::string_view::npos || blank + 1 >= reply.size() || reply[blank + 1] != ' ';
   const int parityIndex = odd ? 1 : 2;
   SetLineFor(c, SpeedOf(rate), parityIndex);
   c.serial().SetParity(ParityCodeOf(parityIndex));
@@ -76,6 +76,7 @@ void TakeFoundSettings(Console& c, int device, const SearchResult& found) {
   InferParity(c, device, found.rate);
   screens.CommUtil(device, 0).value = c.commands.ScanAddressText;
   c.settings.UserAddress = static_cast<int16_t>(found.address);
+  c.settings.LinkAddress = c.settings.UserAddress;  // both searches look for the PC's device
   c.core.StoreLineSettings();
 }
 
@@ -92,8 +93,7 @@ void SwitchStatusExchange(Console& c, int rate, Blinker& blinker) {
   if (Exchange(c, blinker, AttemptTicksOf(rate), false) != Outcome::Reply) return;
   Screens& screens = c.screens;
   Screen& screen = c.screen();
-  c.link.CommandFrame = c.core.ResponseBuffer;
-  c.replies.DecodeSwitchOperatingStatus();
+  c.replies.DecodeSwitchOperatingStatus(c.core.reception.Text());
   screen.SetTextColour(c.colours.EditableColour);
   for (const auto& [unit, column] : {std::pair{kUnitA, 44}, std::pair{kUnitB, 71}}) {
     screen.SetTextPosition(6, column);

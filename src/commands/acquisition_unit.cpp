@@ -29,7 +29,7 @@ bool ValueAfter(std::string_view reply, std::size_t from, std::string_view& valu
 // A value the answer does not carry leaves its field as it was.
 void TakeReportedSettings(Console& c, int unit) {
   Screens& screens = c.screens;
-  const std::string_view reply = c.core.ResponseBuffer.view();
+  const std::string_view reply = c.core.reception.Text();
   std::string_view value;
   if (ValueAfter(reply, 0, value)) {
     screens.CommUtil(unit, 0).value = value;
@@ -97,11 +97,11 @@ void Commands::AcquireUnitThroughSwitch() {
       std::max(AttemptTicksOf(c.settings.BaudIndex), c.link.ReplyTimeoutFor(1, c.settings.BaudIndex));
   const Outcome outcome = Exchange(c, blinker, ticks, true);
   const bool keyWaiting = c.platform.keyboard.KeyWaiting();
-  core.ResponseWritePos = 0;
 
   if (outcome == Outcome::Reply) {
-    if (!core.ResponseBuffer.Contains('?')) {
-      const bool unable = core.ResponseBuffer.Contains("Unable");
+    const std::string_view reply = core.reception.Text();
+    if (reply.find('?') == std::string_view::npos) {
+      const bool unable = reply.find("Unable") != std::string_view::npos;
       if (!unable) TakeReportedSettings(c, unit);
       screens.CommUtil(unit, 3).value = "NO ";
       core.ScreenId = kCommUtilScreen;

@@ -23,13 +23,13 @@ std::filesystem::path FolderOf(const std::filesystem::path& target) {
   return dir.empty() ? std::filesystem::path(".") : dir;
 }
 
-// trv_lk.xxx. and six letters or digits, as mkstemp makes them, so that the
-// start-up clean-up finds them whichever way they were made.
+// Six letters or digits, as mkstemp picks them, so that the start-up
+// clean-up finds them whichever way they were made.
 std::string TemporaryNameFor(const std::filesystem::path& target) {
   static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device seed;
   std::minstd_rand pick(seed());
-  std::string name = target.string() + ".";
+  std::string name = TemporaryNameStem(target);
   for (int i = 0; i < 6; ++i) name += kChars[pick() % (sizeof kChars - 1)];
   return name;
 }
@@ -56,7 +56,7 @@ bool AtomicFile::Open() {
   fd_ = open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   unnamed_ = fd_ >= 0;
   if (!unnamed_) {
-    std::string templ = target_.string() + ".XXXXXX";
+    std::string templ = TemporaryNameStem(target_) + "XXXXXX";
     fd_ = mkostemp(templ.data(), O_CLOEXEC);
     if (fd_ < 0) return false;
     tempPath_ = templ;

@@ -3,7 +3,7 @@
 // same folder, which is flushed to the disk and then renamed over the old one.
 //
 // The temporary file has no name while it is written (O_TMPFILE), so a kill
-// in the middle leaves nothing behind; it gets one (trv_lk.xxx.XXXXXX) only
+// in the middle leaves nothing behind; it gets one (TemporaryNameStem) only
 // for the moment between being complete and being renamed. Where the file
 // system cannot make unnamed files, a named one is used from the start.
 // A data file that is a symbolic link or not a regular file is never

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/bounded_text.h"
+#include "core/reception.h"
 #include "core/settings.h"
 
 namespace trv {
@@ -18,17 +19,8 @@ class Core {
 
   // ---- Main loop state ----
   uint8_t ScreenId = kStatusScreen;
-  BoundedText<176> ResponseBuffer;  // characters received since the last reset, up to "]"
-  std::size_t ResponseWritePos = 0;
-  bool ReplyComplete = false;
-  // A reply outgrew ResponseBuffer: the rest of it, up to its "]", is
-  // dropped, so no decoder ever sees a cut reply. The next frame sent ends
-  // the discard in any case, so one burst of junk costs at most the request
-  // it came with.
-  bool DiscardingToReplyEnd = false;
-  // A character of the reply being collected arrived with a parity or
-  // framing error: the reply cannot be trusted and answers nothing.
-  bool ReplySpoiled = false;
+  // The reply being received (core/reception.h).
+  Reception reception;
   bool ReceiveNotified = false;
   int8_t HalfSecondTicks = 0;  // wraps from 127 to -128
   uint8_t HalfSecondPhase = 0;
@@ -107,13 +99,8 @@ class Core {
   // After HalfSecondTicks and HalfSecondPhase are set anew: crossings
   // before now are not counted.
   void SyncTimeBase();
-  // Drains the serial service's received characters into ResponseBuffer.
-  void CollectReceived();
-  // Forgets whatever was collected: nothing received so far can answer the
-  // frame about to be sent.
-  void ResetReception();
-  // Whether the complete reply in ResponseBuffer answers the request out
-  // (replies/reply_head.h); passes over noise before the reply's ">".
+  // Whether the complete reply received answers the request out
+  // (replies/reply_head.h); drops noise and echo before the reply's head.
   bool ReplyAnswersRequest();
   // The port came back after its device had gone: the frame lost on the
   // dead line is given up and the device's turn starts again at once.

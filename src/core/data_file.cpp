@@ -15,8 +15,12 @@ namespace trv {
 
 namespace {
 
-constexpr const char* kDataFileNames[] = {"trv_lk.flt", "trv_lk.key", "trv_lk.ini"};
-// mkstemp's suffix: a dot and six letters or digits.
+constexpr std::string_view kTemporaryPrefix = ".trv_lk70-tmp.";
+// What a temporary file may stand for: the files the console replaces
+// whole, and the probe of the start-up check.
+constexpr std::string_view kTemporaryFor[] = {"trv_lk.flt", "trv_lk.key", "trv_lk.ini", "trv_lk.arc",
+                                              "write-check"};
+// mkstemp's suffix: six letters or digits.
 constexpr std::size_t kTempSuffixLength = 6;
 
 std::string FileNameOf(const std::filesystem::path& path) { return path.filename().string(); }
@@ -25,12 +29,18 @@ std::string SymlinkMessage(const std::filesystem::path& path) {
   return FileNameOf(path) + " is a symbolic link; it is neither read nor replaced";
 }
 
-bool IsTemporaryNameOf(std::string_view entry, std::string_view dataName) {
-  if (entry.size() != dataName.size() + 1 + kTempSuffixLength) return false;
-  if (entry.substr(0, dataName.size()) != dataName || entry[dataName.size()] != '.') return false;
-  for (char ch : entry.substr(dataName.size() + 1))
-    if (!std::isalnum(static_cast<unsigned char>(ch))) return false;
-  return true;
+bool IsOwnTemporaryName(std::string_view entry) {
+  if (entry.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix) return false;
+  entry.remove_prefix(kTemporaryPrefix.size());
+  for (std::string_view stem : kTemporaryFor) {
+    if (entry.size() != stem.size() + 1 + kTempSuffixLength) continue;
+    if (entry.substr(0, stem.size()) != stem || entry[stem.size()] != '.') continue;
+    bool suffix = true;
+    for (char ch : entry.substr(stem.size() + 1))
+      suffix = suffix && std::isalnum(static_cast<unsigned char>(ch));
+    if (suffix) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -110,19 +120,21 @@ mode_t NewDataFileMode() {
   return 0666 & ~mask;
 }
 
+std::string TemporaryNameStem(const std::filesystem::path& target) {
+  return (target.parent_path() / (std::string(kTemporaryPrefix) + target.filename().string() + ".")).string();
+}
+
 int RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder) {
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return 0;
   int removed = 0;
   while (dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
-    for (const char* dataName : kDataFileNames) {
-      if (!IsTemporaryNameOf(name, dataName)) continue;
-      // Only files: never a folder or whatever a link points to.
-      struct stat st{};
-      const std::filesystem::path path = folder / std::string(name);
-      if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(path.c_str()) == 0) ++removed;
-    }
+    if (!IsOwnTemporaryName(name)) continue;
+    // Only files: never a folder or whatever a link points to.
+    struct stat st{};
+    const std::filesystem::path path = folder / std::string(name);
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(path.c_str()) == 0) ++removed;
   }
   closedir(dir);
   return removed;

@@ -38,8 +38,16 @@ std::string NotRegularFileMessage(const std::filesystem::path& path, mode_t mode
 // The mode a newly created data file gets: 0666 less the process's umask.
 mode_t NewDataFileMode();
 
-// Removes the temporary files (trv_lk.flt.XXXXXX, trv_lk.key.XXXXXX,
-// trv_lk.ini.XXXXXX) that a save killed half-way left in the folder.
+// The console's own temporary files are hidden and carry its name, so that
+// nothing an operator keeps beside the data files (trv_lk.flt.backup,
+// trv_lk.ini.old123) can ever be taken for one: ".trv_lk70-tmp.", the name
+// of the file being replaced (or "write-check"), "." and six letters or
+// digits. This is the stem up to the last "."; mkstemp's XXXXXX or six
+// chosen characters complete it.
+std::string TemporaryNameStem(const std::filesystem::path& target);
+
+// Removes the temporary files of the console's own naming that a save or
+// the start-up check killed half-way left in the folder, and nothing else.
 // Returns how many were removed.
 int RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder);
 

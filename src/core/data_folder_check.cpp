@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/data_file.h"
 #include "core/fatal_error.h"
 
 namespace trv {
@@ -20,7 +21,7 @@ void Core::CheckDataFolder() {
   // A real file, as the saves make them: access() alone would miss a
   // read-only mount seen through a writable-looking folder or a full disk
   // without a single free inode.
-  std::string probe = (dir / ".trv_lk70-write-check-XXXXXX").string();
+  std::string probe = TemporaryNameStem(dir / "write-check") + "XXXXXX";
   const int fd = mkstemp(probe.data());
   if (fd >= 0) {
     ::close(fd);

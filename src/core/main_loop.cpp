@@ -49,10 +49,7 @@ void Core::PrepareMainLoop() {
   // The operator sees the status screen now, not after the fault log has
   // been read and the start of the next second has come.
   c_.screen().Present();
-  ResponseBuffer.Clear();
-  ResponseWritePos = 0;
-  ReplyComplete = false;
-  DiscardingToReplyEnd = false;
+  reception.Reset();
   c_.poll.InitPollState();
   // The loop starts at the start of a second. A long log must not make the
   // console miss the one it was waiting for and wait a whole second more:
@@ -70,6 +67,11 @@ void Core::PrepareMainLoop() {
   SyncTimeBase();
   CursorPhase = 0;
   std::fflush(nullptr);
+}
+
+int Core::OnReceive(int /*port*/, int /*ch*/) {
+  ReceiveNotified = true;
+  return 0;  // let the service store the character
 }
 
 void Core::RunMainLoop() {
@@ -101,7 +103,7 @@ bool Core::MainLoopPass() {
     if (ScreenId == kTerminalScreen || (ScreenId == kCommUtilScreen && c_.screens.SelectedField == 2 &&
                                         FacesPcLine(c_, c_.screens.SelectedDevice)))
       ApplyLineSettings(c_);
-    CollectReceived();
+    reception.Collect(serial);
     ReceiveNotified = false;
     // Not a reason for another pass: the rest of this one hands a complete
     // reply on, and a partial one waits for the next byte.
@@ -120,11 +122,11 @@ bool Core::MainLoopPass() {
     }
     c_.platform.keysMayBeWaiting = false;  // until the next wait says otherwise
   }
-  if (ReplyComplete) {
+  if (reception.Complete()) {
     if (!ReplyAnswersRequest()) {
       // No answer: the request, if any, goes on waiting and times out as
-      // usual when nothing better comes.
-      ResetReception();
+      // usual when nothing better comes. The frame's echo is over by now.
+      reception.Reset();
       return true;
     }
     link.StopReplyTimer();
@@ -132,18 +134,15 @@ bool Core::MainLoopPass() {
     // (a loop running late) no longer counts.
     link.ReplyTimedOut = false;
     if (ScreenId == ReplyScreenId) {
-      c_.replies.DispatchReply();
+      c_.replies.DispatchReply(reception.Text());
     } else {
       // The screen that asked is gone: the reply is dropped, the request
       // counts as answered. A terminal-mode speed or parity change still
       // takes effect: the equipment has already moved to it.
-      if (ReplyScreenId == kTerminalScreen) c_.replies.RetuneFromTerminalReply();
-      ResponseBuffer.Clear();
-      ResponseWritePos = 0;
+      if (ReplyScreenId == kTerminalScreen) c_.replies.RetuneFromTerminalReply(reception.Text());
       KeyboardHeld = false;
     }
-    ReplyComplete = false;
-    ReplySpoiled = false;
+    reception.Reset();
     EndFieldEdit();
     link.RequestOutstanding = false;
     return true;

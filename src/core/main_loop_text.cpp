@@ -14,4 +14,14 @@ void WriteKeepingPosition(Screen& screen, int row, int column, std::string_view 
   screen.SetTextPosition(saved.row, saved.column);
 }
 
+void WriteOutsideTextWindow(Screen& screen, int row, int column, std::string_view text, int colour) {
+  const TextWindow window = screen.GetTextWindow();
+  const TextPosition position = screen.GetTextPosition();
+  const int current = screen.GetTextColour();
+  screen.SetTextWindow(1, 1, kTextRows, kTextColumns);
+  WriteKeepingPosition(screen, row, column, text, colour, current);
+  screen.SetTextWindow(window.top, window.left, window.bottom, window.right);
+  screen.SetTextPosition(position.row, position.column);
+}
+
 }  // namespace trv

@@ -15,4 +15,9 @@ class Screen;
 void WriteKeepingPosition(Screen& screen, int row, int column, std::string_view text,
                           int colour = -1, int afterColour = -1);
 
+// The same for a place outside the screen's text window (row 30, below
+// every screen's keys): the window, the position and the colour are as
+// before afterwards.
+void WriteOutsideTextWindow(Screen& screen, int row, int column, std::string_view text, int colour);
+
 }  // namespace trv

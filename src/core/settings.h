@@ -9,7 +9,11 @@ namespace trv {
 
 struct Settings {
   uint8_t Redundant = 0;        // 1 = QBX-316 with units A and B, else a single MXU-740
-  int16_t UserAddress = 0;      // device address as entered
+  int16_t UserAddress = 0;      // device address as entered, then as last acknowledged (any device)
+  // The address of the device the PC's line reaches (the switch unit, or
+  // the single terminal): what trv_lk.ini keeps, so that the next start
+  // finds the equipment whichever device's address was changed last.
+  int16_t LinkAddress = 0;
   int16_t ComPortIndex = 0;     // 0..3 = COM1..COM4
   uint8_t BaudIndex = 0;        // 0 9600, 1 4800, 2 2400, 3 1200, 4 600, 5 300, 6 19200
   BoundedText<6> BaudText;      // the speed of BaudIndex in decimal

@@ -92,6 +92,7 @@ void Core::ReadSettings() {
   s.Redundant = line[0].Contains(" = 1") ? 1 : 0;
   // Without "=" the line holds no value: the setting keeps the one it has.
   if (auto address = ValueAfterEquals(line[1])) s.UserAddress = static_cast<int16_t>(*address);
+  s.LinkAddress = s.UserAddress;
   if (line[2].Contains(" = 1"))
     s.ComPortIndex = 1;
   else if (line[2].Contains(" = 2"))
@@ -137,6 +138,7 @@ void Core::RunSetupDialogue() {
   }
   ReadAnswerLine();
   s.UserAddress = static_cast<int16_t>(answer.empty() ? 1 : AnswerNumber(answer.view()));
+  s.LinkAddress = s.UserAddress;
 
   screens.WriteAt(9, 1, "Enter Communication Port to be used (COM1,COM2,COM3,COM4):? ");
   ReadAnswerLine();
@@ -209,7 +211,7 @@ bool Core::SaveSettingsFile(std::string& why) {
   text.Format(
       "redundant_flag = %i\r\nuser_addr = %i\r\ncom_port = %i\r\nuser_br = %i\r\n"
       "user_ps = %i\r\ndisplay_type = %i\r\n",
-      s.Redundant, s.UserAddress, s.ComPortIndex, s.BaudIndex, s.ParityIndex, s.DisplayType);
+      s.Redundant, s.LinkAddress, s.ComPortIndex, s.BaudIndex, s.ParityIndex, s.DisplayType);
   const bool written = file.Write(text.view());
   if (!written || !file.Commit()) return failed("Cannot close TRV_LK70.INI");
   why.clear();

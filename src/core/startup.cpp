@@ -20,6 +20,7 @@ constexpr int64_t kDefaultsNoticeNs = 3'000'000'000;
 void UseDialogueDefaults(Settings& s) {
   s.Redundant = 1;
   s.UserAddress = 1;
+  s.LinkAddress = 1;
   s.ComPortIndex = 0;
   s.BaudIndex = 0;
   s.BaudText = BaudTextOf(0);
@@ -70,8 +71,13 @@ bool Core::StartUpSteps(int& exitStatus) {
   CheckDataFolder();
 
   // Temporary files of a save that was killed half-way are of no use: the
-  // data file they were to replace is still whole.
+  // data file they were to replace is still whole. Earlier versions named
+  // theirs like trv_lk.flt.backup, an operator's copy: those are left be.
   RemoveLeftoverTemporaryFiles(c_.platform.dataDir);
+
+  // A session log that would hold the console is refused now, on the plain
+  // terminal, not at the first line typed in terminal mode.
+  c_.terminal.OpenSessionLog();
 
   // 1-2. Video mode, geometry, a clean screen.
   if (!screen.SetVideoMode(18) && !screen.SetVideoMode(6)) {

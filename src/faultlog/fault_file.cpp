@@ -44,6 +44,7 @@ void Faults::LoadFaultLog() {
   if (opening.state == DataFileState::kRefused) FatalError(opening.refusal);
   if (opening.state == DataFileState::kMissing) {
     rewriteNeeded_ = true;  // the first save creates the file whole
+    lineEndOwed_.clear();
     return;                 // no log yet: start empty, no message
   }
   const int fd = opening.fd;
@@ -54,7 +55,6 @@ void Faults::LoadFaultLog() {
 
   std::unique_ptr<char[]> buffer;
   bool readFailed = false;
-  bool cutShort = false;
   try {
     buffer.reset(new char[kReadBlock]);
     FaultFileParser parser(FaultLog);
@@ -67,15 +67,11 @@ void Faults::LoadFaultLog() {
       }
       parser.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
     }
-    cutShort = parser.Finish();
+    lineEndOwed_ = parser.Finish();
   } catch (const std::bad_alloc&) {
     close(fd);
     FatalError("out of memory");
   }
-  // A last line cut short by a crash in the middle of an append was never
-  // recorded whole: it is dropped, and the next save writes the file
-  // without it.
-  if (cutShort) rewriteNeeded_ = true;
   CurrentFault = FaultLog.size();
   if (close(fd) != 0 || readFailed) FileError("Cannot close TRV_LK70.FLT", path, errno);
 }
@@ -90,6 +86,7 @@ void Faults::SaveFaultLog() {
     writer_.Rewrite(FileTarget(), FaultLog.TakeSnapshot());
   }
   rewriteNeeded_ = false;
+  lineEndOwed_.clear();  // every line is written whole
   CheckSaves();
 }
 

@@ -37,31 +37,33 @@ void FaultFileParser::Feed(std::string_view bytes) {
     }
     const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
     if (carry_.empty()) {
-      AddLine(bytes.substr(0, length));
+      AddLine(bytes.substr(0, length), true);
     } else {
       carry_.append(bytes.substr(0, length));
-      AddLine(carry_);
+      AddLine(carry_, true);
       carry_.clear();
     }
     bytes.remove_prefix(length);
   }
 }
 
-bool FaultFileParser::Finish() {
-  const bool cut = !carry_.empty();
+std::string_view FaultFileParser::Finish() {
+  if (carry_.empty()) return "";
+  const bool carriageReturn = carry_.back() == '\r';
+  AddLine(carry_, false);
   carry_.clear();
-  return cut;
+  return carriageReturn ? "\n" : "\r\n";
 }
 
-// One complete line, its line feed included.
-void FaultFileParser::AddLine(std::string_view line) {
+// One line, its line feed included when ended.
+void FaultFileParser::AddLine(std::string_view line, bool ended) {
   bool previousWasCut = false;  // the last piece filled up before its line ended
   while (!line.empty()) {
     const std::string_view piece = line.substr(0, kPieceLength);
     line.remove_prefix(piece.size());
     const bool endsLine = line.empty();
     std::string_view text = piece;
-    if (endsLine) text.remove_suffix(1);  // the line feed
+    if (endsLine && ended) text.remove_suffix(1);  // the line feed
     if (endsLine && !text.empty() && text.back() == '\r') text.remove_suffix(1);
     // The bare line end of a line that was read in full pieces carries no
     // record of its own.

@@ -4,8 +4,9 @@
 // a reader of lines in pieces of at most 128 characters does: each piece a
 // record of its own, split at tabs as a tokenizer does (leading tabs
 // skipped, a run of tabs one separator), each field cut to its record
-// field, text after a NUL ignored. A last line without its line feed was
-// cut short by a crash in the middle of an append and is dropped.
+// field, text after a NUL ignored. A last line without its line feed (a
+// file closed by hand or by another tool, or an append cut short by a
+// crash) is read the same way: its text is a record like any other.
 #pragma once
 
 #include <string>
@@ -20,11 +21,13 @@ class FaultFileParser {
   explicit FaultFileParser(FaultList& list) : list_(list) {}
   // The next bytes of the file; may throw std::bad_alloc.
   void Feed(std::string_view bytes);
-  // The end of the file; true when an unfinished last line was dropped.
-  bool Finish();
+  // The end of the file. Returns what the file's last line lacks of its
+  // line end ("\r\n", "\n" after a lone carriage return, or "" when it
+  // is complete), for the next append to put first.
+  std::string_view Finish();
 
  private:
-  void AddLine(std::string_view line);
+  void AddLine(std::string_view line, bool ended);
 
   FaultList& list_;
   std::string carry_;    // the start of a line that the last block cut

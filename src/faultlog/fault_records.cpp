@@ -41,7 +41,10 @@ void Faults::AddFaultRecord() {
   if (rewriteNeeded_) {
     SaveFaultLog();
   } else {
-    line += "\r\n";
+    // A last line the file holds without its line end is ended first, so
+    // that its text stays a record of its own and the new one starts a line.
+    line = lineEndOwed_ + line + "\r\n";
+    lineEndOwed_.clear();
     writer_.Append(FileTarget(), std::move(line), FaultLog.size());
     CheckSaves();
   }

@@ -106,9 +106,13 @@ class Faults : public WaitSource {
   Console& c_;
   bool saveNoticeShown_ = false;
   FaultFileWriter writer_;
-  // Set by deletions, by a file whose last line was cut short, by a missing
-  // file and by a failed write: the next save writes the file whole.
+  // Set by deletions, by a missing file and by a failed write: the next
+  // save writes the file whole.
   bool rewriteNeeded_ = true;
+  // What the loaded file's last line lacks of its line end; the next write
+  // puts it there before anything else. The file itself is left as it was
+  // until something is written.
+  std::string lineEndOwed_;
   // The records on their way to the archive: kept until the archive file
   // has them, so that a failed archive is done again, never skipped.
   FaultList::Snapshot archiveSnapshot_;

@@ -44,14 +44,7 @@ void Faults::ShowSaveFailure() {
   if (s.TextAt(kNoticeRow, 1, kNoticeWidth) == notice &&
       (!failing || s.ColourAt(kNoticeRow, 1) == c_.colours.FaultColour))
     return;
-  // The notice lies outside the screens' text window.
-  const TextWindow window = s.GetTextWindow();
-  const TextPosition position = s.GetTextPosition();
-  const int colour = s.GetTextColour();
-  s.SetTextWindow(1, 1, kTextRows, kTextColumns);
-  WriteKeepingPosition(s, kNoticeRow, 1, notice, c_.colours.FaultColour, colour);
-  s.SetTextWindow(window.top, window.left, window.bottom, window.right);
-  s.SetTextPosition(position.row, position.column);
+  WriteOutsideTextWindow(s, kNoticeRow, 1, notice, c_.colours.FaultColour);
   saveNoticeShown_ = failing;
 }
 

@@ -47,6 +47,10 @@ void WriteEntryText(Console& c, std::string_view text) {
 }
 
 void Input::BeginFieldEdit() {
+  if (!c_.core.EditActive) {
+    const Settings& settings = c_.settings;
+    beforeEntry_ = {settings.ParityIndex, settings.BaudIndex, settings.BaudText};
+  }
   c_.core.EditActive = true;
   LastKeyNs = c_.platform.clock.MonotonicNs();
   c_.core.DeviceEditHold[DeviceSlot(c_.screens.SelectedDevice)] = true;
@@ -151,6 +155,12 @@ void Input::CancelField() {
   Screens& s = c_.screens;
   const ScreenField* f = s.SelectedEntry();
   if (f == nullptr) return;
+  if (c_.core.EditActive) {
+    Settings& settings = c_.settings;
+    settings.ParityIndex = beforeEntry_.parityIndex;
+    settings.BaudIndex = beforeEntry_.baudIndex;
+    settings.BaudText = beforeEntry_.baudText;
+  }
   c_.core.EndFieldEdit();
   s.EditPointer = 0;
   s.BlankSelectedField();

@@ -28,6 +28,17 @@ class Input {
   static constexpr int64_t kIdleEntryNs = 120'000'000'000;
   void GiveUpIdleEntry();
 
+  // ---- A console that only watches ----
+  // Every screen and the polling as usual, but no key that would change the
+  // equipment or the records (field entries, terminal lines, macros, the
+  // terminal's line settings, deleting fault records): each is refused with
+  // a notice on row 30, which stays until a key that acts. F6, which only
+  // has the fault status read again, still works.
+  bool MonitorOnly = false;
+  void RefuseOnWatchingConsole();
+  void ClearRefusalNotice();
+  bool RefusalNoticeShown = false;
+
   // ---- Field selection and entry (screens 1 to 3) ----
   void SelectFirstField();
   void SelectNextDevice();
@@ -63,6 +74,15 @@ class Input {
 
  private:
   Console& c_;
+  // The program's own line settings as they were when the entry opened: a
+  // Parity step changes ParityIndex before anything is sent, and an entry
+  // given up (Esc, or left idle) must not leave the PC's line at a parity
+  // the equipment was never asked for.
+  struct LineSettingsBeforeEntry {
+    uint8_t parityIndex = 0;
+    uint8_t baudIndex = 0;
+    BoundedText<6> baudText;
+  } beforeEntry_;
 };
 
 }  // namespace trv

@@ -40,6 +40,11 @@ bool Dispatch(Console& c, const KeyBinding* table, std::size_t count, int key) {
     if (key < b.firstKey || key > b.lastKey || !OnScreen(b, screenId)) continue;
     listed = true;
     if (!GuardHolds(c, b.guard)) continue;
+    if (b.changes && c.input.MonitorOnly) {
+      c.input.RefuseOnWatchingConsole();
+      return true;
+    }
+    c.input.ClearRefusalNotice();
     b.action(c, key);
     return true;
   }

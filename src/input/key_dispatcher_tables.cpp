@@ -122,8 +122,8 @@ const KeyBinding kExtendedKeyTable[] = {
     {scan::F5, scan::F5, kAllButMacros, KeyGuard::NoEntryOpen, ToFaultLog},
     {scan::F6, scan::F6, kStatus, KeyGuard::NoEntryOpen, ClearFaults},
     {scan::F7, scan::F7, kAllButMacros, KeyGuard::None, Exit},
-    {scan::F8, scan::F8, kFaultLog, KeyGuard::None, ClearFault},
-    {scan::F9, scan::F9, kFaultLog, KeyGuard::None, ClearEveryFault},
+    {scan::F8, scan::F8, kFaultLog, KeyGuard::None, ClearFault, kChanges},
+    {scan::F9, scan::F9, kFaultLog, KeyGuard::None, ClearEveryFault, kChanges},
     {scan::Home, scan::Home, kDataScreens, KeyGuard::NoEntryOpen, FirstField},
     {scan::Up, scan::Up, kDataScreens, KeyGuard::NoEntryOpen, FieldUp},
     {scan::Up, scan::Up, kTerminal, KeyGuard::ChoiceOpen, ChoiceUp},
@@ -137,25 +137,25 @@ const KeyBinding kExtendedKeyTable[] = {
     {scan::Left, scan::Left, kMacros, KeyGuard::None, MacroLeft},
     {scan::Right, scan::Right, kDataScreens, KeyGuard::None, EntryRight},
     {scan::Right, scan::Right, kMacros, KeyGuard::None, MacroRight},
-    {scan::AltB, scan::AltB, kTerminal, KeyGuard::None, OpenBaud},
-    {scan::AltP, scan::AltP, kTerminal, KeyGuard::None, OpenParity},
+    {scan::AltB, scan::AltB, kTerminal, KeyGuard::None, OpenBaud, kChanges},
+    {scan::AltP, scan::AltP, kTerminal, KeyGuard::None, OpenParity, kChanges},
     {scan::AltK, scan::AltK, kTerminal, KeyGuard::None, ToMacros},
-    {scan::AltS, scan::AltS, kMacros, KeyGuard::None, SaveMacros},
-    {scan::AltC, scan::AltC, kMacros, KeyGuard::None, ResetMacros},
-    {scan::Alt1, scan::Alt0, kTerminal, KeyGuard::None, SendMacro},
+    {scan::AltS, scan::AltS, kMacros, KeyGuard::None, SaveMacros, kChanges},
+    {scan::AltC, scan::AltC, kMacros, KeyGuard::None, ResetMacros, kChanges},
+    {scan::Alt1, scan::Alt0, kTerminal, KeyGuard::None, SendMacro, kChanges},
 };
 const std::size_t kExtendedKeyCount = std::size(kExtendedKeyTable);
 
 const KeyBinding kOrdinaryKeyTable[] = {
-    {kSpace, kSpace, kDataScreens, KeyGuard::NothingTyped, Step},
-    {kSpace, kSpace, kDataScreens, KeyGuard::SomethingTyped, Type},
+    {kSpace, kSpace, kDataScreens, KeyGuard::NothingTyped, Step, kChanges},
+    {kSpace, kSpace, kDataScreens, KeyGuard::SomethingTyped, Type, kChanges},
     {kBackspace, kBackspace, kDataScreens, KeyGuard::None, Backspace},
     {kBackspace, kBackspace, kTerminal, KeyGuard::None, TerminalBack},
-    {kBackspace, kBackspace, kMacros, KeyGuard::None, MacroErase},
+    {kBackspace, kBackspace, kMacros, KeyGuard::None, MacroErase, kChanges},
     {kTab, kTab, kDataScreens, KeyGuard::NoEntryOpen, NextDevice},
-    {kEnter, kEnter, kDataScreens, KeyGuard::None, Confirm},
-    {kEnter, kEnter, kTerminal, KeyGuard::None, TerminalEnter},
-    {kEnter, kEnter, kMacros, KeyGuard::None, MacroStore},
+    {kEnter, kEnter, kDataScreens, KeyGuard::None, Confirm, kChanges},
+    {kEnter, kEnter, kTerminal, KeyGuard::None, TerminalEnter, kChanges},
+    {kEnter, kEnter, kMacros, KeyGuard::None, MacroStore, kChanges},
     {kEscape, kEscape, kDataScreens, KeyGuard::None, Cancel},
 };
 const std::size_t kOrdinaryKeyCount = std::size(kOrdinaryKeyTable);
@@ -163,8 +163,8 @@ const std::size_t kOrdinaryKeyCount = std::size(kOrdinaryKeyTable);
 // Every ordinary key not listed above for the screen is typed; the fault
 // log screen takes no typing.
 const KeyBinding kOtherByteTable[] = {
-    {kAnyByte, kAnyByte, kDataScreens, KeyGuard::None, Type},
-    {kAnyByte, kAnyByte, kTerminal | kMacros, KeyGuard::None, TerminalType},
+    {kAnyByte, kAnyByte, kDataScreens, KeyGuard::None, Type, kChanges},
+    {kAnyByte, kAnyByte, kTerminal | kMacros, KeyGuard::None, TerminalType, kChanges},
 };
 const std::size_t kOtherByteCount = std::size(kOtherByteTable);
 

@@ -28,7 +28,13 @@ struct KeyBinding {
   uint8_t screens;
   KeyGuard guard;
   void (*action)(Console& c, int key);
+  // The action changes the equipment or the records (a command, a line, a
+  // macro, a stored file): refused on a console that only watches.
+  bool changes = false;
 };
+
+// Marks a row whose action a watching console refuses.
+constexpr bool kChanges = true;
 
 // Stands for "any other byte" in kOtherByteTable.
 constexpr int kAnyByte = -1;

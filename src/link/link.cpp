@@ -79,12 +79,11 @@ void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTi
     ReplyTimedOut = false;  // a time-out belongs to the frame it was armed for
   }
   // Nothing received before this frame can answer it: the tail of a late
-  // reply, junk, bytes that came during a wait.
-  c_.core.ResetReception();
-  SentFrame.AssignBytes(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0));
-
-  serial.Reception(false);
+  // reply, junk, bytes that came during a wait. From here on reception
+  // stays on: the answer may begin before the frame is known to have left
+  // (core/reception.h drops the frame's own echo instead).
   serial.EmptyReceiveBuffer();
+  c_.core.reception.StartFor(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0));
   serial.Transmission(false);
   serial.EmptyTransmitBuffer();
   serial.WriteBlock(text, length);
@@ -110,7 +109,6 @@ void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTi
     });
   }
   serial.SetRts(false);
-  serial.Reception(true);
 }
 
 void Link::StopReplyTimer() {

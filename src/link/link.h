@@ -22,16 +22,13 @@ class Link {
   bool ReplyTimedOut = false;
   bool RequestOutstanding = false;
   uint8_t RequestType = 0;
-  // The last frame put on the line, as sent: a reply is taken only when its
-  // head answers it (replies/reply_head.h).
-  BoundedText<148> SentFrame;
 
   // "<", the device's address text, "/" into CommandFrame.
   void StartFrame(int device);
   // Sends CommandFrame and arms the reply timer on the time-out table.
   void TransmitFrame();
-  // The line turn-around of TransmitFrame (reception off ... reception on),
-  // sending text; with startTimer the reply timer is armed on
+  // The line turn-around of TransmitFrame (RTS up while the frame is on
+  // the line), sending text; with startTimer the reply timer is armed on
   // ReplyTimeoutTicks as set by the caller. Used by terminal mode and the
   // acquisition searches.
   void SendWithTurnAround(const char* text, std::size_t length, bool startTimer);

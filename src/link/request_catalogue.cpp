@@ -1,24 +1,54 @@
 // The catalogue of poll requests, one row per RequestType.
 #include "link/request_catalogue.h"
 
+#include "replies/replies.h"
+
 namespace trv {
 
 namespace {
 
+using R = Replies;
+
 constexpr RequestInfo kCatalogue[] = {
-    {1, 0, "ET_\r", 1},     {2, 0, "PACOS_\r", 0},  {3, 0, "PACMS_\r", 0},  {4, 0, "PACFS_\r", 0},
-    {5, 1, "ET_\r", 0},     {6, 1, "PACOS_\r", 0},  {7, 1, "PACMS_\r", 0},  {8, 1, "PACFS_\r", 0},
-    {9, 2, "ET_\r", 0},     {10, 2, "PACOS_\r", 0}, {11, 2, "PACMS_\r", 0}, {12, 2, "PACFS_\r", 0},
-    {21, 1, "SEL_\r", 1},   {22, 2, "SEL_\r", 1},
-    {31, 0, "ASR_\r", 0},   {32, 0, "BR_\r", 0},    {33, 0, "PS_\r", 0},    {34, 0, "LM_\r", 0},
-    {35, 1, "AS_\r", 0},    {36, 1, "BR_\r", 0},    {37, 1, "PS_\r", 0},    {38, 1, "LM_\r", 0},
-    {39, 1, "RFJ_\r", 0},   {40, 1, "LFE_\r", 0},
-    {41, 2, "AS_\r", 0},    {42, 2, "BR_\r", 0},    {43, 2, "PS_\r", 0},    {44, 2, "LM_\r", 0},
-    {45, 2, "RFJ_\r", 0},   {46, 2, "LFE_\r", 0},
-    {50, 1, "PGM_\r", 0},   {51, 2, "PGM_\r", 0},
-    {60, 1, "XFE_\r", 0},   {61, 2, "XFE_\r", 0},
-    {70, 1, "LPE_\r", 0},   {71, 2, "LPE_\r", 0},
-    {80, 1, "RSW_\r", 0},   {81, 2, "RSW_\r", 0},
+    {kSwitchIdentificationRequest, 0, "ET_\r", 1, &R::DecodeSwitchIdentification, Redraw::kNone, kNoCommField},
+    {kSwitchOperatingRequest, 0, "PACOS_\r", 0, &R::DecodeSwitchOperatingStatus, Redraw::kSwitchStatus, kNoCommField},
+    {kSwitchMaintenanceRequest, 0, "PACMS_\r", 0, &R::DecodeSwitchMaintenanceStatus, Redraw::kSwitchStatus,
+     kNoCommField},
+    {kSwitchFaultRequest, 0, "PACFS_\r", 0, &R::DecodeSwitchFaultStatus, Redraw::kSwitchStatus, kNoCommField},
+    {kUnitAIdentificationRequest, 1, "ET_\r", 0, &R::DecodeUnitIdentification, Redraw::kNone, kNoCommField},
+    {kUnitAOperatingRequest, 1, "PACOS_\r", 0, &R::DecodeUnitOperatingStatus, Redraw::kUnitStatus, kNoCommField},
+    {kUnitAMaintenanceRequest, 1, "PACMS_\r", 0, &R::DecodeUnitMaintenanceStatus, Redraw::kUnitStatus, kNoCommField},
+    {kUnitAFaultRequest, 1, "PACFS_\r", 0, &R::DecodeUnitFaultStatus, Redraw::kUnitStatus, kNoCommField},
+    {kUnitBIdentificationRequest, 2, "ET_\r", 0, &R::DecodeUnitIdentification, Redraw::kNone, kNoCommField},
+    {kUnitBOperatingRequest, 2, "PACOS_\r", 0, &R::DecodeUnitOperatingStatus, Redraw::kUnitStatus, kNoCommField},
+    {kUnitBMaintenanceRequest, 2, "PACMS_\r", 0, &R::DecodeUnitMaintenanceStatus, Redraw::kUnitStatus, kNoCommField},
+    {kUnitBFaultRequest, 2, "PACFS_\r", 0, &R::DecodeUnitFaultStatus, Redraw::kUnitStatus, kNoCommField},
+    {kUnitAPreselectRequest, 1, "SEL_\r", 1, &R::DecodePreselects, Redraw::kUnitPreselects, kNoCommField},
+    {kUnitBPreselectRequest, 2, "SEL_\r", 1, &R::DecodePreselects, Redraw::kUnitPreselects, kNoCommField},
+    {kSwitchAddressRequest, 0, "ASR_\r", 0, &R::DecodeAddress, Redraw::kCommByDevice, kCommAddress},
+    {kSwitchBaudRequest, 0, "BR_\r", 0, &R::DecodeCommValue, Redraw::kCommByDevice, kCommBaudRate},
+    {kSwitchParityRequest, 0, "PS_\r", 0, &R::DecodeCommValue, Redraw::kCommByDevice, kCommParity},
+    {kSwitchLockRequest, 0, "LM_\r", 0, &R::DecodeLockMode, Redraw::kCommOnCommScreen, kCommLock},
+    {kUnitAAddressRequest, 1, "AS_\r", 0, &R::DecodeAddress, Redraw::kCommByDevice, kCommAddress},
+    {kUnitABaudRequest, 1, "BR_\r", 0, &R::DecodeCommValue, Redraw::kCommByDevice, kCommBaudRate},
+    {kUnitAParityRequest, 1, "PS_\r", 0, &R::DecodeCommValue, Redraw::kCommByDevice, kCommParity},
+    {kUnitALockRequest, 1, "LM_\r", 0, &R::DecodeLockMode, Redraw::kCommOnCommScreen, kCommLock},
+    {kUnitARfjRequest, 1, "RFJ_\r", 0, &R::DecodeCommValue, Redraw::kUnitComm, kCommRfj},
+    {kUnitALfeRequest, 1, "LFE_\r", 0, &R::DecodeOptionalValue, Redraw::kUnitComm, kCommLfe},
+    {kUnitBAddressRequest, 2, "AS_\r", 0, &R::DecodeAddress, Redraw::kCommByDevice, kCommAddress},
+    {kUnitBBaudRequest, 2, "BR_\r", 0, &R::DecodeCommValue, Redraw::kCommByDevice, kCommBaudRate},
+    {kUnitBParityRequest, 2, "PS_\r", 0, &R::DecodeCommValue, Redraw::kCommByDevice, kCommParity},
+    {kUnitBLockRequest, 2, "LM_\r", 0, &R::DecodeLockMode, Redraw::kCommOnCommScreen, kCommLock},
+    {kUnitBRfjRequest, 2, "RFJ_\r", 0, &R::DecodeCommValue, Redraw::kUnitComm, kCommRfj},
+    {kUnitBLfeRequest, 2, "LFE_\r", 0, &R::DecodeOptionalValue, Redraw::kUnitComm, kCommLfe},
+    {kUnitAProgramsRequest, 1, "PGM_\r", 0, &R::DecodeStoredPrograms, Redraw::kNone, kNoCommField},
+    {kUnitBProgramsRequest, 2, "PGM_\r", 0, &R::DecodeStoredPrograms, Redraw::kNone, kNoCommField},
+    {kUnitAXfeRequest, 1, "XFE_\r", 0, &R::DecodeCommValue, Redraw::kUnitComm, kCommXfe},
+    {kUnitBXfeRequest, 2, "XFE_\r", 0, &R::DecodeCommValue, Redraw::kUnitComm, kCommXfe},
+    {kUnitALpeRequest, 1, "LPE_\r", 0, &R::DecodeOptionalValue, Redraw::kUnitComm, kCommLpe},
+    {kUnitBLpeRequest, 2, "LPE_\r", 0, &R::DecodeOptionalValue, Redraw::kUnitComm, kCommLpe},
+    {kUnitARswRequest, 1, "RSW_\r", 0, &R::DecodeOptionalValue, Redraw::kUnitComm, kCommRsw},
+    {kUnitBRswRequest, 2, "RSW_\r", 0, &R::DecodeOptionalValue, Redraw::kUnitComm, kCommRsw},
 };
 
 }  // namespace

@@ -15,8 +15,8 @@ namespace {
 // carriage return, or the end mark "]" when no carriage return comes first
 // (empty when the reply holds no "_"). Values end at the same place in
 // every branch.
-std::string_view AcknowledgedText(const BoundedText<176>& reply) {
-  return LineFrom(AfterFirstUnderscore(reply.view()), 0);
+std::string_view AcknowledgedText(std::string_view reply) {
+  return LineFrom(AfterFirstUnderscore(reply), 0);
 }
 
 // The line speeds the equipment can run at.
@@ -60,14 +60,13 @@ constexpr LineFormat kLineFormats[] = {{'E', 0}, {'D', 1}, {'N', 2}};
 
 }  // namespace
 
-void Replies::AcknowledgementBranch() {
+void Replies::AcknowledgementBranch(std::string_view reply) {
   Core& core = c_.core;
   Screens& s = c_.screens;
-  core.ResponseWritePos = 0;
 
   // EditBuffer holds 36 characters; a longer answer is cut there. It is
   // refused below in any case, no field being that wide.
-  const std::string_view answer = AcknowledgedText(core.ResponseBuffer);
+  const std::string_view answer = AcknowledgedText(reply);
   s.EditBuffer = answer;
   s.EditPointer = 0;
 
@@ -123,6 +122,11 @@ void Replies::AcknowledgementBranch() {
         const bool pcPort = device == kSwitchUnit || c_.settings.Redundant != 1;
         if (field == 0) {
           c_.settings.UserAddress = static_cast<int16_t>(LeadingDecimal(s.EditBuffer.view()));
+          // The device the PC talks to now answers at its new address only.
+          if (pcPort) {
+            c_.settings.LinkAddress = c_.settings.UserAddress;
+            c_.core.StoreLineSettings();
+          }
         } else if (field == 1 && pcPort) {
           // The rate the equipment now runs at, as it echoes it. An echo
           // that is no rate at all (noise, a refusal that fits the field)
@@ -167,7 +171,6 @@ void Replies::AcknowledgementBranch() {
   }
 
   s.LoadSelection();
-  core.ResponseWritePos = 0;
 }
 
 void Replies::ShowCommandRefused(const char* word) {

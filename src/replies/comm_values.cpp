@@ -22,8 +22,7 @@ std::string_view CommValueOf(std::string_view reply) { return LineFrom(AfterFirs
 
 }  // namespace
 
-void Replies::DecodeCommValue() {
-  const std::string_view reply = ReplyText();
+void Replies::DecodeCommValue(std::string_view reply) {
   const int field = CommFieldOfRequest();
   if (reply.find('?') != std::string_view::npos || field < 0) return;
   const std::string_view value = CommValueOf(reply);
@@ -31,8 +30,7 @@ void Replies::DecodeCommValue() {
   SetFieldText(c_.screens.CommUtil(CommDevice(), field), value);
 }
 
-void Replies::DecodeAddress() {
-  const std::string_view reply = ReplyText();
+void Replies::DecodeAddress(std::string_view reply) {
   if (reply.find('?') != std::string_view::npos) return;
   const std::string_view value = CommValueOf(reply);
   if (value.empty()) return;
@@ -41,8 +39,7 @@ void Replies::DecodeAddress() {
     CopyFieldText(c_.screens.Status(kSwitchUnit, kUnitAddressStatusField[device]), value);
 }
 
-void Replies::DecodeLockMode() {
-  const std::string_view reply = ReplyText();
+void Replies::DecodeLockMode(std::string_view reply) {
   if (reply.find('?') != std::string_view::npos) return;
   const std::string_view value = CommValueOf(reply);
   if (value.empty()) return;
@@ -50,9 +47,9 @@ void Replies::DecodeLockMode() {
   ScreenField& lock = c_.screens.CommUtil(device, kLockField);
   if (!lock.hasValue) return;
   // A value longer than the field ("LOCKED") is shown as far as it fits,
-  // and still decides the lock state: a refusal must read "LOCK" then. The
-  // state is read from the first letter, as for the field's acknowledgement:
-  // "ENABLED" holds an "L" too.
+  // and the lock state is read from what the field holds, so the screen and
+  // the word of a later refusal agree: any "L" there locks ("LK", "LO" of
+  // "LOCKED", "UL"), while "ENABLED" is cut to "EN" and does not.
   const std::string_view shown = value.substr(0, std::min(value.size(), lock.value.Limit()));
   if (lock.value == shown) {
     lock.drawn = 1;
@@ -60,11 +57,10 @@ void Replies::DecodeLockMode() {
   }
   CopyFieldText(lock, shown);
   lock.drawn = 0;
-  DeviceLocked[device] = !value.empty() && value.front() == 'L';
+  DeviceLocked[device] = shown.find('L') != std::string_view::npos;
 }
 
-void Replies::DecodeOptionalValue() {
-  const std::string_view reply = ReplyText();
+void Replies::DecodeOptionalValue(std::string_view reply) {
   const int field = CommFieldOfRequest();
   if (field < 0) return;
   Screens& screens = c_.screens;

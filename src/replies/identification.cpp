@@ -48,8 +48,7 @@ void Replies::ApplyIdentificationTemplate(int device) {
   }
 }
 
-void Replies::DecodeSwitchIdentification() {
-  const std::string_view reply = ReplyText();
+void Replies::DecodeSwitchIdentification(std::string_view reply) {
   if (reply.find('?') != std::string_view::npos || reply.size() < kShortestIdentificationReply) return;
   Core& core = c_.core;
 
@@ -69,8 +68,7 @@ void Replies::DecodeSwitchIdentification() {
   }
 }
 
-void Replies::DecodeUnitIdentification() {
-  const std::string_view reply = ReplyText();
+void Replies::DecodeUnitIdentification(std::string_view reply) {
   if (reply.find('?') != std::string_view::npos || reply.size() < kShortestIdentificationReply) return;
   const int device = c_.link.RequestType == 9 ? kUnitB : kUnitA;
   Core& core = c_.core;

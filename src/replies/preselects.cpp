@@ -53,8 +53,7 @@ constexpr std::string_view kSixBlanks = "      ";
 
 }  // namespace
 
-void Replies::DecodePreselects() {
-  const std::string_view reply = ReplyText();
+void Replies::DecodePreselects(std::string_view reply) {
   if (reply.find('?') != npos) return;
   const int device = UnitDevice();
   Screens& screens = c_.screens;
@@ -109,8 +108,7 @@ void Replies::DecodePreselects() {
   }
 }
 
-void Replies::DecodeStoredPrograms() {
-  const std::string_view reply = ReplyText();
+void Replies::DecodeStoredPrograms(std::string_view reply) {
   if (reply.find('?') != npos) return;
   const int unit = UnitDevice() == kUnitA ? 0 : 1;
   const std::array<Section, 3> sections = CutSections(WithoutHead(reply), "2", "3");

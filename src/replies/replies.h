@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/bounded_text.h"
+#include "link/request_catalogue.h"
 #include "screens/screen_field.h"
 
 namespace trv {
@@ -54,42 +55,41 @@ class Replies {
   // Ticks waited by ShowCommandRefused.
   static constexpr uint32_t RefusalDelayTicks = 27;
 
-  void DispatchReply();
-  void PollBranch();
-  void TerminalBranch();
+  // reply: the complete reply taken (from its head up to its "]" and
+  // whatever followed in the same burst).
+  void DispatchReply(std::string_view reply);
+  void PollBranch(std::string_view reply);
+  void TerminalBranch(std::string_view reply);
   // The port retune of a terminal-mode reply ("BR_", "PS_"), without the
   // echo; also used for such a reply that arrives after the operator has
   // left terminal mode, so that the PC keeps talking at the equipment's new
   // settings.
-  TerminalReplyKind RetuneFromTerminalReply();
-  void AcknowledgementBranch();
+  TerminalReplyKind RetuneFromTerminalReply(std::string_view reply);
+  void AcknowledgementBranch(std::string_view reply);
   void ShowCommandRefused(const char* word);
 
   // Common start of the status decoders: false if the reply holds "?";
   // otherwise PayloadBuffer := the text after the first "_".
-  bool CommonStart();
+  bool CommonStart(std::string_view reply);
   void UpdateFaultIndicator(int device, int field, IndicatorState state);
   bool LegacySwitchSoftware();
   bool LegacyUnitSoftware(int device);
 
-  void DecodeSwitchOperatingStatus();
-  void DecodeSwitchMaintenanceStatus();
-  void DecodeSwitchFaultStatus();
-  void DecodeUnitOperatingStatus();
-  void DecodeUnitMaintenanceStatus();
-  void DecodeUnitFaultStatus();
-  void DecodeSwitchIdentification();
-  void DecodeUnitIdentification();
-  void DecodePreselects();
-  void DecodeStoredPrograms();
-  void DecodeAddress();
-  void DecodeCommValue();
-  void DecodeLockMode();
-  void DecodeOptionalValue();
+  void DecodeSwitchOperatingStatus(std::string_view reply);
+  void DecodeSwitchMaintenanceStatus(std::string_view reply);
+  void DecodeSwitchFaultStatus(std::string_view reply);
+  void DecodeUnitOperatingStatus(std::string_view reply);
+  void DecodeUnitMaintenanceStatus(std::string_view reply);
+  void DecodeUnitFaultStatus(std::string_view reply);
+  void DecodeSwitchIdentification(std::string_view reply);
+  void DecodeUnitIdentification(std::string_view reply);
+  void DecodePreselects(std::string_view reply);
+  void DecodeStoredPrograms(std::string_view reply);
+  void DecodeAddress(std::string_view reply);
+  void DecodeCommValue(std::string_view reply);
+  void DecodeLockMode(std::string_view reply);
+  void DecodeOptionalValue(std::string_view reply);
 
-  // The reply the decoders read: the working copy in CommandFrame, or the
-  // whole ResponseBuffer when the copy had to be cut to CommandFrame's size.
-  std::string_view ReplyText() const;
   // Payload character at a 1-based position, and whether that position lies
   // on the payload's first line (before its carriage return or the end mark).
   bool PayloadReadable(int position) const;
@@ -106,7 +106,7 @@ class Replies {
   void ShowIdentification(int device);
   // The "XXXXX.X" frequency templates of a unit whose identification holds "K".
   void ApplyIdentificationTemplate(int device);
-  void RedrawAfterPoll(int redrawRule);
+  void RedrawAfterPoll(Redraw redrawRule);
   // Fault-status decoding of each indicator's payload character.
   void DecodeFaultIndicators(int device, std::span<const IndicatorBits> indicators, bool legacySoftware);
 

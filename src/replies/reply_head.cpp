@@ -73,22 +73,44 @@ ReplyHeadVerdict CheckReplyHead(std::string_view reply, std::string_view sentFra
   FrameHead sent;
   if (!ParseFrame(sentFrame, sent)) return {true, 0};
 
-  // The first start mark from which a head that answers the frame follows;
-  // what stands before it (noise, the frame's own echo) is no part of the reply.
+  // The earliest head that answers the frame; what stands before it (noise,
+  // the frame's own echo) is no part of the reply.
+  std::size_t found = std::string_view::npos;
   bool anyHead = false;
-  for (std::size_t mark = reply.find('>'); mark != std::string_view::npos; mark = reply.find('>', mark + 1)) {
+  // Heads with an address: digits, "/", the mnemonic and "_", with the
+  // start mark before the digits or lost at the turn-around.
+  for (std::size_t slash = reply.find('/'); slash != std::string_view::npos; slash = reply.find('/', slash + 1)) {
+    std::size_t digits = slash;
+    while (digits > 0 && reply[digits - 1] >= '0' && reply[digits - 1] <= '9') --digits;
+    if (digits == slash) continue;
+    const std::size_t underscore = reply.find('_', slash);
+    if (underscore == std::string_view::npos) break;
+    const std::string_view mnemonic = reply.substr(slash + 1, underscore - slash - 1);
+    if (!IsWord(mnemonic)) continue;
+    // "<" before the address: a frame, our own heard back, never an answer.
+    if (digits > 0 && reply[digits - 1] == '<') continue;
+    anyHead = true;
+    const std::string_view address = reply.substr(digits, slash - digits);
+    if (!SameMnemonic(mnemonic, sent.mnemonic)) continue;
+    if (!SameAddress(address, sent.address) && !(IsAddressCommand(sent) && SameAddress(address, sent.argument)))
+      continue;
+    found = digits > 0 && reply[digits - 1] == '>' ? digits - 1 : digits;
+    break;
+  }
+  // Heads without an address: the start mark, the mnemonic and "_".
+  for (std::size_t mark = reply.find('>'); mark != std::string_view::npos && mark < found;
+       mark = reply.find('>', mark + 1)) {
     const std::size_t underscore = reply.find('_', mark);
     if (underscore == std::string_view::npos) break;
     const std::string_view head = reply.substr(mark + 1, underscore - mark - 1);
-    const std::size_t slash = head.find('/');
-    const std::string_view address = slash == std::string_view::npos ? std::string_view() : head.substr(0, slash);
-    const std::string_view mnemonic = slash == std::string_view::npos ? head : head.substr(slash + 1);
-    if (slash != std::string_view::npos || IsWord(mnemonic)) anyHead = true;
-    if (!SameMnemonic(mnemonic, sent.mnemonic)) continue;
-    if (slash == std::string_view::npos || SameAddress(address, sent.address) ||
-        (IsAddressCommand(sent) && SameAddress(address, sent.argument)))
-      return {true, mark};
+    if (!IsWord(head)) continue;
+    anyHead = true;
+    if (SameMnemonic(head, sent.mnemonic)) {
+      found = mark;
+      break;
+    }
   }
+  if (found != std::string_view::npos) return {true, found};
   if (!command && !anyHead && reply.find('?') != std::string_view::npos) return {true, 0};
   return {};
 }

@@ -63,8 +63,8 @@ constexpr IndicatorBits kSwitchIndicators[] = {
 
 }  // namespace
 
-void Replies::DecodeSwitchOperatingStatus() {
-  if (!CommonStart()) return;
+void Replies::DecodeSwitchOperatingStatus(std::string_view reply) {
+  if (!CommonStart(reply)) return;
   Screens& screens = c_.screens;
 
   if (PayloadReadable(2)) {
@@ -95,8 +95,8 @@ void Replies::DecodeSwitchOperatingStatus() {
   }
 }
 
-void Replies::DecodeSwitchMaintenanceStatus() {
-  if (!CommonStart()) return;
+void Replies::DecodeSwitchMaintenanceStatus(std::string_view reply) {
+  if (!CommonStart(reply)) return;
   for (const Voltage& voltage : kSwitchVoltages) {
     if (!PayloadReadable(voltage.position + 1)) continue;
     const unsigned tenths =
@@ -107,8 +107,8 @@ void Replies::DecodeSwitchMaintenanceStatus() {
   }
 }
 
-void Replies::DecodeSwitchFaultStatus() {
-  if (!CommonStart()) return;
+void Replies::DecodeSwitchFaultStatus(std::string_view reply) {
+  if (!CommonStart(reply)) return;
   DecodeFaultIndicators(kSwitchUnit, kSwitchIndicators, LegacySwitchSoftware());
 }
 

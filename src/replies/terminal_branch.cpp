@@ -34,14 +34,13 @@ constexpr int kEchoColumn = 4;
 
 }  // namespace
 
-TerminalReplyKind Replies::RetuneFromTerminalReply() {
+TerminalReplyKind Replies::RetuneFromTerminalReply(std::string_view reply) {
   Settings& settings = c_.settings;
-  const BoundedText<176>& reply = c_.core.ResponseBuffer;
-  const bool baudReply = reply.Contains("BR_");
-  const bool parityReply = !baudReply && reply.Contains("PS_");
+  const bool baudReply = reply.find("BR_") != std::string_view::npos;
+  const bool parityReply = !baudReply && reply.find("PS_") != std::string_view::npos;
   if (baudReply || parityReply) {
-    const std::size_t underscore = reply.Find("_");  // there is one: in "BR_" or "PS_" at the latest
-    const std::string_view payload = LineFrom(reply.view(), underscore + 1);
+    const std::size_t underscore = reply.find('_');  // there is one: in "BR_" or "PS_" at the latest
+    const std::string_view payload = LineFrom(reply, underscore + 1);
     const char first = payload.empty() ? '\0' : payload[0];
     const char second = payload.size() < 2 ? '\0' : payload[1];
     if (baudReply) {
@@ -72,16 +71,16 @@ TerminalReplyKind Replies::RetuneFromTerminalReply() {
                    : parityReply ? TerminalReplyKind::kParity : TerminalReplyKind::kOther;
 }
 
-void Replies::TerminalBranch() {
-  Core& core = c_.core;
+void Replies::TerminalBranch(std::string_view received) {
   Screen& screen = c_.screen();
-  BoundedText<176>& reply = core.ResponseBuffer;
+  BoundedText<176> reply;
+  reply.AssignBytes(received);
 
   if (!reply.Contains('>')) reply.SetAt(0, '>');
   c_.terminal.LogReceivedReply(reply.view());
   c_.station.TerminalReplyReceived(reply.view());
 
-  const TerminalReplyKind kind = RetuneFromTerminalReply();
+  const TerminalReplyKind kind = RetuneFromTerminalReply(reply.view());
   const bool baudReply = kind == TerminalReplyKind::kBaudRate;
   if (kind != TerminalReplyKind::kOther) {
     const TextPosition saved = screen.GetTextPosition();
@@ -111,9 +110,6 @@ void Replies::TerminalBranch() {
       screen.OutText(std::string_view(&ch, 1));
     }
   }
-
-  reply.Clear();
-  core.ResponseWritePos = 0;
 }
 
 }  // namespace trv

@@ -70,8 +70,8 @@ BoundedText<16> TenthsText(unsigned tenths) {
 
 }  // namespace
 
-void Replies::DecodeUnitOperatingStatus() {
-  if (!CommonStart()) return;
+void Replies::DecodeUnitOperatingStatus(std::string_view reply) {
+  if (!CommonStart(reply)) return;
   const int device = UnitDevice();
   Screens& screens = c_.screens;
 
@@ -112,8 +112,8 @@ void Replies::DecodeUnitOperatingStatus() {
   }
 }
 
-void Replies::DecodeUnitMaintenanceStatus() {
-  if (!CommonStart()) return;
+void Replies::DecodeUnitMaintenanceStatus(std::string_view reply) {
+  if (!CommonStart(reply)) return;
   const int device = UnitDevice();
   for (const Reading& reading : kReadings) {
     ScreenField& field = c_.screens.Status(device, reading.field);
@@ -136,8 +136,8 @@ void Replies::DecodeUnitMaintenanceStatus() {
   }
 }
 
-void Replies::DecodeUnitFaultStatus() {
-  if (!CommonStart()) return;
+void Replies::DecodeUnitFaultStatus(std::string_view reply) {
+  if (!CommonStart(reply)) return;
   const int device = UnitDevice();
   DecodeFaultIndicators(device, kUnitIndicators, LegacyUnitSoftware(device));
 }

@@ -26,4 +26,20 @@ constexpr int kStatusFieldsPerDevice = 26;
 constexpr int kPreselectFieldsPerDevice = 18;
 constexpr int kCommUtilFieldsPerDevice = 11;
 
+// The comm/util fields of a device's column, by index.
+enum CommField : int8_t {
+  kNoCommField = -1,
+  kCommAddress = 0,
+  kCommBaudRate = 1,
+  kCommParity = 2,
+  kCommAcquire = 3,
+  kCommLock = 4,
+  kCommRfj = 5,
+  kCommRsw = 6,
+  kCommLfe = 7,
+  kCommLpe = 8,
+  kCommClna = 9,
+  kCommXfe = 10,
+};
+
 }  // namespace trv

@@ -4,8 +4,9 @@
 // shows them (the PC character set's glyphs, in UTF-8), one line of the
 // reply a log line, so that no control character reaches the file raw.
 //
-// The log is an aid, not a record: a file that cannot be written is passed
-// over without a word, and monitoring never waits for it.
+// The log is an aid, not a record: monitoring never waits for it. Only a
+// regular file is written (core/log_file.h); anything else under the name is
+// refused at start, and a write that would block is dropped.
 #include <cstdio>
 #include <string>
 
@@ -14,35 +15,9 @@
 
 namespace trv {
 
-namespace {
-
-void AppendUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out.push_back(static_cast<char>(u));
-  } else if (u < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  }
-}
-
-std::string Visible(std::string_view bytes) {
-  std::string out;
-  for (char ch : bytes) {
-    const auto b = static_cast<uint8_t>(ch);
-    AppendUtf8(out, (b >= 0x20 && b < 0x7F) ? char32_t{b} : Cp437Glyph(b));
-  }
-  return out;
-}
-
-}  // namespace
-
 void Terminal::AppendToSessionLog(const char* direction, std::string_view text) {
-  const std::filesystem::path& path = c_.platform.terminalLog;
-  if (path.empty()) return;
+  OpenSessionLog();
+  if (!SessionLog.IsOpen()) return;
   const TimeOfDay t = c_.platform.clock.Now();
   char stamp[40];
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%02d", t.year % 10000, t.month % 100,
@@ -53,7 +28,7 @@ void Terminal::AppendToSessionLog(const char* direction, std::string_view text) 
     lines += "  ";
     lines += direction;
     lines += "  ";
-    lines += Visible(piece);
+    lines += VisibleUtf8(piece);
     lines += '\n';
   };
   std::size_t start = 0;
@@ -64,10 +39,19 @@ void Terminal::AppendToSessionLog(const char* direction, std::string_view text) 
     start = end + 1;
   }
   if (lines.empty()) add({});  // a bare carriage return
-  std::FILE* f = std::fopen(path.c_str(), "ab");
-  if (f == nullptr) return;
-  std::fwrite(lines.data(), 1, lines.size(), f);
-  std::fclose(f);
+  SessionLog.Write(lines);
+}
+
+void Terminal::OpenSessionLog() {
+  if (SessionLogOpened) return;
+  SessionLogOpened = true;
+  const std::filesystem::path& path = c_.platform.terminalLog;
+  if (path.empty()) return;
+  SessionLogRefusal = SessionLog.Open(path);
+  if (SessionLogRefusal.empty()) return;
+  const std::string message = "TRV_LK70_TERMLOG: " + SessionLogRefusal + "; no session log is kept";
+  std::fprintf(stderr, "%s\n", message.c_str());
+  if (c_.platform.systemLog != nullptr) c_.platform.systemLog->Write(LogLevel::Warning, message);
 }
 
 void Terminal::LogSentLine(std::string_view line) { AppendToSessionLog("TX", line); }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/bounded_text.h"
+#include "core/log_file.h"
 
 namespace trv {
 
@@ -53,6 +55,12 @@ class Terminal {
   // session log, when there is one, with a timestamp.
   void LogSentLine(std::string_view line);
   void LogReceivedReply(std::string_view reply);
+  // Opens the log named by the platform, once; refused, it says why on
+  // standard error and in the system log, and the console goes on without it.
+  void OpenSessionLog();
+  LogFile SessionLog;
+  bool SessionLogOpened = false;  // the opening was tried
+  std::string SessionLogRefusal;  // why there is none, when one was named
 
  private:
   void AppendToSessionLog(const char* direction, std::string_view text);

@@ -304,7 +304,7 @@ TEST(AcquisitionTest, UnitSettingsAreAskedOfTheSwitchUnit) {
     // Neither the line nor the program's settings change, and nothing is
     // left for the main loop to take as a poll's answer or time-out.
     EXPECT_EQ(a.rig.serial.line, (LineSettings{9600, kParityEven, 7, 2})) << tc.name;
-    EXPECT_FALSE(c.core.ReplyComplete) << tc.name;
+    EXPECT_FALSE(c.core.reception.Complete()) << tc.name;
     EXPECT_FALSE(c.link.ReplyTimedOut) << tc.name;
     EXPECT_FALSE(c.core.EditActive) << tc.name;
   }

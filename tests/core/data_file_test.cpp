@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/atomic_file.h"
 #include "core/data_file.h"
@@ -195,19 +197,30 @@ TEST(DataFiles, AReadOnlyFileIsNotReplaced) {
   }
 }
 
-TEST(DataFiles, LeftoverTemporaryFilesAreRemovedAtStart) {
+// Only the console's own temporary files go: whatever else lies beside the
+// data files stays byte for byte, the names an earlier version gave its
+// temporary files included (they cannot be told from an operator's copy).
+TEST(DataFiles, OnlyTheConsolesOwnTemporaryFilesAreRemovedAtStart) {
   Rig rig;
   const auto& dir = rig.dir.path();
-  const char* leftovers[] = {"trv_lk.flt.Ab3xY9", "trv_lk.key.000000", "trv_lk.ini.zzzzzz"};
-  const char* others[] = {"trv_lk.flt", "trv_lk.flt.old", "trv_lk.flt.ABCDEFG", "trv_lk.flt.AB-DEF",
-                          "other.flt.ABCDEF"};
-  for (const char* name : leftovers) WriteFile(dir / name, "half a file");
-  for (const char* name : others) WriteFile(dir / name, "keep");
-  std::filesystem::create_directory(dir / "trv_lk.key.ABCDEF");  // not a file: stays
-  EXPECT_EQ(RemoveLeftoverTemporaryFiles(dir), 3);
-  for (const char* name : leftovers) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
-  for (const char* name : others) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
-  EXPECT_TRUE(std::filesystem::is_directory(dir / "trv_lk.key.ABCDEF"));
+  std::vector<std::string> own;
+  for (const char* target : {"trv_lk.flt", "trv_lk.key", "trv_lk.ini", "trv_lk.arc", "write-check"}) {
+    std::string templ = TemporaryNameStem(dir / target) + "XXXXXX";
+    const int fd = mkstemp(templ.data());
+    ASSERT_GE(fd, 0);
+    close(fd);
+    own.push_back(templ);
+  }
+  const char* others[] = {"trv_lk.flt", "trv_lk.flt.backup", "trv_lk.flt.240101", "trv_lk.ini.old123",
+                          "trv_lk.key.Ab3xY9", "trv_lk.flt.old", ".trv_lk70-tmp.trv_lk.flt.ABCDEFG",
+                          ".trv_lk70-tmp.trv_lk.flt.AB-DEF", ".trv_lk70-tmp.other.ABCDEF",
+                          "x.trv_lk70-tmp.trv_lk.flt.ABCDEF"};
+  for (const char* name : others) WriteFile(dir / name, std::string("kept ") + name + "\n");
+  std::filesystem::create_directory(dir / ".trv_lk70-tmp.trv_lk.key.ABCDEF");  // not a file: stays
+  EXPECT_EQ(RemoveLeftoverTemporaryFiles(dir), 5);
+  for (const std::string& name : own) EXPECT_FALSE(std::filesystem::exists(name)) << name;
+  for (const char* name : others) EXPECT_EQ(ReadFile(dir / name), std::string("kept ") + name + "\n") << name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / ".trv_lk70-tmp.trv_lk.key.ABCDEF"));
 }
 
 }  // namespace

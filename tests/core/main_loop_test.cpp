@@ -61,7 +61,7 @@ TEST(MainLoopTest, LateReplyForAScreenNoLongerShownIsDropped) {
   ASSERT_EQ(peer.frames.size(), 1u);
   EXPECT_FALSE(c.link.RequestOutstanding);
   EXPECT_FALSE(c.core.KeyboardHeld);
-  EXPECT_TRUE(c.core.ResponseBuffer.empty());
+  EXPECT_TRUE(c.core.reception.Text().empty());
   EXPECT_EQ(c.core.DeviceStatusText[kSwitchUnit].str(), "No Communication ");
   for (int row = 1; row <= 30; ++row) EXPECT_EQ(rig.screen.RowText(row).find("ET_"), std::string::npos) << row;
 }
@@ -139,7 +139,7 @@ TEST(MainLoopTest, TimeOutIsReportedOnlyForAPollOnAPollingScreen) {
 void Receive(Rig& rig, const std::string& text) {
   for (char ch : text) {
     rig.serial.InjectReceived(std::string(1, ch));
-    rig.console->core.CollectReceived();
+    rig.console->core.reception.Collect(rig.serial);
   }
 }
 
@@ -149,13 +149,13 @@ TEST(MainLoopTest, ReplyTooLongForTheBufferIsDroppedWhole) {
   Core& core = rig.console->core;
   const std::string reply = ">1/PACOS_?\r\n]";
   Receive(rig, ">1/PACOS_" + std::string(200, 'x') + "\r\n]");
-  EXPECT_FALSE(core.ReplyComplete);
-  EXPECT_TRUE(core.ResponseBuffer.empty());
-  EXPECT_EQ(core.ResponseWritePos, 0u);
+  EXPECT_FALSE(core.reception.Complete());
+  EXPECT_TRUE(core.reception.Text().empty());
+  EXPECT_EQ(core.reception.Text().size(), 0u);
   // The next reply is collected on its own.
   Receive(rig, reply);
-  EXPECT_TRUE(core.ReplyComplete);
-  EXPECT_EQ(core.ResponseBuffer.str(), reply);
+  EXPECT_TRUE(core.reception.Complete());
+  EXPECT_EQ(core.reception.Text(), reply);
 }
 
 TEST(MainLoopTest, ExcessAfterACompleteReplyIsDroppedAndTheReplyKept) {
@@ -164,10 +164,10 @@ TEST(MainLoopTest, ExcessAfterACompleteReplyIsDroppedAndTheReplyKept) {
   Core& core = rig.console->core;
   const std::string reply = ">1/PACOS_?\r\n]";
   Receive(rig, reply + std::string(300, 'y'));
-  EXPECT_TRUE(core.ReplyComplete);
-  EXPECT_TRUE(core.ResponseBuffer.StartsWith(reply));
-  EXPECT_EQ(core.ResponseBuffer.size(), 175u);
-  EXPECT_EQ(core.ResponseWritePos, 175u);
+  EXPECT_TRUE(core.reception.Complete());
+  EXPECT_TRUE(core.reception.Text().starts_with(reply));
+  EXPECT_EQ(core.reception.Text().size(), 175u);
+  EXPECT_EQ(core.reception.Text().size(), 175u);
 }
 
 TEST(MainLoopTest, PartialReplySurvivesATimeOutButNotTheNextFrame) {
@@ -181,15 +181,15 @@ TEST(MainLoopTest, PartialReplySurvivesATimeOutButNotTheNextFrame) {
   rig.StartAsIfConfigured(true, 1, 0, 0);
   Console& c = *rig.console;
   ASSERT_TRUE(rig.RunUntil([&] { return c.core.DeviceStatusText[kSwitchUnit] == "No Communication "; }, 6.0));
-  EXPECT_EQ(c.core.ResponseBuffer.str(), ">1/ET_SW");
+  EXPECT_EQ(c.core.reception.Text(), ">1/ET_SW");
   // The next frame (unit A's identification) starts from an empty buffer:
   // the old fragment cannot become the head of its reply.
   const std::size_t framesBefore = peer.frames.size();
   ASSERT_TRUE(rig.RunUntil([&] { return peer.frames.size() > framesBefore; }, 15.0));
-  EXPECT_EQ(c.core.ResponseBuffer.str(), "");
+  EXPECT_EQ(c.core.reception.Text(), "");
   rig.serial.InjectReceived("]");
-  c.core.CollectReceived();
-  EXPECT_EQ(c.core.ResponseBuffer.str(), "]");
+  c.core.reception.Collect(c.serial());
+  EXPECT_EQ(c.core.reception.Text(), "]");
 }
 
 struct ReapplyCase {
@@ -219,7 +219,7 @@ TEST(MainLoopTest, ReceivedBurstReappliesTheLineOnTerminalModeAndTheParityField)
     c.core.MainLoopPass();
     const LineSettings expected = tc.reapplied ? LineSettings{4800, kParityNone, 8, 2} : other;
     EXPECT_EQ(rig.serial.line, expected) << tc.name;
-    EXPECT_EQ(c.core.ResponseBuffer.str(), "x") << tc.name;  // still collected
+    EXPECT_EQ(c.core.reception.Text(), "x") << tc.name;  // still collected
   }
 }
 

@@ -64,7 +64,7 @@ def check():
     lines = fault_file(rig).splitlines(keepends=True)
     expect(len(lines) == 1 and RECORD.match(lines[0]),
            f"after F7 trv_lk.flt should hold the one record, holds {lines!r}")
-    leftovers = [n for n in os.listdir(rig.workdir) if n.startswith("trv_lk.flt") and n != "trv_lk.flt"]
+    leftovers = [n for n in os.listdir(rig.workdir) if n.startswith(".trv_lk70-tmp.")]
     expect(not leftovers, f"temporary files left next to the fault file: {leftovers}")
 
 

@@ -81,9 +81,11 @@ TEST_F(FaultFile, LoadingReadsPiecesAndTabRuns) {
       {"a line of exactly one piece gives one record", fullPiece + "\r\n", {{std::string(8, 'y'), "", "", ""}}},
       {"over-long fields cut to the record", "0123456789\t0123456789\tUnit ABCDEF\t" + std::string(40, 'T') + "\r\n",
        {{"01234567", "01234567", "Unit AB", std::string(33, 'T')}}},
-      // An append cut short by a crash: never recorded whole, dropped.
-      {"last line without a line end", "a\tb\tc\td\r\ne\tf\tg", {{"a", "b", "c", "d"}}},
-      {"only a cut line", "03/05/96\t14:0", {}},
+      // Closed by hand, or an append cut short by a crash: a record still.
+      {"last line without a line end", "a\tb\tc\td\r\ne\tf\tg", {{"a", "b", "c", "d"}, {"e", "f", "g", ""}}},
+      {"only a cut line", "03/05/96\t14:0", {{"03/05/96", "14:0", "", ""}}},
+      {"cut after the carriage return", "a\tb\tc\td\r", {{"a", "b", "c", "d"}}},
+      {"a long unended line in pieces", longLine, {{std::string(8, 'x'), "", "", ""}, {std::string(8, 'x'), "", "", ""}}},
   };
   for (const auto& k : cases) {
     testing::Rig fresh;
@@ -190,8 +192,8 @@ void RecordHpaOfUnitA(Console& c) {
 constexpr const char* kHpaLine = "03/05/96\t14:07:09\tUnit A\tHPA:  High Power Amplifier fault\r\n";
 
 // A new record is one more line at the end of the same file; only a list
-// changed otherwise (a deletion, a line cut short) is written whole, and
-// the exit writes only then.
+// changed otherwise (a deletion) is written whole, and the exit writes only
+// then. A last line the file holds without its end is ended first.
 TEST_F(FaultFile, RecordsAreAppendedAndTheFileIsRewrittenOnlyAfterOtherChanges) {
   const std::string two = "a\t1\tQBX\tx\r\nb\t2\tQBX\ty\r\n";
   const struct {
@@ -202,7 +204,12 @@ TEST_F(FaultFile, RecordsAreAppendedAndTheFileIsRewrittenOnlyAfterOtherChanges) 
     std::string after;
   } cases[] = {
       {"complete file: appended", two, [](Faults&) {}, false, two + kHpaLine},
-      {"last line cut short: dropped by a rewrite", two + "c\t3\tQ", [](Faults&) {}, true, two + kHpaLine},
+      {"last line without its end: ended, then appended", two + "c\t3\tQ", [](Faults&) {}, false,
+       two + "c\t3\tQ\r\n" + kHpaLine},
+      {"last line without its line feed", two + "c\t3\tQ\r", [](Faults&) {}, false,
+       two + "c\t3\tQ\r\n" + kHpaLine},
+      {"unended last line, then a deletion: rewritten whole", two + "c\t3\tQBX\tz",
+       [](Faults& f) { f.DeleteFaultRecord(1); }, true, "b\t2\tQBX\ty\r\nc\t3\tQBX\tz\r\n" + std::string(kHpaLine)},
       {"a deletion: rewritten", two, [](Faults& f) { f.DeleteFaultRecord(1); }, true,
        std::string("b\t2\tQBX\ty\r\n") + kHpaLine},
       {"cleared: rewritten", two, [](Faults& f) { f.ClearFaultLog(); }, true, kHpaLine},
@@ -225,6 +232,19 @@ TEST_F(FaultFile, RecordsAreAppendedAndTheFileIsRewrittenOnlyAfterOtherChanges) 
     EXPECT_EQ(InodeOf(path), saved) << k.name;
     EXPECT_EQ(ReadFile(path), k.after) << k.name;
   }
+}
+
+// Nothing written, nothing touched: a file whose last line has no end
+// stays byte for byte as it is when the console ends without a new record.
+TEST_F(FaultFile, AnUnendedLastLineIsLeftAsItIsWhenNothingIsWritten) {
+  const std::string text = "a\t1\tQBX\tx\r\nb\t2\tQBX\ty";
+  WriteFile(file, text);
+  const ino_t before = InodeOf(file);
+  c.faults.LoadFaultLog();
+  EXPECT_EQ(c.faults.FaultLog.size(), 2u);
+  c.faults.SaveFaultLogAtExit();
+  EXPECT_EQ(ReadFile(file), text);
+  EXPECT_EQ(InodeOf(file), before);
 }
 
 TEST_F(FaultFile, DeletionsWithoutANewRecordAreWrittenAtTheExit) {

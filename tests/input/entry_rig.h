@@ -76,9 +76,7 @@ struct EntryRig : Rig {
   // Hands reply text to the acknowledgement branch as the reply dispatcher
   // does for an open entry.
   void Acknowledge(const std::string& reply) {
-    console->core.ResponseBuffer = reply;
-    console->core.ResponseWritePos = reply.size();
-    console->replies.AcknowledgementBranch();
+    console->replies.AcknowledgementBranch(reply);
   }
 
   // Records the text at (row, column) every time the console blocks, so a

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "input/entry_rig.h"
+#include "support/files.h"
 
 namespace trv::testing {
 namespace {
@@ -67,19 +68,37 @@ TEST_P(ChoiceStepTest, SpaceStepsThroughTheChoices) {
 INSTANTIATE_TEST_SUITE_P(Tables, ChoiceStepTest, ::testing::ValuesIn(kStepCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ChoiceStep, ParityStepSetsTheProgramsParityAtOnceAndEscKeepsIt) {
-  EntryRig rig;
-  rig.Start(true, 1, 0, 0);
-  rig.Show(kCommUtilScreen);
-  rig.Select(0, 2, "EV");
-  const uint8_t expected[] = {1, 2, 0, 1};
-  for (uint8_t parity : expected) {
-    rig.Keys(" ");
-    EXPECT_EQ(rig.console->settings.ParityIndex, parity);
+// A Parity step of the port the PC talks to sets the program's parity at
+// once; an entry given up (Esc, or two minutes without a key) puts it back,
+// so that the next change of the PC's line (a new speed, here) neither sets
+// nor stores a parity nobody sent.
+TEST(ChoiceStep, ParityStepIsPutBackWhenTheEntryIsGivenUp) {
+  for (const bool idle : {false, true}) {
+    SCOPED_TRACE(idle ? "left for two minutes" : "Esc");
+    EntryRig rig;
+    rig.Start(true, 1, 0, 0);
+    rig.Show(kCommUtilScreen);
+    rig.Select(0, 2, "EV");
+    const uint8_t expected[] = {1, 2, 0, 1};
+    for (uint8_t parity : expected) {
+      rig.Keys(" ");
+      EXPECT_EQ(rig.console->settings.ParityIndex, parity);
+    }
+    if (idle)
+      ASSERT_TRUE(rig.RunUntil([&] { return !rig.console->core.EditActive; }, 130.0));
+    else
+      rig.Keys("\x1b");
+    EXPECT_FALSE(rig.console->core.EditActive);
+    EXPECT_EQ(rig.console->settings.ParityIndex, 0);
+    EXPECT_EQ(rig.console->screens.CommUtil(0, 2).value.view(), "EV");
+
+    rig.Select(0, 1, "9600");
+    rig.Keys(" \r");
+    rig.Acknowledge(">1/BR_19200\r\n]");
+    EXPECT_EQ(rig.serial.line.parityCode, kParityEven);
+    const std::string stored = ReadFile(rig.dir.path() / "trv_lk.ini");
+    EXPECT_NE(stored.find("user_br = 6\r\nuser_ps = 0\r\n"), std::string::npos) << stored;
   }
-  rig.Keys("\x1b");
-  EXPECT_EQ(rig.console->settings.ParityIndex, 1);
-  EXPECT_FALSE(rig.console->core.EditActive);
 }
 
 TEST(ChoiceStep, FieldWithoutChoicesTakesTheBlankAsTyped) {

@@ -128,9 +128,9 @@ TEST(FrameTest, TurnAroundKeepsTheFramesOwnEchoOutOfTheReply) {
   EXPECT_GE(rig.clock.MonotonicNs(), rig.serial.sent.back().atNs + 10 * EchoPeer::CharacterNs(rig.serial.line));
   const int64_t until = rig.clock.MonotonicNs() + 200'000'000;
   while (rig.clock.MonotonicNs() < until) rig.serial.WaitForEvent(until, -1);
-  c.core.CollectReceived();
-  EXPECT_TRUE(c.core.ReplyComplete);
-  EXPECT_EQ(c.core.ResponseBuffer.str(), ">1/PACOS_?\r\n]");
+  c.core.reception.Collect(c.serial());
+  EXPECT_TRUE(c.core.reception.Complete());
+  EXPECT_EQ(c.core.reception.Text(), ">1/PACOS_?\r\n]");
 }
 
 // A port whose transmitter never reports done.

@@ -68,15 +68,15 @@ TEST(PtyLinkTest, FramesLeaveWithTheConfiguredLineAndRepliesAreCollected) {
     const std::string reply = ">7/PACOS_?\r\n]";
     ASSERT_EQ(write(pty.master, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
     const int64_t end = clock.MonotonicNs() + 2'000'000'000;
-    while (!c.core.ReplyComplete && clock.MonotonicNs() < end) {
+    while (!c.core.reception.Complete() && clock.MonotonicNs() < end) {
       serial.WaitForEvent(clock.MonotonicNs() + 50'000'000, -1);
       if (c.core.ReceiveNotified) {
-        c.core.CollectReceived();
+        c.core.reception.Collect(c.serial());
         c.core.ReceiveNotified = false;
       }
     }
-    EXPECT_TRUE(c.core.ReplyComplete) << tc.baudIndex;
-    EXPECT_EQ(c.core.ResponseBuffer.str(), reply) << tc.baudIndex;
+    EXPECT_TRUE(c.core.reception.Complete()) << tc.baudIndex;
+    EXPECT_EQ(c.core.reception.Text(), reply) << tc.baudIndex;
     EXPECT_FALSE(c.link.ReplyTimedOut) << tc.baudIndex;
     c.link.StopReplyTimer();
     serial.Close();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "input/entry_rig.h"
 #include "support/files.h"
@@ -35,7 +36,6 @@ TEST(Acknowledgement, NewUnitFrequencyShowsAndSwitchesRfOff) {
   EXPECT_EQ(rig.Text(rf.row, rf.column, 3), "OFF");
   EXPECT_EQ(rig.screen.ColourAt(rf.row, rf.column), rig.console->colours.EditableColour);
   EXPECT_EQ(s.ValueBeforeEdit.view(), "6123.456") << "the selection copies follow";
-  EXPECT_EQ(rig.console->core.ResponseWritePos, 0u);
   // Unit B is not touched.
   EXPECT_EQ(s.Status(2, 1).value.view(), "XXX");
 }
@@ -223,6 +223,43 @@ TEST(Acknowledgement, SideEffectsOnOtherFields) {
   rig.Acknowledge(">1/ASR_9\r\n]");
   EXPECT_EQ(s.CommUtil(0, 0).value.view(), "9");
   EXPECT_EQ(rig.console->settings.UserAddress, 9);
+}
+
+// trv_lk.ini keeps the address of the device the PC talks to, whichever
+// device's address was acknowledged last; terminal mode goes on addressing
+// the last one acknowledged.
+TEST(Acknowledgement, StoredAddressIsThatOfTheDeviceThePcTalksTo) {
+  struct Step { int device; const char* from; const char* to; const char* ack; };
+  const struct {
+    const char* name;
+    bool redundant;
+    std::vector<Step> steps;
+    int userAddress;
+    const char* stored;
+  } cases[] = {
+      {"unit B's address, then the switch unit's speed", true,
+       {{2, "3", "9", ">3/AS_9\r\n]"}, {0, "9600", "19200", ">1/BR_19200\r\n]"}}, 9, "user_addr = 1\r\n"},
+      {"the switch unit's address", true, {{0, "1", "5", ">1/ASR_5\r\n]"}}, 5, "user_addr = 5\r\n"},
+      {"the switch unit's, then unit A's address, then parity", true,
+       {{0, "1", "5", ">1/ASR_5\r\n]"}, {1, "2", "12", ">2/AS_12\r\n]"}, {0, "EV", "OD", ">5/PS_OD\r\n]"}},
+       12, "user_addr = 5\r\n"},
+      {"the single terminal's address", false, {{1, "1", "7", ">1/AS_7\r\n]"}}, 7, "user_addr = 7\r\n"},
+  };
+  for (const auto& k : cases) {
+    EntryRig rig;
+    rig.Start(k.redundant, 1, 0, 0);
+    for (const Step& step : k.steps) {
+      const int field = std::string(step.ack).find("BR_") != std::string::npos   ? 1
+                        : std::string(step.ack).find("PS_") != std::string::npos ? 2
+                                                                                  : 0;
+      EditAndSend(rig, kCommUtilScreen, step.device, field, step.from, field == 0 ? (std::string(step.to) + "\r").c_str() : " \r");
+      rig.Acknowledge(step.ack);
+      rig.console->core.EndFieldEdit();
+    }
+    EXPECT_EQ(rig.console->settings.UserAddress, k.userAddress) << k.name;
+    const std::string stored = testing::ReadFile(rig.dir.path() / "trv_lk.ini");
+    EXPECT_NE(stored.find(k.stored), std::string::npos) << k.name << "\n" << stored;
+  }
 }
 
 TEST(Acknowledgement, ReplyWithoutUnderscoreEmptiesTheField) {

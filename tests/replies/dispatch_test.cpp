@@ -10,8 +10,6 @@ class Dispatch : public ReplyTest {};
 TEST_F(Dispatch, RequestWithoutRouteOnlyEndsTheBranch) {
   Receive(13, kUnitA, Reply("PACOS_", "00000000190550"));
   EXPECT_FALSE(c.core.KeyboardHeld);
-  EXPECT_TRUE(c.core.ResponseBuffer.empty());
-  EXPECT_EQ(c.core.ResponseWritePos, 0u);
   EXPECT_TRUE(c.link.CommandFrame.empty());
   EXPECT_EQ(Status(kUnitA, 0), "XXXX.XXX");
 }
@@ -37,11 +35,9 @@ TEST_F(Dispatch, OpenEntryTakesTheReplyAsAnAcknowledgement) {
   c.core.EditActive = true;
   c.core.KeyboardHeld = true;
   c.link.RequestType = 3;
-  c.core.ResponseBuffer = Reply("PACMS_", "C8C8C8C8");
-  c.replies.DispatchReply();
+  c.replies.DispatchReply(Reply("PACMS_", "C8C8C8C8"));
   EXPECT_EQ(Status(kSwitchUnit, 6), "XX.X");  // not decoded as a poll reply
   EXPECT_TRUE(c.core.KeyboardHeld);
-  EXPECT_TRUE(c.core.ResponseBuffer.empty());
   EXPECT_TRUE(c.link.CommandFrame.empty());
 }
 
@@ -53,9 +49,7 @@ class TerminalReplies : public ReplyTest {
     c.terminal.ShowTerminalScreen();
   }
   void Echo(std::string_view reply) {
-    c.core.ResponseBuffer = reply;
-    c.core.ResponseWritePos = c.core.ResponseBuffer.size();
-    c.replies.DispatchReply();
+    c.replies.DispatchReply(reply);
   }
   // The panel's mark column for the baud rates (screen column 69) by row.
   std::string BaudMarks() {

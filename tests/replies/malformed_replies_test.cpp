@@ -58,7 +58,6 @@ TEST_F(MalformedReplies, NoFieldEverHoldsMoreThanItsTemplate) {
           if (screen == kTerminalScreen) rig.screen.SetTextWindow(3, 2, 23, 50);
           else rig.screen.SetTextWindow(1, 1, 30, 80);
           Receive(requestType, device, reply, screen);
-          ASSERT_TRUE(c.core.ResponseBuffer.empty());
           for (int i = 0; i < 3 * kStatusFieldsPerDevice; ++i)
             ASSERT_LE(c.screens.StatusFieldTable[i].value.size(), initial.StatusFieldTable[i].value.size())
                 << reply << " type " << requestType << " entry " << i;

@@ -61,7 +61,7 @@ TEST_F(Preselects, ReplyLongerThanTheCommandFrameIsReadWhole) {
       " 2\r\nUCF=5900.000\r\nDCF=3700.000\r\nUCA=3.5\r\nDCA=4.5\r\n"
       " 3\r\nUCF=6000.125\r\nDCF=4000.000\r\nUCA=10.5\r\nDCA=12.5\r\n]";
   ASSERT_GT(reply.size(), decltype(c.link.CommandFrame)::kCapacity);
-  ASSERT_LE(reply.size(), decltype(c.core.ResponseBuffer)::kCapacity);
+  ASSERT_LE(reply.size(), Reception::kCapacity);
   Receive(21, kUnitA, reply, kPreselectScreen);
   EXPECT_EQ(Value(3, 5), "12.5");
 }

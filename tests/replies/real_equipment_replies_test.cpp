@@ -49,13 +49,11 @@ TEST_F(RealEquipmentReplies, FaultCharactersOfEveryValueAreReadByPosition) {
     console.link.RequestType = static_cast<uint8_t>(k.requestType);
     console.poll.PollDevice = static_cast<uint8_t>(k.device);
     const std::string reply = ">" + std::to_string(k.device + 1) + "/PACFS_" + k.payload;
-    console.core.ResponseBuffer.AssignBytes(reply);
-    console.core.ResponseWritePos = reply.size();
     const int firstField = k.device == kSwitchUnit ? 10 : 13;
     std::string before;
     for (std::size_t i = 0; i < k.expected.size(); ++i)
       before += console.screens.Status(k.device, firstField + static_cast<int>(i)).value.str() + "|";
-    console.replies.DispatchReply();
+    console.replies.DispatchReply(reply);
 
     int faults = 0;
     for (std::size_t i = 0; i < k.expected.size(); ++i) {
@@ -110,8 +108,7 @@ TEST_F(RealEquipmentReplies, IdentificationChecksReadTheWholeText) {
     console.core.ScreenId = kStatusScreen;
     console.link.RequestType = static_cast<uint8_t>(k.requestType);
     console.poll.PollDevice = static_cast<uint8_t>(k.device);
-    console.core.ResponseBuffer = k.reply;
-    console.replies.DispatchReply();
+    console.replies.DispatchReply(k.reply);
     EXPECT_EQ(console.core.DeviceStatusText[k.device].size(), std::min<std::size_t>(17, console.core.Identification[k.device].size())) << k.reply;
     EXPECT_EQ(console.replies.LegacyUnitSoftware(k.device), k.legacy) << k.reply;
     EXPECT_EQ(console.screens.Status(k.device, 0).width, k.kModel ? 7 : 8) << k.reply;
@@ -122,10 +119,11 @@ TEST_F(RealEquipmentReplies, IdentificationChecksReadTheWholeText) {
   EXPECT_TRUE(c.replies.LegacySwitchSoftware());
 }
 
-// A lock-mode text longer than the field still sets the lock state.
+// The lock state is read from the text the field holds: any "L" in it.
 TEST_F(RealEquipmentReplies, LockModeTextsLongerThanTheField) {
   struct Case { const char* value; bool locked; };
-  const Case cases[] = {{"LOCKED", true}, {"ENABLED", false}, {"LK", true}, {"EN", false}, {"LOCAL LOCKOUT", true}};
+  const Case cases[] = {{"LOCKED", true}, {"ENABLED", false}, {"LK", true}, {"EN", false},
+                       {"LOCAL LOCKOUT", true}, {"UL", true}, {"ENL", false}};
   for (const Case& k : cases) {
     c.replies.DeviceLocked[kUnitA] = !k.locked;
     Receive(38, kUnitA, Reply("LM_", k.value, 2), kCommUtilScreen);
@@ -142,8 +140,7 @@ TEST(RealEquipmentAcknowledgements, LongLockTextMakesARefusalShowLock) {
   c.core.ScreenId = kCommUtilScreen;
   c.link.RequestType = 38;
   c.poll.PollDevice = kUnitA;
-  c.core.ResponseBuffer = ">2/LM_LOCKED\r\n]";
-  c.replies.DispatchReply();
+  c.replies.DispatchReply(">2/LM_LOCKED\r\n]");
   rig.Show(kStatusScreen);
   rig.Select(1, 2, "5.0");  // unit A's UCA, width 4
   rig.Keys("12345\r");

@@ -1,5 +1,5 @@
 // A fresh console that receives one reply at a time, as the main loop hands
-// it over: the request bookkeeping set, the reply in ResponseBuffer.
+// it over: the request bookkeeping set, the reply handed to the dispatcher.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,20 +26,14 @@ class ReplyTest : public ::testing::Test {
     c.link.RequestType = static_cast<uint8_t>(requestType);
     c.poll.PollDevice = static_cast<uint8_t>(device);
     c.core.KeyboardHeld = true;
-    c.core.ResponseBuffer.AssignBytes(reply);
-    c.core.ResponseWritePos = c.core.ResponseBuffer.size();
-    c.replies.DispatchReply();
+    c.replies.DispatchReply(reply);
   }
   // Runs one decoder on reply as the poll branch would, without the redraw
   // that follows (which marks every entry drawn).
-  void Decode(void (Replies::*decoder)(), int requestType, int device, std::string_view reply) {
+  void Decode(ReplyDecoder decoder, int requestType, int device, std::string_view reply) {
     c.link.RequestType = static_cast<uint8_t>(requestType);
     c.poll.PollDevice = static_cast<uint8_t>(device);
-    c.core.ResponseBuffer.AssignBytes(reply);
-    c.link.CommandFrame.AssignBytes(c.core.ResponseBuffer.view());
-    (c.replies.*decoder)();
-    c.link.CommandFrame.Clear();
-    c.core.ResponseBuffer.Clear();
+    (c.replies.*decoder)(reply);
   }
   // A well-formed reply: start mark, address, "/", mnemonic, payload, line end, end mark.
   static std::string Reply(std::string_view mnemonic, std::string_view payload, int address = 1) {

@@ -28,6 +28,11 @@ TEST(ReplyHead, HeadsAcceptedAndRefused) {
       {"<0/ET_\r", ">0/ET_740 SW_2.10\r\n]", true, 0},
       {"ALT TEXT\r", "anything]", true, 0},                               // a raw line: not checked
       {"<2/PACOS_\r", ">PACOS_08B408C0327D42\r\n]", true, 0},            // no address given
+      // The start mark lost at the turn-around: the address still names the device.
+      {"<2/PACFS_\r", "2/PACFS_0\r\n]", true, 0},
+      {"<2/PACFS_\r", "\x85\x13" "2/PACFS_0\r\n]", true, 2},              // and noise before it
+      {"<2/PACFS_\r", "<2/PACFS_\r2/PACFS_0\r\n]", true, 10},            // after the echo
+      {"<12/PACOS_\r", "12/PACOS_?\r\n]", true, 0},
       {"<2/PACOS_\r", "?\r\n]", true, 0},                                 // a poll's bare error answer
       {"<2/UCF_6123.5\r", "?\r\n]", false, 0, true},                      // a command's answer needs its head
       {"<2/PACOS_\r", ">3/PACOS_?\r\n]", false, 0},                       // another device's error answer
@@ -39,13 +44,21 @@ TEST(ReplyHead, HeadsAcceptedAndRefused) {
       {"<2/PACFS_\r", ">20/PACFS_0\r\n]", false, 0},
       {"<2/PACFS_\r", ">2/PACF_0\r\n]", false, 0},
       {"<2/PACFS_\r", "\x13\x7f\x08\x0d]", false, 0},                   // noise
-      {"<2/PACFS_\r", "2/PACFS_0\r\n]", false, 0},                       // no start mark
       {"<2/PACFS_\r", ">2PACFS_0\r\n]", false, 0},                       // no "/"
       {"<2/PACFS_\r", ">2/PACFS0\r\n]", false, 0},                       // no "_"
       {"<2/PACFS_\r", ">X/PACFS_0\r\n]", false, 0},
       {"<2/PACFS_\r", ">/PACFS_0\r\n]", false, 0},
       {"<2/UCF_6123.456\r", ">6123/UCF_6123.456\r\n]", false, 0},   // only address commands move
       {"<1/ASR_5\r", ">7/ASR_5\r\n]", false, 0},
+      // Without its start mark a head must still name the request.
+      {"<2/PACFS_\r", "3/PACFS_0\r\n]", false, 0},
+      {"<2/PACFS_\r", "2/PACOS_0\r\n]", false, 0},
+      {"<2/PACFS_\r", "12/PACFS_0\r\n]", false, 0},                      // noise digit before the address
+      {"<2/PACFS_\r", "PACFS_0\r\n]", false, 0},                         // neither mark nor address
+      // Our own frame heard back is never the answer, however it ends.
+      {"<2/PACFS_\r", "<2/PACFS_\r\n]", false, 0},
+      {"<2/PACFS_\r", "x<2/PACFS_\r]", false, 0},
+      {"<2/PACFS_\r", "<2/PACFS_\r?\r\n]", true, 0},                    // a bare error answer after it
   };
   for (const Case& k : cases) {
     const ReplyHeadVerdict v = CheckReplyHead(k.reply, k.sent, k.command);

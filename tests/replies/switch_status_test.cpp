@@ -95,10 +95,9 @@ TEST_F(SwitchStatus, LegacySoftwareIgnoresNotApplicableBits) {
     Rig fresh;
     Console& console = *fresh.console;
     console.core.SetIdentification(0, k.identification);
-    console.core.ResponseBuffer = Reply("PACFS_", "0`00");
     console.link.RequestType = 4;
     console.poll.PollDevice = 0;
-    console.replies.DispatchReply();
+    console.replies.DispatchReply(Reply("PACFS_", "0`00"));
     EXPECT_EQ(console.screens.Status(0, 14).value.str(), k.ula) << k.identification;
     EXPECT_EQ(console.screens.Status(0, 15).value.str(), k.ula) << k.identification;
     EXPECT_EQ(console.screens.Status(0, 13).value.str(), "OK ") << k.identification;

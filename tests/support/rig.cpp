@@ -31,6 +31,7 @@ void Rig::StartAsIfConfigured(bool redundant, int userAddress, int baudIndex, in
   Settings& s = console->settings;
   s.Redundant = redundant ? 1 : 0;
   s.UserAddress = static_cast<int16_t>(userAddress);
+  s.LinkAddress = s.UserAddress;
   s.ComPortIndex = 0;
   s.BaudIndex = static_cast<uint8_t>(baudIndex);
   s.BaudText = BaudTextOf(baudIndex);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <regex>
@@ -191,6 +192,30 @@ TEST_F(TerminalSessionLog, SentLinesAndRepliesAreAppendedWithTheirTime) {
       "1996-03-05 14:07:[0-9]{2}\\.[0-9]{2}  RX  UNIT A = 740\n"
       "1996-03-05 14:07:[0-9]{2}\\.[0-9]{2}  RX  \\]\n");
   EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+// A link is not followed and a FIFO nobody reads does not hold the line
+// typed: the log is refused and terminal mode goes on.
+TEST_F(TerminalSessionLog, ALinkOrAFifoIsRefusedAndTheLineStillGoesOut) {
+  const std::filesystem::path target = rig.dir.path() / "elsewhere.log";
+  testing::WriteFile(target, "not ours\n");
+  const std::filesystem::path link = rig.dir.path() / "link.log";
+  std::filesystem::create_symlink(target, link);
+  const std::filesystem::path fifo = rig.dir.path() / "session.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::filesystem::path& named : {link, fifo}) {
+    SCOPED_TRACE(named.string());
+    testing::Rig fresh;
+    fresh.platform.terminalLog = named;
+    fresh.StartAsIfConfigured(true, 1, 6, 0);
+    fresh.keyboard.PressExtended(scan::F4);
+    fresh.keyboard.Type("<1/et_\r");
+    ASSERT_TRUE(fresh.RunUntil([&] { return fresh.keyboard.Pending() == 0; }, 5.0));
+    ASSERT_FALSE(fresh.serial.sent.empty());
+    EXPECT_EQ(fresh.serial.sent.back().bytes, "<1/ET_\r");
+    EXPECT_NE(fresh.console->terminal.SessionLogRefusal.find(named.string()), std::string::npos);
+  }
+  EXPECT_EQ(testing::ReadFile(target), "not ours\n");
 }
 
 TEST_F(TerminalSessionLog, NoLogWithoutAFileNamed) {

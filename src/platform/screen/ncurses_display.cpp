@@ -178,6 +178,13 @@ std::size_t Utf8Of(char32_t c, char* out) {
   return 4;
 }
 
+// The operator's refusal of colour (NO_COLOR, whatever its value; an
+// empty one counts as unset, as the convention has it).
+bool ColourRefused() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
+}
+
 bool IsBlank(char ch) { return ch == ' ' || ch == '\0' || static_cast<uint8_t>(ch) == 255; }
 
 // Line-drawing characters for a terminal without UTF-8.
@@ -266,12 +273,16 @@ void NcursesDisplay::Enter() {
   keypad(stdscr, FALSE);  // keys are read raw by the keyboard
   typeahead(-1);          // never hold back an update because keys are waiting
   leaveok(stdscr, FALSE);
-  colours_ = has_colors();
+  colours_ = has_colors() && !ColourRefused();
   if (colours_) {
     start_color();
     sixteenColours_ = COLORS >= 16;
   }
-  look_ = LookFor(CurrentTerminalCapabilities());
+  TerminalCapabilities caps = CurrentTerminalCapabilities();
+  // Without colours the marks and highlights fall to the terminal's own
+  // attributes, as on a terminal that has none.
+  if (!colours_) caps.colours = 0;
+  look_ = LookFor(caps);
   g_restore.leaveLen = 0;
   g_restore.enterLen = 0;
   AppendCap(g_restore.leaveSeq, g_restore.leaveLen, sizeof g_restore.leaveSeq, "sgr0");

@@ -28,7 +28,7 @@ uint8_t ParityValue(int parityCode) {
 
 }  // namespace
 
-NetworkSerial::NetworkSerial(Clock& clock) : clock_(clock) {}
+NetworkSerial::NetworkSerial(Clock& clock) : clock_(clock), waitLoop_(clock) {}
 
 NetworkSerial::~NetworkSerial() { Close(); }
 
@@ -87,7 +87,7 @@ int NetworkSerial::OpenName(const std::string& name, int comPortIndex, std::size
   open_ = true;
   if (rfc2217_) {
     const int64_t until = clock_.MonotonicNs() + negotiationWaitNs;
-    while (Connected() && !telnet_.ComPortSettled() && WaitSocket(POLLIN, until)) ReadInput(true);
+    while (Connected() && !telnet_.LineConfirmed() && WaitSocket(POLLIN, until)) ReadInput(true);
   }
   if (!Connected()) {
     Close();
@@ -156,6 +156,7 @@ void NetworkSerial::OnConnected() {
   txQueue_.clear();
   txInFlight_ = false;
   wireEndNs_ = 0;
+  confirmDeadlineNs_ = clock_.MonotonicNs() + negotiationWaitNs;
   if (rfc2217_) {
     // The server opens its port with its own settings at every connection;
     // the console's go out again once it takes COM-PORT-OPTION.
@@ -165,7 +166,22 @@ void NetworkSerial::OnConnected() {
   FlushNetwork();
 }
 
+bool NetworkSerial::LineReady() const {
+  if (state_ != State::kConnected) return false;
+  return !rfc2217_ || telnet_.LineConfirmed() || clock_.MonotonicNs() >= confirmDeadlineNs_;
+}
+
+void NetworkSerial::CountReconnectionOnceReady() {
+  // The console polls again at once when told of a reconnection; a frame
+  // before the server has set its port would be dropped, and that device
+  // would wait a whole cycle.
+  if (!reconnectionPending_ || !LineReady()) return;
+  reconnectionPending_ = false;
+  ++reconnections_;
+}
+
 void NetworkSerial::Disconnect() {
+  reconnectionPending_ = false;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   netOut_.clear();
@@ -190,8 +206,8 @@ void NetworkSerial::TryReconnect(int64_t nowNs) {
     return;
   }
   if (state_ == State::kConnected) {
-    ++reconnections_;
     OnConnected();
+    reconnectionPending_ = true;
   }
 }
 
@@ -201,8 +217,8 @@ void NetworkSerial::CheckConnecting(int64_t nowNs) {
   if (connectEnded_) {
     connectEnded_ = false;
     if (FinishConnect() == kSerialOk) {
-      ++reconnections_;
       OnConnected();
+      reconnectionPending_ = true;
       return;
     }
   } else if (nowNs < connectDeadlineNs_) {
@@ -214,6 +230,7 @@ void NetworkSerial::CheckConnecting(int64_t nowNs) {
 
 void NetworkSerial::Close() {
   open_ = false;
+  reconnectionPending_ = false;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   state_ = State::kClosed;
@@ -312,8 +329,9 @@ void NetworkSerial::ReadInput(bool whateverPoll) {
 }
 
 void NetworkSerial::WriteBlock(const char* text, std::size_t length) {
-  // Without a connection the characters are lost, as on a line with nobody on it.
-  if (state_ != State::kConnected || text == nullptr || length == 0) return;
+  // Without a connection the characters are lost, as on a line with nobody
+  // on it; so are those for a server that has not yet set its port.
+  if (!LineReady() || text == nullptr || length == 0) return;
   txQueue_.append(text, length);
   WriteOutput();
 }
@@ -420,6 +438,7 @@ void NetworkSerial::Pump() {
   TryReconnect(now);
   CheckConnecting(now);
   ReadInput();
+  CountReconnectionOnceReady();
   WriteOutput();
   timers_.Advance(clock_.MonotonicNs());
   pumping_ = false;
@@ -427,56 +446,35 @@ void NetworkSerial::Pump() {
 
 void NetworkSerial::WaitForEvent(int64_t deadlineNs, int keyboardFd) {
   FlushNetwork();  // what is queued goes before the wait, not after a wake-up for it
+  waitLoop_.Wait(deadlineNs, keyboardFd, *this, waitSources_);
+  Pump();
+}
+
+void NetworkSerial::AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) {
   const int64_t now = clock_.MonotonicNs();
-  if (deadlineNs <= now) {
-    Pump();
-    return;
-  }
-  int64_t wake = std::min(deadlineNs, timers_.NextExpiryNs());
-  if (state_ == State::kWaiting) wake = std::min(wake, nextConnectNs_);
-  if (state_ == State::kConnecting) wake = std::min(wake, connectDeadlineNs_);
-  if (txInFlight_ && wireEndNs_ > now) wake = std::min(wake, wireEndNs_);
+  wakeNs = std::min(wakeNs, timers_.NextExpiryNs());
+  if (state_ == State::kWaiting) wakeNs = std::min(wakeNs, nextConnectNs_);
+  if (state_ == State::kConnecting) wakeNs = std::min(wakeNs, connectDeadlineNs_);
+  if (txInFlight_ && wireEndNs_ > now) wakeNs = std::min(wakeNs, wireEndNs_);
+  if (reconnectionPending_) wakeNs = std::min(wakeNs, std::max(confirmDeadlineNs_, now));
+  if (fd_ < 0 || (state_ != State::kConnected && state_ != State::kConnecting)) return;
+  short events = POLLOUT;
+  if (state_ == State::kConnected) events = static_cast<short>(POLLIN | (netOut_.empty() ? 0 : POLLOUT));
+  fds.push_back(pollfd{fd_, events, 0});
+}
 
-  std::vector<pollfd>& fds = waitFds_;
-  fds.clear();
-  int socketSlot = -1;
-  if (fd_ >= 0 && (state_ == State::kConnected || state_ == State::kConnecting)) {
-    socketSlot = static_cast<int>(fds.size());
-    short events = POLLOUT;
-    if (state_ == State::kConnected) events = static_cast<short>(POLLIN | (netOut_.empty() ? 0 : POLLOUT));
-    fds.push_back(pollfd{fd_, events, 0});
-  }
-  int keyboardSlot = -1;
-  if (keyboardFd >= 0 && keyboardFd != deadKeyboardFd_) {
-    keyboardSlot = static_cast<int>(fds.size());
-    fds.push_back(pollfd{keyboardFd, POLLIN, 0});
-  }
-  waitSources_.Collect(fds, wake);
-
-  const int64_t waitNs = std::max<int64_t>(wake - now, 0);
-  timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000), static_cast<long>(waitNs % 1'000'000'000)};
-  const int ready = ppoll(fds.data(), fds.size(), wake == INT64_MAX ? nullptr : &timeout, nullptr);
-  if (ready < 0) {
-    for (pollfd& p : fds) p.revents = 0;
-  }
-  constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
-  const short socketEvents = ready > 0 && socketSlot >= 0 ? fds[socketSlot].revents : 0;
-  if (state_ == State::kConnecting && socketEvents != 0) connectEnded_ = true;
-  if (state_ == State::kConnected && (socketEvents & POLLIN)) inputReady_ = true;
+void NetworkSerial::Serve(const pollfd* fds, std::size_t count) {
   drained_ = false;  // whatever arrives from now on is not read yet
-  if (state_ == State::kConnected && (socketEvents & kGone)) {
+  if (count == 0) return;
+  constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
+  const short events = fds[0].revents;
+  if (state_ == State::kConnecting && events != 0) connectEnded_ = true;
+  if (state_ == State::kConnected && (events & POLLIN)) inputReady_ = true;
+  if (state_ == State::kConnected && (events & kGone)) {
     // Take what the server still sent, then let go of the connection.
     ReadInput(true);
     if (state_ == State::kConnected) Disconnect();
   }
-  if (ready > 0 && keyboardSlot >= 0 && (fds[keyboardSlot].revents & kGone)) {
-    deadKeyboardFd_ = keyboardFd;
-  }
-  // Without an answer from poll() (an interrupted wait) the keyboard may
-  // hold keys; with one, it is known.
-  keyboardSignalled_ = ready < 0 || keyboardSlot < 0 || fds[keyboardSlot].revents != 0;
-  waitSources_.Serve(fds);
-  Pump();
 }
 
 }  // namespace trv

@@ -10,7 +10,9 @@
 // single wait, connects are non-blocking, and a lost connection is retried
 // about once a second with the line settings sent again; meanwhile nothing
 // arrives and writes are dropped, so requests time out as for a silent
-// device. "Transmit done" comes when the characters have been handed to the
+// device. Over rfc2217:// a connection carries the line's data only once the
+// server has confirmed the settings (a server opens its port at its own
+// settings at every connection: a frame sent sooner would go out at those). "Transmit done" comes when the characters have been handed to the
 // network and the time they take on the server's line at the requested
 // speed has passed, so that reply time-outs start when the frame has left
 // the far end's wire.
@@ -32,10 +34,12 @@
 #include "platform/serial/serial_service.h"
 #include "platform/serial/telnet_protocol.h"
 #include "platform/time/tick_timers.h"
+#include "platform/wait/wait_loop.h"
+#include "platform/wait/wait_source.h"
 
 namespace trv {
 
-class NetworkSerial : public SerialService {
+class NetworkSerial : public SerialService, private WaitSource {
  public:
   explicit NetworkSerial(Clock& clock);
   ~NetworkSerial() override;
@@ -70,9 +74,10 @@ class NetworkSerial : public SerialService {
   // ("rfc2217://10.0.0.7:2001: connection refused (Connection refused)").
   std::string OpenFailureReason() const override { return openFailure_; }
   // False when the last wait watched the keyboard and saw nothing on it.
-  bool KeyboardSignalled() const override { return keyboardSignalled_; }
+  bool KeyboardSignalled() const override { return waitLoop_.KeyboardSignalled(); }
   bool Connected() const { return state_ == State::kConnected; }
-  // How often the server was reached again after the connection was lost.
+  // How often the server was reached again after the connection was lost
+  // (counted once it carries the line's data: see LineReady).
   int Reconnections() const override { return reconnections_; }
   const TelnetProtocol& Telnet() const { return telnet_; }
 
@@ -80,8 +85,10 @@ class NetworkSerial : public SerialService {
   int64_t reconnectIntervalNs = 1'000'000'000;
   // How long a connect may take before it counts as no answer.
   int64_t connectTimeoutNs = 5'000'000'000;
-  // At open: how long to wait for the server's answer to COM-PORT-OPTION,
-  // so that the first frame already goes out at the console's settings.
+  // At open and at every reconnection: how long to wait for the server to
+  // confirm the line settings, so that the first frame already goes out at
+  // the console's settings. A server that never answers gets the frames
+  // after this time.
   int64_t negotiationWaitNs = 1'000'000'000;
 
  private:
@@ -93,6 +100,10 @@ class NetworkSerial : public SerialService {
   // The connect under way has ended (the socket is writable): 0 or a status.
   int FinishConnect();
   void OnConnected();
+  // Connected, and the server's port at the console's settings (or the
+  // wait for its word is over).
+  bool LineReady() const;
+  void CountReconnectionOnceReady();
   void Disconnect();
   void TryReconnect(int64_t nowNs);
   void CheckConnecting(int64_t nowNs);
@@ -108,6 +119,12 @@ class NetworkSerial : public SerialService {
   void FlushNetwork();
   void Store(int ch);
   int64_t CharacterTimeNs() const;
+  // The connection's part in the wait: the socket (readable once
+  // connected, writable while connecting or while bytes wait to go out),
+  // woken for timers, the next connect, the connect's time-out and the end
+  // of the frame's line time.
+  void AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) override;
+  void Serve(const pollfd* fds, std::size_t count) override;
 
   Clock& clock_;
   NetworkPortName name_;
@@ -120,10 +137,12 @@ class NetworkSerial : public SerialService {
   int port_ = -1;
   int64_t nextConnectNs_ = 0;
   int64_t connectDeadlineNs_ = 0;
+  int64_t confirmDeadlineNs_ = 0;
   bool connectEnded_ = false;  // the wait saw the connect under way end
   bool inputReady_ = false;    // the wait saw the socket readable
   bool drained_ = false;       // read to the end since the last wait
   int reconnections_ = 0;
+  bool reconnectionPending_ = false;  // connected again, not yet counted
   int lastError_ = 0;  // errno of the last failed connect
   std::string openFailure_;
 
@@ -141,9 +160,7 @@ class NetworkSerial : public SerialService {
   int64_t wireEndNs_ = 0;   // when the characters handed over have left the far line
   bool pumping_ = false;
 
-  int deadKeyboardFd_ = -1;
-  bool keyboardSignalled_ = true;
-  std::vector<pollfd> waitFds_;
+  WaitLoop waitLoop_;
   TickTimers timers_;
 };
 

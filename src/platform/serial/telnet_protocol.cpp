@@ -26,6 +26,7 @@ void TelnetProtocol::Start() {
   sbOverflow_ = false;
   serverBaud_ = 0;
   serverParity_ = 0;
+  for (int& n : unanswered_) n = 0;
 
   us_[kBinarySlot] = us_[kSgaSlot] = us_[kComPortSlot] = State::kWantYes;
   him_[kBinarySlot] = him_[kSgaSlot] = State::kWantYes;
@@ -161,6 +162,10 @@ void TelnetProtocol::OnSubnegotiation() {
   const uint8_t command = sb_[1];
   const uint8_t* value = sb_ + 2;
   const std::size_t valueLength = sbLength_ - 2;
+  if (command > kServerOffset && command <= kServerOffset + kLineCommands) {
+    int& n = unanswered_[command - kServerOffset - 1];
+    if (n > 0) --n;
+  }
   if (command == kServerOffset + kSetBaudRate && valueLength == 4) {
     serverBaud_ = static_cast<uint32_t>(value[0]) << 24 | static_cast<uint32_t>(value[1]) << 16 |
                   static_cast<uint32_t>(value[2]) << 8 | value[3];
@@ -182,6 +187,7 @@ void TelnetProtocol::SendData(const char* bytes, std::size_t length) {
 }
 
 void TelnetProtocol::SendComPort(uint8_t command, const uint8_t* value, std::size_t length) {
+  if (command >= kSetBaudRate && command <= kLineCommands) ++unanswered_[command - 1];
   out_.push_back(static_cast<char>(kIac));
   out_.push_back(static_cast<char>(kSb));
   out_.push_back(static_cast<char>(kOptionComPort));
@@ -226,6 +232,15 @@ void TelnetProtocol::SetLine(const ComPortLine& line) {
   if (line_.parity != sentLine_.parity) SendComPortByte(kSetParity, line_.parity);
   if (line_.stopSize != sentLine_.stopSize) SendComPortByte(kSetStopSize, line_.stopSize);
   sentLine_ = line_;
+}
+
+bool TelnetProtocol::LineConfirmed() const {
+  if (comPortRefused_) return true;
+  if (!ComPortAgreed()) return false;
+  for (int n : unanswered_) {
+    if (n > 0) return false;
+  }
+  return true;
 }
 
 void TelnetProtocol::SetRts(bool raised) {

@@ -97,6 +97,10 @@ class TelnetProtocol {
   bool ComPortRefused() const { return comPortRefused_; }
   // True once the server has answered the request for COM-PORT-OPTION.
   bool ComPortSettled() const { return ComPortAgreed() || comPortRefused_; }
+  // True once the server's port runs at the settings sent: it has answered
+  // every SET-BAUDRATE, -DATASIZE, -PARITY and -STOPSIZE sent on this
+  // connection, or it refused the option (its port is then its own).
+  bool LineConfirmed() const;
   bool BinaryToServer() const { return us_[kBinarySlot] == State::kYes; }
   bool BinaryFromServer() const { return him_[kBinarySlot] == State::kYes; }
   const ComPortLine& Line() const { return line_; }
@@ -145,6 +149,10 @@ class TelnetProtocol {
   int droppedSubnegotiations_ = 0;
   uint32_t serverBaud_ = 0;
   uint8_t serverParity_ = 0;
+  // Line settings sent and not yet answered, per command (SET-BAUDRATE to
+  // SET-STOPSIZE, at [command - 1]).
+  static constexpr int kLineCommands = 4;
+  int unanswered_[kLineCommands] = {};
 };
 
 }  // namespace trv

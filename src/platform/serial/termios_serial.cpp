@@ -67,7 +67,7 @@ tcflag_t DataBitsFlag(int dataBits) {
 
 }  // namespace
 
-TermiosSerial::TermiosSerial(Clock& clock) : clock_(clock) {}
+TermiosSerial::TermiosSerial(Clock& clock) : clock_(clock), waitLoop_(clock) {}
 
 TermiosSerial::~TermiosSerial() { Close(); }
 
@@ -404,54 +404,30 @@ void TermiosSerial::Pump() {
 }
 
 void TermiosSerial::WaitForEvent(int64_t deadlineNs, int keyboardFd) {
+  waitLoop_.Wait(deadlineNs, keyboardFd, *this, waitSources_);
+  Pump();
+}
+
+void TermiosSerial::AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) {
   const int64_t now = clock_.MonotonicNs();
-  if (deadlineNs <= now) {
-    keyboardSignalled_ = true;
-    Pump();
-    return;
-  }
-  int64_t wake = std::min(deadlineNs, timers_.NextExpiryNs());
-  if (open_ && fd_ < 0) wake = std::min(wake, nextReopenNs_);
-  if (drainPending_) wake = std::min(wake, now + CharacterTimeNs());
+  wakeNs = std::min(wakeNs, timers_.NextExpiryNs());
+  if (open_ && fd_ < 0) wakeNs = std::min(wakeNs, nextReopenNs_);
+  if (drainPending_) wakeNs = std::min(wakeNs, now + CharacterTimeNs());
+  if (fd_ < 0) return;
+  const bool writing = !transmissionHeld_ && !txQueue_.empty();
+  fds.push_back(pollfd{fd_, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0});
+}
 
-  std::vector<pollfd>& fds = waitFds_;
-  fds.clear();
-  int serialSlot = -1;
-  if (fd_ >= 0) {
-    serialSlot = static_cast<int>(fds.size());
-    const bool writing = !transmissionHeld_ && !txQueue_.empty();
-    fds.push_back(pollfd{fd_, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0});
-  }
-  int keyboardSlot = -1;
-  if (keyboardFd >= 0 && keyboardFd != deadKeyboardFd_) {
-    keyboardSlot = static_cast<int>(fds.size());
-    fds.push_back(pollfd{keyboardFd, POLLIN, 0});
-  }
-  waitSources_.Collect(fds, wake);
-
-  const int64_t waitNs = std::max<int64_t>(wake - now, 0);
-  timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000), static_cast<long>(waitNs % 1'000'000'000)};
-  const int ready = ppoll(fds.data(), fds.size(), wake == INT64_MAX ? nullptr : &timeout, nullptr);
-  if (ready < 0) {
-    for (pollfd& p : fds) p.revents = 0;  // interrupted: nothing is known to be ready
-  }
+void TermiosSerial::Serve(const pollfd* fds, std::size_t count) {
+  if (count == 0) return;
   constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
-  if (ready > 0 && serialSlot >= 0 && (fds[serialSlot].revents & POLLIN)) inputReady_ = true;
-  if (ready > 0 && serialSlot >= 0 && (fds[serialSlot].revents & kGone)) {
+  if (fds[0].revents & POLLIN) inputReady_ = true;
+  if (fds[0].revents & kGone) {
     // Take what the device still delivered, then let go of it: a hung-up
     // descriptor would report the same at once on every later poll.
     ReadInput(true);
     if (fd_ >= 0) Disconnect();
   }
-  // Without an answer from poll() (an interrupted wait) the keyboard may
-  // hold keys; with one, it is known.
-  keyboardSignalled_ = ready < 0 || keyboardSlot < 0 || fds[keyboardSlot].revents != 0;
-  if (ready > 0 && keyboardSlot >= 0 && (fds[keyboardSlot].revents & kGone)) {
-    // A terminal that went away would wake every wait at once from now on.
-    deadKeyboardFd_ = keyboardFd;
-  }
-  waitSources_.Serve(fds);
-  Pump();
 }
 
 }  // namespace trv

@@ -28,10 +28,12 @@
 #include "platform/serial/serial_line_request.h"
 #include "platform/serial/serial_service.h"
 #include "platform/time/tick_timers.h"
+#include "platform/wait/wait_loop.h"
+#include "platform/wait/wait_source.h"
 
 namespace trv {
 
-class TermiosSerial : public SerialService {
+class TermiosSerial : public SerialService, private WaitSource {
  public:
   explicit TermiosSerial(Clock& clock);
   ~TermiosSerial() override;
@@ -62,7 +64,7 @@ class TermiosSerial : public SerialService {
   void WaitTicks(uint32_t ticks) override;
   void Pump() override;
   void WaitForEvent(int64_t deadlineNs, int keyboardFd) override;
-  bool KeyboardSignalled() const override { return keyboardSignalled_; }
+  bool KeyboardSignalled() const override { return waitLoop_.KeyboardSignalled(); }
 
   const SerialLineRequest& RequestedLine() const { return line_; }
   // True while the port is open and its device is present.
@@ -88,6 +90,10 @@ class TermiosSerial : public SerialService {
   void Store(int ch);
   // Time one character takes on the line at the requested settings.
   int64_t CharacterTimeNs() const;
+  // The device's part in the wait: readable always, writable while
+  // characters wait to go out; woken for timers, the reopen and the drain.
+  void AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) override;
+  void Serve(const pollfd* fds, std::size_t count) override;
 
   Clock& clock_;
   std::string path_;
@@ -116,10 +122,8 @@ class TermiosSerial : public SerialService {
   bool transmissionHeld_ = false;
   bool pumping_ = false;
   bool inputReady_ = false;        // poll() found the device readable
-  bool keyboardSignalled_ = true;  // the last wait saw the keyboard ready (or could not tell)
 
-  int deadKeyboardFd_ = -1;   // a keyboard descriptor that hung up
-  std::vector<pollfd> waitFds_;  // kept between waits to spare an allocation
+  WaitLoop waitLoop_;
   int64_t nextReopenNs_ = 0;
   int reconnections_ = 0;
   TickTimers timers_;

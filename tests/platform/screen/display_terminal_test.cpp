@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -303,25 +304,37 @@ TEST_F(DisplayTerminalTest, AnUpdateSendsOnlyWhatTheChangedCellsNeed) {
   EXPECT_NE(pty.Take().find("\x1b[m"), std::string::npos);
 }
 
-// Where the terminal cannot underline in colour or has no colours, marks
-// and emphasised text go out in an attribute the terminal has.
+// Where the terminal cannot underline in colour or has no colours, or the
+// operator refuses colour (NO_COLOR), marks and emphasised text go out in an
+// attribute the terminal has.
 TEST_F(DisplayTerminalTest, MarksAndEmphasisUseAnAttributeOfTheTerminal) {
   struct {
     const char* term;
-    bool mark;           // draw a mark (else emphasised text)
-    const char* before;  // sent just before the character
+    const char* noColour;  // NO_COLOR's value, nullptr: unset
+    bool mark;             // draw a mark (else emphasised text)
+    const char* before;    // sent just before the character, nullptr: no attribute
+    bool coloured;         // colour switches go out
   } cases[] = {
-      {"linux", true, "\x1b[7m"},
-      {"xterm-256color", true, "\x1b[4m"},
-      {"xterm-mono", false, "\x1b[7m"},
-      {"vt100", false, "\x1b[7m"},
+      {"linux", nullptr, true, "\x1b[7m", true},
+      {"xterm-256color", nullptr, true, "\x1b[4m", true},
+      {"xterm-256color", nullptr, false, nullptr, true},
+      {"xterm-mono", nullptr, false, "\x1b[7m", false},
+      {"vt100", nullptr, false, "\x1b[7m", false},
+      {"xterm-256color", "1", true, "\x1b[4m", false},
+      {"xterm-256color", "no", false, "\x1b[7m", false},
+      {"linux", "1", true, "\x1b[4m", false},  // underline is forbidden only with colour
+      {"xterm-256color", "", false, nullptr, true},  // empty: not set
   };
+  const std::regex colourSwitch("\x1b\\[[0-9;]*(3[0-9]|4[0-9]|9[0-7]|10[0-7])[;m]");
   for (const auto& c : cases) {
+    const std::string name = std::string(c.term) + (c.noColour ? " NO_COLOR=" + std::string(c.noColour) : "");
     setenv("TERM", c.term, 1);
+    if (c.noColour) setenv("NO_COLOR", c.noColour, 1);
+    else unsetenv("NO_COLOR");
     Pty pty(80, 30);
     NcursesDisplay display(pty.slave(), pty.slave());
     Screen screen(&display);
-    ASSERT_TRUE(screen.SetVideoMode(18)) << c.term;
+    ASSERT_TRUE(screen.SetVideoMode(18)) << name;
     screen.ClearScreen();
     screen.Present();
     pty.Take();
@@ -338,11 +351,145 @@ TEST_F(DisplayTerminalTest, MarksAndEmphasisUseAnAttributeOfTheTerminal) {
     screen.Present();
     const std::string out = pty.Take();
     const size_t u = out.find('U');
-    ASSERT_NE(u, std::string::npos) << c.term;
+    ASSERT_NE(u, std::string::npos) << name;
     const std::string lead = out.substr(0, u);
-    EXPECT_NE(lead.find(c.before), std::string::npos) << c.term << ": " << lead;
+    if (c.before) {
+      EXPECT_NE(lead.find(c.before), std::string::npos) << name << ": " << lead;
+    } else {
+      EXPECT_EQ(lead.find("\x1b[7m"), std::string::npos) << name << ": " << lead;
+    }
+    EXPECT_EQ(std::regex_search(lead, colourSwitch), c.coloured) << name << ": " << lead;
     screen.SetVideoMode(-1);
   }
+  unsetenv("NO_COLOR");
+}
+
+}  // namespace
+}  // namespace trv
+
+#include "platform/picture/cell_picture.h"
+#include "platform/screen/cp437.h"
+#include "platform/screen/curses_headers.h"
+#include "platform/keyboard/keyboard.h"
+#include "support/replay_terminal.h"
+#include "support/rig.h"
+
+namespace trv {
+namespace {
+
+std::string Utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+// What a cell of the console's screen must look like on the terminal: its
+// character (or the box line or block through it), and underline or reverse
+// exactly where the display's look puts a mark or emphasis.
+struct Shown {
+  std::string text;
+  bool underline, reverse;
+};
+
+Shown ExpectedAt(const Screen& screen, const TerminalLook& look, int row, int column) {
+  const CellPicture pic = PictureOfCell(screen, row, column);
+  CellAttribute attribute = CellAttribute::None;
+  if (pic.underline) {
+    attribute = look.mark;
+  } else if (screen.EmphasisAt(row, column)) {
+    attribute = look.emphasis;
+  }
+  const uint8_t ch = static_cast<uint8_t>(screen.CharAt(row, column));
+  char32_t glyph = U' ';
+  if (ch != ' ' && ch != 0 && ch != 255) glyph = Cp437Glyph(ch);
+  else if (pic.quarters != 0) glyph = QuarterBlockGlyph(pic.quarters);
+  else if (pic.line != CellLine::None) glyph = LineGlyph(pic.line);
+  return {Utf8(glyph), attribute == CellAttribute::Underline, attribute == CellAttribute::Reverse};
+}
+
+// Replays everything the display wrote and compares every cell with the
+// console's screen; returns the cells that differ, described.
+std::string Differences(testing::ReplayTerminal& terminal, const std::string& bytes,
+                        const Screen& screen, const TerminalLook& look, bool skipBottomRight) {
+  terminal.Feed(bytes);
+  std::string out;
+  int count = 0;
+  for (int r = 1; r <= kTextRows; ++r) {
+    for (int c = 1; c <= kTextColumns; ++c) {
+      if (skipBottomRight && r == kTextRows && c == kTextColumns) continue;
+      const Shown want = ExpectedAt(screen, look, r, c);
+      const testing::ReplayTerminal::Cell& got = terminal.At(r, c);
+      if (got.text == want.text && got.underline == want.underline && got.reverse == want.reverse)
+        continue;
+      if (++count <= 6) {
+        out += "(" + std::to_string(r) + "," + std::to_string(c) + ") wanted '" + want.text + "'" +
+               (want.underline ? " underlined" : "") + (want.reverse ? " reversed" : "") + ", shows '" +
+               got.text + "'" + (got.underline ? " underlined" : "") + (got.reverse ? " reversed" : "") +
+               "; ";
+      }
+    }
+  }
+  if (count > 0) out += std::to_string(count) + " cells differ";
+  if (terminal.Scrolls() > 0) out += "; the screen scrolled " + std::to_string(terminal.Scrolls()) + " times";
+  for (const std::string& u : terminal.TakeUnknown()) out += "; unknown sequence " + u;
+  return out;
+}
+
+// The console's screens as the operator goes through them, on the terminal
+// entries operators have: each update the display writes, replayed through a
+// terminal with that entry's margins, leaves the terminal showing exactly
+// the console's screen, marks and emphasis included.
+TEST_F(DisplayTerminalTest, EveryCellOfTheConsoleScreensShowsAsTheModelOnRealEntries) {
+  struct {
+    const char* term;
+    bool noColour;  // NO_COLOR set
+  } cases[] = {{"xterm-256color", false}, {"tmux-256color", false}, {"screen", false}, {"linux", false},
+               {"ansi", false}, {"xterm-mono", false}, {"vt100", false}, {"xterm-256color", true}};
+  for (const auto& [term, noColour] : cases) {
+    SCOPED_TRACE(std::string(term) + (noColour ? " NO_COLOR=1" : ""));
+    setenv("TERM", term, 1);
+    if (noColour) setenv("NO_COLOR", "1", 1);
+    else unsetenv("NO_COLOR");
+    testing::Rig rig;
+    rig.StartAsIfConfigured(true, 1, 6, 0);
+    Pty pty(kTextColumns, kTextRows);
+    NcursesDisplay display(pty.slave(), pty.slave());
+    display.Enter();
+    ASSERT_TRUE(display.Entered());
+    const bool am = tigetflag(const_cast<char*>("am")) > 0;
+    const bool xenl = tigetflag(const_cast<char*>("xenl")) > 0;
+    testing::ReplayTerminal terminal(kTextRows, kTextColumns, am, xenl,
+                                     tigetflag(const_cast<char*>("bce")) > 0);
+    // Where writing the last cell would scroll, that cell is never written.
+    const bool skipBottomRight = am && !xenl;
+    auto check = [&](const char* step) {
+      display.Present(rig.screen);
+      EXPECT_EQ(Differences(terminal, pty.Take(), rig.screen, display.Look(), skipBottomRight), "")
+          << step;
+    };
+    check("status screen");
+    rig.keyboard.Type("5");  // an entry opens on the selected field
+    rig.RunUntil([&] { return rig.keyboard.Pending() == 0; }, 2.0);
+    check("entry open");
+    rig.keyboard.Type("\x1b");
+    rig.keyboard.PressExtended(scan::F3);
+    rig.RunUntil([&] { return rig.keyboard.Pending() == 0; }, 2.0);
+    check("comm/util screen");
+    rig.keyboard.PressExtended(scan::F1);
+    rig.RunUntil([&] { return rig.keyboard.Pending() == 0; }, 2.0);
+    check("status screen again");
+    display.Leave();
+  }
+  unsetenv("NO_COLOR");
 }
 
 }  // namespace

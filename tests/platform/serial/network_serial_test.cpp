@@ -275,6 +275,45 @@ TEST(NetworkSerialTest, ConnectionLostInMidFrameIsFoundAgainWithTheSettings) {
   EXPECT_EQ(Collect(rig.serial, rig.clock, 10), ">1/ET_316]");
 }
 
+TEST(NetworkSerialTest, AfterAReconnectionNoFrameGoesOutBeforeTheServerConfirmsTheSettings) {
+  Rfc2217Rig rig;
+  rig.serial.SetLine(19200, kParityEven, 7, 2);
+  rig.Connect();
+  ASSERT_TRUE(rig.serial.Connected());
+  rig.serial.negotiationWaitNs = 5000 * kMs;  // far longer than the test
+  rig.server.Drop();
+  const int64_t end = rig.clock.MonotonicNs() + 2000 * kMs;
+  while (rig.serial.Connected() && rig.clock.MonotonicNs() < end)
+    rig.serial.WaitForEvent(rig.clock.MonotonicNs() + 50 * kMs, -1);
+  ASSERT_FALSE(rig.serial.Connected());
+
+  // Connected again and the settings sent, but the server's port still runs
+  // at its own: a frame now would go out at those.
+  const std::string settings = rig.Answer();
+  ASSERT_TRUE(Contains(settings, Bytes({kIac, kSb, 44, 1, 0, 0, 0x4B, 0x00, kIac, kSe}))) << settings;
+  ASSERT_TRUE(rig.serial.Connected());
+  EXPECT_EQ(rig.serial.Reconnections(), 0);  // the console would poll at once
+  rig.serial.WriteBlock("<1/ET_\r", 7);
+  EXPECT_TRUE(rig.serial.TransmitDone());
+  EXPECT_EQ(rig.server.ReceiveUntil("\r", 200), "");
+
+  // Answers to three of the four settings are not enough.
+  rig.server.Send(Bytes({kIac, kSb, 44, 101, 0, 0, 0x4B, 0x00, kIac, kSe, kIac, kSb, 44, 102, 7, kIac, kSe,
+                         kIac, kSb, 44, 103, kParityEvenValue, kIac, kSe}));
+  Collect(rig.serial, rig.clock, 1, 100);
+  EXPECT_FALSE(rig.serial.Telnet().LineConfirmed());
+  rig.serial.WriteBlock("<1/ET_\r", 7);
+  EXPECT_EQ(rig.server.ReceiveUntil("\r", 200), "");
+
+  rig.server.Send(Bytes({kIac, kSb, 44, 104, 2, kIac, kSe}));
+  const int64_t confirmBy = rig.clock.MonotonicNs() + 2000 * kMs;
+  while (!rig.serial.Telnet().LineConfirmed() && rig.clock.MonotonicNs() < confirmBy)
+    rig.serial.WaitForEvent(rig.clock.MonotonicNs() + 20 * kMs, -1);
+  EXPECT_EQ(rig.serial.Reconnections(), 1);
+  rig.serial.WriteBlock("<1/ET_\r", 7);
+  EXPECT_EQ(rig.server.ReceiveUntil("\r"), "<1/ET_\r");
+}
+
 // A listener with room for one connection that it does not accept: once
 // Fill() has taken that room, a further connect stays unanswered, as to a
 // dead host.

@@ -139,6 +139,21 @@ TEST(TelnetProtocolTest, WithoutBinaryCarriageReturnTravelsAsCrNul) {
   EXPECT_EQ(Feed(t, Bytes({0, 'x'})), Bytes({0, 'x'}));
 }
 
+TEST(TelnetProtocolTest, WithBinaryAFaultStatusReplyKeepsEveryByteHoweverItIsCut) {
+  // With BINARY agreed, CR followed by NUL is two data bytes: in a fault
+  // status reply a fault indicator of 0x0D and a healthy one (NUL) stand
+  // side by side, and collapsing them would shift every later indicator.
+  const std::string reply = Bytes({'>', '1', '/', 'P', 'A', 'C', 'F', 'S', '_', 0x0D, 0x00, 0x00, 0x0D, 0x0D,
+                                   0x00, 0x02, 0x00, 0x0D, 0x00, ']'});
+  for (std::size_t cut = 0; cut <= reply.size(); ++cut) {
+    TelnetProtocol t;
+    t.Start();
+    Feed(t, kServerAccepts);
+    ASSERT_TRUE(t.BinaryFromServer());
+    EXPECT_EQ(Feed(t, reply.substr(0, cut)) + Feed(t, reply.substr(cut)), reply) << "cut at " << cut;
+  }
+}
+
 TEST(TelnetProtocolTest, TakesSequencesCutAnywhere) {
   // Data, a SET-BAUDRATE answer (with a doubled IAC in it), an option
   // answer and more data, in one byte per read and in two pieces at every

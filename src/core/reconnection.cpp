@@ -1,0 +1,27 @@
+// The port found again after its device had gone (an adapter plugged back).
+#include "core/console.h"
+
+namespace trv {
+
+void Core::RestartAfterReconnection() {
+  Link& link = c_.link;
+  Poll& poll = c_.poll;
+  const bool pollingScreen = ScreenId == kStatusScreen || ScreenId == kPreselectScreen || ScreenId == kCommUtilScreen;
+  if (link.RequestOutstanding && !EditActive) {
+    // The frame went out on a dead line: nothing will answer it.
+    link.StopReplyTimer();
+    link.ReplyTimedOut = false;
+    link.RequestOutstanding = false;
+    KeyboardHeld = false;
+    reception.Reset();
+  }
+  if (!pollingScreen || EditActive) return;
+  // The device whose turn it was gets it again from its slot's start,
+  // instead of waiting for the cycle's end.
+  const int device = poll.PollDevice <= 2 ? poll.PollDevice : 0;
+  for (int d = 0; d < 3; ++d) poll.SlotDone[d] = d != device;
+  poll.SetSlotStart();
+  HalfSecondTicks = static_cast<int8_t>(device == 0 ? 0 : poll.SlotStart[device - 1]);
+}
+
+}  // namespace trv
