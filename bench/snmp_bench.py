@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The console publishing over SNMP: its figures with the master running
 and with the master stopped (SIGSTOP, as a hung daemon or a debugger
-does), and how fast its subtree answers a bulk walk next to snmpd's own
-interface table. Prints a table.
+does), and how fast its subtree answers a bulk request next to snmpd's
+own tables. Prints a table.
 
     bench/snmp_bench.py BUILD [--seconds 30]
 
@@ -19,9 +19,12 @@ How it measures:
   simulator logged in the window. CPU: the console's schedstat over
   a window of steady polling before them, with no keys. Peak memory: VmHWM at the end.
 - After SIGCONT: the time until snmpwalk reads the subtree again.
-- Bulk walk: snmpbulkwalk of the console's subtree and of snmpd's ifTable
-  (.1.3.6.1.2.1.2.2), 10 times each; the time of one snmpget (the tool's
-  own start) is taken off, the rest divided by the objects walked.
+- Bulk walk: snmpbulkget of 100 objects (snmpd's most for one GETBULK)
+  from the start of the console's subtree and of snmpd's own mib-2 tables
+  (system, interfaces, ...), 15 times each; the median time of a GETBULK
+  of one object (the tool's start, the request's own cost) is taken off,
+  the rest divided by the further objects. The master asks the subagent
+  for every object of a GETBULK in an AgentX round trip of its own.
 """
 
 import argparse
@@ -42,7 +45,8 @@ import snmplib  # noqa: E402
 
 F1 = b"\x1bOP"
 F5 = b"\x1b[15~"
-IF_TABLE = ".1.3.6.1.2.1.2.2"
+MIB_2 = ".1.3.6.1.2.1"
+BULK_OBJECTS = 100  # snmpd answers a GETBULK with at most 100 objects
 
 
 def key_response_ms(run, key, title, timeout=10):
@@ -77,21 +81,24 @@ def tool(station, name, *args):
                           env=station.env, capture_output=True, text=True)
 
 
-def bulk_walk_us_per_object(station, oid, times=10):
-    def timed(name, *args):
-        t0 = time.monotonic()
-        result = tool(station, name, "-On", "--", *args)
-        return time.monotonic() - t0, result
+def bulk_us_per_object(station, oid, times=15):
+    """(objects, microseconds per object) of one GETBULK of up to 100
+    objects from oid on, less one of a single object (the tool's start and
+    the request's own cost), medians of `times` each."""
+    def timed(repetitions):
+        samples, objects = [], 0
+        for _ in range(times):
+            t0 = time.monotonic()
+            result = tool(station, "snmpbulkget", "-On", "-Cn0", f"-Cr{repetitions}", "--", oid)
+            samples.append(time.monotonic() - t0)
+            objects = len(result.stdout.splitlines())
+        return statistics.median(samples), objects
 
-    base = statistics.median(timed("snmpget", ".1.3.6.1.2.1.1.3.0")[0] for _ in range(times))
-    samples, objects = [], 0
-    for _ in range(times):
-        elapsed, result = timed("snmpbulkwalk", oid)
-        objects = sum(1 for line in result.stdout.splitlines() if line.startswith(oid))
-        samples.append(elapsed)
-    if not objects:
-        return 0, float("nan")
-    return objects, max(0.0, statistics.median(samples) - base) / objects * 1e6
+    one, one_objects = timed(1)
+    many, objects = timed(BULK_OBJECTS)
+    if objects <= one_objects:
+        return objects, float("nan")
+    return objects, max(0.0, many - one) / (objects - one_objects) * 1e6
 
 
 def main():
@@ -137,8 +144,8 @@ def main():
         run.pump(0.25)
     peak = console_bench.peak_rss_kb(run.pid)
 
-    ours, ours_us = bulk_walk_us_per_object(station, snmplib.ROOT)
-    theirs, theirs_us = bulk_walk_us_per_object(station, IF_TABLE)
+    ours, ours_us = bulk_us_per_object(station, snmplib.ROOT)
+    theirs, theirs_us = bulk_us_per_object(station, MIB_2)
     run.key(b"\x1b[18~")  # F7
     run.pump(1)
 
@@ -154,8 +161,8 @@ def main():
         ("Subtree back after SIGCONT", f"{back:.1f} s" if back is not None else "not back in 30 s", "", "snmpwalk"),
         ("CPU with SNMP publication", f"{cpu_per_minute:.3f} s/min", "", "steady polling, master running"),
         ("Peak resident memory with SNMP", f"{peak / 1024:.1f} MB", "", "VmHWM"),
-        ("Bulk walk, console's subtree", f"{ours_us:.0f} us/object", "about snmpd's", f"{ours} objects"),
-        ("Bulk walk, snmpd's ifTable", f"{theirs_us:.0f} us/object", "", f"{theirs} objects"),
+        ("GETBULK, console's subtree", f"{ours_us:.0f} us/object", "about snmpd's", f"{ours} objects a request"),
+        ("GETBULK, snmpd's own mib-2 tables", f"{theirs_us:.0f} us/object", "", f"{theirs} objects a request"),
     ]
     widths = [max(len(row[i]) for row in rows + [("SNMP figure", "Value", "Target", "Notes")]) for i in range(4)]
     line = "  ".join("{:<%d}" % w for w in widths)
