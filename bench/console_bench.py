@@ -3,11 +3,12 @@
 on one screen, printing its figures as "name value" lines.
 
     bench/console_bench.py BUILD --baud 9600 --seconds 60 [--screen status|commutil]
-                           [--picocom] [--screen-change] [--fault-records N]
+                           [--picocom] [--screen-change] [--screen-changes]
+                           [--term TERM] [--fault-records N]
 
 How it measures:
 - The console runs on a pseudo-terminal of this script's own (80 x 30,
-  TERM tmux-256color or screen), so every byte the console writes to its
+  TERM as --term says, else tmux-256color or screen), so every byte the console writes to its
   terminal is counted here. The keys of start-up (Enter, a key for the
   banner) and the screen key are typed into it.
 - Its serial line is a second pseudo-terminal whose far end this script
@@ -29,9 +30,12 @@ How it measures:
   tells for every update (output separated by 15 ms of silence) which cells
   changed and the fewest bytes that change them: a cursor move per run of
   changed cells, the characters, attribute switches with only the
-  parameters that differ, the final cursor move. Steady polling sums this
-  over the window; the screen change is the first update after F1 on the
-  comm/util screen (--screen-change, after the window).
+  parameters that differ, the final cursor move, each priced by the
+  terminal's terminfo entry. Steady polling sums this over the window; the
+  screen change is the first update after F1 on the comm/util screen
+  (--screen-change, after the window); --screen-changes goes through every
+  change between the five screens of F1 to F5 (each ordered pair once) and
+  gives the first update after each key.
 - picocom (--picocom): started on a pseudo-terminal line of its own, with a
   terminal of its own, and fed every byte the simulator sends the console,
   as it sends it; its CPU time is read over the same window as the
@@ -63,6 +67,10 @@ import terminal_model  # noqa: E402
 
 F1 = b"\x1bOP"
 F3 = b"\x1bOR"
+SCREEN_KEYS = {1: b"\x1bOP", 2: b"\x1bOQ", 3: b"\x1bOR", 4: b"\x1bOS", 5: b"\x1b[15~"}
+SCREEN_NAMES = {1: "status", 2: "preselect", 3: "commutil", 4: "terminal", 5: "faultlog"}
+# Every ordered pair of the five screens once, from the status screen back to it.
+SCREEN_TOUR = (1, 2, 1, 3, 1, 4, 1, 5, 2, 3, 2, 4, 2, 5, 3, 4, 3, 5, 4, 5, 1)
 BURST_GAP_NS = 15_000_000  # silence that ends one update of the terminal
 F7 = b"\x1b[18~"
 TURN_LIMIT_NS = 1_000_000_000  # longer gaps are the wait for the next turn
@@ -141,9 +149,10 @@ class Picocom:
 
 
 class Run:
-    def __init__(self, build, baud, screen, picocom=False, fault_records=0, env=None):
+    def __init__(self, build, baud, screen, picocom=False, fault_records=0, env=None, term=None):
         self.build = build
-        self.extra_env = env or {}
+        self.env = env or {}  # further environment of the console (a scenario's)
+        self.term = term or ("tmux-256color" if e2elib._knows_terminal("tmux-256color") else "screen")
         self.screen = screen
         self.workdir = e2elib.make_workdir(f"bench-{baud}")
         e2elib.write_settings(self.workdir, redundant=True, address=1, baud=baud, parity="even")
@@ -167,7 +176,7 @@ class Run:
         self.last_reply_end = None
         self.gaps_ns = []
         # The terminal's model and its updates.
-        self.model = terminal_model.Terminal()
+        self.model = terminal_model.Terminal(self.term)
         self.burst_before = None  # the model before the update in progress
         self.burst_bytes = 0
         self.last_output_ns = 0
@@ -182,11 +191,10 @@ class Run:
 
     def start_console(self):
         console = os.path.join(self.build, "trv_lk70")
-        term = "tmux-256color" if e2elib._knows_terminal("tmux-256color") else "screen"
-        env = dict(os.environ, TERM=term, TRV_LK70_COM1=self.line_name())
+        env = dict(os.environ, TERM=self.term, TRV_LK70_COM1=self.line_name())
         env.pop("TMUX", None)
         env.pop("TRV_LK70_AGENTX", None)  # the figures are those without SNMP publication
-        env.update(self.extra_env)
+        env.update(self.env)
         pid, master = pty.fork()
         if pid == 0:
             try:
@@ -302,6 +310,19 @@ class Run:
     def key(self, data):
         os.write(self.terminal, data)
 
+    def end_with_f7(self, timeout=10):
+        """F7, then relays until the console has ended; its exit status, or
+        None when it had not ended within the time."""
+        self.key(F7)
+        deadline = time.monotonic() + timeout
+        while self.pid and time.monotonic() < deadline:
+            self.pump(0.1)
+            done, wait_status = os.waitpid(self.pid, os.WNOHANG)
+            if done:
+                self.pid = 0
+                return os.waitstatus_to_exitcode(wait_status)
+        return None
+
 
 def main():
     parser = argparse.ArgumentParser()
@@ -311,11 +332,13 @@ def main():
     parser.add_argument("--screen", choices=("status", "commutil"), default="status")
     parser.add_argument("--picocom", action="store_true")
     parser.add_argument("--screen-change", action="store_true")
+    parser.add_argument("--screen-changes", action="store_true")
+    parser.add_argument("--term")
     parser.add_argument("--fault-records", type=int, default=0)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
 
-    run = Run(build, args.baud, args.screen, args.picocom, args.fault_records)
+    run = Run(build, args.baud, args.screen, args.picocom, args.fault_records, term=args.term)
     run.wait_output(b"Initial", 15)
     run.key(b"\r")
     run.wait_output(b"Strike", 15)
@@ -377,20 +400,24 @@ def main():
         run.pump(0.5)
         run.end_update(time.monotonic_ns() + BURST_GAP_NS)
         change = run.updates[0] if run.updates else None
+    changes = []
+    if args.screen_changes:
+        if args.screen == "commutil" or args.screen_change:
+            run.key(F1)
+            run.pump(2)
+        for before, after in zip(SCREEN_TOUR, SCREEN_TOUR[1:]):
+            run.end_update(time.monotonic_ns() + BURST_GAP_NS)
+            run.updates.clear()
+            run.key(SCREEN_KEYS[after])
+            run.pump(1.5)
+            run.end_update(time.monotonic_ns() + BURST_GAP_NS)
+            if run.updates:
+                changes.append((SCREEN_NAMES[before], SCREEN_NAMES[after]) + run.updates[0])
     requests = len(run.sim.frames()) - requests0
     peak = peak_rss_kb(run.pid)
     record, run.record = run.record, None
 
-    run.key(F7)
-    deadline = time.monotonic() + 10
-    status = None
-    while time.monotonic() < deadline:
-        run.pump(0.1)
-        done, wait_status = os.waitpid(run.pid, os.WNOHANG)
-        if done:
-            status = os.waitstatus_to_exitcode(wait_status)
-            run.pid = 0
-            break
+    status = run.end_with_f7()
 
     cycles = cycles1 - cycles0
     if record:
@@ -398,6 +425,7 @@ def main():
         with open(os.environ["BENCH_TERMINAL_LOG"], "w") as f:
             for at, data in record:
                 f.write(f"{(at - record[0][0]) / 1e9:9.3f} {data!r}\n")
+    print(f"term {run.term}")
     print(f"baud {args.baud}")
     print(f"screen {args.screen}")
     print(f"seconds {elapsed:.1f}")
@@ -416,6 +444,8 @@ def main():
     if change:
         print(f"screen_change_bytes {change[0]}")
         print(f"screen_change_fewest_bytes {change[1]}")
+    for before, after, sent_bytes, fewest_bytes in changes:
+        print(f"change {before} {after} {sent_bytes} {fewest_bytes}")
     if run.picocom:
         print(f"picocom_cpu_seconds_per_minute {(pico1 - pico0) / 1e9 * 60 / elapsed:.4f}")
         print(f"line_bytes_to_console {run.reply_bytes}")

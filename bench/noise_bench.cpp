@@ -13,6 +13,9 @@
 //     until the console records it.
 //
 //   build/noise_bench [seconds per run, default 600] [runs per rate, default 5]
+//
+// NOISE_BENCH_ONLY=0|1|2 keeps one kind of error (flip, insert, drop);
+// NOISE_BENCH_DEBUG=1 lists every wrong field text on stderr.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -85,7 +88,10 @@ class NoisyPeer : public trv::LinePeer {
   // 0 flip, 1 insert, 2 drop, 3 none.
   int Pick() {
     if (rate_ <= 0 || random_.Unit() >= rate_) return 3;
-    return static_cast<int>(random_.Next() % 3);
+    const int kind = static_cast<int>(random_.Next() % 3);
+    static const char* only = std::getenv("NOISE_BENCH_ONLY");
+    if (only != nullptr && kind != std::atoi(only)) return 3;
+    return kind;
   }
   lk70sim::VirtualPeer& inner_;
   double rate_;
@@ -155,7 +161,13 @@ Result Run(double rate, double seconds, uint64_t seed, Truth& truth, bool learn)
       nextSample += kSecondNs;
       if (!learn && !raised) {
         ++r.samples;
-        if (StatusValues(c) != truth.values) ++r.wrongSeconds;
+        const std::vector<std::string> now = StatusValues(c);
+        if (now != truth.values) {
+          ++r.wrongSeconds;
+          if (std::getenv("NOISE_BENCH_DEBUG"))
+            for (std::size_t i = 0; i < now.size(); ++i)
+              if (now[i] != truth.values[i]) std::fprintf(stderr, "field %zu: '%s' for '%s'\n", i, now[i].c_str(), truth.values[i].c_str());
+        }
       }
     }
     rig.runEndNs = nextSample;

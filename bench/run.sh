@@ -3,7 +3,8 @@
 #
 #   bench/run.sh             (run by "make bench"; BUILD=build by default)
 #
-# Environment: BENCH_SECONDS (steady polling measured per run, default 60),
+# Environment: BENCH_KEY_SCENARIOS (the scenarios of bench/key_response.py,
+# default "normal silent"), BENCH_SECONDS (steady polling measured per run, default 60),
 # BENCH_LATENCY_SECONDS (the comm/util run that gathers most turn-around
 # samples, default 150), BENCH_IDLE_SECONDS (idle_cpu.sh, default 30),
 # BENCH_FAULT_RECORDS (the large fault log of the start-up run, default
@@ -45,8 +46,14 @@ source bench/side_by_side.sh
 
 echo "bench: measuring for about $((LATENCY_SECONDS + 40)) s ..."
 python3 bench/console_bench.py "$BUILD" --baud 9600 --seconds "$SECONDS_PER_RUN" --picocom --screen-change \
-  >"$out/9600" 2>"$out/9600.err" &
+  --screen-changes --term tmux-256color >"$out/9600" 2>"$out/9600.err" &
 pids+=($!)
+# The terminal bytes on the other usual terminals (tmux-256color is the run above).
+for term in xterm-256color screen linux; do
+  python3 bench/console_bench.py "$BUILD" --baud 9600 --seconds "$SECONDS_PER_RUN" --screen-changes --term "$term" \
+    >"$out/term-$term" 2>"$out/term-$term.err" &
+  pids+=($!)
+done
 python3 bench/console_bench.py "$BUILD" --baud 19200 --seconds "$SECONDS_PER_RUN" >"$out/19200" 2>"$out/19200.err" &
 pids+=($!)
 python3 bench/console_bench.py "$BUILD" --baud 9600 --screen commutil --seconds "$LATENCY_SECONDS" \
@@ -55,6 +62,12 @@ pids+=($!)
 python3 bench/console_bench.py "$BUILD" --baud 9600 --seconds 0 --fault-records "$FAULT_RECORDS" \
   >"$out/biglog" 2>"$out/biglog.err" &
 pids+=($!)
+# Key response in each scenario of bench/key_response.py.
+KEY_SCENARIOS=${BENCH_KEY_SCENARIOS:-normal silent}
+for scenario in $KEY_SCENARIOS; do
+  python3 bench/key_response.py "$BUILD" --scenario "$scenario" >"$out/keys-$scenario" 2>"$out/keys-$scenario.err" &
+  pids+=($!)
+done
 idle=""
 if [ -x "$BUILD/idle_driver" ] && [ -f bench/idle_cpu.sh ]; then
   BUILD=$BUILD bash bench/idle_cpu.sh "$IDLE_SECONDS" >"$out/idle" 2>"$out/idle.err" &
@@ -73,10 +86,11 @@ if [ "$failed" != 0 ]; then
   exit 1
 fi
 
-python3 - "$out" "$idle" "$SECONDS_PER_RUN" "$IDLE_SECONDS" <<'EOF'
+python3 - "$out" "$idle" "$SECONDS_PER_RUN" "$IDLE_SECONDS" "$KEY_SCENARIOS" <<'EOF'
 import statistics, sys
 
 out, idle, seconds, idle_seconds = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+key_scenarios = sys.argv[5].split()
 
 def read(name):
     figures = {}
@@ -142,6 +156,11 @@ for name, figures in (("0", runs["9600"]), (f"{int(biglog['fault_records']):,}",
     rows.append((f"Key to first request, {name} fault records",
                  f"{figures['key_to_request_ms']} ms", "< 1100 ms",
                  "log read, then the start of the next second"))
+for scenario in key_scenarios:
+    k = read(f"keys-{scenario}")
+    rows.append((f"Key response (F5, F1), {k['description']}",
+                 f"median {k['key_response_median_ms']} ms, max {k['key_response_max_ms']} ms", "< 50 ms",
+                 f"{k['presses']} presses, key to the new screen's title"))
 peak = max(int(r["peak_rss_kb"]) for r in runs.values())
 rows.append(("Peak resident memory (VmHWM)", f"{peak / 1024:.1f} MB", "< 10 MB", "largest of the runs"))
 exits = {name: r.get("exit_status") for name, r in runs.items()}
@@ -160,6 +179,10 @@ echo
 python3 bench/fault_log_bench.py "$BUILD"
 echo
 python3 bench/kill_test.py "$BUILD" "$KILLS"
+
+# Terminal bytes against the fewest each terminal's terminfo entry allows,
+# steady polling and every change between the screens of F1 to F5.
+python3 bench/terminal_table.py "$out"
 
 # The line through a network serial server, next to the local one.
 echo

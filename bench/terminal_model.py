@@ -1,22 +1,35 @@
 """A model of the terminal the console writes to, for the benchmarks: it
 follows the byte stream (the escape sequences a terminfo-driven program
 sends to an xterm-like terminal) and tells, for each update, which cells
-changed and the fewest bytes that could have changed them.
+changed and the fewest bytes that could have changed them with what the
+terminal's terminfo entry offers.
 
-The fewest bytes of an update: for every run of changed cells in a row, a
-cursor move to its first cell ("ESC [ row ; column H"), the characters, and
-before each cell whose attributes differ from those in force a switch with
-only the parameters that differ (a switch back to normal, "0", where an
-attribute ends); then one move to where the cursor is left, and a cursor
-visibility switch where visibility changed. A blank that shows only its
-background counts as unchanged when only its text colour differs.
+The fewest bytes of an update: for every run of changed cells in a row, the
+shortest way there from where the cursor stands: an absolute move (cup,
+home), or a line change (vpa, cud/cuu, repeated cud1/cuu1, after a carriage
+return or not) followed by a column change (hpa, cuf/cub, repeated
+cuf1/cub1), or writing again the few unchanged cells between when they need
+no attribute switch; after a character in the last column the cursor's
+place counts as unknown (an absolute move). Before each cell whose
+attributes differ from those in force, the shortest switch: the exits that
+end one attribute alone (rmul, and rmso or ritm where they end only what
+they should), or the switch back to normal (sgr0, or sgr with the wanted
+attributes) followed by the entries of the attributes and both colours;
+colour changes by setaf and setab. Then one move to where the cursor is
+left, and the cursor visibility switch where visibility changed. A blank
+that shows only its background counts as unchanged when only its text
+colour differs.
 """
 
+import curses
+import os
 import re
 
 ROWS, COLUMNS = 30, 80
 _CSI = re.compile(rb"\x1b\[([0-9;?<=>]*)([ -/]*)([@-~])")
 _BLANK_ATTRS = frozenset(("bold",))  # attributes that do not show on a blank
+_PADDING = re.compile(rb"\$<[0-9.*/]+>")
+_SGR_CLEARS = {22: {"bold", "dim"}, 23: {"italic"}, 24: {"underline"}, 25: {"blink"}, 27: {"reverse"}}
 
 
 class Cell:
@@ -31,39 +44,149 @@ class Cell:
         return (self.char, self.fg, self.bg, self.attrs)
 
 
-def _sgr_bytes(old, new):
-    """Length of the shortest switch from attributes old to new; each is
-    (fg, bg, attrs)."""
-    if old == new:
-        return 0
-    ofg, obg, oattrs = old
-    nfg, nbg, nattrs = new
-    params = []
-    if oattrs - nattrs:
-        params.append("0")
-        ofg = obg = None
-        oattrs = frozenset()
-    codes = {"bold": "1", "underline": "4", "blink": "5", "reverse": "7", "dim": "2"}
-    params += [codes.get(a, "1") for a in sorted(nattrs - oattrs)]
+class Capabilities:
+    """The strings of one terminfo entry, as byte counts of what they send."""
 
-    def colour(c, base, bright):
-        if c is None:
-            return str(base + 9)
-        if c < 8:
-            return str(base + c)
-        if c < 16:
-            return str(bright + c - 8)
-        return f"{base + 8};5;{c}"
+    def __init__(self, term):
+        fd = os.open(os.devnull, os.O_WRONLY)
+        try:
+            curses.setupterm(term, fd)  # once per process: one entry per run
+        finally:
+            os.close(fd)
+        self.term = term
 
-    if nfg != ofg:
-        params.append(colour(nfg, 30, 90))
-    if nbg != obg:
-        params.append(colour(nbg, 40, 100))
-    return len("\x1b[" + ";".join(params) + "m") if params else 0
+    def get(self, name, *params):
+        s = curses.tigetstr(name)
+        if not s:
+            return None
+        if params:
+            s = curses.tparm(s, *params)
+        return _PADDING.sub(b"", s)
+
+    def cost(self, name, *params):
+        s = self.get(name, *params)
+        return len(s) if s is not None else None
+
+    def flag(self, name):
+        return curses.tigetflag(name) > 0
+
+
+def _sgr_params(s):
+    """The parameter lists of the SGR sequences in s."""
+    return [m.group(1).decode() for m in re.finditer(rb"\x1b\[([0-9;]*)m", s)]
+
+
+class Pricing:
+    """The fewest bytes of the moves and attribute switches an entry offers."""
+
+    def __init__(self, caps):
+        self.caps = caps
+        self.moves = {}
+        # Attributes that an exit string ends alone (no reset among its
+        # parameters), with the cheapest such string's length.
+        self.exits = {}
+        for name in ("rmul", "rmso", "ritm"):
+            s = caps.get(name)
+            if not s or s == caps.get("sgr0"):
+                continue
+            params = _sgr_params(s)
+            if not params or any(p == "" or set(p.split(";")) & {"", "0", "00"} for p in params):
+                continue
+            cleared = set()
+            for p in params:
+                for n in p.split(";"):
+                    cleared |= _SGR_CLEARS.get(int(n), set())
+            for attr in cleared:
+                self.exits[attr] = min(self.exits.get(attr, 99), len(s))
+        enter = {"bold": ["bold"], "underline": ["smul"], "reverse": ["rev", "smso"], "dim": ["dim"],
+                 "blink": ["blink"]}
+        self.enters = {}
+        for attr, names in enter.items():
+            costs = [len(caps.get(n)) for n in names
+                     if caps.get(n) and (n != "smso" or caps.get(n) == caps.get("rev"))]
+            self.enters[attr] = min(costs) if costs else 0
+        self.sgr0 = caps.cost("sgr0") or 0
+        self.sgr_bit = {"underline": 2, "reverse": 3, "blink": 4, "dim": 5, "bold": 6}
+        self.colour_costs = {}
+
+    def colour(self, which, c):
+        key = (which, c)
+        if key not in self.colour_costs:
+            self.colour_costs[key] = self.caps.cost(which, c) or 0
+        return self.colour_costs[key]
+
+    def switch(self, old, new):
+        """Fewest bytes from attributes old to new; each is (fg, bg, attrs)."""
+        if old == new:
+            return 0
+        ofg, obg, oattrs = old
+        nfg, nbg, nattrs = new
+
+        def colours(fg, bg):
+            n = 0
+            if nfg != fg and nfg is not None:
+                n += self.colour("setaf", nfg)
+            if nbg != bg and nbg is not None:
+                n += self.colour("setab", nbg)
+            if (nfg is None and fg is not None) or (nbg is None and bg is not None):
+                n += self.caps.cost("op") or 0
+            return n
+
+        best = None
+        removed = oattrs - nattrs
+        if all(a in self.exits for a in removed):
+            best = (sum(self.exits[a] for a in removed) + sum(self.enters.get(a, 0) for a in nattrs - oattrs)
+                    + colours(ofg, obg))
+        reset = self.sgr0 + sum(self.enters.get(a, 0) for a in nattrs) + colours(None, None)
+        best = reset if best is None else min(best, reset)
+        if self.caps.get("sgr") is not None and nattrs:
+            bits = [0] * 9
+            for a in nattrs:
+                if a in self.sgr_bit:
+                    bits[self.sgr_bit[a] - 1] = 1
+            best = min(best, self.caps.cost("sgr", *bits) + colours(None, None))
+        return best
+
+    def move(self, pos, r, c):
+        """Fewest bytes of a cursor move from pos (row, column; column
+        COLUMNS: at the margin, not known) to (r, c), 0-based."""
+        key = (pos, r, c)
+        if key in self.moves:
+            return self.moves[key]
+        caps = self.caps
+        options = [caps.cost("cup", r, c)]
+        if (r, c) == (0, 0) and caps.get("home"):
+            options.append(caps.cost("home"))
+        pr, pc = pos
+        if pc < COLUMNS:
+            for lead, start in ((0, pc), (caps.cost("cr"), 0)):
+                v = self._along(pr, r, "vpa", ("cud", "cud1"), ("cuu", "cuu1"))
+                h = self._along(start, c, "hpa", ("cuf", "cuf1"), ("cub", "cub1"))
+                if lead is not None and v is not None and h is not None:
+                    options.append(lead + v + h)
+        best = min(x for x in options if x is not None)
+        self.moves[key] = best
+        return best
+
+
+    def _along(self, start, end, address, forward, backward):
+        """Fewest bytes from start to end along one axis: its address
+        capability, a parameterised step or a few single steps."""
+        if start == end:
+            return 0
+        many, one = forward if end > start else backward
+        n = abs(end - start)
+        options = [self.caps.cost(address, end), self.caps.cost(many, n)]
+        single = self.caps.cost(one)
+        if single is not None and n <= 4:
+            options.append(single * n)
+        options = [x for x in options if x is not None]
+        return min(options) if options else None
 
 
 class Terminal:
-    def __init__(self):
+    def __init__(self, term):
+        self.pricing = Pricing(Capabilities(term))
         self.cells = [[Cell() for _ in range(COLUMNS)] for _ in range(ROWS)]
         self.row = self.col = 0
         self.fg = self.bg = None
@@ -112,6 +235,9 @@ class Terminal:
                         return
                     i = end + 1
                     continue
+                if nxt == ord("M"):  # reverse index: a line up
+                    self.row = max(self.row - 1, 0)
+                    self.col = min(self.col, COLUMNS - 1)
                 i += 2  # ESC =, ESC >, ESC 7, ...
                 continue
             if b == 0x0E:
@@ -227,7 +353,7 @@ class Terminal:
         """Fewest bytes to put the cursor at (r, c) from pos: a move, or on
         the same row, writing again the few unchanged cells between when
         they need no attribute switch."""
-        move = len(f"\x1b[{r + 1};{c + 1}H")
+        move = self.pricing.move(pos, r, c)
         if pos[0] != r or pos[1] > c:
             return move
         bridge = 0
@@ -236,9 +362,11 @@ class Terminal:
             blank = cell.look()[0] == " " and len(cell.look()) == 2
             if not blank and (cell.fg, cell.bg, cell.attrs) != state:
                 return move
-            if blank and cell.bg != state[1]:
+            if blank and (cell.bg != state[1] or not state[2] <= _BLANK_ATTRS):
                 return move
             bridge += len(cell.char.encode())
+            if bridge >= move:
+                return move
         return min(move, bridge)
 
     def minimum_since(self, before):
@@ -260,15 +388,16 @@ class Terminal:
                     want = (cell.fg, cell.bg, cell.attrs)
                     if cell.look()[0] == " " and len(cell.look()) == 2:
                         want = (state[0], cell.bg, state[2] & _BLANK_ATTRS)  # a blank takes what is in force
-                    total += _sgr_bytes(state, want) + len(cell.char.encode())
+                    total += self.pricing.switch(state, want) + len(cell.char.encode())
                     state = want
                     changed += 1
                     c += 1
                 pos = (r, c)
-        if changed and pos != (self.row, self.col):
-            total += len(f"\x1b[{self.row + 1};{self.col + 1}H")
-        elif not changed and cursor != (self.row, self.col):
-            total += len(f"\x1b[{self.row + 1};{self.col + 1}H")
+        end = (self.row, self.col)
+        if (changed or cursor != end) and pos != end:
+            total += self.pricing.move(pos, *end)
         if visible != self.cursor_visible:
-            total += len("\x1b[?25h")
+            caps = self.pricing.caps
+            total += (min(x for x in (caps.cost("cnorm"), caps.cost("cvvis"), 99) if x) if self.cursor_visible
+                      else caps.cost("civis") or 0)
         return changed, total

@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input.remove_prefix(reply.size());
 
     c.link.RequestType = requestType;
-    c.core.ScreenId = static_cast<uint8_t>(1 + state % 6);
+    c.core.ChangeScreen(static_cast<uint8_t>(1 + state % 6));
     c.core.EditActive = (state & 0x08) != 0;
     c.poll.PollDevice = static_cast<uint8_t>((state >> 4) % 3);
     if (state & 0x40) {

@@ -56,7 +56,8 @@ const Controller::Command Controller::kCommands[] = {
     {"option", "DEV NAME on|off", "unit option fitted or absent: rfj rsw lfe lpe xfe clna hpa", &Controller::Option},
     {"mode", "DEV MODE [COUNT]",
      "how DEV answers: normal silent question garbage split\n"
-     "overlong noend late junk; COUNT replies, or until changed",
+     "overlong noend late junk loststart glitch midswitch; COUNT\n"
+     "replies, or until changed",
      &Controller::Mode},
     {"garbage", "[N]", "put N random bytes on the line now (default 16)", &Controller::Garbage},
     {"inject", "TEXT", "put TEXT on the line now (\\r \\n \\t \\\\ \\xNN escapes)", &Controller::Inject},
@@ -67,6 +68,7 @@ const Controller::Command Controller::kCommands[] = {
      "(default 1977, the console's time-out at 9600 baud)",
      &Controller::Number},
     {"junk", "N", "length of the junk burst of a \"junk\" reply (default 300)", &Controller::Number},
+    {"lost", "N", "characters a \"loststart\" reply loses at its start (default 1)", &Controller::Number},
     {"fault-bytes", "printable|raw|filled",
      "how fault characters are formed: printable (default), raw\n"
      "(only the set bits, NUL when all is well) or filled (set bits\n"

@@ -22,6 +22,7 @@ constexpr NumberSetting kNumberSettings[] = {
     {"overlong", 100000, [](Model& m, LineEndpoint&, double v) { m.overlongLength = static_cast<std::size_t>(v); }},
     {"late", 60000, [](Model& m, LineEndpoint&, double v) { m.lateNs = static_cast<int64_t>(v * 1e6); }},
     {"junk", 60000, [](Model& m, LineEndpoint&, double v) { m.junkLength = static_cast<std::size_t>(v); }},
+    {"lost", 100, [](Model& m, LineEndpoint&, double v) { m.lostCharacters = static_cast<std::size_t>(v); }},
 };
 
 }  // namespace

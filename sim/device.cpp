@@ -41,7 +41,10 @@ constexpr std::array<const char*, 9> kLegacySwitchTexts = {
 constexpr std::array<const char*, 2> kLegacyUnitTexts = {"2.03", "740R SW_1.00"};
 
 struct ModeName { ReplyMode mode; const char* name; };
-constexpr std::array<ModeName, 9> kModeNames = {{
+constexpr std::array<ModeName, 12> kModeNames = {{
+    {ReplyMode::LostStart, "loststart"},
+    {ReplyMode::Glitch, "glitch"},
+    {ReplyMode::MidSwitch, "midswitch"},
     {ReplyMode::Late, "late"},
     {ReplyMode::Junk, "junk"},
     {ReplyMode::Normal, "normal"},

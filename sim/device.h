@@ -41,6 +41,9 @@ enum class ReplyMode {
   NoEnd,     // the normal reply without its closing "]"
   Late,      // the normal reply, its end mark arriving just as the console's time-out runs out
   Junk,      // a burst of junk without "]" longer than any receive buffer, then the normal reply
+  LostStart, // the normal reply without its first characters, lost at the line turn-around
+  Glitch,    // a character with a framing error at the turn-around, then the normal reply
+  MidSwitch, // the normal reply, its second half sent at another parity (a line switching mid-reply)
 };
 
 // How fault-status characters are formed by software that has

@@ -67,9 +67,11 @@ void LineEndpoint::Schedule(Outgoing out, int64_t readyNs) {
   const int64_t charNs = CharacterNs(out.sendLine.speed);
   for (const Outgoing::Part& part : out.parts) {
     t += part.pauseBeforeNs;
+    // A marked part is read with a parity other than the one it was sent at.
+    const Parity readAs = !part.marked ? out.readAs : out.readAs == Parity::Even ? Parity::Odd : Parity::Even;
     for (char c : part.bytes) {
       t += charNs;
-      queue_.push_back(ScheduledByte{t, static_cast<uint8_t>(c), out.sendLine, out.readAs});
+      queue_.push_back(ScheduledByte{t, static_cast<uint8_t>(c), out.sendLine, readAs});
     }
   }
   if (out.after) changes_.push_back(Change{t, std::move(out.after)});

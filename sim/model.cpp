@@ -154,6 +154,9 @@ Outgoing Model::Shape(Device& device, const Request& request, Answer answer) {
     case ReplyMode::NoEnd:
       bytes.pop_back();
       break;
+    case ReplyMode::LostStart:
+      bytes.erase(0, std::min(lostCharacters, bytes.size() - 1));  // the "]" at least arrives
+      break;
     case ReplyMode::Junk: {
       std::string junk;
       for (std::size_t i = 0; i < junkLength; ++i) {
@@ -179,6 +182,13 @@ Outgoing Model::Shape(Device& device, const Request& request, Answer answer) {
     for (std::size_t pos = 0; pos < bytes.size(); pos += each) {
       out.parts.push_back({pos == 0 ? 0 : splitPauseNs, bytes.substr(pos, each)});
     }
+  } else if (device.mode == ReplyMode::Glitch) {
+    // A framing error at the turn-around reads as a NUL.
+    out.parts.push_back({0, std::string(1, '\0'), true});
+    out.parts.push_back({0, bytes});
+  } else if (device.mode == ReplyMode::MidSwitch && bytes.size() > 1) {
+    out.parts.push_back({0, bytes.substr(0, bytes.size() / 2)});
+    out.parts.push_back({0, bytes.substr(bytes.size() / 2), true});
   } else {
     out.parts.push_back({0, bytes});
   }

@@ -63,7 +63,9 @@ enum class ParityMismatchPolicy { ErrorAnswer, Silent };
 // Reply bytes ready for the line, in parts with pauses between them.
 struct Outgoing {
   std::string device;
-  struct Part { int64_t pauseBeforeNs = 0; std::string bytes; };
+  // marked: sent at another parity than the listener reads, so each
+  // character arrives with a parity or framing error.
+  struct Part { int64_t pauseBeforeNs = 0; std::string bytes; bool marked = false; };
   std::vector<Part> parts;
   Line sendLine;      // speed and stop bits the reply is paced at
   Parity readAs = Parity::Even;  // parity the listener's UART reads it with
@@ -117,6 +119,8 @@ class Model {
   int64_t lateNs = 1'977'000'000;
   // "junk": length of the burst before the reply.
   std::size_t junkLength = 300;
+  // "loststart": how many of the reply's first characters are lost.
+  std::size_t lostCharacters = 1;
 
   // Texts of the answers that are not values.
   static constexpr const char* kUnknownCommand = "?UNKNOWN COMMAND";

@@ -1,5 +1,7 @@
 #include "commands/acquisition_common.h"
 
+#include "commands/acquisition_progress.h"
+
 #include "core/console.h"
 #include "core/main_loop_text.h"
 #include "core/time_base.h"
@@ -42,6 +44,7 @@ void Blinker::Blink() {
   if (ticks == lastShown_) return;
   lastShown_ = ticks;
   WriteAtMarker(c_, device_, (ticks & 1) != 0 ? "WORKING" : "       ");
+  if (progress_ != nullptr) progress_->Tick();
 }
 
 void ResetReply(Console& c) { c.core.reception.Reset(); }

@@ -15,6 +15,11 @@ namespace acquisition {
 // Rates by BaudIndex: 0 9600, 1 4800, 2 2400, 3 1200, 4 600, 5 300, 6 19200.
 constexpr int kRateCount = 7;
 constexpr int kSearchOrder[kRateCount] = {6, 0, 1, 2, 3, 4, 5};
+// Addresses are searched in groups of nine from 1, while a group's first
+// address is at most 255: 29 groups, the last one 253 to 261.
+constexpr int kSearchGroupSize = 9;
+constexpr int kLastGroupStart = 255;
+constexpr int kSearchGroups = (kLastGroupStart - 1) / kSearchGroupSize + 1;
 uint32_t SpeedOf(int rateIndex);
 // Attempt time-out in PC ticks at a rate.
 uint32_t AttemptTicksOf(int rateIndex);
@@ -34,15 +39,19 @@ void BlankPollingMarks(Console& c);
 
 // The blinking "WORKING": shown when HalfSecondTicks is odd, blanks when
 // even, rewritten whenever the time base has stepped since the last write.
+class Progress;
+
 class Blinker {
  public:
-  Blinker(Console& c, int device) : c_(c), device_(device) {}
-  // Steps the time base and rewrites the marker if it is due.
+  Blinker(Console& c, int device, Progress* progress = nullptr) : c_(c), device_(device), progress_(progress) {}
+  // Steps the time base and rewrites the marker if it is due (and the
+  // progress rows' count-down with it).
   void Blink();
 
  private:
   Console& c_;
   int device_;
+  Progress* progress_;
   int lastShown_ = 1000;  // no HalfSecondTicks value: the first blink writes
 };
 

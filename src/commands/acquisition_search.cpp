@@ -2,6 +2,7 @@
 // AcquireSwitchUnit ("/DLS_"): every address in groups of nine, each group
 // at every rate, until a device answers or a key is pressed.
 #include "commands/acquisition_common.h"
+#include "commands/acquisition_progress.h"
 #include "core/console.h"
 #include "link/line_settings.h"
 
@@ -10,9 +11,6 @@ namespace trv {
 namespace {
 
 using namespace acquisition;
-
-constexpr int kGroupSize = 9;
-constexpr int kLastGroupStart = 255;  // the last group is 253 to 261
 
 enum class SearchEnd { Found, Aborted, Failed };
 
@@ -30,13 +28,15 @@ void BuildQuery(Console& c, std::string_view query) {
   frame.Append("\r");
 }
 
-SearchResult Search(Console& c, std::string_view query, bool rejectU, Blinker& blinker) {
+SearchResult Search(Console& c, std::string_view query, bool rejectU, Blinker& blinker, Progress& progress) {
   SerialService& serial = c.serial();
   Core& core = c.core;
-  for (int group = 1; group <= kLastGroupStart; group += kGroupSize) {
+  int attempt = 0;
+  for (int group = 1; group <= kLastGroupStart; group += kSearchGroupSize) {
     for (int rate : kSearchOrder) {
       serial.SetSpeed(SpeedOf(rate));
-      for (int address = group; address < group + kGroupSize; ++address) {
+      for (int address = group; address < group + kSearchGroupSize; ++address) {
+        progress.ShowAttempt(++attempt, address, rate);
         blinker.Blink();
         c.commands.ScanAddressText.Format("%d", address);
         BuildQuery(c, query);
@@ -81,7 +81,7 @@ void TakeFoundSettings(Console& c, int device, const SearchResult& found) {
 }
 
 void RedrawColumn(Console& c, int device) {
-  c.core.ScreenId = kCommUtilScreen;
+  c.core.ChangeScreen(kCommUtilScreen);
   c.screens.InvalidateScreenFields();
   c.screens.DrawCommOfDevice(device);
 }
@@ -116,8 +116,10 @@ void RunSearch(Console& c, int device, std::string_view query, bool switchUnit) 
   SetLineFor(c, 19200, 0);
   c.serial().SetParity(kParityEven);
 
+  Progress progress(c);
   Blinker blinker(c, device);
-  const SearchResult result = Search(c, query, switchUnit, blinker);
+  const SearchResult result = Search(c, query, switchUnit, blinker, progress);
+  progress.Clear();
   switch (result.end) {
     case SearchEnd::Found:
       TakeFoundSettings(c, device, result);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "commands/acquisition_common.h"
+#include "commands/acquisition_progress.h"
 #include "core/console.h"
 #include "replies/reply_text.h"
 
@@ -92,10 +93,15 @@ void Commands::AcquireUnitThroughSwitch() {
   // long time-out of a request to the switch unit at the rate in force.
   // An answer that comes after this is dropped: the next frame sent starts
   // from an empty buffer and takes only a reply whose head answers it.
-  Blinker blinker(c, unit);
+  Progress progress(c);
+  Blinker blinker(c, unit, &progress);
   const uint32_t ticks =
       std::max(AttemptTicksOf(c.settings.BaudIndex), c.link.ReplyTimeoutFor(1, c.settings.BaudIndex));
+  progress.ShowWait(std::string("Acquire Comm?  asking the switch unit for unit ") + (unit == kUnitA ? "A" : "B") +
+                        "'s address and line settings",
+                    ticks);
   const Outcome outcome = Exchange(c, blinker, ticks, true);
+  progress.Clear();
   const bool keyWaiting = c.platform.keyboard.KeyWaiting();
 
   if (outcome == Outcome::Reply) {
@@ -104,7 +110,7 @@ void Commands::AcquireUnitThroughSwitch() {
       const bool unable = reply.find("Unable") != std::string_view::npos;
       if (!unable) TakeReportedSettings(c, unit);
       screens.CommUtil(unit, 3).value = "NO ";
-      core.ScreenId = kCommUtilScreen;
+      core.ChangeScreen(kCommUtilScreen);
       screens.InvalidateScreenFields();
       screens.DrawCommOfDevice(unit);
       // The marker is written after the column's redraw, which would

@@ -14,11 +14,25 @@ namespace trv {
 struct Console;
 
 class Core {
+  uint8_t screenId_ = kStatusScreen;
+
  public:
   explicit Core(Console& console) : c_(console) {}
+  Core(const Core&) = delete;
+  Core& operator=(const Core&) = delete;
 
   // ---- Main loop state ----
-  uint8_t ScreenId = kStatusScreen;
+  // The screen shown; ChangeScreen is the one way to change it.
+  const uint8_t& ScreenId = screenId_;
+  // Every screen is entered here: the request still outstanding, if any,
+  // no longer serves what is shown (RequestAbandoned).
+  void ChangeScreen(int screenId);
+  // The outstanding request served a screen or a state that is gone (the
+  // operator changed screens, or began an entry, while it was out): its
+  // reply is dropped as a reply for a screen no longer shown is, and its
+  // time-out only frees the line. Either way no entry ends by it, and the
+  // next frame waits for it, so frames never overlap on the line.
+  bool RequestAbandoned = false;
   // The reply being received (core/reception.h).
   Reception reception;
   bool ReceiveNotified = false;
@@ -79,6 +93,9 @@ class Core {
   // is shown, retried at the end, and reported then (exit status 1).
   void StoreLineSettings();
   std::string SettingsSaveFailure;  // empty while trv_lk.ini is up to date
+  // What ReadSettings could not read in trv_lk.ini ("" when it was read or
+  // is missing): the set-up dialogue runs, even when nobody answered.
+  std::string SettingsReadProblem;
   // Reads one answer line with echo at the text position into CommandFrame.
   void ReadAnswerLine();
 
@@ -92,6 +109,9 @@ class Core {
   // written.
   void CheckDataFolder();
   void EndFieldEdit();
+  // Hands waiting keys to the key dispatcher; while a poll is outstanding
+  // only those that send nothing. Returns whether it took any.
+  bool TakeKeys();
   // Receive-notification callback.
   int OnReceive(int port, int ch);
   // Half-second time base: steps HalfSecondTicks at each crossing.

@@ -43,7 +43,6 @@ int Core::Main() {
 void Core::PrepareMainLoop() {
   ExitRequested = false;
   c_.screen().ClearScreen();
-  ScreenId = kStatusScreen;
   c_.screens.ShowStatusScreen();
   c_.screens.LoadSelection();
   // The operator sees the status screen now, not after the fault log has
@@ -115,12 +114,12 @@ bool Core::MainLoopPass() {
     c_.screen().BlinkCursor((HalfSecondTicks & 1) != 0);
   }
 
-  if (!KeyboardHeld && c_.platform.keysMayBeWaiting) {
-    if (keyboard.KeyWaiting()) {
-      for (int n = 0; n < kMaxKeysPerPass && keyboard.KeyWaiting(); ++n) c_.input.KeyDispatcher();
+  if (c_.platform.keysMayBeWaiting) {
+    if (!keyboard.KeyWaiting())
+      c_.platform.keysMayBeWaiting = false;  // until the next wait says otherwise
+    else if (TakeKeys())
       return true;
-    }
-    c_.platform.keysMayBeWaiting = false;  // until the next wait says otherwise
+    // Else the next key waits for the poll's reply or time-out.
   }
   if (reception.Complete()) {
     if (!ReplyAnswersRequest()) {
@@ -133,7 +132,8 @@ bool Core::MainLoopPass() {
     // A reply taken answers its request: a time-out seen in the same pass
     // (a loop running late) no longer counts.
     link.ReplyTimedOut = false;
-    if (ScreenId == ReplyScreenId) {
+    const bool abandoned = RequestAbandoned;
+    if (ScreenId == ReplyScreenId && !abandoned) {
       c_.replies.DispatchReply(reception.Text());
     } else {
       // The screen that asked is gone: the reply is dropped, the request
@@ -143,12 +143,18 @@ bool Core::MainLoopPass() {
       KeyboardHeld = false;
     }
     reception.Reset();
-    EndFieldEdit();
+    // An entry open now began after the abandoned request went out: it
+    // waits for its own command's answer.
+    if (!abandoned) EndFieldEdit();
+    RequestAbandoned = false;
     link.RequestOutstanding = false;
     return true;
   }
   if (link.ReplyTimedOut) {
-    if (IsPollingScreen(ScreenId)) {
+    // An abandoned request's silence says nothing about the screen shown
+    // now: its poll cycle has started afresh, and moving it to the next
+    // device's slot would skip a turn.
+    if (IsPollingScreen(ScreenId) && !RequestAbandoned) {
       if (EditActive) {
         c_.station.CommandUnanswered();
         EndFieldEdit();  // the unanswered frame was the operator's command
@@ -169,6 +175,7 @@ bool Core::MainLoopPass() {
     link.ReplyTimedOut = false;
     link.StopReplyTimer();
     link.RequestOutstanding = false;
+    RequestAbandoned = false;
     KeyboardHeld = false;
     return true;
   }
@@ -190,12 +197,30 @@ bool Core::MainLoopPass() {
 }
 
 void Core::WaitForNextEvent() {
-  // A key held back while a poll is outstanding must not wake the wait
-  // again and again: the keyboard is watched only while keys can be read.
+  // The keyboard is watched while a poll is outstanding too: a key that
+  // sends nothing is taken at once. A key held back does not wake the wait
+  // again and again: the wait takes typed keys into the keyboard's queue.
   // Crossings at which nothing is due are slept over; the time base counts
   // them when the loop wakes.
   const int crossings = c_.poll.CrossingsUntilDue(kMostCrossingsSleptOver);
-  c_.platform.WaitUntil(NextHalfSecondCrossingNs(c_.platform.clock, crossings), !KeyboardHeld);
+  c_.platform.WaitUntil(NextHalfSecondCrossingNs(c_.platform.clock, crossings));
+}
+
+bool Core::TakeKeys() {
+  Keyboard& keyboard = c_.platform.keyboard;
+  int taken = 0;
+  // In the order typed: a key that must wait holds the keys behind it.
+  while (taken < kMaxKeysPerPass && keyboard.KeyWaiting()) {
+    if (KeyboardHeld && c_.input.NextKeyWaitsForLine()) break;
+    c_.input.KeyDispatcher();
+    ++taken;
+  }
+  return taken > 0;
+}
+
+void Core::ChangeScreen(int screenId) {
+  if (c_.link.RequestOutstanding) RequestAbandoned = true;
+  screenId_ = static_cast<uint8_t>(screenId);
 }
 
 int Core::ExitSequence() {

@@ -13,14 +13,14 @@ namespace {
 
 constexpr Step kStatusSwitch[] = {
     {{1, 0}, kFirstPoll},
-    {{2, 0}, kEdited},
+    {{2, 0}, 0},
     {{3, 0}, 0},
     {{34, 0}, kWhileShowLockOnce},
     {{4, 0}, kEndsTurn},
 };
 constexpr Step kStatusUnit[] = {
     {{5, 9}, kEndsTurn},
-    {{6, 10}, kEdited},
+    {{6, 10}, 0},
     {{7, 11}, 0},
     {{38, 44}, kWhileProgramCheck},
     {{50, 51}, kWhileProgramCheck | kEndsProgramCheck},
@@ -32,22 +32,22 @@ constexpr Step kPreselectUnit[] = {
 };
 constexpr Step kCommSwitch[] = {
     {{1, 0}, kFirstPoll},
-    {{31, 0}, kEdited},
-    {{32, 0}, kEdited},
-    {{33, 0}, kEdited},
-    {{34, 0}, kEdited | kEndsTurn},
+    {{31, 0}, 0},
+    {{32, 0}, 0},
+    {{33, 0}, 0},
+    {{34, 0}, kEndsTurn},
 };
 constexpr Step kCommUnit[] = {
     {{5, 9}, kFirstPoll},
-    {{35, 41}, kEdited},
-    {{36, 42}, kEdited},
-    {{37, 43}, kEdited},
-    {{38, 44}, kEdited},
-    {{39, 45}, kEdited},
-    {{80, 81}, kEdited},
-    {{40, 46}, kEdited},
-    {{70, 71}, kEdited},
-    {{60, 61}, kEdited | kEndsTurn},
+    {{35, 41}, 0},
+    {{36, 42}, 0},
+    {{37, 43}, 0},
+    {{38, 44}, 0},
+    {{39, 45}, 0},
+    {{80, 81}, 0},
+    {{40, 46}, 0},
+    {{70, 71}, 0},
+    {{60, 61}, kEndsTurn},
 };
 
 template <std::size_t N>
@@ -122,10 +122,6 @@ void RunDeviceStep(Console& c, int device) {
   const Step& row = seq->steps[step - 1];
   const int unit = device == kUnitB ? 1 : 0;  // index into ProgramCheckPending and type
   bool send = true;
-  if ((row.flags & kEdited) && core.DeviceEditHold[device]) {
-    step = 1;
-    send = false;
-  }
   if ((row.flags & kWhileShowLockOnce) && !poll.ShowLockOnce) send = false;
   if ((row.flags & kWhileProgramCheck) && !poll.ProgramCheckPending[unit]) send = false;
 

@@ -9,8 +9,9 @@ struct Console;
 
 namespace poll_steps {
 
+// No step is skipped for an open entry: the scheduler runs no turn at all
+// while one is open (EditActive), and the entry's device hold ends with it.
 enum Flag : uint8_t {
-  kEdited = 1 << 0,              // with the device's DeviceEditHold: PollStep 1, send nothing
   kFirstPoll = 1 << 1,           // the first such turn stays open after sending
   kEndsTurn = 1 << 2,            // the turn ends after this step, sent or not
   kWhileShowLockOnce = 1 << 3,   // sent once on the status screen (switch unit)

@@ -7,11 +7,12 @@ void Core::RestartAfterReconnection() {
   Link& link = c_.link;
   Poll& poll = c_.poll;
   const bool pollingScreen = ScreenId == kStatusScreen || ScreenId == kPreselectScreen || ScreenId == kCommUtilScreen;
-  if (link.RequestOutstanding && !EditActive) {
+  if (link.RequestOutstanding && (!EditActive || RequestAbandoned)) {
     // The frame went out on a dead line: nothing will answer it.
     link.StopReplyTimer();
     link.ReplyTimedOut = false;
     link.RequestOutstanding = false;
+    RequestAbandoned = false;
     KeyboardHeld = false;
     reception.Reset();
   }

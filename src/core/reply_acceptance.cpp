@@ -29,7 +29,7 @@ bool Core::ReplyAnswersRequest() {
   if (!link.RequestOutstanding) return terminalShown;
   // A raw line typed by the operator: its answer is not checked.
   if (ReplyScreenId == kTerminalScreen) return true;
-  const ReplyHeadVerdict verdict = CheckReplyHead(reception.Text(), reception.Frame(), EditActive);
+  const ReplyHeadVerdict verdict = CheckReplyHead(reception.Text(), reception.Frame(), EditActive && !RequestAbandoned);
   if (!verdict.answers) return false;
   // A parity or framing error inside the head or payload taken: not the
   // equipment's answer as it sent it. Before the head (a glitch at the

@@ -15,27 +15,14 @@
 #include "core/console.h"
 #include "core/fatal_error.h"
 #include "core/line_input.h"
+#include "core/settings_text.h"
 
 namespace trv {
 
 namespace {
 
 constexpr const char* kSettingsFileName = "trv_lk.ini";
-constexpr std::size_t kSettingsLineLimit = 100;
-
-using SettingsLine = BoundedText<kSettingsLineLimit + 1>;
-
-// Reads one line, keeping its first 100 characters; the rest of an
-// over-long line is skipped so that the next read starts on the next line.
-// Accepts CRLF and bare LF ends. False at the end of the file.
-bool ReadLine(std::FILE* file, SettingsLine& line) {
-  line.Clear();
-  int ch = std::fgetc(file);
-  if (ch == EOF) return false;
-  for (; ch != EOF && ch != '\n'; ch = std::fgetc(file)) line.Append(static_cast<char>(ch));
-  if (!line.empty() && line[line.size() - 1] == '\r') line.Truncate(line.size() - 1);
-  return true;
-}
+constexpr std::size_t kSettingsFileLimit = 64 * 1024;
 
 // A decimal number as the C library reads one: leading blanks, a sign, the
 // digits; 0 when no digit follows. Held within the 16-bit range.
@@ -54,13 +41,6 @@ int LeadingNumber(std::string_view text) {
   return static_cast<int>(value);
 }
 
-// The number written after "=" on a key line; none on a line without "=".
-std::optional<int> ValueAfterEquals(const SettingsLine& line) {
-  const std::size_t equals = line.Find("=");
-  if (equals == std::string_view::npos) return std::nullopt;
-  return LeadingNumber(line.view().substr(equals + 1));
-}
-
 // The number an answer begins with (0 when it begins with no digit).
 int AnswerNumber(std::string_view answer) {
   if (answer.empty() || !std::isdigit(static_cast<unsigned char>(answer[0]))) return 0;
@@ -75,51 +55,41 @@ bool ContainsAny(std::string_view text, std::string_view chars) {
 
 void Core::ReadSettings() {
   Settings& s = c_.settings;
-  const DataFileOpening opening = OpenDataFileForReading(c_.platform.dataDir / kSettingsFileName);
+  SettingsReadProblem.clear();
+  const std::filesystem::path path = c_.platform.dataDir / kSettingsFileName;
+  const DataFileOpening opening = OpenDataFileForReading(path);
   if (opening.state == DataFileState::kRefused) FatalError(opening.refusal);
-  std::FILE* file = opening.state == DataFileState::kOpened ? fdopen(opening.fd, "rb") : nullptr;
-  if (file == nullptr && opening.fd >= 0) close(opening.fd);
-  if (file == nullptr) {
+  if (opening.state != DataFileState::kOpened) {
     c_.screens.WriteAt(6, 1, "ERROR --  file: trv_lk.ini, not found!");
     s.SettingsLoaded = false;
     return;
   }
-  s.SettingsLoaded = true;
-  // A short file reads as empty lines for the missing ones.
-  SettingsLine line[6];
-  for (SettingsLine& l : line) ReadLine(file, l);
-
-  s.Redundant = line[0].Contains(" = 1") ? 1 : 0;
-  // Without "=" the line holds no value: the setting keeps the one it has.
-  if (auto address = ValueAfterEquals(line[1])) s.UserAddress = static_cast<int16_t>(*address);
-  s.LinkAddress = s.UserAddress;
-  if (line[2].Contains(" = 1"))
-    s.ComPortIndex = 1;
-  else if (line[2].Contains(" = 2"))
-    s.ComPortIndex = 2;
-  else if (line[2].Contains(" = 3"))
-    s.ComPortIndex = 3;
-  else
-    s.ComPortIndex = 0;
-  // An index without a speed of its own keeps the index and speed there
-  // are, so that the two never disagree.
-  if (auto baud = ValueAfterEquals(line[3]); baud && BaudTextOf(*baud) != nullptr) {
-    s.BaudIndex = static_cast<uint8_t>(*baud);
-    s.BaudText = BaudTextOf(*baud);
+  // Six short lines; anything far larger is no settings file, and is not
+  // read into memory whole.
+  std::string text;
+  char block[4096];
+  bool readFailed = false;
+  for (;;) {
+    const ssize_t n = read(opening.fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      readFailed = n < 0;
+      break;
+    }
+    if (text.size() + static_cast<std::size_t>(n) > kSettingsFileLimit) {
+      SettingsReadProblem = "trv_lk.ini is larger than 64 KiB: not a settings file";
+      break;
+    }
+    text.append(block, static_cast<std::size_t>(n));
   }
-  if (s.BaudText.empty() || BaudTextOf(s.BaudIndex) == nullptr) {
-    s.BaudIndex = 0;
-    s.BaudText = BaudTextOf(0);
-  }
-  if (line[4].Contains(" = 0"))
-    s.ParityIndex = 0;
-  else if (line[4].Contains(" = 1"))
-    s.ParityIndex = 1;
-  else if (line[4].Contains(" = 2"))
-    s.ParityIndex = 2;
-  s.DisplayType = line[5].Contains(" = 1") ? 1 : 0;
-
-  if (std::fclose(file) != 0) FileError("Cannot close TRV_LK70.INI", c_.platform.dataDir / kSettingsFileName, errno);
+  const int readError = errno;
+  if (close(opening.fd) != 0 || readFailed)
+    FileError("Cannot close TRV_LK70.INI", path, readFailed ? readError : errno);
+  if (SettingsReadProblem.empty()) SettingsReadProblem = ReadSettingsText(text, s);
+  s.SettingsLoaded = SettingsReadProblem.empty();
+  // As for a missing file the settings keep their values and the caller
+  // runs the set-up dialogue; the message names what could not be read.
+  if (!s.SettingsLoaded) c_.screens.WriteAt(6, 1, "ERROR --  " + SettingsReadProblem);
 }
 
 void Core::RunSetupDialogue() {

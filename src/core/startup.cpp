@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/main_loop_text.h"
 #include "core/data_file.h"
 #include "core/line_input.h"
 #include "core/startup_end.h"
@@ -28,18 +29,19 @@ void UseDialogueDefaults(Settings& s) {
   s.DisplayType = 0;
 }
 
-// The PC's video modes could not be set: say why on the plain console.
+// The PC's video modes could not be set: say why on the plain console, on
+// standard error, where a service's journal keeps it.
 void ReportNoVideoMode(Screen& screen) {
   const VideoConfig config = screen.GetVideoConfig();
-  std::printf("failed setvideomode command\n");
-  std::printf("current video mode = %i", config.mode);
-  std::printf("\ncurrent video adapter = %i", config.adapter);
-  std::printf("\ncurrent video monitor = %i", config.monitor);
+  std::fprintf(stderr, "failed setvideomode command\n");
+  std::fprintf(stderr, "current video mode = %i", config.mode);
+  std::fprintf(stderr, "\ncurrent video adapter = %i", config.adapter);
+  std::fprintf(stderr, "\ncurrent video monitor = %i", config.monitor);
   std::string why;
   if (Display* display = screen.GetDisplay()) why = display->WhyUnusable();
   if (why.empty()) why = "The console needs a terminal of at least 80 columns by 30 rows.";
-  std::printf("\n%s\n", why.c_str());
-  std::fflush(stdout);
+  std::fprintf(stderr, "\n%s\n", why.c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -100,15 +102,31 @@ bool Core::StartUpSteps(int& exitStatus) {
   HalfSecondPhase = c_.platform.clock.Now().hundredths >= 50 ? 1 : 0;  // steps at real crossings only
   SyncTimeBase();
   Keyboard& keyboard = c_.platform.keyboard;
+  // The operator sees when the question gives up (the answer is typed on
+  // row 5; the count-down stands below it and goes once a key is in).
+  int secondsShown = -1;
   while (!keyboard.KeyWaiting() && HalfSecondTicks < kFirstAnswerSteps) {
+    const int secondsLeft = (kFirstAnswerSteps - HalfSecondTicks + 1) / 2;
+    if (secondsLeft != secondsShown) {
+      secondsShown = secondsLeft;
+      char text[64];
+      std::snprintf(text, sizeof text, "(without an answer, the stored values are used in %2d s)", secondsLeft);
+      WriteKeepingPosition(screen, 6, 1, text);
+    }
     EndStartUpIfRequested(c_);
     screen.Present();
     c_.platform.WaitUntil(NextHalfSecondCrossingNs(c_.platform.clock));
     StepTimeBase();
   }
+  WriteKeepingPosition(screen, 6, 1, std::string(64, ' '));
   if (!keyboard.KeyWaiting()) {
     ReadSettings();
-    if (!s.SettingsLoaded) {
+    if (!SettingsReadProblem.empty()) {
+      // A file that is there but cannot be read was meant to hold this
+      // station's settings: guessing others would poll the wrong port or
+      // address with nothing to show for it.
+      RunSetupDialogue();
+    } else if (!s.SettingsLoaded) {
       // Nobody answered and nothing is stored: start with the settings an
       // operator gets by pressing Enter throughout, and say so.
       UseDialogueDefaults(s);

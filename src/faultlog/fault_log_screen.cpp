@@ -146,7 +146,7 @@ void Faults::ShowFaultLogScreen() {
   TopFault = FaultCount;
   SelectedFault = FaultCount;
   DrawFaultLogFrame();
-  c_.core.ScreenId = kFaultLogScreen;
+  c_.core.ChangeScreen(kFaultLogScreen);
   DrawFaultList();
   HighlightSelectedFault();
 }

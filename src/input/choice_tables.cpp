@@ -151,6 +151,7 @@ void Input::StepFieldValue() {
   Screens& s = c_.screens;
   if (s.SelectedEntry() == nullptr) return;
   if (s.EditBuffer.Contains("N/A")) return;
+  if (RefusePcLineEntryOnFixedPort()) return;
   BeginFieldEdit();
   const int screenId = c_.core.ScreenId;
   const ChoiceRow* row = RowFor(screenId, s.SelectedDevice, s.SelectedField);

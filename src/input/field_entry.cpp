@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "link/line_settings.h"
 
 namespace trv {
 
@@ -46,10 +47,20 @@ void WriteEntryText(Console& c, std::string_view text) {
   screen.SetTextEmphasis(false);
 }
 
+bool Input::RefusePcLineEntryOnFixedPort() {
+  // The speed and parity of the device on the PC's port move the PC's line.
+  const Screens& s = c_.screens;
+  const bool pcLineField = c_.core.ScreenId == kCommUtilScreen && (s.SelectedField == 1 || s.SelectedField == 2) &&
+                           FacesPcLine(c_, s.SelectedDevice);
+  return pcLineField && RefuseLineChangeOnFixedPort();
+}
+
 void Input::BeginFieldEdit() {
   if (!c_.core.EditActive) {
     const Settings& settings = c_.settings;
     beforeEntry_ = {settings.ParityIndex, settings.BaudIndex, settings.BaudText};
+    // Begun while a poll is out: that poll's reply is not the entry's answer.
+    if (c_.core.KeyboardHeld && c_.link.RequestOutstanding) c_.core.RequestAbandoned = true;
   }
   c_.core.EditActive = true;
   LastKeyNs = c_.platform.clock.MonotonicNs();
@@ -94,6 +105,7 @@ void Input::TypeCharacter() {
   const ScreenField* f = s.SelectedEntry();
   if (f == nullptr || !f->hasValue || f->width <= 0 || ch == '\0') return;
   if (f->value.Contains("N/A")) return;
+  if (RefusePcLineEntryOnFixedPort()) return;
   BeginFieldEdit();
   const std::string_view typed(&ch, 1);
   if (s.EntryColumn <= f->width) {

@@ -19,6 +19,10 @@ class Input {
 
   // ---- Key dispatcher ----
   void KeyDispatcher();
+  // Whether the key the dispatcher would read next must wait while a poll
+  // is outstanding (it sends, or it is not whole yet); a key that sends
+  // nothing, or that its screen ignores, is taken at once.
+  bool NextKeyWaitsForLine();
   // Monotonic time of the last key read.
   int64_t LastKeyNs = 0;
 
@@ -38,6 +42,15 @@ class Input {
   void RefuseOnWatchingConsole();
   void ClearRefusalNotice();
   bool RefusalNoticeShown = false;
+  const char* RefusalNoticeText = "";
+
+  // ---- A line whose settings the far end keeps (socket://) ----
+  // A change of the PC's own line (Alt+B, Alt+P, the comm/util speed or
+  // parity of the device the PC talks to) would move the equipment away
+  // from a port that cannot follow: refused with a notice on row 30.
+  bool RefuseLineChangeOnFixedPort();
+  bool RefusePcLineEntryOnFixedPort();
+  void ShowRefusal(const char* text);
 
   // ---- Field selection and entry (screens 1 to 3) ----
   void SelectFirstField();

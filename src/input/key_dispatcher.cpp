@@ -30,28 +30,62 @@ bool OnScreen(const KeyBinding& b, int screenId) {
   return screenId >= 1 && screenId <= 6 && (b.screens & ScreenBit(screenId)) != 0;
 }
 
-// Runs the first binding of the table that applies; returns whether the key
-// is listed for the screen at all (acted on or refused by a guard).
-bool Dispatch(Console& c, const KeyBinding* table, std::size_t count, int key) {
+// The first binding of the table that applies, or nullptr; listed tells
+// whether the key is listed for the screen at all (a guard may refuse it).
+const KeyBinding* Find(Console& c, const KeyBinding* table, std::size_t count, int key, bool& listed) {
   const int screenId = c.core.ScreenId;
-  bool listed = false;
+  listed = false;
   for (std::size_t i = 0; i < count; ++i) {
     const KeyBinding& b = table[i];
     if (key < b.firstKey || key > b.lastKey || !OnScreen(b, screenId)) continue;
     listed = true;
-    if (!GuardHolds(c, b.guard)) continue;
-    if (b.changes && c.input.MonitorOnly) {
-      c.input.RefuseOnWatchingConsole();
-      return true;
-    }
-    c.input.ClearRefusalNotice();
-    b.action(c, key);
-    return true;
+    if (GuardHolds(c, b.guard)) return &b;
   }
-  return listed;
+  return nullptr;
 }
 
+// The binding that acts on an ordinary key, or nullptr (ignored).
+const KeyBinding* FindOrdinary(Console& c, int byte) {
+  bool listed = false;
+  if (const KeyBinding* b = Find(c, kOrdinaryKeyTable, kOrdinaryKeyCount, byte, listed)) return b;
+  if (listed) return nullptr;
+  return Find(c, kOtherByteTable, kOtherByteCount, kAnyByte, listed);
+}
+
+const KeyBinding* FindExtended(Console& c, int scanCode) {
+  bool listed = false;
+  return Find(c, kExtendedKeyTable, kExtendedKeyCount, scanCode, listed);
+}
+
+// A console that only watches refuses what would change the equipment or
+// the records; it says so, and the key is consumed.
+bool Refused(Console& c, const KeyBinding& b) { return b.changes && c.input.MonitorOnly; }
+
+void Act(Console& c, const KeyBinding& b, int key) {
+  if (Refused(c, b)) {
+    c.input.RefuseOnWatchingConsole();
+    return;
+  }
+  c.input.ClearRefusalNotice();
+  b.action(c, key);
+}
+
+bool Waits(Console& c, const KeyBinding* b) { return b != nullptr && b->line == KeyLine::Waits && !Refused(c, *b); }
+
 }  // namespace
+
+bool Input::NextKeyWaitsForLine() {
+  Keyboard& keyboard = c_.platform.keyboard;
+  const int first = keyboard.PeekKey(0);
+  if (first < 0) return true;
+  if (first != 0) {
+    return Waits(c_, FindOrdinary(c_, first));
+  }
+  const int scanCode = keyboard.PeekKey(1);
+  // Half a key: the rest is on its way and decides.
+  if (scanCode < 0) return true;
+  return Waits(c_, scanCode > 0 && scanCode <= 255 ? FindExtended(c_, scanCode) : nullptr);
+}
 
 void Input::KeyDispatcher() {
   Keyboard& keyboard = c_.platform.keyboard;
@@ -61,8 +95,7 @@ void Input::KeyDispatcher() {
   if (first != 0) {
     KeyBuffer.Assign(std::string_view());
     KeyBuffer.Append(static_cast<char>(first));
-    if (!Dispatch(c_, kOrdinaryKeyTable, kOrdinaryKeyCount, first))
-      Dispatch(c_, kOtherByteTable, kOtherByteCount, kAnyByte);
+    if (const KeyBinding* b = FindOrdinary(c_, first)) Act(c_, *b, first);
     return;
   }
   // An extended key: the scan code follows. A stream that ends after the 0
@@ -71,7 +104,7 @@ void Input::KeyDispatcher() {
   if (scanCode <= 0 || scanCode > 255) return;
   KeyBuffer.Assign(std::string_view());
   KeyBuffer.Append(static_cast<char>(scanCode));
-  Dispatch(c_, kExtendedKeyTable, kExtendedKeyCount, scanCode);
+  if (const KeyBinding* b = FindExtended(c_, scanCode)) Act(c_, *b, scanCode);
 }
 
 }  // namespace trv

@@ -21,7 +21,7 @@ void ScreenChangeTail(Console& c) {
 
 void ShowDataScreen(Console& c, int screenId) {
   c.screen().ClearScreen();
-  c.core.ScreenId = static_cast<uint8_t>(screenId);
+  c.core.ChangeScreen(static_cast<uint8_t>(screenId));
   c.screens.InvalidateScreenFields();
   switch (screenId) {
     case kStatusScreen: c.screens.ShowStatusScreen(); break;
@@ -38,7 +38,7 @@ void ToCommUtil(Console& c, int) { ShowDataScreen(c, kCommUtilScreen); }
 void ToTerminal(Console& c, int) {
   c.screen().ClearScreen();
   c.terminal.ShowTerminalScreen();
-  c.core.ScreenId = kTerminalScreen;
+  c.core.ChangeScreen(kTerminalScreen);
   c.input.TerminalLinePointer = 0;
 }
 
@@ -120,29 +120,29 @@ const KeyBinding kExtendedKeyTable[] = {
     {scan::F4, scan::F4, kAllScreens, KeyGuard::NoEntryOpen, ToTerminal},
     {scan::AltX, scan::AltX, kAllScreens, KeyGuard::NoEntryOpen, ToTerminal},
     {scan::F5, scan::F5, kAllButMacros, KeyGuard::NoEntryOpen, ToFaultLog},
-    {scan::F6, scan::F6, kStatus, KeyGuard::NoEntryOpen, ClearFaults},
+    {scan::F6, scan::F6, kStatus, KeyGuard::NoEntryOpen, ClearFaults, kChangesNothing, KeyLine::Waits},
     {scan::F7, scan::F7, kAllButMacros, KeyGuard::None, Exit},
     {scan::F8, scan::F8, kFaultLog, KeyGuard::None, ClearFault, kChanges},
     {scan::F9, scan::F9, kFaultLog, KeyGuard::None, ClearEveryFault, kChanges},
     {scan::Home, scan::Home, kDataScreens, KeyGuard::NoEntryOpen, FirstField},
     {scan::Up, scan::Up, kDataScreens, KeyGuard::NoEntryOpen, FieldUp},
-    {scan::Up, scan::Up, kTerminal, KeyGuard::ChoiceOpen, ChoiceUp},
+    {scan::Up, scan::Up, kTerminal, KeyGuard::ChoiceOpen, ChoiceUp, kChangesNothing, KeyLine::Waits},
     {scan::Up, scan::Up, kFaultLog, KeyGuard::None, NewerFault},
     {scan::Up, scan::Up, kMacros, KeyGuard::None, MacroUp},
     {scan::Down, scan::Down, kDataScreens, KeyGuard::NoEntryOpen, FieldDown},
-    {scan::Down, scan::Down, kTerminal, KeyGuard::ChoiceOpen, ChoiceDown},
+    {scan::Down, scan::Down, kTerminal, KeyGuard::ChoiceOpen, ChoiceDown, kChangesNothing, KeyLine::Waits},
     {scan::Down, scan::Down, kFaultLog, KeyGuard::None, OlderFault},
     {scan::Down, scan::Down, kMacros, KeyGuard::None, MacroDown},
     {scan::Left, scan::Left, kDataScreens, KeyGuard::None, EntryLeft},
     {scan::Left, scan::Left, kMacros, KeyGuard::None, MacroLeft},
     {scan::Right, scan::Right, kDataScreens, KeyGuard::None, EntryRight},
     {scan::Right, scan::Right, kMacros, KeyGuard::None, MacroRight},
-    {scan::AltB, scan::AltB, kTerminal, KeyGuard::None, OpenBaud, kChanges},
-    {scan::AltP, scan::AltP, kTerminal, KeyGuard::None, OpenParity, kChanges},
+    {scan::AltB, scan::AltB, kTerminal, KeyGuard::None, OpenBaud, kChanges, KeyLine::Waits},
+    {scan::AltP, scan::AltP, kTerminal, KeyGuard::None, OpenParity, kChanges, KeyLine::Waits},
     {scan::AltK, scan::AltK, kTerminal, KeyGuard::None, ToMacros},
     {scan::AltS, scan::AltS, kMacros, KeyGuard::None, SaveMacros, kChanges},
     {scan::AltC, scan::AltC, kMacros, KeyGuard::None, ResetMacros, kChanges},
-    {scan::Alt1, scan::Alt0, kTerminal, KeyGuard::None, SendMacro, kChanges},
+    {scan::Alt1, scan::Alt0, kTerminal, KeyGuard::None, SendMacro, kChanges, KeyLine::Waits},
 };
 const std::size_t kExtendedKeyCount = std::size(kExtendedKeyTable);
 
@@ -153,8 +153,8 @@ const KeyBinding kOrdinaryKeyTable[] = {
     {kBackspace, kBackspace, kTerminal, KeyGuard::None, TerminalBack},
     {kBackspace, kBackspace, kMacros, KeyGuard::None, MacroErase, kChanges},
     {kTab, kTab, kDataScreens, KeyGuard::NoEntryOpen, NextDevice},
-    {kEnter, kEnter, kDataScreens, KeyGuard::None, Confirm, kChanges},
-    {kEnter, kEnter, kTerminal, KeyGuard::None, TerminalEnter, kChanges},
+    {kEnter, kEnter, kDataScreens, KeyGuard::None, Confirm, kChanges, KeyLine::Waits},
+    {kEnter, kEnter, kTerminal, KeyGuard::None, TerminalEnter, kChanges, KeyLine::Waits},
     {kEnter, kEnter, kMacros, KeyGuard::None, MacroStore, kChanges},
     {kEscape, kEscape, kDataScreens, KeyGuard::None, Cancel},
 };

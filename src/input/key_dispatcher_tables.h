@@ -22,6 +22,12 @@ constexpr uint8_t kDataScreens = ScreenBit(1) | ScreenBit(2) | ScreenBit(3);
 constexpr uint8_t kAllScreens = kDataScreens | ScreenBit(4) | ScreenBit(5) | ScreenBit(6);
 constexpr uint8_t kAllButMacros = kAllScreens & ~ScreenBit(6);
 
+// Whether a key is taken while a poll is outstanding. A key that puts a
+// frame on the line, or opens what will (a choice of speed or parity, the
+// fault re-check), waits for the reply or its time-out: the line is half
+// duplex. Every other key acts at once.
+enum class KeyLine : uint8_t { AtOnce, Waits };
+
 struct KeyBinding {
   int firstKey;  // byte or scan code; a range for the Alt digit keys
   int lastKey;
@@ -31,10 +37,12 @@ struct KeyBinding {
   // The action changes the equipment or the records (a command, a line, a
   // macro, a stored file): refused on a console that only watches.
   bool changes = false;
+  KeyLine line = KeyLine::AtOnce;
 };
 
 // Marks a row whose action a watching console refuses.
 constexpr bool kChanges = true;
+constexpr bool kChangesNothing = false;
 
 // Stands for "any other byte" in kOtherByteTable.
 constexpr int kAnyByte = -1;

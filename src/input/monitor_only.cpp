@@ -1,5 +1,6 @@
-// The refusal of a watching console, on row 30 (outside every screen's text
-// window), so that whoever pressed the key sees why nothing happened.
+// Refusals of a key, on row 30 (outside every screen's text window), so that
+// whoever pressed it sees why nothing happened: a watching console, and a
+// change of the line that the port cannot follow.
 #include <string>
 
 #include "core/console.h"
@@ -12,6 +13,7 @@ namespace {
 constexpr int kNoticeRow = 30;
 constexpr int kNoticeWidth = 79;
 constexpr const char* kRefusal = "MONITOR ONLY: this console does not change the equipment or the records";
+constexpr const char* kFixedLine = "NETWORK PORT: its line settings are fixed on the server; nothing was sent";
 
 void WriteNotice(Console& c, const std::string& text, int colour) {
   std::string line = text;
@@ -21,18 +23,28 @@ void WriteNotice(Console& c, const std::string& text, int colour) {
 
 }  // namespace
 
-void Input::RefuseOnWatchingConsole() {
+void Input::RefuseOnWatchingConsole() { ShowRefusal(kRefusal); }
+
+bool Input::RefuseLineChangeOnFixedPort() {
+  if (c_.serial().FollowsLineChanges()) return false;
+  ShowRefusal(kFixedLine);
+  return true;
+}
+
+void Input::ShowRefusal(const char* text) {
   // A failed save holds the row: it matters more than this notice.
   if (c_.faults.SaveFailing() || !c_.core.SettingsSaveFailure.empty()) return;
-  WriteNotice(c_, kRefusal, c_.colours.FaultColour);
+  WriteNotice(c_, text, c_.colours.FaultColour);
   RefusalNoticeShown = true;
+  RefusalNoticeText = text;
 }
 
 void Input::ClearRefusalNotice() {
   if (!RefusalNoticeShown) return;
   RefusalNoticeShown = false;
   if (c_.faults.SaveFailing() || !c_.core.SettingsSaveFailure.empty()) return;
-  if (c_.screen().TextAt(kNoticeRow, 1, static_cast<int>(std::char_traits<char>::length(kRefusal))) != kRefusal)
+  const int length = static_cast<int>(std::char_traits<char>::length(RefusalNoticeText));
+  if (c_.screen().TextAt(kNoticeRow, 1, length) != RefusalNoticeText)
     return;  // a screen drawn since has the row already
   WriteNotice(c_, "", c_.colours.TextColour);
 }

@@ -72,14 +72,14 @@ bool BeginChoice(Console& c, Input& input) {
 }  // namespace
 
 void Input::OpenBaudChoice() {
-  if (!BeginChoice(c_, *this)) return;
+  if (RefuseLineChangeOnFixedPort() || !BeginChoice(c_, *this)) return;
   BaudChoiceOpen = true;
   const panel::BaudChoiceRow* r = panel::BaudRowOfIndex(c_.settings.BaudIndex);
   c_.screen().SetTextPosition(r != nullptr ? r->row : panel::kBaudRows[0].row, panel::kBaudMarkColumn);
 }
 
 void Input::OpenParityChoice() {
-  if (!BeginChoice(c_, *this)) return;
+  if (RefuseLineChangeOnFixedPort() || !BeginChoice(c_, *this)) return;
   ParityChoiceOpen = true;
   const panel::ParityChoiceRow* r = panel::ParityRowOfIndex(c_.settings.ParityIndex);
   c_.screen().SetTextPosition(r != nullptr ? r->row : panel::kParityRows[0].row, panel::kParityMarkColumn);

@@ -77,6 +77,7 @@ void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTi
   if (startTimer) {
     StopReplyTimer();
     ReplyTimedOut = false;  // a time-out belongs to the frame it was armed for
+    c_.core.RequestAbandoned = false;  // so does the abandoning of one
   }
   // Nothing received before this frame can answer it: the tail of a late
   // reply, junk, bytes that came during a wait. From here on reception

@@ -8,10 +8,6 @@ namespace trv {
 
 namespace {
 
-constexpr int kAddressField = 0;
-constexpr int kLockField = 4;
-constexpr int kLfeField = 7;
-constexpr int kLpeField = 8;
 // Status fields that mirror the units' addresses.
 constexpr int kUnitAddressStatusField[3] = {-1, 4, 5};
 
@@ -27,15 +23,16 @@ void Replies::DecodeCommValue(std::string_view reply) {
   if (reply.find('?') != std::string_view::npos || field < 0) return;
   const std::string_view value = CommValueOf(reply);
   if (value.empty()) return;
+  if (field == kCommBaudRate && !DecimalValue(value)) return;
   SetFieldText(c_.screens.CommUtil(CommDevice(), field), value);
 }
 
 void Replies::DecodeAddress(std::string_view reply) {
   if (reply.find('?') != std::string_view::npos) return;
   const std::string_view value = CommValueOf(reply);
-  if (value.empty()) return;
+  if (value.empty() || !DecimalValue(value)) return;
   const int device = CommDevice();
-  if (SetFieldText(c_.screens.CommUtil(device, kAddressField), value) && device != kSwitchUnit)
+  if (SetFieldText(c_.screens.CommUtil(device, kCommAddress), value) && device != kSwitchUnit)
     CopyFieldText(c_.screens.Status(kSwitchUnit, kUnitAddressStatusField[device]), value);
 }
 
@@ -44,7 +41,7 @@ void Replies::DecodeLockMode(std::string_view reply) {
   const std::string_view value = CommValueOf(reply);
   if (value.empty()) return;
   const int device = CommDevice();
-  ScreenField& lock = c_.screens.CommUtil(device, kLockField);
+  ScreenField& lock = c_.screens.CommUtil(device, kCommLock);
   if (!lock.hasValue) return;
   // A value longer than the field ("LOCKED") is shown as far as it fits,
   // and the lock state is read from what the field holds, so the screen and
@@ -74,8 +71,8 @@ void Replies::DecodeOptionalValue(std::string_view reply) {
       return;
     }
     if (CopyFieldText(option, "N/A")) option.drawn = 0;
-    if (field == kLfeField) {
-      ScreenField& lpe = screens.CommUtil(device, kLpeField);
+    if (field == kCommLfe) {
+      ScreenField& lpe = screens.CommUtil(device, kCommLpe);
       if (CopyFieldText(lpe, "N/A")) lpe.drawn = 0;
     }
     return;

@@ -77,6 +77,31 @@ bool Replies::CommonStart(std::string_view reply) {
   return true;
 }
 
+bool Replies::HexPayload(int last) {
+  const std::string_view payload = PayloadBuffer.view();
+  if (payload.size() > static_cast<std::size_t>(last)) {
+    ++InvalidValueReplies;
+    return false;
+  }
+  for (std::size_t i = 0; i < payload.size() && i < static_cast<std::size_t>(last); ++i) {
+    const char ch = payload[i];
+    if ((ch < '0' || ch > '9') && (ch < 'A' || ch > 'F')) {
+      ++InvalidValueReplies;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Replies::DecimalValue(std::string_view value) {
+  const std::size_t end = value.find_last_not_of(' ');
+  const std::string_view digits = end == std::string_view::npos ? std::string_view() : value.substr(0, end + 1);
+  bool valid = !digits.empty();
+  for (char ch : digits) valid = valid && ch >= '0' && ch <= '9';
+  if (!valid) ++InvalidValueReplies;
+  return valid;
+}
+
 bool Replies::PayloadReadable(int position) const {
   return position >= 1 && static_cast<std::size_t>(position) <= PayloadBuffer.size();
 }

@@ -1,5 +1,7 @@
 // Fault indicators: the latch rule, the legacy software versions that send
 // no not-applicable bits, and the bitwise decoding of fault-status payloads.
+#include <algorithm>
+
 #include "core/console.h"
 
 namespace trv {
@@ -55,6 +57,16 @@ bool Replies::LegacyUnitSoftware(int device) {
 
 void Replies::DecodeFaultIndicators(int device, std::span<const IndicatorBits> indicators,
                                     bool legacySoftware) {
+  // Every indicator byte is taken as it is, so line noise inside them cannot
+  // be told from a fault; a byte inserted by the line can: the payload then
+  // holds more characters than the indicators (a shorter one, from older
+  // software, is read as far as it goes).
+  std::size_t characters = 0;
+  for (const IndicatorBits& bits : indicators) characters = std::max<std::size_t>(characters, bits.position);
+  if (PayloadBuffer.size() > characters) {
+    ++InvalidValueReplies;
+    return;
+  }
   for (const IndicatorBits& bits : indicators) {
     // A character the payload does not hold tells nothing about its faults.
     if (!PayloadReadable(bits.position)) continue;

@@ -51,6 +51,10 @@ class Replies {
   BoundedText<176> PayloadBuffer;
   uint8_t FaultFieldIndex = 0;
   bool SelectionReloadPending = false;
+  // Replies that carried a character not valid where a value is read (a
+  // letter where hexadecimal digits stand): their fields were left as they
+  // were, as after a "?" answer.
+  uint32_t InvalidValueReplies = 0;
   bool DeviceLocked[3] = {false, false, false};
   // Ticks waited by ShowCommandRefused.
   static constexpr uint32_t RefusalDelayTicks = 27;
@@ -71,6 +75,15 @@ class Replies {
   // Common start of the status decoders: false if the reply holds "?";
   // otherwise PayloadBuffer := the text after the first "_".
   bool CommonStart(std::string_view reply);
+  // Whether the payload holds no more than last characters and all are
+  // hexadecimal digits as the equipment writes them (0-9, A-F). Line noise
+  // turns them into anything else, a lower-case letter included (one bit
+  // from the upper-case one), or adds one; such a reply is counted and
+  // feeds nothing. A shorter payload (older software) is read as far as it
+  // goes.
+  bool HexPayload(int last);
+  // The same for a decimal value: digits, then blanks at most.
+  bool DecimalValue(std::string_view value);
   void UpdateFaultIndicator(int device, int field, IndicatorState state);
   bool LegacySwitchSoftware();
   bool LegacyUnitSoftware(int device);

@@ -63,8 +63,12 @@ constexpr IndicatorBits kSwitchIndicators[] = {
 
 }  // namespace
 
+// Payload characters the decoders read as hexadecimal digits.
+constexpr int kOperatingHexDigits = 10;
+constexpr int kMaintenanceHexDigits = 8;
+
 void Replies::DecodeSwitchOperatingStatus(std::string_view reply) {
-  if (!CommonStart(reply)) return;
+  if (!CommonStart(reply) || !HexPayload(kOperatingHexDigits)) return;
   Screens& screens = c_.screens;
 
   if (PayloadReadable(2)) {
@@ -96,7 +100,7 @@ void Replies::DecodeSwitchOperatingStatus(std::string_view reply) {
 }
 
 void Replies::DecodeSwitchMaintenanceStatus(std::string_view reply) {
-  if (!CommonStart(reply)) return;
+  if (!CommonStart(reply) || !HexPayload(kMaintenanceHexDigits)) return;
   for (const Voltage& voltage : kSwitchVoltages) {
     if (!PayloadReadable(voltage.position + 1)) continue;
     const unsigned tenths =

@@ -70,8 +70,11 @@ BoundedText<16> TenthsText(unsigned tenths) {
 
 }  // namespace
 
+// Payload characters the decoders read as hexadecimal digits.
+constexpr int kUnitStatusHexDigits = 14;
+
 void Replies::DecodeUnitOperatingStatus(std::string_view reply) {
-  if (!CommonStart(reply)) return;
+  if (!CommonStart(reply) || !HexPayload(kUnitStatusHexDigits)) return;
   const int device = UnitDevice();
   Screens& screens = c_.screens;
 
@@ -113,7 +116,7 @@ void Replies::DecodeUnitOperatingStatus(std::string_view reply) {
 }
 
 void Replies::DecodeUnitMaintenanceStatus(std::string_view reply) {
-  if (!CommonStart(reply)) return;
+  if (!CommonStart(reply) || !HexPayload(kUnitStatusHexDigits)) return;
   const int device = UnitDevice();
   for (const Reading& reading : kReadings) {
     ScreenField& field = c_.screens.Status(device, reading.field);

@@ -94,7 +94,7 @@ void Screens::ShowCommUtilScreen() {
     SelectedDevice = kUnitA;
     s.SetTextPosition(6, 44);
   }
-  c_.core.ScreenId = kCommUtilScreen;
+  c_.core.ChangeScreen(kCommUtilScreen);
   SelectedField = 0;
   EntryColumn = 1;
   s.SetTextColour(k.TextColour);

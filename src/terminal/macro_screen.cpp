@@ -97,7 +97,7 @@ void Terminal::ShowMacroScreen() {
   c_.screens.EntryColumn = 1;
   input.TerminalLine = KeyMacro[0];
   input.TerminalLinePointer = 0;
-  c_.core.ScreenId = kMacroScreen;
+  c_.core.ChangeScreen(kMacroScreen);
 }
 
 void Terminal::SelectPreviousMacro() {

@@ -125,7 +125,7 @@ void Terminal::ShowTerminalScreen() {
   SetEchoWindow();
   s.SetTextPosition(1, 4);
 
-  c_.core.ScreenId = kTerminalScreen;
+  c_.core.ChangeScreen(kTerminalScreen);
   c_.input.TerminalLinePointer = 0;
   c_.link.CommandFrame.Clear();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/acquisition_progress.h"
 #include "support/echo_peer.h"
 #include "support/files.h"
 #include "support/rig.h"
@@ -58,7 +59,7 @@ struct AcquireRig {
     rig.serial.SetPeer(&peer);
     rig.StartAsIfConfigured(redundant, 1, 0, parityIndex);
     Console& con = c();
-    con.core.ScreenId = kCommUtilScreen;
+    con.core.ChangeScreen(kCommUtilScreen);
     con.screens.ShowCommUtilScreen();
     con.core.EditActive = true;
   }
@@ -205,6 +206,50 @@ TEST(AcquisitionTest, KeyEndsTheSearchAfterTheCurrentAttempt) {
   }
 }
 
+// Rows 28 and 29 say at every attempt which one of how many it is, what it
+// tries, how long the rest may take at the current attempt's time, and that
+// a key stops it; they are blank again once the search has ended.
+TEST(AcquisitionTest, EveryAttemptIsShownWithWhatItTriesAndTheTimeLeft) {
+  AcquireRig a(false, Model::Single(12, Line{600, Parity::Even, 2}));
+  Console& c = a.c();
+  std::vector<std::string> first, second;
+  a.peer.endpoint().onFrame = [&](const lk70sim::FrameRecord&) {
+    first.push_back(a.rig.Text(28, 1, 79));
+    second.push_back(a.rig.Text(29, 1, 79));
+  };
+  c.commands.AcquireSingleTerminal();
+  const std::vector<Attempt> attempts = AttemptsUpTo("/PS_", 12, 600);
+  ASSERT_EQ(first.size(), attempts.size());
+  for (std::size_t k = 0; k < attempts.size(); ++k) {
+    const std::string address = attempts[k].frame.substr(1, attempts[k].frame.find('/') - 1);
+    std::string expected = "Acquire Comm?  attempt " + std::to_string(k + 1) + " of 1827: address " + address + ", " +
+                           std::to_string(attempts[k].speed) + " baud, even parity";
+    expected.resize(79, ' ');
+    EXPECT_EQ(first[k], expected) << "attempt " << k + 1;
+    EXPECT_NE(second[k].find("Any key stops the search."), std::string::npos) << second[k];
+  }
+  // 1,827 attempts of 45 ticks at 19200 baud; 1,717 of 36 at 600.
+  EXPECT_EQ(second[0].substr(0, 39), "At most 75 min left at 2.5 s an attempt");
+  EXPECT_EQ(second.back().substr(0, 39), "At most 57 min left at 2.0 s an attempt");
+  EXPECT_EQ(a.rig.Text(28, 1, 79), std::string(79, ' '));
+  EXPECT_EQ(a.rig.Text(29, 1, 79), std::string(79, ' '));
+}
+
+TEST(AcquisitionTest, AWaitForTheSwitchUnitCountsDown) {
+  AcquireRig a(true, Model::Redundant(1));
+  Console& c = a.c();
+  {
+    acquisition::Progress progress(c);
+    progress.ShowWait("asking", 72);  // 3.95 s
+    EXPECT_EQ(a.rig.Text(29, 1, 50), "At most 4 s left.  Any key stops the wait.        ");
+    a.rig.clock.Advance(1'500'000'000);
+    progress.Tick();
+    EXPECT_EQ(a.rig.Text(28, 1, 6), "asking");
+    EXPECT_EQ(a.rig.Text(29, 1, 17), "At most 3 s left.");
+  }
+  EXPECT_EQ(a.rig.Text(29, 1, 79), std::string(79, ' ')) << "blank once the wait is over";
+}
+
 // Nothing answers: 29 groups x 7 rates x 9 addresses = 1,827 attempts, each
 // ending by its time-out. In virtual time the search lasts the sum of the
 // attempt time-outs, 29 x 9 x (45 + 27 + 27 + 27 + 32 + 36 + 45) = 62,379
@@ -331,7 +376,7 @@ TEST(AcquisitionTest, UnitAnswerWithoutRateOrParityLeavesThoseFields) {
     rig.serial.SetPeer(&peer);
     rig.StartAsIfConfigured(true, 1, 0, 0);
     Console& c = *rig.console;
-    c.core.ScreenId = kCommUtilScreen;
+    c.core.ChangeScreen(kCommUtilScreen);
     c.core.EditActive = true;
     c.screens.SelectedDevice = kUnitB;
     c.commands.AcquireUnitThroughSwitch();

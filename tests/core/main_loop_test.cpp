@@ -22,12 +22,12 @@ struct HeldKeyCase {
   double endsAt;  // when F7 takes effect, seconds
 };
 
-// F7 pressed while the switch unit's identification is out takes effect
-// only once the reply is in, or its 72-tick time-out has passed.
-TEST(MainLoopTest, KeysWaitForTheOutstandingPoll) {
+// F7 pressed while the switch unit's identification is out sends nothing:
+// it takes effect at once, whether the reply comes or not.
+TEST(MainLoopTest, F7DoesNotWaitForTheOutstandingPoll) {
   const HeldKeyCase cases[] = {
-      {"answered after 0.3 s", false, 0.35},
-      {"never answered", true, 72 / 18.2065},
+      {"answered after 0.3 s", false, 0.05},
+      {"never answered", true, 0.05},
   };
   for (const auto& tc : cases) {
     Rig rig;
@@ -44,8 +44,9 @@ TEST(MainLoopTest, KeysWaitForTheOutstandingPoll) {
   }
 }
 
-// After a time-out freed the keyboard the operator goes to terminal mode;
-// the late reply is dropped there, not echoed, and counts as answered.
+// The operator goes to terminal mode while the poll is out; its time-out
+// only frees the line (no report on a screen it was not for), and the late
+// reply is dropped there, not echoed.
 TEST(MainLoopTest, LateReplyForAScreenNoLongerShownIsDropped) {
   Rig rig;
   EchoPeer peer;
@@ -53,16 +54,17 @@ TEST(MainLoopTest, LateReplyForAScreenNoLongerShownIsDropped) {
   rig.serial.SetPeer(&peer);
   rig.StartAsIfConfigured(true, 1, 0, 0);
   Console& c = *rig.console;
-  // Pressed while the poll is out: handled right after its time-out.
   rig.keyboard.PressExtended(scan::F4, 1'000'000'000);
-  rig.RunFor(4.5);
+  rig.RunFor(1.05);
   ASSERT_EQ(c.core.ScreenId, kTerminalScreen);
+  ASSERT_TRUE(c.link.RequestOutstanding);
+  rig.RunFor(3.45);
   rig.RunFor(1.5);
   ASSERT_EQ(peer.frames.size(), 1u);
   EXPECT_FALSE(c.link.RequestOutstanding);
   EXPECT_FALSE(c.core.KeyboardHeld);
   EXPECT_TRUE(c.core.reception.Text().empty());
-  EXPECT_EQ(c.core.DeviceStatusText[kSwitchUnit].str(), "No Communication ");
+  EXPECT_EQ(c.core.DeviceStatusText[kSwitchUnit].str(), "No Communication");
   for (int row = 1; row <= 30; ++row) EXPECT_EQ(rig.screen.RowText(row).find("ET_"), std::string::npos) << row;
 }
 
@@ -111,7 +113,7 @@ TEST(MainLoopTest, TimeOutIsReportedOnlyForAPollOnAPollingScreen) {
     rig.serial.SetPeer(&peer);
     rig.StartAsIfConfigured(true, 1, 0, 0);
     Console& c = *rig.console;
-    c.core.ScreenId = static_cast<uint8_t>(tc.screenId);
+    c.core.ChangeScreen(static_cast<uint8_t>(tc.screenId));
     c.core.NoCommunication[kUnitA] = false;
     c.core.EditActive = tc.editActive;
     c.core.DeviceEditHold[kUnitA] = tc.editActive;
@@ -210,7 +212,7 @@ TEST(MainLoopTest, ReceivedBurstReappliesTheLineOnTerminalModeAndTheParityField)
     Rig rig;
     rig.StartAsIfConfigured(true, 1, 1, 2);  // 4800, no parity
     Console& c = *rig.console;
-    c.core.ScreenId = static_cast<uint8_t>(tc.screenId);
+    c.core.ChangeScreen(static_cast<uint8_t>(tc.screenId));
     c.screens.SelectedField = static_cast<uint8_t>(tc.selectedField);
     const LineSettings other{1200, kParityOdd, 7, 2};
     rig.serial.line = other;
@@ -229,7 +231,7 @@ TEST(MainLoopTest, IdleLoopWaitsForEachHalfSecondAndTheCounterWraps) {
   Rig rig;
   rig.StartAsIfConfigured(true, 1, 0, 0);
   Console& c = *rig.console;
-  c.core.ScreenId = kFaultLogScreen;
+  c.core.ChangeScreen(kFaultLogScreen);
   int passes = 0;
   while (Seconds(rig) < 65.2) {
     c.core.MainLoopPass();

@@ -9,13 +9,11 @@ namespace {
 
 class SettingsFile : public testing::StartUpFixture {};
 
-TEST_F(SettingsFile, ReaderTakesEachLineByItsPlace) {
-  const std::string kLongLineFile = "redundant_flag = 1" + std::string(300, ' ') +
-                                    "= 9\r\nuser_addr = 21\r\ncom_port = 0\r\nuser_br = 0\r\n"
-                                    "user_ps = 0\r\ndisplay_type = 0\r\n";
+// Each line by its key, as the dialogue writes them and as people do.
+TEST_F(SettingsFile, ReaderTakesEachLineByItsKey) {
   struct Case {
     const char* name;
-    const char* file;
+    std::string file;
     int redundant, address, port, baudIndex;
     const char* baudText;
     int parity, display;
@@ -23,34 +21,26 @@ TEST_F(SettingsFile, ReaderTakesEachLineByItsPlace) {
       {"written by the dialogue",
        "redundant_flag = 1\r\nuser_addr = 10\r\ncom_port = 1\r\nuser_br = 6\r\nuser_ps = 2\r\ndisplay_type = 0\r\n",
        1, 10, 1, 6, "19200", 2, 0},
-      {"bare line feeds",
-       "redundant_flag = 0\nuser_addr = 200\ncom_port = 3\nuser_br = 5\nuser_ps = 1\ndisplay_type = 1\n",
-       0, 200, 3, 5, "300", 1, 1},
-      {"keys are not read, only places",
-       "a = 1\r\nb = 77\r\nc = 2\r\nd = 4\r\ne = 0\r\nf = 0\r\n", 1, 77, 2, 4, "600", 0, 0},
-      // Lines 2 and 4 without "=", and a speed index with no speed: the
-      // settings keep the values they had.
-      {"no values", "redundant_flag 1\r\nuser_addr 5\r\ncom_port\r\nuser_br 3\r\nuser_ps\r\nx\r\n",
-       0, 9, 0, 2, "2400", 7, 0},
-      {"speed index out of range",
-       "redundant_flag = 1\r\nuser_addr = 9\r\ncom_port = 0\r\nuser_br = 17\r\nuser_ps = 2\r\ndisplay_type = 0\r\n",
-       1, 9, 0, 2, "2400", 2, 0},
-      {"short file", "redundant_flag = 1\r\nuser_addr = 33\r\n", 1, 33, 0, 2, "2400", 7, 0},
-      // An over-long line counts as one line: the rest of it is skipped.
-      {"long line", kLongLineFile.c_str(), 1, 21, 0, 0, "9600", 0, 0},
+      {"bare line feeds, no line end at the last",
+       "redundant_flag = 0\nuser_addr = 200\ncom_port = 3\nuser_br = 5\nuser_ps = 1\ndisplay_type = 1", 0, 200, 3, 5,
+       "300", 1, 1},
+      {"any order, blanks or none around the =, tabs, capitals",
+       "user_ps=1\r\n  DISPLAY_TYPE\t=\t0  \r\nuser_br =4\r\ncom_port= 2\r\nUser_Addr = 007\r\nredundant_flag=1\r\n",
+       1, 7, 2, 4, "600", 1, 0},
+      {"comments and blank lines",
+       "\xEF\xBB\xBF# station 3, bay 2\r\n\r\nredundant_flag = 1\r\nuser_addr = 12   # the switch unit\r\n"
+       "; the port\r\n   \r\ncom_port = 0\r\nuser_br = 0\r\nuser_ps = 0\r\ndisplay_type = 0\r\n",
+       1, 12, 0, 0, "9600", 0, 0},
   };
   for (const Case& k : kCases) {
     testing::Rig fresh;
     Settings& s = fresh.console->settings;
-    s.UserAddress = 9;
-    s.BaudIndex = 2;
-    s.BaudText = "2400";
-    s.ParityIndex = 7;
     std::ofstream(fresh.dir.path() / "trv_lk.ini", std::ios::binary) << k.file;
     fresh.console->core.ReadSettings();
-    EXPECT_TRUE(s.SettingsLoaded) << k.name;
+    EXPECT_TRUE(s.SettingsLoaded) << k.name << ": " << fresh.console->core.SettingsReadProblem;
     EXPECT_EQ(s.Redundant, k.redundant) << k.name;
     EXPECT_EQ(s.UserAddress, k.address) << k.name;
+    EXPECT_EQ(s.LinkAddress, k.address) << k.name;
     EXPECT_EQ(s.ComPortIndex, k.port) << k.name;
     EXPECT_EQ(s.BaudIndex, k.baudIndex) << k.name;
     EXPECT_EQ(s.BaudText, k.baudText) << k.name;
@@ -59,11 +49,60 @@ TEST_F(SettingsFile, ReaderTakesEachLineByItsPlace) {
   }
 }
 
-TEST_F(SettingsFile, ReaderNeverLeavesTheSpeedEmpty) {
-  WriteIni("redundant_flag = 1\r\nuser_addr = 3\r\ncom_port = 0\r\nuser_br = x\r\n");
-  c.core.ReadSettings();
-  EXPECT_EQ(c.settings.BaudIndex, 0);
-  EXPECT_EQ(c.settings.BaudText, "9600");
+// A file that cannot be read whole is not read at all: the message names
+// the line (or what is missing), the settings keep their values and the
+// caller treats it as a missing file.
+TEST_F(SettingsFile, UnreadableFileIsNamedAndChangesNothing) {
+  const std::string good[6] = {"redundant_flag = 1", "user_addr = 10", "com_port = 1",
+                               "user_br = 6",        "user_ps = 2",    "display_type = 0"};
+  auto with = [&](int line, const std::string& text) {
+    std::string file;
+    for (int i = 0; i < 6; ++i) file += (i == line ? text : good[i]) + "\r\n";
+    return file;
+  };
+  const struct {
+    std::string file;
+    const char* message;
+  } kCases[] = {
+      {with(2, "com_port = 9"), "trv_lk.ini line 3: com_port \"9\": must be 0 to 3 (COM1 to COM4)"},
+      {with(1, "user_addr = 0"), "trv_lk.ini line 2: user_addr \"0\": must be 1 to 255"},
+      {with(1, "user_addr = 256"), "trv_lk.ini line 2: user_addr \"256\": must be 1 to 255"},
+      {with(1, "user_addr = -3"), "line 2: user_addr \"-3\": must be 1 to 255"},
+      {with(1, "user_addr = 12abc"), "line 2: user_addr \"12abc\": must be 1 to 255"},
+      {with(1, "user_addr = 1 2"), "line 2: user_addr \"1 2\""},
+      {with(1, "user_addr ="), "line 2: user_addr \"\": must be 1 to 255"},
+      {with(0, "redundant_flag = 2"), "line 1: redundant_flag \"2\": must be 0 or 1"},
+      {with(3, "user_br = 7"), "line 4: user_br \"7\": must be 0 to 6"},
+      {with(4, "user_ps = 3"), "line 5: user_ps \"3\": must be 0 to 2"},
+      {with(5, "display_type = 2"), "line 6: display_type \"2\": must be 0 or 1"},
+      {with(2, "comport = 1"), "line 3: unknown setting \"comport\""},
+      {with(2, "com_port 1"), "line 3: \"com_port 1\" is no \"key = value\" line"},
+      {with(5, "user_addr = 5"), "line 6: user_addr given twice"},
+      {"redundant_flag = 1\r\nuser_addr = 10\r\n", "trv_lk.ini: no com_port line"},
+      {"", "trv_lk.ini: no redundant_flag line"},
+      {std::string("\x01\xfe\x00garbage", 10), "line 1: \"???garbage\" is no \"key = value\" line"},
+      {std::string(70000, '#'), "trv_lk.ini is larger than 64 KiB"},
+  };
+  for (const auto& k : kCases) {
+    testing::Rig fresh;
+    Settings& s = fresh.console->settings;
+    s.UserAddress = 9;
+    s.ComPortIndex = 2;
+    s.BaudIndex = 2;
+    s.BaudText = "2400";
+    std::ofstream(fresh.dir.path() / "trv_lk.ini", std::ios::binary) << k.file;
+    fresh.console->core.ReadSettings();
+    EXPECT_FALSE(s.SettingsLoaded) << k.message;
+    const std::string& problem = fresh.console->core.SettingsReadProblem;
+    EXPECT_NE(problem.find(k.message), std::string::npos) << problem;
+    EXPECT_EQ(fresh.screen.RowText(6).substr(0, 10 + std::min<std::size_t>(problem.size(), 70)),
+              ("ERROR --  " + problem).substr(0, 80))
+        << problem;
+    EXPECT_LE(problem.size() + 10, 80u) << problem;
+    EXPECT_EQ(s.UserAddress, 9) << k.message;
+    EXPECT_EQ(s.ComPortIndex, 2) << k.message;
+    EXPECT_EQ(s.BaudText, "2400") << k.message;
+  }
 }
 
 TEST_F(SettingsFile, MissingFileIsReportedAndChangesNothing) {

@@ -112,6 +112,31 @@ TEST_F(StartUpSequence, NoAnswerAndNoFileSaysSoOnScreen) {
   EXPECT_NE(rig.screen.RowText(7).find("default settings"), std::string::npos);
 }
 
+// A file that is there but cannot be read (here: a speed that is no
+// number, and lines missing) is named, and the dialogue runs, whether the
+// first question was answered or not; it never starts with a guess or an
+// empty speed.
+TEST_F(StartUpSequence, UnreadableFileRunsTheDialogueAnsweredOrNot) {
+  for (const bool answered : {true, false}) {
+    SCOPED_TRACE(answered ? "answered Enter" : "no answer");
+    testing::Rig fresh;
+    Console& fc = *fresh.console;
+    std::ofstream(fresh.dir.path() / "trv_lk.ini", std::ios::binary)
+        << "redundant_flag = 1\r\nuser_addr = 3\r\ncom_port = 0\r\nuser_br = x\r\n";
+    const int64_t at = answered ? 0 : 16'000'000'000;  // after the 15 s of the question
+    if (answered) fresh.keyboard.Type("\r", at);
+    for (const char* a : {"2", "5", "", "", "", ""}) fresh.keyboard.Type(std::string(a) + "\r", at);
+    fresh.keyboard.Type(" ", at);
+    int status = -1;
+    ASSERT_TRUE(fc.core.StartUp(status));
+    EXPECT_EQ(fc.core.SettingsReadProblem, "trv_lk.ini line 4: user_br \"x\": must be 0 to 6");
+    EXPECT_EQ(fc.settings.Redundant, 0);
+    EXPECT_EQ(fc.settings.UserAddress, 5);
+    EXPECT_EQ(fc.settings.BaudText, "9600");
+    EXPECT_EQ(fresh.keyboard.Pending(), 0u);
+  }
+}
+
 TEST_F(StartUpSequence, DialogueAnswerRules) {
   struct Case {
     const char* answers[6];
@@ -326,9 +351,9 @@ TEST_F(StartUpSequence, NoVideoModeEndsWithStatusOneAndSaysWhy) {
   Platform platform{rig.serial, screen, rig.keyboard, rig.clock, rig.dir.path()};
   Console console(platform);
   int status = -1;
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(console.core.StartUp(status));
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
   EXPECT_EQ(out,
             "failed setvideomode command\ncurrent video mode = 3\ncurrent video adapter = 0\n"

@@ -2,8 +2,10 @@
 """The serial line over raw TCP: a real ser2net on 127.0.0.1 with a plain
 TCP accepter (its port fixed at 9600 even, 7 data bits, 2 stop bits) in
 front of the simulator's pseudo-terminal, the console on
-socket://127.0.0.1:PORT. The console polls through it, and polls again
-without being restarted after ser2net was killed and started again."""
+socket://127.0.0.1:PORT. The console polls through it, refuses Alt+B (the
+server's port cannot follow a change of speed) with a word on row 30 and
+sends nothing, and polls again without being restarted after ser2net was
+killed and started again."""
 
 import os
 
@@ -28,6 +30,23 @@ def check():
     wait_polled(rig, 0, 30)
     tmux.wait(lambda s: "No Communication" not in s.lines[1], 20, "every device identified")
     log(f"polling through {server.url}")
+
+    with open(os.path.join(rig.workdir, "trv_lk.ini"), "rb") as f:
+        stored_before = f.read()
+    tmux.keys("F4")
+    tmux.wait_text(1, 20, "REDUNDANT CONFIGURATION - TERMINAL MODE", 10)
+    before = len(rig.sim.frames())
+    tmux.keys("M-b")
+    tmux.wait_text(30, 1, "NETWORK PORT: its line settings are fixed on the server", 5)
+    tmux.keys("Up")
+    tmux.keys("Enter")
+    tmux.keys("F1")
+    tmux.wait_text(1, 20, "REDUNDANT CONFIGURATION - STATUS SCREEN", 10)
+    wait_polled(rig, before, 30)
+    expect(not any("BR_" in f for f in rig.sim.frames()[before:]), "a speed change went to the equipment")
+    with open(os.path.join(rig.workdir, "trv_lk.ini"), "rb") as f:
+        stored = f.read()
+    expect(stored == stored_before, f"the stored settings changed: {stored!r}")
 
     pane_pid = tmux.pane_pid()
     server.kill()

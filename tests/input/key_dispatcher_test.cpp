@@ -63,7 +63,7 @@ TEST(KeyDispatcher, F4RedrawsTerminalModeAndRewindsTheLine) {
 TEST(KeyDispatcher, MacroScreenIsLeftOnlyForTerminalMode) {
   EntryRig rig;
   rig.Start(true);
-  rig.console->core.ScreenId = kMacroScreen;
+  rig.console->core.ChangeScreen(kMacroScreen);
   for (int key : {scan::F7, scan::F1, scan::F2, scan::F3, scan::F5}) rig.Press(key);
   EXPECT_EQ(rig.console->core.ScreenId, kMacroScreen);
   EXPECT_FALSE(rig.console->core.ExitRequested);

@@ -8,21 +8,25 @@
 namespace trv::testing {
 namespace {
 
-TEST(KeysAndPolls, KeysTypedDuringAPollAreHandledAfterItInOrder) {
+// Typing starts an entry at once, while the poll is out; the Enter that
+// sends its command waits for the poll's reply, and the poll's reply is not
+// taken for the command's answer.
+TEST(KeysAndPolls, AnEntryBegunDuringAPollSendsItsCommandAfterIt) {
   EntryRig rig;
   rig.Start(true);
   Core& core = rig.console->core;
   ASSERT_TRUE(rig.RunUntil([&] { return core.KeyboardHeld && rig.console->link.RequestOutstanding; }, 5.0));
+  const std::size_t linesBefore = rig.peer.lines.size();
   rig.Select(1, 0);  // unit A's UCF, no key involved
-  rig.keyboard.Type("61", rig.clock.MonotonicNs());
+  rig.keyboard.Type("61\r", rig.clock.MonotonicNs());
 
-  core.MainLoopPass();
-  EXPECT_EQ(rig.keyboard.Pending(), 2u) << "no key is read while a poll is outstanding";
-  EXPECT_FALSE(core.EditActive);
+  ASSERT_TRUE(rig.RunUntil([&] { return core.EditActive; }, 0.05));
+  EXPECT_EQ(rig.console->screens.EditBuffer.view().substr(0, 2), "61");
+  EXPECT_EQ(rig.keyboard.Pending(), 1u) << "Enter waits for the poll";
 
   ASSERT_TRUE(rig.RunUntil([&] { return rig.keyboard.Pending() == 0; }, 10.0));
-  EXPECT_TRUE(core.EditActive);
-  EXPECT_EQ(rig.console->screens.EditBuffer.view().substr(0, 2), "61");
+  ASSERT_GT(rig.peer.lines.size(), linesBefore);
+  EXPECT_EQ(rig.peer.lines.back().text.substr(0, 9), "<2/UCF_61");
 }
 
 TEST(KeysAndPolls, CommandIsAnsweredAndTheEntryEnds) {

@@ -73,7 +73,7 @@ TEST(FrameTest, StartFrameChoosesTheAddressOfAnAddressEdit) {
     rig.StartAsIfConfigured(tc.redundant, tc.redundant ? 1 : 5, 0, 0);
     Console& c = *rig.console;
     c.core.EditActive = tc.editActive;
-    c.core.ScreenId = static_cast<uint8_t>(tc.screenId);
+    c.core.ChangeScreen(static_cast<uint8_t>(tc.screenId));
     c.screens.SelectedField = static_cast<uint8_t>(tc.selectedField);
     c.screens.SelectedDevice = static_cast<uint8_t>(tc.selectedDevice);
     c.screens.ValueBeforeEdit = "9";

@@ -31,7 +31,7 @@ TEST_F(Dispatch, ErrorReplyIsStillFollowedByTheRedraw) {
 }
 
 TEST_F(Dispatch, OpenEntryTakesTheReplyAsAnAcknowledgement) {
-  c.core.ScreenId = kStatusScreen;
+  c.core.ChangeScreen(kStatusScreen);
   c.core.EditActive = true;
   c.core.KeyboardHeld = true;
   c.link.RequestType = 3;

@@ -45,7 +45,7 @@ TEST_F(RealEquipmentReplies, FaultCharactersOfEveryValueAreReadByPosition) {
     Rig fresh;  // each case from the templates, with an empty fault log
     Console& console = *fresh.console;
     console.settings.Redundant = 1;
-    console.core.ScreenId = kStatusScreen;
+    console.core.ChangeScreen(kStatusScreen);
     console.link.RequestType = static_cast<uint8_t>(k.requestType);
     console.poll.PollDevice = static_cast<uint8_t>(k.device);
     const std::string reply = ">" + std::to_string(k.device + 1) + "/PACFS_" + k.payload;
@@ -105,7 +105,7 @@ TEST_F(RealEquipmentReplies, IdentificationChecksReadTheWholeText) {
     Rig fresh;
     Console& console = *fresh.console;
     console.settings.Redundant = 1;
-    console.core.ScreenId = kStatusScreen;
+    console.core.ChangeScreen(kStatusScreen);
     console.link.RequestType = static_cast<uint8_t>(k.requestType);
     console.poll.PollDevice = static_cast<uint8_t>(k.device);
     console.replies.DispatchReply(k.reply);
@@ -137,7 +137,7 @@ TEST(RealEquipmentAcknowledgements, LongLockTextMakesARefusalShowLock) {
   EntryRig rig;
   rig.Start(true);
   Console& c = *rig.console;
-  c.core.ScreenId = kCommUtilScreen;
+  c.core.ChangeScreen(kCommUtilScreen);
   c.link.RequestType = 38;
   c.poll.PollDevice = kUnitA;
   c.replies.DispatchReply(">2/LM_LOCKED\r\n]");

@@ -21,7 +21,7 @@ class ReplyTest : public ::testing::Test {
 
   // A reply to a poll of requestType from device, shown on screen.
   void Receive(int requestType, int device, std::string_view reply, int screen = kStatusScreen) {
-    c.core.ScreenId = static_cast<uint8_t>(screen);
+    c.core.ChangeScreen(static_cast<uint8_t>(screen));
     c.core.EditActive = false;
     c.link.RequestType = static_cast<uint8_t>(requestType);
     c.poll.PollDevice = static_cast<uint8_t>(device);

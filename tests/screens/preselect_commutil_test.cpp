@@ -20,7 +20,7 @@ class DataScreens : public ::testing::Test {
     c.settings.Redundant = redundant ? 1 : 0;
     c.core.ChooseColourRoles();
     for (auto& t : c.core.DeviceStatusText) t = "No Communication";
-    c.core.ScreenId = static_cast<uint8_t>(screenId);
+    c.core.ChangeScreen(static_cast<uint8_t>(screenId));
     c.screens.InvalidateScreenFields();
   }
 };

@@ -12,7 +12,7 @@ class SelectionHelpers : public ::testing::Test {
   Screens& s = c.screens;
 
   void Select(int screenId, int device, int field) {
-    c.core.ScreenId = static_cast<uint8_t>(screenId);
+    c.core.ChangeScreen(static_cast<uint8_t>(screenId));
     s.SelectedDevice = static_cast<uint8_t>(device);
     s.SelectedField = static_cast<uint8_t>(field);
   }
@@ -28,7 +28,7 @@ TEST_F(SelectionHelpers, LoadCopiesTheSelectedValueEverywhere) {
   EXPECT_EQ(s.ValueBeforeEdit, "6123.456");
   EXPECT_EQ(s.EditPointer, 0u);
   // Off the data screens the merge copy is handed on without a table.
-  c.core.ScreenId = kTerminalScreen;
+  c.core.ChangeScreen(kTerminalScreen);
   s.MergeBuffer = "19200";
   s.LoadSelection();
   EXPECT_EQ(s.EditBuffer, "19200");
@@ -101,7 +101,7 @@ TEST_F(SelectionHelpers, CursorPlacementAndBlanking) {
 TEST_F(SelectionHelpers, InvalidateTouchesOnlyTheCurrentScreensEntries) {
   for (ScreenField& f : s.PreselectFieldTable) f.drawn = 1;
   for (ScreenField& f : s.StatusFieldTable) f.drawn = 1;
-  c.core.ScreenId = kPreselectScreen;
+  c.core.ChangeScreen(kPreselectScreen);
   s.InvalidateScreenFields();
   for (int f = 0; f < kPreselectFieldsPerDevice; ++f) {
     EXPECT_EQ(s.Preselect(kSwitchUnit, f).drawn, 1);
@@ -116,7 +116,7 @@ TEST_F(SelectionHelpers, ClearFaultLatchesClearsIndicatorsAndRedrawsAll) {
     f.faultLatched = 1;
     f.drawn = 1;
   }
-  c.core.ScreenId = kStatusScreen;
+  c.core.ChangeScreen(kStatusScreen);
   s.ClearFaultLatches();
   for (int d = 0; d < 3; ++d) {
     for (int f = 0; f < kStatusFieldsPerDevice; ++f) {

@@ -20,7 +20,7 @@ class StatusScreen : public ::testing::Test {
     c.settings.Redundant = redundant ? 1 : 0;
     c.core.ChooseColourRoles();
     for (auto& t : c.core.DeviceStatusText) t = "No Communication";
-    c.core.ScreenId = kStatusScreen;
+    c.core.ChangeScreen(kStatusScreen);
     c.screens.InvalidateScreenFields();
     c.screens.ShowStatusScreen();
   }

@@ -52,6 +52,8 @@ class KeyDecoder {
 
   bool HasKey() const { return !keys_.empty(); }
   int NextKey();  // -1 when none
+  // The key byte `offset` places ahead, left queued; -1 when none.
+  int PeekKey(std::size_t offset) const { return offset < keys_.size() ? keys_[offset] : -1; }
   std::size_t Queued() const { return keys_.size(); }
   // True while the start of an escape sequence or UTF-8 character is held.
   bool Partial() const { return Held() > 0; }

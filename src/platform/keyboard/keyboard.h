@@ -4,6 +4,7 @@
 // followed, on the next read, by the PC scan code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace trv {
@@ -31,6 +32,11 @@ class Keyboard {
   // Next byte of the keystroke stream: a key byte, or 0 then the scan code.
   // Only called when KeyWaiting() is true; returns -1 if nothing is there.
   virtual int ReadKey() = 0;
+  // The byte `offset` places ahead in the keystroke stream, left there for
+  // ReadKey(); -1 when the stream holds no such byte yet. The console looks
+  // at a key before taking it, to tell a key that can be taken while the
+  // line is busy from one that must wait for it.
+  virtual int PeekKey(std::size_t offset) = 0;
   // The terminal has gone (hung up): no key will ever come.
   virtual bool Gone() const { return false; }
   // Descriptor to wait on for keys (-1 for test doubles).

@@ -67,6 +67,11 @@ int TtyKeyboard::ReadKey() {
   return decoder_.NextKey();
 }
 
+int TtyKeyboard::PeekKey(std::size_t offset) {
+  if (decoder_.Queued() <= offset) Collect();
+  return decoder_.PeekKey(offset);
+}
+
 int TtyKeyboard::Fd() const {
   if (closed_ || decoder_.Queued() >= kQueueLimit) return -1;
   return fd_;

@@ -28,6 +28,7 @@ class TtyKeyboard : public Keyboard {
 
   bool KeyWaiting() override;
   int ReadKey() override;
+  int PeekKey(std::size_t offset) override;
   // The descriptor to wait on; -1 while enough keys are already queued, so
   // that keys the program is not reading yet do not wake it over and over.
   int Fd() const override;

@@ -28,6 +28,11 @@ int VirtualKeyboard::ReadKey() {
   return byte;
 }
 
+int VirtualKeyboard::PeekKey(std::size_t offset) {
+  if (offset >= keys_.size() || keys_[offset].atNs > clock_.MonotonicNs()) return -1;
+  return keys_[offset].byte;
+}
+
 void VirtualKeyboard::Type(const std::string& bytes, int64_t atNs) {
   for (unsigned char c : bytes) keys_.push_back(Key{atNs, c});
 }

@@ -17,6 +17,7 @@ class VirtualKeyboard : public Keyboard {
   ~VirtualKeyboard() override;
   bool KeyWaiting() override;
   int ReadKey() override;
+  int PeekKey(std::size_t offset) override;
   // Queue bytes as the keyboard service gives them: a byte per ordinary key,
   // 0 then the scan code per extended key.
   void Type(const std::string& bytes, int64_t atNs = 0);

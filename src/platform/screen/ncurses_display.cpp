@@ -151,10 +151,6 @@ bool TerminalSize(int fd, int& rows, int& cols) {
 constexpr short kAnsiOf[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                               COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-// Unchanged cells between two changed ones that are written again rather
-// than moved over (a cursor move takes 6 to 8 bytes).
-constexpr int kBridgedGap = 4;
-
 std::size_t Utf8Of(char32_t c, char* out) {
   if (c < 0x80) {
     out[0] = static_cast<char>(c);
@@ -219,24 +215,31 @@ NcursesDisplay::~NcursesDisplay() {
   if (term_ != nullptr) delscreen(static_cast<SCREEN*>(term_));
 }
 
-bool NcursesDisplay::Usable() {
-  if (!isatty(inFd_) || !isatty(outFd_)) return false;
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return false;
-  int rows = 0, cols = 0;
-  if (!TerminalSize(outFd_, rows, cols)) return false;
-  return rows >= kTextRows && cols >= kTextColumns;
-}
+bool NcursesDisplay::Usable() { return WhyUnusable().empty(); }
 
 std::string NcursesDisplay::WhyUnusable() {
+  constexpr const char* kNeeds = "TRV_LK70 needs a terminal of at least 80 x 30 characters with cursor addressing";
+  const char* env = std::getenv("TERM");
+  const std::string term = env != nullptr ? env : "";
+  // A terminal type the console cannot draw on ends it before anything is
+  // asked or opened; running on regardless would poll the line blind, with
+  // nothing drawn and no key recognised.
+  if (term.empty()) return std::string(kNeeds) + "; TERM is not set.";
+  if (term == "dumb") return std::string(kNeeds) + "; the terminal type \"dumb\" has none.";
+  TerminalCapabilities caps;
+  if (!CapabilitiesOfTerminalType(term, caps))
+    return std::string(kNeeds) + "; the terminal type \"" + term + "\" (TERM) has no terminfo entry.";
+  if (!caps.cursorAddressing)
+    return std::string(kNeeds) + "; the terminal type \"" + term + "\" has no cursor addressing (cup).";
   int rows = 0, cols = 0;
   if (!isatty(inFd_) || !isatty(outFd_) || !TerminalSize(outFd_, rows, cols))
-    return "TRV_LK70 needs a terminal of at least 80 x 30 characters; it was not started in one.";
-  char line[128];
-  std::snprintf(line, sizeof line,
-                "TRV_LK70 needs a terminal of at least 80 x 30 characters; this one is %d x %d.", cols,
-                rows);
-  return line;
+    return std::string(kNeeds) + "; it was not started in one.";
+  if (rows < kTextRows || cols < kTextColumns) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%d x %d", cols, rows);
+    return std::string(kNeeds) + "; this one (\"" + term + "\") is " + size + ".";
+  }
+  return {};
 }
 
 void NcursesDisplay::Enter() {
@@ -283,6 +286,9 @@ void NcursesDisplay::Enter() {
   // attributes, as on a terminal that has none.
   if (!colours_) caps.colours = 0;
   look_ = LookFor(caps);
+  termios modes{};
+  output_.SetNewlineReturns(tcgetattr(outFd_, &modes) == 0 && (modes.c_oflag & OPOST) != 0 &&
+                            (modes.c_oflag & ONLCR) != 0);
   g_restore.leaveLen = 0;
   g_restore.enterLen = 0;
   AppendCap(g_restore.leaveSeq, g_restore.leaveLen, sizeof g_restore.leaveSeq, "sgr0");
@@ -344,6 +350,15 @@ NcursesDisplay::Cell NcursesDisplay::CellOf(const Screen& screen, int row, int c
     cell.fg = static_cast<uint8_t>(pic.underline ? pic.underlineColour : 0);
   }
   return cell;
+}
+
+std::size_t NcursesDisplay::GlyphBytes(char32_t glyph) const {
+  char bytes[4];
+  return utf8_ ? Utf8Of(glyph, bytes) : 1;
+}
+
+bool NcursesDisplay::InLineDrawingSet(char32_t glyph) const {
+  return !utf8_ && (AcsOf(glyph) & A_ALTCHARSET) != 0;
 }
 
 void NcursesDisplay::DrawCell(int row, int column, const Cell& cell) {
@@ -418,16 +433,19 @@ bool NcursesDisplay::PresentRow(const Screen& screen, int row, bool full, bool r
     bool draw = differs[c];
     if (!draw && lastDrawn == c - 1) {
       // A short gap of unchanged cells that look like the one just written
-      // costs fewer bytes written again than a cursor move around it.
-      for (int k = c; k < kTextColumns && k < c + kBridgedGap; ++k) {
+      // is written again where that costs fewer bytes than the cursor move
+      // over it.
+      std::size_t gapBytes = 0;
+      int k = c;
+      for (; k < kTextColumns && !differs[k]; ++k) {
         Cell gap = wanted[k];
         if (gap.BackgroundOnly()) gap.fg = lastFg_;
-        if (differs[k]) {
-          draw = true;
+        if (gap.fg != previous.fg || gap.bg != previous.bg || gap.attribute != previous.attribute ||
+            InLineDrawingSet(gap.glyph) != InLineDrawingSet(previous.glyph))
           break;
-        }
-        if (gap.fg != previous.fg || gap.bg != previous.bg || gap.attribute != previous.attribute) break;
+        gapBytes += GlyphBytes(gap.glyph);
       }
+      draw = k < kTextColumns && differs[k] && gapBytes < output_.MoveCost(row, k + 1);
     }
     if (!draw) continue;
     DrawCell(row, c + 1, cell);

@@ -65,6 +65,10 @@ class NcursesDisplay : public Display {
   // anything was drawn.
   bool PresentRow(const Screen& screen, int row, bool full, bool readPictures);
   void DrawCell(int row, int column, const Cell& cell);
+  // Bytes a glyph takes on this terminal, and whether it comes from the
+  // terminal's line-drawing set (which needs switching to).
+  std::size_t GlyphBytes(char32_t glyph) const;
+  bool InLineDrawingSet(char32_t glyph) const;
   // The terminal's colour number for a PC colour index (-1 without colours).
   int TerminalColourOf(int pc) const;
   void HandlePendingSignals();

@@ -54,6 +54,7 @@ TerminalCapabilities CurrentTerminalCapabilities() {
   caps.standout = HasString("smso");
   caps.bold = HasString("bold");
   caps.veryVisibleCursor = HasString("cvvis");
+  caps.cursorAddressing = HasString("cup");
   return caps;
 }
 

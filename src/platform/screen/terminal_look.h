@@ -22,6 +22,7 @@ struct TerminalCapabilities {
   bool standout = false;  // smso
   bool bold = false;      // bold
   bool veryVisibleCursor = false;  // cvvis (the blinking cursor of most terminals)
+  bool cursorAddressing = false;   // cup: without it no screen can be drawn
 };
 
 enum class CellAttribute { None, Underline, Reverse, Standout, Bold };

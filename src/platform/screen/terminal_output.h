@@ -1,7 +1,9 @@
 // The bytes of one screen update, built from the terminal's own terminfo
-// strings: a cursor move where the next cell does not follow the last one,
-// an attribute change only where the attributes differ from those in force
-// (never a switch back to normal when nothing follows), and the characters.
+// strings: the shortest cursor move the entry offers where the next cell
+// does not follow the last one, an attribute change only where the
+// attributes differ from those in force (an attribute that the entry can
+// end alone is ended alone; never a switch back to normal when nothing
+// follows), and the characters.
 //
 // It writes beside ncurses, which still sets the terminal up and gives it
 // back: after the first clear, the library is asked for nothing but its
@@ -18,7 +20,7 @@ namespace trv {
 class TerminalOutput {
  public:
   // Clears the terminal's screen; the attributes go back to normal and the
-  // cursor's place is not known any more. Where the terminal clears in the
+  // cursor stands at the top left. Where the terminal clears in the
   // background colour in force (bce), the screen is cleared to colour bg
   // and the result is true: every cell is then a blank on bg.
   bool ClearScreen(int bg);
@@ -32,8 +34,15 @@ class TerminalOutput {
   void ResetAttributes();
   // Leaves the terminal's cursor at row, column.
   void MoveCursor(int row, int column);
+  // Bytes the shortest move from the cursor's place to row, column takes
+  // (0 where it stands there already): what rewriting unchanged cells
+  // instead must beat.
+  std::size_t MoveCost(int row, int column) const;
   // Something else has moved the cursor.
   void ForgetCursor() { row_ = column_ = -1; }
+  // The terminal's output turns a line feed into carriage return and line
+  // feed (ONLCR): a line feed then also goes to the first column.
+  void SetNewlineReturns(bool returns) { newlineReturns_ = returns; }
   bool Empty() const { return out_.empty(); }
   // Writes what was built to fd and starts afresh.
   void SendTo(int fd);
@@ -41,12 +50,15 @@ class TerminalOutput {
  private:
   void Put(const char* capability);
   void Goto(int row, int column);
+  std::string ShortestMove(int row, int column) const;
   // Switches the attributes and colours in force to these, sending only
-  // what differs (a switch back to normal only where an attribute ends).
+  // what differs: attributes that end alone are ended so, the others by a
+  // switch back to normal that the colours must follow again.
   void SetLook(unsigned long attrs, int fg, int bg);
 
   std::string out_;
   int row_ = -1, column_ = -1;  // the terminal's cursor, -1 = not known
+  bool newlineReturns_ = false;
   bool lookKnown_ = false;      // the attributes and colours in force are known
   unsigned long attrs_ = 0;
   int fg_ = -1, bg_ = -1;       // -1 = not set since the last switch to normal

@@ -79,6 +79,9 @@ class NetworkSerial : public SerialService, private WaitSource {
   // How often the server was reached again after the connection was lost
   // (counted once it carries the line's data: see LineReady).
   int Reconnections() const override { return reconnections_; }
+  // Over socket:// the server's port keeps its own settings; so it does
+  // for a server that refused COM-PORT-OPTION.
+  bool FollowsLineChanges() const override { return rfc2217_ && !telnet_.ComPortRefused(); }
   const TelnetProtocol& Telnet() const { return telnet_; }
 
   // Pause between attempts to reach a server that went away.

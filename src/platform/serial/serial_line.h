@@ -48,6 +48,7 @@ class SerialLine : public SerialService {
   void Pump() override { active_->Pump(); }
   void WaitForEvent(int64_t deadlineNs, int keyboardFd) override { active_->WaitForEvent(deadlineNs, keyboardFd); }
   int Reconnections() const override { return active_->Reconnections(); }
+  bool FollowsLineChanges() const override { return active_->FollowsLineChanges(); }
   bool KeyboardSignalled() const override { return active_->KeyboardSignalled(); }
   std::string OpenFailureReason() const override { return active_->OpenFailureReason(); }
 

@@ -104,6 +104,10 @@ class SerialService {
   // adapter unplugged and plugged back). Services whose line cannot go away
   // keep 0.
   virtual int Reconnections() const { return 0; }
+  // False where the far end's line settings are fixed on its side (a raw
+  // TCP port of a network serial server): moving the equipment to another
+  // speed or parity would strand the link there.
+  virtual bool FollowsLineChanges() const { return true; }
 
   // Further descriptors for the same wait (not owned).
   void AddWaitSource(WaitSource* source) { waitSources_.Add(source); }

@@ -32,6 +32,7 @@ int VirtualSerial::Open(int comPortIndex, std::size_t rxSize, std::size_t /*txSi
   rts = true;
   rx_.clear();
   rxCapacity_ = rxSize == 0 ? kSerialBufferSize : rxSize;
+  echo_.clear();
   txQueue_.clear();
   receptionOn_ = true;
   transmissionHeld_ = false;
@@ -76,6 +77,13 @@ void VirtualSerial::StartQueuedBlocks() {
     txQueue_.pop_front();
     const int64_t startNs = std::max(clock_.MonotonicNs(), txBusyUntilNs_);
     txBusyUntilNs_ = startNs + LineTimeNs(bytes.size(), line);
+    txDoneAtNs_ = transmitView == TransmitView::kAtOnce ? clock_.MonotonicNs()
+                  : transmitView == TransmitView::kLate ? txBusyUntilNs_ + lateByNs
+                                                        : txBusyUntilNs_;
+    if (hearsOwnFrame) {
+      for (std::size_t i = 0; i < bytes.size(); ++i)
+        echo_.push_back(Echo{startNs + LineTimeNs(i + 1, line), static_cast<unsigned char>(bytes[i])});
+    }
     sent.push_back(Sent{bytes, startNs, line});
     if (peer_ != nullptr) peer_->OnBytes(bytes, startNs, line);
   }
@@ -83,7 +91,7 @@ void VirtualSerial::StartQueuedBlocks() {
 
 bool VirtualSerial::TransmitDone() {
   Pump();
-  return txQueue_.empty() && clock_.MonotonicNs() >= txBusyUntilNs_;
+  return txQueue_.empty() && clock_.MonotonicNs() >= txDoneAtNs_;
 }
 
 void VirtualSerial::Reception(bool on) { receptionOn_ = on; }
@@ -138,14 +146,22 @@ void VirtualSerial::Pump() {
   if (pumping_) return;  // a callback that reads or waits must not re-enter
   pumping_ = true;
   const int64_t now = clock_.MonotonicNs();
-  if (peer_ != nullptr) {
-    LineSettings sentWith;
-    for (int b; (b = peer_->NextByte(now, sentWith)) >= 0;) {
-      if (!open || unplugged) continue;  // no port: the character goes nowhere
-      // A character sent at another speed or parity arrives as garbage.
-      const bool match = sentWith.speed == line.speed && sentWith.parityCode == line.parityCode;
-      Receive(b & 0xFF, match);
+  for (;;) {
+    // The frame's own echo and the far end's characters, in the order they arrive.
+    const int64_t peerNext = peer_ != nullptr ? peer_->NextByteTime() : INT64_MAX;
+    if (!echo_.empty() && echo_.front().atNs <= now && echo_.front().atNs <= peerNext) {
+      const int b = echo_.front().byte;
+      echo_.pop_front();
+      if (open && !unplugged) Receive(b, true);
+      continue;
     }
+    LineSettings sentWith;
+    const int b = peer_ != nullptr ? peer_->NextByte(now, sentWith) : -1;
+    if (b < 0) break;
+    if (!open || unplugged) continue;  // no port: the character goes nowhere
+    // A character sent at another speed or parity arrives as garbage.
+    const bool match = sentWith.speed == line.speed && sentWith.parityCode == line.parityCode;
+    Receive(b & 0xFF, match);
   }
   timers_.Advance(now);
   pumping_ = false;
@@ -162,6 +178,8 @@ int64_t VirtualSerial::NextWakeNs() const {
   if (peer_ != nullptr) consider(peer_->NextByteTime());
   consider(timers_.NextExpiryNs());
   consider(txBusyUntilNs_);
+  consider(txDoneAtNs_);
+  if (!echo_.empty()) consider(echo_.front().atNs);
   for (const auto& source : clock_.wakeSources) {
     if (source) consider(source());
   }

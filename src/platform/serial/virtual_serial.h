@@ -89,7 +89,21 @@ class VirtualSerial : public SerialService {
   }
   bool unplugged = false;
   int reconnections = 0;
+
+  // The kind of line, as it shows at the turn-around. A port that sees its
+  // transmitter reports a frame sent when its last bit has left; one that
+  // does not (a pty, most USB adapters) as soon as the frame is written; a
+  // network line after its own estimate of the line time, which may run
+  // past the start of the answer (by lateByNs).
+  enum class TransmitView { kLastBit, kAtOnce, kLate };
+  TransmitView transmitView = TransmitView::kLastBit;
+  int64_t lateByNs = 0;
+  // A two-wire line: every character sent comes back to the receiver.
+  bool hearsOwnFrame = false;
   int Reconnections() const override { return reconnections; }
+  // False stands for a port whose far end keeps its own line settings.
+  bool followsLineChanges = true;
+  bool FollowsLineChanges() const override { return followsLineChanges; }
 
  private:
   // Puts one byte through the receive path: callback, then the buffer.
@@ -104,6 +118,9 @@ class VirtualSerial : public SerialService {
   std::size_t rxCapacity_ = kSerialBufferSize;
   std::deque<std::string> txQueue_;  // blocks written while transmission was held
   int64_t txBusyUntilNs_ = 0;        // end of the last byte put on the line
+  int64_t txDoneAtNs_ = 0;           // when TransmitDone reports the frame sent
+  struct Echo { int64_t atNs; int byte; };
+  std::deque<Echo> echo_;
   bool receptionOn_ = true;
   bool transmissionHeld_ = false;
   bool pumping_ = false;

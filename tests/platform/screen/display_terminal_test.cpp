@@ -99,6 +99,7 @@ TEST_F(DisplayTerminalTest, TooSmallOrNoTerminalIsUnusable) {
   EXPECT_FALSE(small.Usable());
   EXPECT_NE(small.WhyUnusable().find("80 x 30"), std::string::npos);
   EXPECT_NE(small.WhyUnusable().find("79 x 30"), std::string::npos);
+  EXPECT_NE(small.WhyUnusable().find("xterm-256color"), std::string::npos) << "names the terminal type";
 
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
@@ -111,6 +112,45 @@ TEST_F(DisplayTerminalTest, TooSmallOrNoTerminalIsUnusable) {
   Pty big(120, 40);
   NcursesDisplay fits(big.slave(), big.slave());
   EXPECT_TRUE(fits.Usable());
+}
+
+// A terminal type that cannot be drawn on is refused by name, whatever its
+// size: the console would otherwise poll the line with nothing drawn.
+TEST_F(DisplayTerminalTest, ATerminalTypeWithoutCursorAddressingIsUnusable) {
+  // A terminfo entry of our own that can clear but not address the cursor.
+  char dir[] = "/tmp/trv_terminfo_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string source = std::string(dir) + "/nocup.src";
+  FILE* f = std::fopen(source.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("nocup|a terminal without cursor addressing,\n\tcols#80, lines#30, clear=\\E[H\\E[J,\n", f);
+  std::fclose(f);
+  ASSERT_EQ(std::system(("tic -o " + std::string(dir) + " " + source + " 2>/dev/null").c_str()), 0);
+  setenv("TERMINFO", dir, 1);
+
+  struct Case {
+    const char* term;  // nullptr: unset
+    const char* why;
+  } const cases[] = {
+      {nullptr, "TERM is not set"},
+      {"", "TERM is not set"},
+      {"dumb", "\"dumb\""},
+      {"nosuchterm", "\"nosuchterm\" (TERM) has no terminfo entry"},
+      {"nocup", "\"nocup\" has no cursor addressing"},
+  };
+  Pty pty(80, 30);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.term ? k.term : "(unset)");
+    if (k.term) setenv("TERM", k.term, 1); else unsetenv("TERM");
+    NcursesDisplay display(pty.slave(), pty.slave());
+    EXPECT_FALSE(display.Usable());
+    EXPECT_NE(display.WhyUnusable().find(k.why), std::string::npos) << display.WhyUnusable();
+  }
+  setenv("TERM", "xterm-256color", 1);
+  NcursesDisplay fits(pty.slave(), pty.slave());
+  EXPECT_TRUE(fits.Usable()) << fits.WhyUnusable();
+  unsetenv("TERMINFO");
+  std::system(("rm -rf " + std::string(dir)).c_str());
 }
 
 TEST_F(DisplayTerminalTest, ReceivedBytesAreShownAsGlyphsAndOnlyChangesAreSent) {
@@ -297,8 +337,9 @@ TEST_F(DisplayTerminalTest, AnUpdateSendsOnlyWhatTheChangedCellsNeed) {
   screen.SetTextPosition(7, 1);
   screen.Present();
   // The move to the cell, the letter in the colour still in force, the
-  // move back to where the cursor stands.
-  EXPECT_EQ(pty.Take(), "\x1b[5;6HO\x1b[7;1H");
+  // shortest move back to where the cursor stands (carriage return, two
+  // line feeds: the terminal's output adds no returns to them).
+  EXPECT_EQ(pty.Take(), "\x1b[5;6HO\r\n\n");
   // Leaving, the attributes go back to normal for the shell.
   screen.SetVideoMode(-1);
   EXPECT_NE(pty.Take().find("\x1b[m"), std::string::npos);

@@ -1,0 +1,131 @@
+#include "core/settings_text.h"
+
+#include <array>
+#include <cctype>
+#include <cstddef>
+#include <optional>
+
+namespace trv {
+
+namespace {
+
+struct Key {
+  const char* name;
+  int lowest, highest;
+  const char* range;  // as the message gives it
+};
+
+// In the order the set-up dialogue writes them.
+constexpr std::array<Key, 6> kKeys = {{
+    {"redundant_flag", 0, 1, "0 or 1"},
+    {"user_addr", 1, 255, "1 to 255"},
+    {"com_port", 0, 3, "0 to 3 (COM1 to COM4)"},
+    {"user_br", 0, 6, "0 to 6"},
+    {"user_ps", 0, 2, "0 to 2"},
+    {"display_type", 0, 1, "0 or 1"},
+}};
+
+// What a message quotes of a line, a key or a value: short enough for the
+// message to fit one screen row.
+constexpr std::size_t kLineQuote = 24;
+constexpr std::size_t kWordQuote = 16;
+constexpr std::size_t kValueQuote = 8;
+
+bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool SameKey(std::string_view written, const char* key) {
+  const std::string_view name(key);
+  if (written.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(written[i])) != name[i]) return false;
+  return true;
+}
+
+// Control characters are shown as "?".
+std::string Quoted(std::string_view text, std::size_t limit) {
+  std::string quote = "\"";
+  for (char ch : text.substr(0, limit)) quote += std::isprint(static_cast<unsigned char>(ch)) ? ch : '?';
+  if (text.size() > limit) quote += "...";
+  return quote + "\"";
+}
+
+std::string LineProblem(int number, const std::string& what) {
+  return "trv_lk.ini line " + std::to_string(number) + ": " + what;
+}
+
+// A decimal number of at most five digits, leading zeros allowed.
+std::optional<int> DecimalValue(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  int value = 0;
+  for (char ch : text) {
+    if (!std::isdigit(static_cast<unsigned char>(ch))) return std::nullopt;
+    value = value * 10 + (ch - '0');
+  }
+  return value;
+}
+
+// The value of a line: up to the first blank; after it, only blanks and a
+// comment may follow.
+std::optional<std::string_view> ValueText(std::string_view afterEquals) {
+  afterEquals = Trimmed(afterEquals);
+  std::size_t end = 0;
+  while (end < afterEquals.size() && !IsBlank(afterEquals[end])) ++end;
+  const std::string_view rest = Trimmed(afterEquals.substr(end));
+  if (!rest.empty() && rest.front() != '#' && rest.front() != ';') return std::nullopt;
+  return afterEquals.substr(0, end);
+}
+
+}  // namespace
+
+std::string ReadSettingsText(std::string_view text, Settings& settings) {
+  // A byte order mark, as some editors write it, is no part of the first key.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::array<std::optional<int>, kKeys.size()> values{};
+  int number = 0;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string_view content = Trimmed(line);
+    if (content.empty() || content.front() == '#' || content.front() == ';') continue;
+
+    const std::size_t equals = content.find('=');
+    if (equals == std::string_view::npos)
+      return LineProblem(number, Quoted(content, kLineQuote) + " is no \"key = value\" line");
+    const std::string_view key = Trimmed(content.substr(0, equals));
+    std::size_t k = 0;
+    while (k < kKeys.size() && !SameKey(key, kKeys[k].name)) ++k;
+    if (k == kKeys.size()) return LineProblem(number, "unknown setting " + Quoted(key, kWordQuote));
+    const Key& known = kKeys[k];
+    if (values[k]) return LineProblem(number, std::string(known.name) + " given twice");
+    const std::string_view afterEquals = Trimmed(content.substr(equals + 1));
+    const std::optional<std::string_view> valueText = ValueText(afterEquals);
+    const std::optional<int> value = valueText ? DecimalValue(*valueText) : std::nullopt;
+    if (!value || *value < known.lowest || *value > known.highest)
+      return LineProblem(number, std::string(known.name) + " " + Quoted(afterEquals, kValueQuote) + ": must be " +
+                                     known.range);
+    values[k] = *value;
+  }
+  for (std::size_t k = 0; k < kKeys.size(); ++k)
+    if (!values[k]) return std::string("trv_lk.ini: no ") + kKeys[k].name + " line";
+
+  settings.Redundant = static_cast<uint8_t>(*values[0]);
+  settings.UserAddress = static_cast<int16_t>(*values[1]);
+  settings.LinkAddress = settings.UserAddress;
+  settings.ComPortIndex = static_cast<int16_t>(*values[2]);
+  settings.BaudIndex = static_cast<uint8_t>(*values[3]);
+  settings.BaudText = BaudTextOf(settings.BaudIndex);
+  settings.ParityIndex = static_cast<uint8_t>(*values[4]);
+  settings.DisplayType = static_cast<uint8_t>(*values[5]);
+  return "";
+}
+
+}  // namespace trv
