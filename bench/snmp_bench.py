@@ -12,26 +12,26 @@ How it measures:
   (tests/e2e/snmplib.py); the console runs under bench/console_bench.py's
   harness (its own terminal and relayed line to the simulator) with
   TRV_LK70_AGENTX naming the master's socket.
-- Each window (master running, then master stopped) lasts --seconds. In it,
-  every 2 s F5 is typed and the time until the fault log's title reaches
-  the terminal is taken, then F1 and the status screen's title likewise
-  (the key response: median and longest). Requests: the frames the
-  simulator logged in the window. CPU: the console's schedstat over
-  a window of steady polling before them, with no keys. Peak memory: VmHWM at the end.
+- Each window (master running, then master stopped) lasts --seconds.
+  Requests: the frames the simulator logged in the window. CPU: the
+  console's schedstat over the running window. Peak memory: VmHWM at the
+  end. (The key response with the master stopped is a scenario of
+  bench/key_response.py, in the main table.)
 - After SIGCONT: the time until snmpwalk reads the subtree again.
-- Bulk walk: snmpbulkget of 100 objects (snmpd's most for one GETBULK)
-  from the start of the console's subtree and of snmpd's own mib-2 tables
-  (system, interfaces, ...), 15 times each; the median time of a GETBULK
-  of one object (the tool's start, the request's own cost) is taken off,
-  the rest divided by the further objects. The master asks the subagent
-  for every object of a GETBULK in an AgentX round trip of its own.
+- Bulk requests: 200 SNMPv2c GETBULKs of 100 objects each (snmpd's most
+  for one), sent one after the other from this script over UDP, from the
+  start of the console's subtree and of snmpd's own mib-2 tables (system,
+  interfaces, ...): the time per object; and the CPU time per object
+  (all threads) of the console and snmpd, or of snmpd alone, over the
+  100-object requests. The master asks the subagent for every object of a
+  GETBULK in an AgentX round trip of its own, so the console's objects
+  cost snmpd more than its own do.
 """
 
 import argparse
 import os
 import signal
-import statistics
-import subprocess
+import socket
 import sys
 import time
 
@@ -43,62 +43,77 @@ import console_bench  # noqa: E402
 import e2elib  # noqa: E402
 import snmplib  # noqa: E402
 
-F1 = b"\x1bOP"
-F5 = b"\x1b[15~"
 MIB_2 = ".1.3.6.1.2.1"
 BULK_OBJECTS = 100  # snmpd answers a GETBULK with at most 100 objects
 
 
-def key_response_ms(run, key, title, timeout=10):
-    run.marker, run.marker_ns = title, None
-    run.key_ns = time.monotonic_ns()
-    run.key(key)
-    deadline = time.monotonic() + timeout
-    while run.marker_ns is None and time.monotonic() < deadline:
-        run.pump(0.005)
-    return (run.marker_ns - run.key_ns) / 1e6 if run.marker_ns else float("inf")
+def requests_in(run, seconds):
+    """The frames the simulator logged over `seconds` of relaying."""
+    mark = len(run.sim.frames())
+    run.pump(seconds)
+    return len(run.sim.frames()) - mark
 
 
-def window(run, seconds):
-    """(requests, key responses in ms) over a window of `seconds`."""
-    requests0 = len(run.sim.frames())
-    responses = []
-    end = time.monotonic() + seconds
-    while time.monotonic() < end - 2:
-        responses.append(key_response_ms(run, F5, "CURRENT FAULT LOG"))
-        run.pump(0.5)
-        responses.append(key_response_ms(run, F1, "STATUS SCREEN"))
-        run.pump(max(0.0, min(1.5, end - time.monotonic())))
-    run.pump(max(0.0, end - time.monotonic()))
-    return len(run.sim.frames()) - requests0, responses
+def process_cpu_ns(pid):
+    """CPU time of every thread of a process (schedstat of each task)."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+            total += int(f.read().split()[0])
+    return total
 
 
-def tool(station, name, *args):
-    """name OPTIONS... -- OIDS...: the address goes between them."""
-    cut = args.index("--")
-    return subprocess.run([snmplib.program(name), "-v2c", "-c", snmplib.COMMUNITY, "-t", "5", "-r", "0",
-                           *args[:cut], f"127.0.0.1:{station.port}", *args[cut + 1:]],
-                          env=station.env, capture_output=True, text=True)
+def ber(tag, body):
+    length = len(body)
+    if length < 0x80:
+        return bytes([tag, length]) + body
+    size = (length.bit_length() + 7) // 8
+    return bytes([tag, 0x80 | size]) + length.to_bytes(size, "big") + body
 
 
-def bulk_us_per_object(station, oid, times=15):
-    """(objects, microseconds per object) of one GETBULK of up to 100
-    objects from oid on, less one of a single object (the tool's start and
-    the request's own cost), medians of `times` each."""
-    def timed(repetitions):
-        samples, objects = [], 0
-        for _ in range(times):
-            t0 = time.monotonic()
-            result = tool(station, "snmpbulkget", "-On", "-Cn0", f"-Cr{repetitions}", "--", oid)
-            samples.append(time.monotonic() - t0)
-            objects = len(result.stdout.splitlines())
-        return statistics.median(samples), objects
+def ber_integer(value):
+    return ber(0x02, value.to_bytes(max(1, (value.bit_length() + 8) // 8), "big", signed=True))
 
-    one, one_objects = timed(1)
-    many, objects = timed(BULK_OBJECTS)
-    if objects <= one_objects:
-        return objects, float("nan")
-    return objects, max(0.0, many - one) / (objects - one_objects) * 1e6
+
+def ber_oid(text):
+    parts = [int(x) for x in text.strip(".").split(".")]
+    body = bytearray([parts[0] * 40 + parts[1]])
+    for part in parts[2:]:
+        chunk = [part & 0x7F]
+        part >>= 7
+        while part:
+            chunk.insert(0, 0x80 | (part & 0x7F))
+            part >>= 7
+        body += bytes(chunk)
+    return ber(0x06, bytes(body))
+
+
+def getbulk_request(community, oid, repetitions, request_id):
+    varbind = ber(0x30, ber_oid(oid) + b"\x05\x00")
+    pdu = ber(0xA5, ber_integer(request_id) + ber_integer(0) + ber_integer(repetitions) + ber(0x30, varbind))
+    return ber(0x30, ber_integer(1) + ber(0x04, community.encode()) + pdu)
+
+
+def bulk_us_per_object(station, oid, pids, requests=200):
+    """(microseconds per object, CPU microseconds per object of the
+    processes pids) of SNMPv2c GETBULKs of BULK_OBJECTS objects from oid
+    on, sent one after the other from this process (no tool's start in the
+    figure). The answers are not decoded, only checked by their size to
+    hold that many objects."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.settimeout(5)
+        s.connect(("127.0.0.1", station.port))
+        cpu0 = sum(process_cpu_ns(pid) for pid in pids)
+        t0 = time.monotonic()
+        for n in range(requests):
+            s.send(getbulk_request(snmplib.COMMUNITY, oid, BULK_OBJECTS, n + 2))
+            answer = s.recv(65535)
+            if len(answer) < BULK_OBJECTS * 12:  # each object's name alone takes more
+                return float("nan"), float("nan")
+        elapsed = time.monotonic() - t0
+        cpu = sum(process_cpu_ns(pid) for pid in pids) - cpu0
+    objects = requests * BULK_OBJECTS
+    return elapsed / objects * 1e6, cpu / 1e3 / objects
 
 
 def main():
@@ -125,14 +140,13 @@ def main():
 
     cpu0 = console_bench.cpu_ns(run.pid)
     t0 = time.monotonic()
-    run.pump(args.seconds)
+    running_requests = requests_in(run, args.seconds)
     cpu_per_minute = (console_bench.cpu_ns(run.pid) - cpu0) / 1e9 * 60 / (time.monotonic() - t0)
-    running_requests, running_keys = window(run, args.seconds)
 
     pid = station.snmpd.process.pid
     os.kill(pid, signal.SIGSTOP)
     try:
-        stopped_requests, stopped_keys = window(run, args.seconds)
+        stopped_requests = requests_in(run, args.seconds)
     finally:
         os.kill(pid, signal.SIGCONT)
     resumed = time.monotonic()
@@ -144,25 +158,24 @@ def main():
         run.pump(0.25)
     peak = console_bench.peak_rss_kb(run.pid)
 
-    ours, ours_us = bulk_us_per_object(station, snmplib.ROOT)
-    theirs, theirs_us = bulk_us_per_object(station, MIB_2)
+    snmpd = station.snmpd.process.pid
+    ours_us, ours_cpu = bulk_us_per_object(station, snmplib.ROOT, (snmpd, run.pid))
+    theirs_us, theirs_cpu = bulk_us_per_object(station, MIB_2, (snmpd,))
     run.key(b"\x1b[18~")  # F7
     run.pump(1)
-
-    def keys(values):
-        return f"{statistics.median(values):.1f} / {max(values):.1f} ms" if values else "n/a"
 
     seconds = f"{args.seconds:g} s"
     rows = [
         (f"Requests in {seconds}, master running", str(running_requests), "", ""),
         (f"Requests in {seconds}, master stopped", str(stopped_requests), "within 1 of running", "SIGSTOP"),
-        ("Key response F5/F1, master running", keys(running_keys), "<= 50 ms", "median / longest"),
-        ("Key response F5/F1, master stopped", keys(stopped_keys), "<= 50 ms", "median / longest"),
         ("Subtree back after SIGCONT", f"{back:.1f} s" if back is not None else "not back in 30 s", "", "snmpwalk"),
         ("CPU with SNMP publication", f"{cpu_per_minute:.3f} s/min", "", "steady polling, master running"),
         ("Peak resident memory with SNMP", f"{peak / 1024:.1f} MB", "", "VmHWM"),
-        ("GETBULK, console's subtree", f"{ours_us:.0f} us/object", "about snmpd's", f"{ours} objects a request"),
-        ("GETBULK, snmpd's own mib-2 tables", f"{theirs_us:.0f} us/object", "", f"{theirs} objects a request"),
+        ("GETBULK, console's subtree", f"{ours_us:.0f} us/object", "about snmpd's",
+         f"{BULK_OBJECTS} objects a request"),
+        ("GETBULK, snmpd's own mib-2 tables", f"{theirs_us:.0f} us/object", "", f"{BULK_OBJECTS} objects a request"),
+        ("CPU per object, console's subtree", f"{ours_cpu:.0f} us", "", "console and snmpd (AgentX)"),
+        ("CPU per object, snmpd's own tables", f"{theirs_cpu:.0f} us", "", "snmpd"),
     ]
     widths = [max(len(row[i]) for row in rows + [("SNMP figure", "Value", "Target", "Notes")]) for i in range(4)]
     line = "  ".join("{:<%d}" % w for w in widths)

@@ -11,6 +11,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -67,6 +68,7 @@ class AgentMailbox {
         ++dropped_;
       }
       notifications_.push_back(std::move(notification));
+      posted_.store(notifications_.size(), std::memory_order_release);
     }
     Wake();
   }
@@ -110,10 +112,16 @@ class AgentMailbox {
     std::lock_guard<std::mutex> lock(mutex_);
     return objects_;
   }
-  std::deque<AgentNotification> TakeNotifications() {
+  // Empty without a lock or an allocation while nothing was posted: the
+  // agent's thread asks at every pass of a bulk walk.
+  std::vector<AgentNotification> TakeNotifications() {
+    std::vector<AgentNotification> out;
+    if (posted_.load(std::memory_order_acquire) == 0) return out;
     std::lock_guard<std::mutex> lock(mutex_);
-    std::deque<AgentNotification> out;
-    out.swap(notifications_);
+    out.reserve(notifications_.size());
+    for (AgentNotification& n : notifications_) out.push_back(std::move(n));
+    notifications_.clear();
+    posted_.store(0, std::memory_order_release);
     return out;
   }
   bool StopRequested() const {
@@ -155,6 +163,7 @@ class AgentMailbox {
   std::condition_variable changed_;
   Objects objects_ = std::make_shared<const std::vector<MibObject>>();
   std::deque<AgentNotification> notifications_;
+  std::atomic<std::size_t> posted_{0};
   uint64_t dropped_ = 0;
   bool stop_ = false;
   bool finished_ = false;

@@ -122,12 +122,15 @@ bool AgentThread::StartLibrary(std::string& problem) {
 
 void AgentThread::ServeUntilStopped() {
   std::vector<pollfd> fds;
+  // A request of the master passes this loop three times (net-snmp hands
+  // it from the AgentX session to the agent and back through pipes), so
+  // the loop keeps its set and asks the mailbox only when it was woken.
+  netsnmp_large_fd_set set;
+  netsnmp_large_fd_set_init(&set, FD_SETSIZE);
   while (!mailbox_->StopRequested()) {
     BoundMasterSession(boundSession_);
     fds.clear();
     fds.push_back(pollfd{mailbox_->WakeFd(), POLLIN, 0});
-    netsnmp_large_fd_set set;
-    netsnmp_large_fd_set_init(&set, FD_SETSIZE);
     NETSNMP_LARGE_FD_ZERO(&set);
     int count = 0;
     int block = 1;
@@ -140,7 +143,8 @@ void AgentThread::ServeUntilStopped() {
                                    60000, timeout.tv_sec * 1000L + (timeout.tv_usec + 999) / 1000));
     poll(fds.data(), fds.size(), waitMs);
 
-    if (fds[0].revents != 0) mailbox_->DrainWake();
+    const bool woken = fds[0].revents != 0;
+    if (woken) mailbox_->DrainWake();
     NETSNMP_LARGE_FD_ZERO(&set);
     bool ready = false;
     for (std::size_t k = 1; k < fds.size(); ++k) {
@@ -151,13 +155,13 @@ void AgentThread::ServeUntilStopped() {
     // A closed connection reads as end of file here; the library then drops
     // the session and starts trying to reopen it.
     if (ready) snmp_read2(&set);
-    netsnmp_large_fd_set_cleanup(&set);
     snmp_timeout();
     run_alarms();
     netsnmp_check_outstanding_agent_requests();
-    SendNotifications();
+    if (woken) SendNotifications();
     ReportState();
   }
+  netsnmp_large_fd_set_cleanup(&set);
 }
 
 void AgentThread::SendNotifications() {
@@ -167,7 +171,11 @@ void AgentThread::SendNotifications() {
 }
 
 void AgentThread::ReportState() {
-  if (MasterSessionOpen())
+  const bool open = MasterSessionOpen();
+  if (reported_ && open == reportedOpen_) return;
+  reported_ = true;
+  reportedOpen_ = open;
+  if (open)
     mailbox_->SetState(MasterState::Reached, "");
   else
     mailbox_->SetState(MasterState::Unreachable, lastMessage_);
