@@ -1,6 +1,7 @@
 # Front door of the TRV_LK70 console. Its output is meant to be read in 80
 # columns: the compiler's per-file messages are off, and the test report is
-# condensed by tools/ctest80.py.
+# condensed by tools/ctest80.py (a count, the skips with their reasons, the
+# failures in full).
 #   make demo   - install what is missing, build, run the console against the simulator
 #   make demo-network - the same through a network serial server (ser2net, RFC 2217)
 #   make test   - build and run every test (plain build and sanitizer build)
@@ -73,7 +74,7 @@ unit-tests: build
 asan-tests: packages
 	@echo "cmake: configuring $(ASAN_BUILD) (sanitizers)"
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTRV_SANITIZE=ON -DCMAKE_RULE_MESSAGES=OFF >/dev/null
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests -- --no-print-directory
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests lk70sim -- --no-print-directory
 	@echo "ctest in $(ASAN_BUILD), without the e2e and install checks"
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  python3 $(CURDIR)/tools/ctest80.py --output-on-failure -j $(JOBS) -LE 'e2e|install'
@@ -85,13 +86,13 @@ install: build
 
 # The demo needs only the console and the simulator.
 demo: packages $(BUILD)/Makefile
-	cmake --build $(BUILD) -j $(JOBS) --target trv_lk70 lk70sim
+	cmake --build $(BUILD) -j $(JOBS) --target trv_lk70 lk70sim -- --no-print-directory
 	bash tools/demo.sh
 
 # The demo with ser2net on 127.0.0.1 between the console and the simulator:
 # the console on rfc2217://127.0.0.1:PORT (DEMO_PROTOCOL=socket for raw TCP).
 demo-network: packages $(BUILD)/Makefile
-	cmake --build $(BUILD) -j $(JOBS) --target trv_lk70 lk70sim
+	cmake --build $(BUILD) -j $(JOBS) --target trv_lk70 lk70sim -- --no-print-directory
 	bash tools/demo_network.sh
 
 bench: build bench-packages

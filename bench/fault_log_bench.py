@@ -19,6 +19,14 @@ scratch folder under BUILD, i.e. on the disk the checkout is on):
   whole file is written again. Every main-loop pass is timed from the pass
   that records the fault until the new file is on the disk; the longest
   pass is the longest the keys and the line waited.
+- The archive move: the same main loop with a log at its cap (2,000,000
+  records); a fault moves the oldest 1,000,000 to trv_lk.arc. The pass
+  that starts the move, the pass that takes the writer's report that it
+  is done, and the longest pass in between.
+- A file larger than the cap: a fresh process loads a 3,400,000-record
+  file, whose oldest records go to the archive as it is read, and waits
+  until both files are written; VmHWM of the whole process against the
+  memory the kept records take in the list.
 """
 
 import os
@@ -44,6 +52,20 @@ def main():
     driver = os.path.join(build, "fault_log_driver")
     scratch = tempfile.mkdtemp(prefix="bench-faultlog-", dir=build)
     rows = []
+
+    # A folder of its own holding a log of count records; the one before
+    # goes, so that the big files are not all on the disk at once.
+    made = []
+
+    def log_of(count, name):
+        for old in made:
+            shutil.rmtree(old, ignore_errors=True)
+        folder = os.path.join(scratch, name)
+        os.mkdir(folder)
+        made.append(folder)
+        run(driver, "make", folder, count)
+        return folder
+
     try:
         for count, label in ((10, "10"), (100_000, "100,000"), (1_000_000, "1,000,000")):
             folder = os.path.join(scratch, str(count))
@@ -69,6 +91,20 @@ def main():
                      f"{float(pause['longest_pass_ms']):.2f} ms", "no freeze",
                      f"the save took {float(pause['save_seconds']) * 1000:.0f} ms, "
                      f"{pause['passes_during_save']} passes meanwhile"))
+        shutil.rmtree(big, ignore_errors=True)
+        move = run(driver, "archive", log_of(2_000_000, "cap"))
+        for key, label in (("start_pass_ms", "starts"), ("end_pass_ms", "ends")):
+            rows.append((f"Main-loop pass when the archive move {label} (log at its cap)",
+                         f"{float(move[key]):.2f} ms", "< 5 ms",
+                         f"longest pass of the move {float(move['longest_pass_ms']):.2f} ms, "
+                         f"{move['records_before']} -> {move['records_after']} records"))
+        o = run(driver, "oversized", log_of(3_400_000, "over"))
+        peak_mb = int(o["peak_rss_kb"]) / 1024
+        kept_mb = int(o["list_bytes"]) / 2**20
+        rows.append(("Peak memory, a 3,400,000-record file (VmHWM)", f"{peak_mb:.1f} MB",
+                     "< 1.2x the kept records",
+                     f"{peak_mb / kept_mb:.2f}x: {int(o['records']):,} records kept, {kept_mb:.1f} MB; "
+                     f"archive {int(o['archive_bytes']) / 1e6:.1f} MB"))
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

@@ -1,12 +1,8 @@
 #include "line.h"
 
-#include <array>
+#include "link/baud_rates.h"
 
 namespace lk70sim {
-
-namespace {
-constexpr std::array<uint32_t, 7> kSpeedByCode = {9600, 4800, 2400, 1200, 600, 300, 19200};
-}
 
 const char* ParityText(Parity p) {
   switch (p) {
@@ -27,12 +23,8 @@ std::optional<Parity> ParseParity(std::string_view text) {
   }
 }
 
-int SpeedCode(uint32_t speed) {
-  for (std::size_t i = 0; i < kSpeedByCode.size(); ++i) {
-    if (kSpeedByCode[i] == speed) return static_cast<int>(i);
-  }
-  return -1;
-}
+// The console's own table: the speed code is its BaudIndex.
+int SpeedCode(uint32_t speed) { return trv::BaudIndexOfSpeed(speed); }
 
 bool IsSupportedSpeed(uint32_t speed) { return SpeedCode(speed) >= 0; }
 

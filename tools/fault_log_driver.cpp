@@ -12,6 +12,16 @@
 //                                    DIR: a deletion, then a fault, so the
 //                                    whole log is written; prints the
 //                                    longest main-loop pass meanwhile
+//   fault_log_driver archive DIR     the console's main loop with the log of
+//                                    DIR at its cap: a fault moves the
+//                                    oldest records to the archive; prints
+//                                    the pass that starts the move, the
+//                                    pass that takes the writer's report,
+//                                    and the longest pass in between
+//   fault_log_driver oversized DIR   loads a log larger than the cap and
+//                                    waits for the files; prints the
+//                                    records kept, the list's bytes and the
+//                                    peak memory
 //   fault_log_driver flap DIR        start-up and main loop against the
 //                                    simulator, a unit's indicators
 //                                    flapping (virtual time at 4000 times
@@ -178,6 +188,75 @@ int Pause(const std::filesystem::path& dir) {
   return 0;
 }
 
+// Runs the main loop until every device has answered.
+bool StartAndSettle(Bench& b, lk70sim::VirtualPeer& peer, const std::filesystem::path& dir) {
+  b.serial.SetPeer(&peer);
+  WriteSettings(dir);
+  Console& c = b.console;
+  int status = 0;
+  if (!c.core.StartUp(status)) return false;
+  c.core.PrepareMainLoop();
+  for (int i = 0; i < 20000 && c.core.MainLoopPass(); ++i) {
+  }
+  return true;
+}
+
+int Archive(const std::filesystem::path& dir) {
+  Bench b(dir);
+  lk70sim::VirtualPeer peer{lk70sim::Model::Redundant(1)};
+  if (!StartAndSettle(b, peer, dir)) return 1;
+  Console& c = b.console;
+  const std::size_t loaded = c.faults.FaultLog.size();
+  if (loaded < c.faults.MaxFaultRecords) {
+    std::fprintf(stderr, "the log holds %zu records, fewer than its cap\n", loaded);
+    return 1;
+  }
+  peer.model().Unit('A')->faults[5] = lk70sim::Indicator::Fault;
+  double startPass = 0, endPass = 0, longest = 0;
+  long passes = 0;
+  bool started = false;
+  const auto begin = Steady::now();
+  while (SecondsSince(begin) < 60) {
+    const bool reported = c.faults.Writer().HasOutcomes();
+    const auto t = Steady::now();
+    if (!c.core.MainLoopPass()) break;
+    const double pass = SecondsSince(t);
+    if (!started && c.faults.FaultLog.size() < loaded) {  // the fault moved the oldest records
+      started = true;
+      startPass = pass;
+    }
+    if (!started) continue;
+    ++passes;
+    longest = std::max(longest, pass);
+    if (reported && !c.faults.Writer().HasOutcomes()) endPass = std::max(endPass, pass);
+    if (c.faults.Writer().Pending() == 0 && !c.faults.Writer().HasOutcomes() &&
+        c.faults.Writer().DurableRecords() == c.faults.FaultLog.size())
+      break;
+  }
+  std::printf("records_before %zu\nrecords_after %zu\nmove_seconds %.4f\npasses %ld\nstart_pass_ms %.3f\n"
+              "end_pass_ms %.3f\nlongest_pass_ms %.3f\n",
+              loaded, c.faults.FaultLog.size(), SecondsSince(begin), passes, startPass * 1e3, endPass * 1e3,
+              longest * 1e3);
+  return 0;
+}
+
+int Oversized(const std::filesystem::path& dir) {
+  const long before = PeakRssKb();
+  Bench b(dir);
+  const auto start = Steady::now();
+  b.console.faults.LoadFaultLog();
+  const double seconds = SecondsSince(start);
+  const long afterLoad = PeakRssKb();
+  b.WaitForDisk();
+  std::error_code ec;
+  const auto archive = std::filesystem::file_size(dir / "trv_lk.arc", ec);
+  std::printf("records %zu\nload_seconds %.4f\nlist_bytes %zu\nbase_rss_kb %ld\npeak_rss_load_kb %ld\n"
+              "peak_rss_kb %ld\narchive_bytes %lld\n",
+              b.console.faults.FaultLog.size(), seconds, b.console.faults.FaultLog.MemoryBytes(), before, afterLoad,
+              PeakRssKb(), ec ? -1LL : static_cast<long long>(archive));
+  return 0;
+}
+
 int Flap(const std::filesystem::path& dir) {
   Bench b(dir);
   lk70sim::VirtualPeer peer{lk70sim::Model::Redundant(1)};
@@ -229,7 +308,7 @@ int Flap(const std::filesystem::path& dir) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: fault_log_driver make|load|record|pause|flap DIR [N]\n");
+    std::fprintf(stderr, "usage: fault_log_driver make|load|record|pause|archive|oversized|flap DIR [N]\n");
     return 2;
   }
   const std::string mode = argv[1];
@@ -240,6 +319,8 @@ int main(int argc, char** argv) {
     if (mode == "load") return Load(dir);
     if (mode == "record") return Record(dir, static_cast<int>(n));
     if (mode == "pause") return Pause(dir);
+    if (mode == "archive") return Archive(dir);
+    if (mode == "oversized") return Oversized(dir);
     if (mode == "flap") return Flap(dir);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ERROR: %s\n", e.what());

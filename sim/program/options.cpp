@@ -3,6 +3,8 @@
 // are made from it.
 #include "options.h"
 
+#include <string_view>
+
 #include <getopt.h>
 
 #include <cstdlib>
@@ -74,6 +76,7 @@ struct OptionRow {
   const char* help;     // lines separated by '\n'
   // Takes the option into o; an error text, or "" when taken.
   std::string (*take)(Options& o, const std::string& value);
+  char shortName = 0;  // 0: none
 };
 
 const char kEquipment[] = "Equipment";
@@ -236,7 +239,12 @@ const OptionRow kOptions[] = {
      [](Options& o, const std::string&) {
        o.help = true;
        return std::string();
-     }},
+     }, 'h'},
+    {kControl, "version", nullptr, "the program's version",
+     [](Options& o, const std::string&) {
+       o.version = true;
+       return std::string();
+     }, 'V'},
 };
 
 // --help's layout: the option and its value, then its text from this column.
@@ -246,36 +254,52 @@ constexpr std::size_t kHelpColumn = 25;
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   std::vector<option> longOptions;
+  std::string shortOptions = ":";  // ':' first: a missing value is told apart
   for (const OptionRow& r : kOptions) {
     longOptions.push_back({r.name, r.value != nullptr ? required_argument : no_argument, nullptr, 0});
+    if (r.shortName != 0) shortOptions += r.shortName;
   }
   longOptions.push_back({nullptr, 0, nullptr, 0});
   opterr = 0;  // the messages are ours
   optind = 1;
   for (;;) {
     int index = -1;
-    const int got = getopt_long(argc, argv, ":h", longOptions.data(), &index);
+    const int got = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), &index);
     if (got == -1) break;
     if (got == '?' || got == ':') {
-      const std::string bad = optopt != 0 ? std::string("-") + static_cast<char>(optopt)
-                                          : std::string(argv[optind - 1]);
-      error = got == ':' ? bad + " needs a value" : "unknown option " + bad + " (see --help)";
+      const std::string argument = argv[optind - 1];
+      const bool isLong = argument.rfind("--", 0) == 0;
+      const std::string bad = isLong ? argument.substr(0, argument.find('=')) : std::string("-") + static_cast<char>(optopt);
+      // getopt_long says no more than '?' for a long option given a value
+      // it takes none: the table tells it from a name it does not know.
+      int known = 0;
+      for (const OptionRow& r : kOptions) {
+        if (isLong && std::string_view(r.name).starts_with(std::string_view(bad).substr(2))) ++known;
+      }
+      error = got == ':' ? bad + " needs a value"
+              : known > 1 ? bad + " is ambiguous"
+              : known == 1 ? bad + " takes no value"
+                           : "unrecognized option " + bad;
       return false;
     }
-    if (got == 'h') {
-      o.help = true;
-    } else {
-      error = kOptions[index].take(o, optarg != nullptr ? optarg : "");
-      if (!error.empty()) return false;
+    if (index < 0) {
+      for (std::size_t i = 0; i < std::size(kOptions); ++i) {
+        if (kOptions[i].shortName == got) index = static_cast<int>(i);
+      }
     }
-    if (o.help) return true;  // the rest of the line does not matter then
+    if (index < 0) continue;
+    error = kOptions[index].take(o, optarg != nullptr ? optarg : "");
+    if (!error.empty()) return false;
+    if (o.help || o.version) return true;  // the rest of the line does not matter then
   }
   if (optind < argc) {
-    error = std::string("unexpected argument ") + argv[optind] + " (see --help)";
+    error = std::string("unexpected argument ") + argv[optind];
     return false;
   }
   return true;
 }
+
+std::string VersionText() { return std::string("lk70sim ") + TRV_LK70_VERSION + "\n"; }
 
 std::string UsageText() {
   std::string out = kIntroduction;
@@ -285,7 +309,8 @@ std::string UsageText() {
       section = r.section;
       out += std::string("\n") + section + ":\n";
     }
-    std::string usage = std::string("  --") + r.name;
+    std::string usage = r.shortName != 0 ? std::string("  -") + r.shortName + ", --" + r.name
+                                         : std::string("  --") + r.name;
     if (r.value != nullptr) usage += std::string(" ") + r.value;
     out += HelpEntry(usage, r.help, kHelpColumn);
   }

@@ -18,7 +18,8 @@ struct Options {
   bool readStdin = true, verbose = false, legacy = false;
   double turnaroundMs = 5;
   uint64_t seed = 0;
-  bool help = false;  // print UsageText() and end
+  bool help = false;     // print UsageText() and end
+  bool version = false;  // print VersionText() and end
 };
 
 // Reads the command line into o; false with error set when it is refused.
@@ -26,5 +27,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error);
 
 // What --help prints: the options, the control commands and scenario files.
 std::string UsageText();
+// What --version prints.
+std::string VersionText();
 
 }  // namespace lk70sim

@@ -10,20 +10,24 @@ namespace trv::acquisition {
 
 namespace {
 
-constexpr uint32_t kSpeeds[kRateCount] = {9600, 4800, 2400, 1200, 600, 300, 19200};
 constexpr uint32_t kAttemptTicks[kRateCount] = {27, 27, 27, 32, 36, 45, 45};
-constexpr const char* kRateFieldTexts[kRateCount] = {"9600", "4800", "2400", "1200", "600 ", "300 ", "19200"};
-constexpr const char* kBaudTexts[kRateCount] = {"9600", "4800", "2400", "1200", "600", "300", "19200"};
+// The search writes a speed into the "Baud Rate = " field four places wide.
+constexpr std::size_t kSearchFieldWidth = 4;
 constexpr int kMarkerColumns[3] = {20, 46, 73};
 
 int Clamp(int rateIndex) { return rateIndex >= 0 && rateIndex < kRateCount ? rateIndex : 0; }
 
 }  // namespace
 
-uint32_t SpeedOf(int rateIndex) { return kSpeeds[Clamp(rateIndex)]; }
+uint32_t SpeedOf(int rateIndex) { return BaudRateOf(Clamp(rateIndex))->speed; }
 uint32_t AttemptTicksOf(int rateIndex) { return kAttemptTicks[Clamp(rateIndex)]; }
-const char* RateFieldTextOf(int rateIndex) { return kRateFieldTexts[Clamp(rateIndex)]; }
-const char* BaudTextOfRate(int rateIndex) { return kBaudTexts[Clamp(rateIndex)]; }
+BoundedText<6> RateFieldTextOf(int rateIndex) {
+  BoundedText<6> text;
+  text = BaudTextOfRate(rateIndex);
+  while (text.size() < kSearchFieldWidth) text.Append(' ');
+  return text;
+}
+const char* BaudTextOfRate(int rateIndex) { return BaudRateOf(Clamp(rateIndex))->text; }
 int MarkerColumnOf(int device) { return kMarkerColumns[device >= 0 && device <= 2 ? device : 1]; }
 
 void WriteAtMarker(Console& c, int device, std::string_view text, int colour) {

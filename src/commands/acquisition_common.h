@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/bounded_text.h"
+#include "link/baud_rates.h"
+
 namespace trv {
 
 struct Console;
 
 namespace acquisition {
 
-// Rates by BaudIndex: 0 9600, 1 4800, 2 2400, 3 1200, 4 600, 5 300, 6 19200.
-constexpr int kRateCount = 7;
+// Rates by BaudIndex (link/baud_rates.h).
+constexpr int kRateCount = kBaudRateCount;
 constexpr int kSearchOrder[kRateCount] = {6, 0, 1, 2, 3, 4, 5};
 // Addresses are searched in groups of nine from 1, while a group's first
 // address is at most 255: 29 groups, the last one 253 to 261.
@@ -24,7 +27,7 @@ uint32_t SpeedOf(int rateIndex);
 // Attempt time-out in PC ticks at a rate.
 uint32_t AttemptTicksOf(int rateIndex);
 // The text for the device's "Baud Rate = " value ("600 ") and for BaudText ("600").
-const char* RateFieldTextOf(int rateIndex);
+BoundedText<6> RateFieldTextOf(int rateIndex);
 const char* BaudTextOfRate(int rateIndex);
 
 // The place of a device's "Acquire Comm?" value, where the marker goes.

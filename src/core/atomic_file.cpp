@@ -36,8 +36,8 @@ std::string TemporaryNameFor(const std::filesystem::path& target) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::filesystem::path target, long long failAfterBytes)
-    : target_(std::move(target)), failAfterBytes_(failAfterBytes) {}
+AtomicFile::AtomicFile(std::filesystem::path target, long long failAfterBytes, FileSync sync)
+    : target_(std::move(target)), failAfterBytes_(failAfterBytes), sync_(std::move(sync)) {}
 
 AtomicFile::~AtomicFile() { Abandon(); }
 
@@ -107,7 +107,7 @@ bool AtomicFile::GiveName() {
 
 bool AtomicFile::Commit() {
   if (fd_ < 0) return false;
-  bool ok = !failed_ && Flush() && fsync(fd_) == 0;
+  bool ok = !failed_ && Flush() && SyncFile(fd_, sync_) == 0;
   if (ok && unnamed_) ok = GiveName();
   ok = (close(fd_) == 0) && ok;
   fd_ = -1;
@@ -123,7 +123,7 @@ bool AtomicFile::Commit() {
     return false;
   }
   tempPath_.clear();
-  SyncFolder(FolderOf(target_));  // makes the rename itself durable
+  SyncFolder(FolderOf(target_), sync_);  // makes the rename itself durable
   return true;
 }
 

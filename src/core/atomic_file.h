@@ -17,13 +17,15 @@
 #include <string>
 #include <string_view>
 
+#include "core/data_file.h"
+
 namespace trv {
 
 class AtomicFile {
  public:
   // failAfterBytes >= 0 makes writing fail once that many bytes are written,
-  // as a full disk would (tests).
-  explicit AtomicFile(std::filesystem::path target, long long failAfterBytes = -1);
+  // as a full disk would (tests); sync stands in for fsync() (tests).
+  explicit AtomicFile(std::filesystem::path target, long long failAfterBytes = -1, FileSync sync = nullptr);
   ~AtomicFile();  // abandons an uncommitted file
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -50,6 +52,7 @@ class AtomicFile {
   int fd_ = -1;
   bool unnamed_ = false;
   long long failAfterBytes_;
+  FileSync sync_;
   long long written_ = 0;
   bool failed_ = false;
   std::string refusal_;

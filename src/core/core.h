@@ -60,6 +60,9 @@ class Core {
   int16_t StatusTextRow = 0;
   int16_t StatusTextColumn = 0;
   bool ExitRequested = false;
+  // The end asked for from outside (a signal, a closed terminal): it is not
+  // refused for records not on disk, which then go to standard error.
+  bool EndForced = false;
 
   // ---- Start-up state ----
   int16_t ScreenWidth = 640;
@@ -105,6 +108,10 @@ class Core {
   bool MainLoopPass();
   void RunMainLoop();
   int ExitSequence();  // the exit status
+  // F7 with fault records not on the disk does not end the console at
+  // once: the save is tried again, and if records are still not on disk
+  // row 30 says so and only F7 again within 5 s ends. False: go on.
+  bool MayEndNow();
   // Ends the program (FatalError) when the data files' folder cannot be
   // written.
   void CheckDataFolder();

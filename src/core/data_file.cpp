@@ -151,10 +151,12 @@ bool WriteAllTo(int fd, const char* text, std::size_t length) {
   return true;
 }
 
-void SyncFolder(const std::filesystem::path& folder) {
+int SyncFile(int fd, const FileSync& sync) { return sync ? sync(fd) : fsync(fd); }
+
+void SyncFolder(const std::filesystem::path& folder, const FileSync& sync) {
   const int dfd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
-    fsync(dfd);
+    SyncFile(dfd, sync);
     close(dfd);
   }
 }

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace trv {
@@ -54,7 +55,12 @@ int RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder);
 // Writes all of text to fd (retrying short writes); false on any error.
 bool WriteAllTo(int fd, const char* text, std::size_t length);
 
+// Flushes a descriptor's data to the disk: fsync(), or what a test puts in
+// its place to see what was flushed when (empty: fsync()).
+using FileSync = std::function<int(int fd)>;
+int SyncFile(int fd, const FileSync& sync);
+
 // Makes the folder's entries (a rename, a new file) durable.
-void SyncFolder(const std::filesystem::path& folder);
+void SyncFolder(const std::filesystem::path& folder, const FileSync& sync = nullptr);
 
 }  // namespace trv

@@ -22,9 +22,13 @@ class FatalErrorExit : public std::runtime_error {
 
 // A data file's error: the message, then the file's path and the system's
 // reason, so that the operator knows which file and why.
+inline std::string FileErrorText(const std::string& message, const std::filesystem::path& path, int error) {
+  return message + ": " + path.string() + ": " + std::strerror(error != 0 ? error : EIO);
+}
+
 [[noreturn]] inline void FileError(const std::string& message, const std::filesystem::path& path,
                                    int error) {
-  FatalError(message + ": " + path.string() + ": " + std::strerror(error != 0 ? error : EIO));
+  FatalError(FileErrorText(message, path, error));
 }
 
 }  // namespace trv

@@ -81,8 +81,11 @@ void Core::RunMainLoop() {
 bool Core::MainLoopPass() {
   // A terminal that hung up, or a request to end from outside, ends the
   // program as F7 does, so the fault log is written and the port let go.
-  if (EndRequested()) ExitRequested = true;
-  if (ExitRequested) return false;
+  if (EndRequested()) ExitRequested = EndForced = true;
+  if (ExitRequested) {
+    if (EndForced || MayEndNow()) return false;
+    ExitRequested = false;
+  }
   c_.faults.CheckSaves();
   SerialService& serial = c_.serial();
   Link& link = c_.link;
@@ -238,13 +241,40 @@ int Core::ExitSequence() {
       status = 1;
     }
   }
+  if (c_.terminal.MacroDefinitionsUnsaved) c_.terminal.SaveKeyMacros();  // a last try
+  if (c_.terminal.MacroDefinitionsUnsaved) {
+    std::fprintf(stderr, "ERROR: %s (the key macros of this session are lost)\n",
+                 c_.terminal.MacroFileFailure.c_str());
+    status = 1;
+  }
   c_.faults.SaveFaultLogAtExit();
   c_.serial().RemoveWaitSource(&c_.faults);
   if (c_.faults.SaveFailing()) {
     std::fprintf(stderr, "ERROR: %s\n", c_.faults.SaveFailure.c_str());
+    // The records themselves, where a service's journal keeps them: one
+    // line each, as the file would hold them.
+    if (const std::size_t unsaved = c_.faults.UnsavedRecords()) {
+      std::fprintf(stderr, "ERROR: %zu fault records are not in trv_lk.flt; they follow, one per line:\n",
+                   unsaved);
+      const std::string lines = c_.faults.UnsavedRecordLines();
+      std::fwrite(lines.data(), 1, lines.size(), stderr);
+    }
     status = 1;
   }
   return status;
+}
+
+bool Core::MayEndNow() {
+  Faults& faults = c_.faults;
+  faults.SaveFaultLogAtExit();  // the last try, waited for
+  const std::size_t unsaved = faults.SaveFailing() ? faults.UnsavedRecords() : 0;
+  if (unsaved == 0) return true;
+  const int64_t now = c_.platform.clock.MonotonicNs();
+  if (faults.EndRefusedNs >= 0 && now - faults.EndRefusedNs <= Faults::kEndAnywayNs) return true;
+  faults.EndRefusedNs = now;
+  faults.EndRefusedRecords = unsaved;
+  faults.ShowSaveFailure();
+  return false;
 }
 
 void Core::EndFieldEdit() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/bounded_text.h"
+#include "link/baud_rates.h"
 
 namespace trv {
 
@@ -24,8 +25,8 @@ struct Settings {
 
 // The speed text of each BaudIndex.
 inline const char* BaudTextOf(int baudIndex) {
-  static const char* const kTexts[] = {"9600", "4800", "2400", "1200", "600", "300", "19200"};
-  return baudIndex >= 0 && baudIndex <= 6 ? kTexts[baudIndex] : nullptr;
+  const BaudRate* rate = BaudRateOf(baudIndex);
+  return rate != nullptr ? rate->text : nullptr;
 }
 
 // Colour indices chosen once by DisplayType.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "core/data_file.h"
 #include "core/fatal_error.h"
 #include "faultlog/fault_file_parser.h"
+#include "faultlog/file_append.h"
 
 namespace trv {
 
@@ -24,17 +26,20 @@ constexpr const char* kFileName = "trv_lk.flt";
 constexpr const char* kArchiveName = "trv_lk.arc";
 // The file is read in blocks of this size.
 constexpr std::size_t kReadBlock = std::size_t{1} << 20;
-// A typical line, for sizing the list's index before loading.
-constexpr std::size_t kTypicalLineBytes = 50;
+// A file larger than the log keeps sends its oldest records to the archive
+// in steps of at most this many as it is read (some 3 MB of text each).
+constexpr std::size_t kLoadArchiveStep = 65536;
 
 }  // namespace
 
 FaultFileWriter::Target Faults::FileTarget() const {
-  return {c_.platform.dataDir / kFileName, c_.platform.failFileWritesAfterBytes, c_.platform.fileWriteStall};
+  return {c_.platform.dataDir / kFileName, c_.platform.failFileWritesAfterBytes, c_.platform.fileWriteStall,
+          c_.platform.fileSync};
 }
 
 FaultFileWriter::Target Faults::ArchiveTarget() const {
-  return {c_.platform.dataDir / kArchiveName, c_.platform.failFileWritesAfterBytes, c_.platform.fileWriteStall};
+  return {c_.platform.dataDir / kArchiveName, c_.platform.failFileWritesAfterBytes, c_.platform.fileWriteStall,
+          c_.platform.fileSync};
 }
 
 void Faults::LoadFaultLog() {
@@ -49,31 +54,77 @@ void Faults::LoadFaultLog() {
   }
   const int fd = opening.fd;
   rewriteNeeded_ = false;
-  struct stat st{};
-  if (fstat(fd, &st) == 0 && st.st_size > 0)
-    FaultLog.Reserve(static_cast<std::size_t>(st.st_size) / kTypicalLineBytes + 1);
-
-  std::unique_ptr<char[]> buffer;
   bool readFailed = false;
+  std::string archiveFailure;
   try {
-    buffer.reset(new char[kReadBlock]);
-    FaultFileParser parser(FaultLog);
-    for (;;) {
-      const ssize_t n = read(fd, buffer.get(), kReadBlock);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        readFailed = n < 0;
-        break;
-      }
-      parser.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
+    const std::size_t archived = ReadFaultFile(fd, true, readFailed, archiveFailure);
+    if (!archiveFailure.empty()) {
+      // The archive could not take them: the log keeps every record, as
+      // the file does, and says why.
+      FaultLog.clear();
+      readFailed = lseek(fd, 0, SEEK_SET) != 0;
+      if (!readFailed) ReadFaultFile(fd, false, readFailed, archiveFailure);
+    } else if (archived > 0) {
+      // The archive's text is on its way to the disk; its flush comes
+      // first in the save that writes the log's file without those
+      // records, so that a crash leaves them in both files, never in
+      // neither.
+      archivePending_ = true;
+      rewriteNeeded_ = true;
     }
-    lineEndOwed_ = parser.Finish();
   } catch (const std::bad_alloc&) {
     close(fd);
     FatalError("out of memory");
   }
   CurrentFault = FaultLog.size();
   if (close(fd) != 0 || readFailed) FileError("Cannot close TRV_LK70.FLT", path, errno);
+  if (archivePending_) SaveFaultLog();
+  if (!archiveFailure.empty()) NoteSaveFailure(archiveFailure);
+}
+
+std::size_t Faults::ReadFaultFile(int fd, bool archiving, bool& readFailed, std::string& archiveFailure) {
+  std::unique_ptr<char[]> buffer(new char[kReadBlock]);
+  FaultFileParser parser(FaultLog);
+  const FaultFileWriter::Target archiveTarget = ArchiveTarget();
+  std::unique_ptr<FileAppend> archive;
+  std::size_t archived = 0;
+  std::string text;
+  if (archiving) {
+    const std::size_t step = std::clamp<std::size_t>(ArchivedAtOnce, 1, kLoadArchiveStep);
+    parser.WhenFull(MaxFaultRecords, [&, step] {
+      if (!archiveFailure.empty()) return;  // nothing more goes there
+      if (!archive) {
+        archive = std::make_unique<FileAppend>(archiveTarget);
+        if (!archive->Open()) {
+          archiveFailure = archive->Failure();
+          return;
+        }
+      }
+      const std::size_t count = std::min(step, FaultLog.size());
+      text.clear();
+      AppendFileText(FaultLog.TakeSnapshotOfOldest(count), 0, count, text);
+      if (!archive->Write(text)) {
+        archive->Finish();  // takes the archive back to where it was
+        archiveFailure = archive->Failure();
+        return;
+      }
+      FaultLog.DropOldest(count);
+      archived += count;
+    });
+  }
+  for (;;) {
+    const ssize_t n = read(fd, buffer.get(), kReadBlock);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      readFailed = n < 0;
+      break;
+    }
+    parser.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
+    if (!archiveFailure.empty()) return archived;
+  }
+  lineEndOwed_ = parser.Finish();
+  if (archive && archiveFailure.empty() && !archive->Finish(/*sync=*/false)) archiveFailure = archive->Failure();
+  return archived;
 }
 
 void Faults::SaveFaultLog() {
@@ -81,7 +132,10 @@ void Faults::SaveFaultLog() {
   if (archivePending_) {
     // One job: the archive first, then the log's file without those
     // records.
-    writer_.ArchiveAndRewrite(ArchiveTarget(), archiveSnapshot_, FileTarget(), FaultLog.TakeSnapshot());
+    writer_.ArchiveAndRewrite(ArchiveTarget(), std::move(archiveSnapshot_), FileTarget(), FaultLog.TakeSnapshot());
+    archiveSnapshot_ = FaultList::Snapshot{};
+    archivePending_ = false;
+    archiveInFlight_ = true;
   } else {
     writer_.Rewrite(FileTarget(), FaultLog.TakeSnapshot());
   }
@@ -108,13 +162,16 @@ void Faults::Serve(const pollfd* fds, std::size_t count) {
 
 void Faults::CheckSaves() {
   if (!writer_.HasOutcomes()) return;
-  for (const FaultFileOutcome& outcome : writer_.TakeOutcomes()) HandleOutcome(outcome);
+  for (FaultFileOutcome& outcome : writer_.TakeOutcomes()) HandleOutcome(outcome);
 }
 
-void Faults::HandleOutcome(const FaultFileOutcome& outcome) {
-  if (outcome.archiveWritten && archivePending_) {
-    archivePending_ = false;
-    archiveSnapshot_ = FaultList::Snapshot{};
+void Faults::HandleOutcome(FaultFileOutcome& outcome) {
+  if (outcome.archiving) {
+    archiveInFlight_ = false;
+    if (!outcome.archiveWritten) {
+      archiveSnapshot_ = std::move(outcome.unarchived);
+      archivePending_ = true;
+    }
   }
   if (outcome.ok) {
     // Only a whole file written since the failure ends it: an append that

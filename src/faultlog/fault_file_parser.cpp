@@ -74,6 +74,7 @@ void FaultFileParser::AddLine(std::string_view line, bool ended) {
     if (const void* nul = std::memchr(text.data(), '\0', text.size()))
       text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
     StoredLineOfPiece(text, scratch_);
+    if (makeRoom_ && list_.size() >= limit_) makeRoom_();
     list_.AppendLine(scratch_);
   }
 }

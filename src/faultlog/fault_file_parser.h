@@ -9,6 +9,8 @@
 // crash) is read the same way: its text is a record like any other.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,12 @@ namespace trv {
 class FaultFileParser {
  public:
   explicit FaultFileParser(FaultList& list) : list_(list) {}
+  // makeRoom is called before a record is added to a list that holds limit
+  // records already; it may drop some, or leave the list as it is.
+  void WhenFull(std::size_t limit, std::function<void()> makeRoom) {
+    limit_ = limit;
+    makeRoom_ = std::move(makeRoom);
+  }
   // The next bytes of the file; may throw std::bad_alloc.
   void Feed(std::string_view bytes);
   // The end of the file. Returns what the file's last line lacks of its
@@ -30,6 +38,8 @@ class FaultFileParser {
   void AddLine(std::string_view line, bool ended);
 
   FaultList& list_;
+  std::size_t limit_ = 0;
+  std::function<void()> makeRoom_;
   std::string carry_;    // the start of a line that the last block cut
   std::string scratch_;  // the stored form of one piece
 };

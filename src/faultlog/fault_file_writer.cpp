@@ -1,10 +1,8 @@
 #include "faultlog/fault_file_writer.h"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include "core/atomic_file.h"
 #include "core/data_file.h"
 #include "faultlog/fault_file_parser.h"
+#include "faultlog/file_append.h"
 
 namespace trv {
 
@@ -22,7 +21,18 @@ namespace {
 constexpr const char* kOpenFailure = "Cannot open TRV_LK70.FLT for writing";
 constexpr const char* kCloseFailure = "Cannot close TRV_LK70.FLT";
 
-FaultFileOutcome Failure(std::string message) { return FaultFileOutcome{false, std::move(message), 0}; }
+FaultFileOutcome Failure(std::string message) {
+  FaultFileOutcome outcome;
+  outcome.ok = false;
+  outcome.message = std::move(message);
+  return outcome;
+}
+
+FaultFileOutcome Success(std::size_t records) {
+  FaultFileOutcome outcome;
+  outcome.records = records;
+  return outcome;
+}
 
 // An ordinary failure: the message with the file and the system's reason
 // (errno as the failing call left it, on this thread).
@@ -93,6 +103,7 @@ void FaultFileWriter::ArchiveAndRewrite(const Target& archive, FaultList::Snapsh
 }
 
 void FaultFileWriter::Submit(Job job) {
+  job.mark = mark_;
   if (!background_) {
     std::deque<Job> batch;
     batch.push_back(std::move(job));
@@ -168,15 +179,20 @@ void FaultFileWriter::DoBatch(std::deque<Job>& batch) {
   // Appends in a row to the same file go out together.
   std::string lines;
   std::size_t recordsAfter = 0;
+  std::size_t appendMark = 0;
   const Target* appendTarget = nullptr;
   auto flushAppends = [&] {
-    if (appendTarget != nullptr)
-      Report(DoAppend(*appendTarget, [&lines](const auto& write) { return write(lines); }, recordsAfter));
+    if (appendTarget != nullptr) {
+      FaultFileOutcome outcome =
+          DoAppend(*appendTarget, [&lines](const auto& write) { return write(lines); }, recordsAfter);
+      outcome.mark = appendMark;
+      Report(std::move(outcome));
+    }
     appendTarget = nullptr;
     lines.clear();
   };
   for (std::size_t i = first; i < batch.size(); ++i) {
-    const Job& job = batch[i];
+    Job& job = batch[i];
     if (appendTarget != nullptr && (job.rewrite || job.target.file != appendTarget->file ||
                                     job.target.failAfterBytes != appendTarget->failAfterBytes))
       flushAppends();
@@ -198,17 +214,21 @@ void FaultFileWriter::DoBatch(std::deque<Job>& batch) {
             0);
         outcome.archiving = true;
         if (!outcome.ok) {
+          outcome.unarchived = std::move(job.archived);
           Report(std::move(outcome));  // the log's file keeps every record
           continue;
         }
       }
       FaultFileOutcome outcome = DoRewrite(job.target, job.snapshot);
       outcome.archiving = outcome.archiveWritten = job.archive;
+      outcome.mark = job.mark;
+      outcome.wholeFile = true;
       Report(std::move(outcome));
       continue;
     }
     lines += job.lines;
     recordsAfter = job.recordsAfter;
+    appendMark = job.mark;
     appendTarget = &job.target;
   }
   flushAppends();
@@ -216,6 +236,12 @@ void FaultFileWriter::DoBatch(std::deque<Job>& batch) {
 
 void FaultFileWriter::Report(FaultFileOutcome outcome) {
   if (outcome.ok) durable_.store(outcome.records, std::memory_order_release);
+  if (!outcome.ok) {
+    brokenSinceRewrite_ = true;
+  } else if (outcome.wholeFile || !brokenSinceRewrite_) {
+    brokenSinceRewrite_ = false;
+    durableMark_.store(outcome.mark, std::memory_order_release);
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   outcomes_.push_back(std::move(outcome));
   hasOutcomes_.store(true, std::memory_order_release);
@@ -227,59 +253,16 @@ void FaultFileWriter::Report(FaultFileOutcome outcome) {
 
 FaultFileOutcome FaultFileWriter::DoAppend(const Target& target, const Producer& produce,
                                            std::size_t recordsAfter) {
-  const std::filesystem::path& file = target.file;
-  const long long failAfterBytes = target.failAfterBytes;
-  if (target.stall) target.stall();
-  constexpr int kFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  bool created = false;
-  int fd = open(file.c_str(), kFlags);
-  if (fd < 0 && errno == ENOENT) {
-    fd = open(file.c_str(), kFlags | O_CREAT | O_EXCL, 0666);  // the umask applies
-    created = fd >= 0;
-  }
-  // The log's file keeps the messages it has always had; the archive names
-  // itself.
-  const std::string name = file.filename().string();
-  const bool isLog = name == "trv_lk.flt";
-  if (fd < 0) {
-    const std::string refusal = ReplaceRefusal(file);
-    if (!refusal.empty()) return Failure(refusal);
-    return Failure(isLog ? kOpenFailure : "Cannot open " + name + " for writing", file, errno);
-  }
-  struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return Failure(NotRegularFileMessage(file, st.st_mode));
-  }
-  long long room = failAfterBytes;  // the full-disk test hook, -1: no limit
-  auto write = [fd, &room](std::string_view text) {
-    if (room >= 0 && static_cast<long long>(text.size()) > room) {
-      WriteAllTo(fd, text.data(), static_cast<std::size_t>(room));
-      room = 0;
-      errno = ENOSPC;
-      return false;
-    }
-    if (room >= 0) room -= static_cast<long long>(text.size());
-    return WriteAllTo(fd, text.data(), text.size());
-  };
-  bool ok = produce(write) && fsync(fd) == 0;
-  int error = ok ? 0 : errno;
-  if (!ok) {
-    // No half line may stay at the end: the next append would run on from it.
-    if (ftruncate(fd, st.st_size) == 0) fsync(fd);
-  }
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (created) SyncFolder(file.parent_path());
-  if (!ok) return Failure(isLog ? kCloseFailure : "Cannot close " + name, file, error);
-  return FaultFileOutcome{true, "", recordsAfter};
+  FileAppend out(target);
+  if (!out.Open()) return Failure(out.Failure());
+  const bool written = produce([&out](std::string_view text) { return out.Write(text); });
+  if (!out.Finish() || !written) return Failure(out.Failure());
+  return Success(recordsAfter);
 }
 
 FaultFileOutcome FaultFileWriter::DoRewrite(const Target& target, const FaultList::Snapshot& snapshot) {
   if (target.stall) target.stall();
-  AtomicFile out(target.file, target.failAfterBytes);
+  AtomicFile out(target.file, target.failAfterBytes, target.sync);
   if (!out.Open())
     return out.Refusal().empty() ? Failure(kOpenFailure, target.file, errno) : Failure(out.Refusal());
   constexpr std::size_t kRecordsPerWrite = 16384;
@@ -293,7 +276,7 @@ FaultFileOutcome FaultFileWriter::DoRewrite(const Target& target, const FaultLis
   // A failed save leaves the previous complete file in place.
   if (!ok || !out.Commit())
     return out.Refusal().empty() ? Failure(kCloseFailure, target.file, errno) : Failure(out.Refusal());
-  return FaultFileOutcome{true, "", snapshot.size()};
+  return Success(snapshot.size());
 }
 
 }  // namespace trv

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/data_file.h"
 #include "faultlog/fault_list.h"
 
 namespace trv {
@@ -33,6 +34,11 @@ struct FaultFileOutcome {
   std::size_t records = 0; // records the file holds after the job (when ok)
   bool archiving = false;       // an archive-and-rewrite job
   bool archiveWritten = false;  // its records are in the archive file
+  std::size_t mark = 0;         // the caller's mark of the (last) job
+  bool wholeFile = false;       // the log's file written whole
+  // An archive job that could not write its records hands them back, to
+  // be tried again; one that could lets go of them on the writer's thread.
+  FaultList::Snapshot unarchived;
 };
 
 class FaultFileWriter {
@@ -53,6 +59,7 @@ class FaultFileWriter {
     std::filesystem::path file;
     long long failAfterBytes = -1;
     std::function<void()> stall;  // test hook: a slow disk
+    FileSync sync;                // test hook: in place of fsync()
   };
   // recordsAfter: the log's size once the job is done.
   void Append(const Target& target, std::string lines, std::size_t recordsAfter);
@@ -76,6 +83,13 @@ class FaultFileWriter {
   void WaitUntilIdle();
   // Records known to be on the disk (after the last successful job).
   std::size_t DurableRecords() const { return durable_.load(std::memory_order_acquire); }
+  // Every job handed over from now on carries this mark (the caller's
+  // count of records added so far).
+  void SetMark(std::size_t mark) { mark_ = mark; }
+  // The mark of the last job whose records are all on the disk: after a
+  // failure only a whole file written moves it on, since an append that
+  // succeeds then leaves the failed records out.
+  std::size_t DurableMark() const { return durableMark_.load(std::memory_order_acquire); }
 
  private:
   struct Job {
@@ -87,6 +101,7 @@ class FaultFileWriter {
     Target archiveTarget;
     FaultList::Snapshot archived;
     std::size_t recordsAfter = 0;
+    std::size_t mark = 0;
   };
   void Submit(Job job);
   void Run();
@@ -111,6 +126,9 @@ class FaultFileWriter {
   std::vector<FaultFileOutcome> outcomes_;
   std::atomic<bool> hasOutcomes_{false};
   std::atomic<std::size_t> durable_{0};
+  std::size_t mark_ = 0;  // the console's thread's
+  std::atomic<std::size_t> durableMark_{0};
+  bool brokenSinceRewrite_ = false;  // the writer's thread's (Report)
   std::thread thread_;
 };
 

@@ -31,12 +31,13 @@ void Faults::AddFaultRecord() {
   record.faultText = FaultTextOf(c_.poll.PollDevice, c_.replies.FaultFieldIndex);
   std::string line = LineOf(record);
   try {
-    if (FaultLog.size() >= MaxFaultRecords && !archivePending_) ArchiveOldestRecords();
+    if (FaultLog.size() >= MaxFaultRecords && !archivePending_ && !archiveInFlight_) ArchiveOldestRecords();
     FaultLog.AppendLine(line);
   } catch (const std::bad_alloc&) {
     return;  // the fault is not logged; the indicator still shows it
   }
   CurrentFault = FaultLog.size();
+  writer_.SetMark(++addedTotal_);
   c_.station.FaultRecorded(record, c_.poll.PollDevice, c_.replies.FaultFieldIndex);
   if (rewriteNeeded_) {
     SaveFaultLog();

@@ -95,16 +95,37 @@ class Faults : public WaitSource {
   // lasts, also after a screen is drawn anew; called at every main loop pass.
   void ShowSaveFailure();
 
+  // ---- Records not on the disk ----
+  // Records of the list the file does not hold (after a failed save; all
+  // of them the newest). Exact once the writer is idle.
+  std::size_t UnsavedRecords() const;
+  // Those records in the file's own line format, one "\n"-ended line each,
+  // for a place that keeps them when the disk does not (standard error).
+  std::string UnsavedRecordLines() const;
+  // F7 found records not on the disk (at that monotonic time): row 30 says
+  // how many and why for the next 5 s, in which F7 ends anyway.
+  static constexpr int64_t kEndAnywayNs = 5'000'000'000;
+  int64_t EndRefusedNs = -1;
+  std::size_t EndRefusedRecords = 0;
+
  private:
   FaultFileWriter::Target FileTarget() const;
   FaultFileWriter::Target ArchiveTarget() const;
   // Moves the oldest records to the archive file; the log's file is
   // rewritten without them once they are there.
   void ArchiveOldestRecords();
-  void HandleOutcome(const FaultFileOutcome& outcome);
+  void HandleOutcome(FaultFileOutcome& outcome);
+  // Reads the open file into the list. archiving: a list full to
+  // MaxFaultRecords sends its oldest records to the archive file as it
+  // goes (their number is returned); archiveFailure then says why the
+  // archive could not take them, and the reading stops there.
+  std::size_t ReadFaultFile(int fd, bool archiving, bool& readFailed, std::string& archiveFailure);
 
   Console& c_;
   bool saveNoticeShown_ = false;
+  // Records added since the start; each job handed to the writer carries
+  // the count, so that the writer's durable mark tells what is on disk.
+  std::size_t addedTotal_ = 0;
   FaultFileWriter writer_;
   // Set by deletions, by a missing file and by a failed write: the next
   // save writes the file whole.
@@ -113,10 +134,13 @@ class Faults : public WaitSource {
   // puts it there before anything else. The file itself is left as it was
   // until something is written.
   std::string lineEndOwed_;
-  // The records on their way to the archive: kept until the archive file
-  // has them, so that a failed archive is done again, never skipped.
+  // The records that must go to the archive before the log's file is
+  // written again. The archive job takes them over (the writer's thread
+  // then lets go of their memory, not the console's); a failed one hands
+  // them back, so that they are tried again, never skipped.
   FaultList::Snapshot archiveSnapshot_;
   bool archivePending_ = false;
+  bool archiveInFlight_ = false;
 };
 
 }  // namespace trv

@@ -9,6 +9,7 @@
 
 #include "core/console.h"
 #include "input/field_entry.h"
+#include "link/baud_rates.h"
 #include "link/line_settings.h"
 
 namespace trv {
@@ -56,10 +57,10 @@ constexpr Choice kProgramAction[] = {
     {Test::FirstIs, 'N', "PROG", -1}, {Test::FirstIs, 'P', "CLR ", -1}, {Test::Otherwise, 0, "NO  ", -1}};
 // 300, 600, ... 19200 and round again.
 constexpr Choice kBaudRate[] = {
-    {Test::SecondIs, '9', "300  ", -1}, {Test::FirstIs, '9', "19200", -1},
-    {Test::FirstIs, '4', "9600 ", -1},  {Test::FirstIs, '2', "4800 ", -1},
-    {Test::FirstIs, '1', "2400 ", -1},  {Test::FirstIs, '6', "1200 ", -1},
-    {Test::FirstIs, '3', "600  ", -1},
+    {Test::SecondIs, '9', BaudFieldTextOf(300), -1},  {Test::FirstIs, '9', BaudFieldTextOf(19200), -1},
+    {Test::FirstIs, '4', BaudFieldTextOf(9600), -1},  {Test::FirstIs, '2', BaudFieldTextOf(4800), -1},
+    {Test::FirstIs, '1', BaudFieldTextOf(2400), -1},  {Test::FirstIs, '6', BaudFieldTextOf(1200), -1},
+    {Test::FirstIs, '3', BaudFieldTextOf(600), -1},
 };
 constexpr Choice kParity[] = {
     {Test::FirstIs, 'E', "OD", 1}, {Test::FirstIs, 'O', "NO", 2}, {Test::FirstIs, 'N', "EV", 0}};

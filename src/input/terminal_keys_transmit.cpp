@@ -116,7 +116,7 @@ void Input::ConfirmBaudChoice() {
   StartCommandLine(c_);
   TerminalLine.Append("BR_");
   if (r != nullptr) {
-    TerminalLine.Append(r->rate);
+    TerminalLine.Append(BaudTextOf(r->baudIndex));
     c_.settings.BaudIndex = static_cast<uint8_t>(r->baudIndex);
   } else if (const char* rate = BaudTextOf(c_.settings.BaudIndex)) {
     TerminalLine.Append(rate);

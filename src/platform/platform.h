@@ -35,6 +35,9 @@ struct Platform {
   // Test hook: the fault log's writer calls it before each write, on its
   // own thread, as a slow disk would hold it there.
   std::function<void()> fileWriteStall = nullptr;
+  // Test hook: stands in for fsync() on the fault log's files and their
+  // folder, so that a test sees what was on the disk when (empty: fsync()).
+  std::function<int(int fd)> fileSync = nullptr;
   // The host's system log (not owned), or none.
   SystemLog* systemLog = nullptr;
 

@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "link/line_settings.h"
 #include "input/field_entry.h"
+#include "link/baud_rates.h"
 #include "replies/reply_text.h"
 
 namespace trv {
@@ -19,14 +20,8 @@ std::string_view AcknowledgedText(std::string_view reply) {
   return LineFrom(AfterFirstUnderscore(reply), 0);
 }
 
-// The line speeds the equipment can run at.
-constexpr long kRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200};
-
-bool IsRate(long speed) {
-  for (long rate : kRates)
-    if (rate == speed) return true;
-  return false;
-}
+// A line speed the equipment can run at.
+bool IsRate(long speed) { return BaudIndexOfSpeed(speed) >= 0; }
 
 // The decimal value of the leading digits (0 when there are none), bounded
 // so that no text can overflow it.

@@ -1,7 +1,9 @@
 // The switch unit's operating, maintenance and fault status.
+#include <array>
 #include <cstdio>
 
 #include "core/console.h"
+#include "link/baud_rates.h"
 
 namespace trv {
 
@@ -32,7 +34,11 @@ struct UnitAddress {
 constexpr UnitAddress kUnitAddresses[] = {{4, 3, kUnitA}, {5, 5, kUnitB}};
 
 // The units' serial settings as the switch unit reports them: one digit each.
-constexpr const char* kBaudTexts[] = {"9600 ", "4800 ", "2400 ", "1200 ", "600  ", "300  ", "19200"};
+constexpr std::array<const char*, kBaudRateCount> kBaudTexts = [] {
+  std::array<const char*, kBaudRateCount> texts{};
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = kBaudRates[i].fieldText;
+  return texts;
+}();
 constexpr const char* kParityTexts[] = {"EV", "OD", "NO"};
 struct SerialSettingDigit {
   uint8_t position;

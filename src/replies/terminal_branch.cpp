@@ -2,6 +2,7 @@
 // into the echo window, and baud-rate and parity replies retune the port.
 
 #include "core/console.h"
+#include "link/baud_rates.h"
 #include "link/line_settings.h"
 #include "replies/reply_text.h"
 
@@ -15,11 +16,9 @@ struct BaudChoice {
   char first;
   char second;
   uint8_t baudIndex;
-  uint32_t speed;
 };
 constexpr BaudChoice kBaudChoices[] = {
-    {'1', '9', 6, 19200}, {'1', 0, 3, 1200}, {'2', 0, 2, 2400}, {'3', 0, 5, 300},
-    {'4', 0, 1, 4800},    {'6', 0, 4, 600},  {'9', 0, 0, 9600},
+    {'1', '9', 6}, {'1', 0, 3}, {'2', 0, 2}, {'3', 0, 5}, {'4', 0, 1}, {'6', 0, 4}, {'9', 0, 0},
 };
 
 struct ParityChoice {
@@ -50,7 +49,7 @@ TerminalReplyKind Replies::RetuneFromTerminalReply(std::string_view reply) {
         // parity reply (which sets the whole line) keeps the same speed.
         settings.BaudIndex = choice.baudIndex;
         settings.BaudText = BaudTextOf(choice.baudIndex);
-        c_.serial().SetSpeed(choice.speed);
+        c_.serial().SetSpeed(BaudRateOf(choice.baudIndex)->speed);
         c_.core.StoreLineSettings();
         break;
       }

@@ -69,20 +69,25 @@ void Terminal::LoadKeyMacros() {
   const bool missing = opening.state == DataFileState::kMissing && opening.error == ENOENT;
   for (BoundedText<20>& macro : KeyMacro) macro = "none";
   // A file that exists but cannot be read is left alone rather than
-  // replaced by the defaults; a default file that cannot be created is not
-  // an error, the definitions are "none" either way.
+  // replaced by the defaults. A default file that cannot be created (a full
+  // disk) does not stop the console: the definitions are "none" either
+  // way, and row 30 says the file is missing.
   if (!missing) return;
   AtomicFile out(path, c_.platform.failFileWritesAfterBytes);
-  if (!out.Open()) return;
+  const bool opened = out.Open();
+  int error = errno;
   BoundedText<24> line;
-  for (int i = 0; i < kMacroCount; ++i) {
+  for (int i = 0; opened && i < kMacroCount; ++i) {
     line.Format("<Alt>%d -\tnone\r\n", i);
     if (!out.Write(line.view())) break;
   }
-  if (!out.Commit()) {
-    if (!out.Refusal().empty()) FatalError(out.Refusal());
-    FileError("Cannot close TRV_LK70.KEY", path, errno);
-  }
+  if (opened && out.Commit()) return;
+  if (opened) error = errno;
+  if (!out.Refusal().empty()) FatalError(out.Refusal());
+  MacroFileNotice = "KEY MACRO FILE NOT CREATED (the defaults are in use)";
+  MacroFileFailure =
+      FileErrorText(opened ? "Cannot close TRV_LK70.KEY" : "Cannot open TRV_LK70.KEY for write", path, error);
+  MacroDefinitionsUnsaved = false;
 }
 
 void Terminal::SaveKeyMacros() {
@@ -90,12 +95,10 @@ void Terminal::SaveKeyMacros() {
   const TextPosition keep = s.GetTextPosition();
   const std::filesystem::path path = c_.platform.dataDir / kFileName;
   AtomicFile out(path, c_.platform.failFileWritesAfterBytes);
-  if (!out.Open()) {
-    if (!out.Refusal().empty()) FatalError(out.Refusal());
-    FileError("Cannot open TRV_LK70.KEY for write", path, errno);
-  }
+  const bool opened = out.Open();
+  int error = errno;
   std::string line;
-  for (int i = 0; i < kMacroCount; ++i) {
+  for (int i = 0; opened && i < kMacroCount; ++i) {
     line = "<Alt>";
     line += static_cast<char>('0' + i);
     line += " -\t\"";
@@ -103,11 +106,22 @@ void Terminal::SaveKeyMacros() {
     line += "\"\r\n";
     if (!out.Write(line)) break;
   }
-  // A failed save leaves the previous complete file in place.
-  if (!out.Commit()) {
+  // A failed save leaves the previous complete file in place and the
+  // definitions in memory; a full disk does not end the console, row 30
+  // says so until a save succeeds, and the end reports it.
+  const bool saved = opened && out.Commit();
+  if (opened && !saved) error = errno;
+  if (!saved) {
     if (!out.Refusal().empty()) FatalError(out.Refusal());
-    FileError("Cannot close TRV_LK70.KEY", path, errno);
+    MacroFileNotice = "KEY MACROS NOT SAVED (kept in memory until the end)";
+    MacroFileFailure =
+        FileErrorText(opened ? "Cannot close TRV_LK70.KEY" : "Cannot open TRV_LK70.KEY for write", path, error);
+    MacroDefinitionsUnsaved = true;
+    return;
   }
+  MacroFileNotice.clear();
+  MacroFileFailure.clear();
+  MacroDefinitionsUnsaved = false;
   s.SetTextPosition(16, 50);
   s.OutText("Changes Saved");
   s.SetTextPosition(keep.row, keep.column);

@@ -13,13 +13,11 @@ constexpr int kParityMarkColumn = 65;
 
 struct BaudChoiceRow {
   int row;
-  int baudIndex;
-  const char* rate;  // as sent after "/BR_"
+  int baudIndex;  // its text is sent after "/BR_"
 };
 // Top to bottom.
 inline constexpr BaudChoiceRow kBaudRows[] = {
-    {4, 6, "19200"}, {5, 0, "9600"}, {6, 1, "4800"}, {7, 2, "2400"},
-    {8, 3, "1200"},  {9, 4, "600"},  {10, 5, "300"},
+    {4, 6}, {5, 0}, {6, 1}, {7, 2}, {8, 3}, {9, 4}, {10, 5},
 };
 
 struct ParityChoiceRow {

@@ -37,7 +37,15 @@ class Terminal {
   void WriteEchoText(std::string_view text);
 
   // ---- Key macros ----
+  // LoadKeyMacros: a missing file is created with the defaults; one that
+  // cannot be (a full disk) leaves them in memory and says so here.
   void LoadKeyMacros();
+  // SaveKeyMacros: a file that cannot be written keeps the old one and the
+  // definitions in memory, and says so here; the next save that succeeds
+  // clears it.
+  std::string MacroFileNotice;   // row 30's text, empty while all is well
+  std::string MacroFileFailure;  // the message with the path and the reason
+  bool MacroDefinitionsUnsaved = false;  // the operator's definitions are only in memory
   void SaveKeyMacros();
   void ShowMacroScreen();
   void SelectPreviousMacro();

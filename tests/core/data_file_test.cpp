@@ -61,7 +61,8 @@ std::string FatalMessageOf(const std::function<void()>& action) {
 // fault log, noted and shown while monitoring goes on.
 std::string FailureOf(Console& c, const std::function<void()>& action) {
   const std::string fatal = FatalMessageOf(action);
-  return fatal.empty() ? c.faults.SaveFailure : fatal;
+  if (!fatal.empty()) return fatal;
+  return c.faults.SaveFailing() ? c.faults.SaveFailure : c.terminal.MacroFileFailure;
 }
 
 mode_t ModeOf(const std::filesystem::path& p) {

@@ -318,6 +318,109 @@ TEST_F(FaultFile, AFullLogMovesItsOldestRecordsToTheArchive) {
   EXPECT_EQ(ReadFile(full.dir.path() / "trv_lk.arc"), "");
 }
 
+// A file larger than the log keeps (an older version's, or files joined by
+// hand) sends its oldest records to the archive while it is read, so the
+// list never holds more than its cap; the log's file is then written
+// without them. When the archive cannot take them, the list keeps them
+// all and the files stay as they were.
+TEST_F(FaultFile, AFileLargerThanTheLogIsMovedToTheArchiveAsItIsRead) {
+  std::string twelve;
+  for (char r = 'a'; r < 'a' + 12; ++r) twelve += std::string(1, r) + "\t1\tQBX\tx\r\n";
+  const auto lines = [&twelve](int from, int to) { return twelve.substr(from * 11, (to - from) * 11); };
+  const struct {
+    const char* name;
+    long long failAfterBytes;
+    std::size_t kept;
+    std::string log, archive;
+    const char* failure;
+  } cases[] = {
+      // Full at 5: a-c go, then d-f, then g-i; j-l stay.
+      {"archived", -1, 3, lines(9, 12), "0\t0\tQBX\tearlier\r\n" + lines(0, 9), ""},
+      {"archive full", 25, 12, twelve, "0\t0\tQBX\tearlier\r\n", "Cannot close trv_lk.arc: "},
+  };
+  for (const auto& k : cases) {
+    testing::Rig fresh;
+    Console& fc = *fresh.console;
+    const std::filesystem::path log = fresh.dir.path() / "trv_lk.flt";
+    const std::filesystem::path archive = fresh.dir.path() / "trv_lk.arc";
+    WriteFile(log, twelve);
+    WriteFile(archive, "0\t0\tQBX\tearlier\r\n");
+    fc.faults.MaxFaultRecords = 5;
+    fc.faults.ArchivedAtOnce = 3;
+    fresh.platform.failFileWritesAfterBytes = k.failAfterBytes;
+    fc.faults.LoadFaultLog();
+    ASSERT_EQ(fc.faults.FaultLog.size(), k.kept) << k.name;
+    EXPECT_EQ(fc.faults.FaultLog.back().date, "l") << k.name;
+    EXPECT_EQ(ReadFile(log), k.log) << k.name;
+    EXPECT_EQ(ReadFile(archive), k.archive) << k.name;
+    EXPECT_EQ(fc.faults.SaveFailure.rfind(k.failure, 0), 0u) << k.name << ": " << fc.faults.SaveFailure;
+  }
+}
+
+// A record counts as saved only once the file that holds it is flushed to
+// the disk: an append, a rewrite (its file before the rename, the folder
+// after it), and the archive move, whose archive is flushed before the
+// log's file is replaced without those records.
+TEST_F(FaultFile, RecordsCountAsSavedOnlyOnceTheirFileIsOnTheDisk) {
+  struct Sync { ino_t inode; off_t size; bool folder; std::size_t durable; };
+  const std::string five = "a\t1\tQBX\tx\r\nb\t2\tQBX\tx\r\nc\t3\tQBX\tx\r\nd\t4\tQBX\tx\r\ne\t5\tQBX\tx\r\n";
+  const struct {
+    const char* name;
+    std::size_t cap;  // of the log, when the file is loaded
+    std::function<void(Faults&)> change;  // after loading; nullptr: no new record either
+    bool rewritten, archived;
+  } cases[] = {
+      {"append", 100, [](Faults&) {}, false, false},
+      {"rewrite", 100, [](Faults& f) { f.DeleteFaultRecord(1); }, true, false},
+      {"archive move", 5, [](Faults&) {}, true, true},
+      {"archive at load", 4, nullptr, true, true},
+  };
+  for (const auto& k : cases) {
+    testing::Rig fresh;
+    fresh.clock.startOfDay = {14, 7, 9, 0, 5, 3, 1996};
+    Console& fc = *fresh.console;
+    const std::filesystem::path log = fresh.dir.path() / "trv_lk.flt";
+    const std::filesystem::path archive = fresh.dir.path() / "trv_lk.arc";
+    WriteFile(log, five);
+    std::vector<Sync> syncs;
+    fresh.platform.fileSync = [&](int fd) {
+      struct stat st{};
+      fstat(fd, &st);
+      syncs.push_back({st.st_ino, st.st_size, S_ISDIR(st.st_mode), fc.faults.Writer().DurableRecords()});
+      return fsync(fd);
+    };
+    fc.faults.MaxFaultRecords = k.cap;
+    fc.faults.ArchivedAtOnce = 2;
+    fc.faults.LoadFaultLog();
+    if (k.change) {
+      k.change(fc.faults);
+      RecordHpaOfUnitA(fc);
+    }
+    ASSERT_FALSE(fc.faults.SaveFailing()) << k.name;
+    ASSERT_EQ(fc.faults.Writer().DurableRecords(), fc.faults.FaultLog.size()) << k.name;
+    // Where the file as it now stands was flushed whole; -1: never.
+    const auto flushedAt = [&syncs](const std::filesystem::path& p) {
+      struct stat st{};
+      if (stat(p.c_str(), &st) != 0) return -1;
+      for (std::size_t i = syncs.size(); i-- > 0;)
+        if (!syncs[i].folder && syncs[i].inode == st.st_ino && syncs[i].size == st.st_size) return static_cast<int>(i);
+      return -1;
+    };
+    const int logAt = flushedAt(log);
+    ASSERT_GE(logAt, 0) << k.name;
+    EXPECT_LT(syncs[static_cast<std::size_t>(logAt)].durable, fc.faults.FaultLog.size()) << k.name << ": counted first";
+    if (k.rewritten) {
+      const bool folderAfter = std::any_of(syncs.begin() + logAt + 1, syncs.end(), [](const Sync& y) { return y.folder; });
+      EXPECT_TRUE(folderAfter) << k.name << ": the rename is not on the disk";
+    }
+    if (k.archived) {
+      const int archiveAt = flushedAt(archive);
+      ASSERT_GE(archiveAt, 0) << k.name;
+      EXPECT_LT(archiveAt, logAt) << k.name << ": the log was replaced before the archive was on the disk";
+    }
+  }
+}
+
 TEST_F(FaultFile, UnwritableFolderIsAnOpenFailureWithItsReason) {
   rig.platform.dataDir = rig.dir.path() / "missing-folder";
   c.faults.SaveFaultLog();

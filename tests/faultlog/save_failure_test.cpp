@@ -63,8 +63,93 @@ TEST(SaveFailure, AnEndThatStillCannotSaveExitsOneWithTheReason) {
   EXPECT_EQ(c.core.ExitSequence(), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "ERROR: Cannot close TRV_LK70.FLT: " + (rig.dir.path() / "trv_lk.flt").string() +
-                ": No space left on device\n");
+                ": No space left on device\n"
+                "ERROR: 1 fault records are not in trv_lk.flt; they follow, one per line:\n"
+                "03/05/96\t14:07:00\tQBX\tXVB:  Input Power Unit B\n");
   EXPECT_EQ(rig.screen.GetVideoConfig().mode, 3) << "the terminal is restored first";
+}
+
+// Passes until the loop ends (true) or the time is up.
+bool EndsWithin(Rig& rig, double seconds) {
+  rig.runEndNs = rig.clock.MonotonicNs() + static_cast<int64_t>(seconds * 1e9);
+  bool ended = false;
+  while (!ended && rig.clock.MonotonicNs() < rig.runEndNs) ended = !rig.console->core.MainLoopPass();
+  rig.runEndNs = INT64_MAX;
+  return ended;
+}
+
+// The records that found the disk full, as the file would hold them.
+std::string Lines(Console& c, std::size_t count) {
+  std::string lines;
+  for (std::size_t i = c.faults.FaultLog.size() - count; i < c.faults.FaultLog.size(); ++i)
+    lines += std::string(c.faults.FaultLog.LineAt(i)) + "\n";
+  return lines;
+}
+
+// F7 with records not on disk: the console goes on and says how many and
+// why; only F7 again within 5 s ends it, after the records have gone to
+// standard error.
+TEST(SaveFailure, F7WithRecordsNotOnDiskEndsOnlyWhenPressedAgain) {
+  Rig rig;
+  testing::WriteFile(rig.dir.path() / "trv_lk.flt", "03/05/96\t13:00:00\tQBX\tsaved earlier\r\n");
+  rig.StartAsIfConfigured(true, 1, 0, 0);
+  Console& c = *rig.console;
+  rig.RunFor(1.0);
+  rig.platform.failFileWritesAfterBytes = 0;  // the disk is full
+  for (int i = 0; i < 3; ++i) NewFault(c);
+  rig.keyboard.PressExtended(scan::F7, rig.clock.MonotonicNs());
+  EXPECT_FALSE(EndsWithin(rig, 1.0));
+  EXPECT_EQ(rig.Text(kNoticeRow, 1, 72), "3 RECORDS NOT SAVED (No space left on device); F7 within 5 s ends anyway");
+  const std::size_t framesBefore = rig.serial.sent.size();
+  // Later than 5 s: asked again, not ended.
+  rig.keyboard.PressExtended(scan::F7, rig.clock.MonotonicNs() + 5'500'000'000);
+  EXPECT_FALSE(EndsWithin(rig, 6.0));
+  EXPECT_GT(rig.serial.sent.size(), framesBefore) << "polling goes on";
+  EXPECT_EQ(rig.Text(kNoticeRow, 1, 19), "3 RECORDS NOT SAVED");
+  rig.keyboard.PressExtended(scan::F7, rig.clock.MonotonicNs() + 1'000'000'000);
+  EXPECT_TRUE(EndsWithin(rig, 2.0));
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(c.core.ExitSequence(), 1);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("3 fault records are not in trv_lk.flt"), std::string::npos) << err;
+  EXPECT_NE(err.find(Lines(c, 3)), std::string::npos) << err;
+  EXPECT_EQ(err.find("saved earlier"), std::string::npos) << "only the records not on disk";
+}
+
+// The disk has room again by the second F7: the save succeeds and the
+// console ends with status 0.
+TEST(SaveFailure, F7AfterTheDiskRecoversSavesAndEnds) {
+  Rig rig;
+  rig.StartAsIfConfigured(true, 1, 0, 0);
+  Console& c = *rig.console;
+  rig.platform.failFileWritesAfterBytes = 0;
+  NewFault(c);
+  rig.keyboard.PressExtended(scan::F7, rig.clock.MonotonicNs());
+  EXPECT_FALSE(EndsWithin(rig, 0.5));
+  rig.platform.failFileWritesAfterBytes = -1;
+  rig.keyboard.PressExtended(scan::F7, rig.clock.MonotonicNs());
+  EXPECT_TRUE(EndsWithin(rig, 0.5));
+  EXPECT_EQ(c.core.ExitSequence(), 0);
+  EXPECT_NE(testing::ReadFile(rig.dir.path() / "trv_lk.flt").find("XVB:"), std::string::npos);
+}
+
+// An end from outside (a closed terminal here; a signal is the same path)
+// is not refused: the records go to standard error and the status is 1.
+TEST(SaveFailure, AnEndFromOutsideWritesTheRecordsToStandardError) {
+  Rig rig;
+  rig.StartAsIfConfigured(true, 1, 0, 0);
+  Console& c = *rig.console;
+  rig.platform.failFileWritesAfterBytes = 0;
+  NewFault(c);
+  NewFault(c);
+  rig.keyboard.gone = true;
+  EXPECT_TRUE(EndsWithin(rig, 0.5));
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(c.core.ExitSequence(), 1);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("2 fault records are not in trv_lk.flt; they follow, one per line:\n" + Lines(c, 2)),
+            std::string::npos)
+      << err;
 }
 
 TEST(SaveFailure, AnEndThatCanSaveAgainExitsZero) {

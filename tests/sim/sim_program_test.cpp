@@ -57,9 +57,14 @@ TEST(SimProgram, OptionsTakeTheirValueEitherWay) {
   const Case cases[] = {
       {"--baud=1234", 2, "--baud needs 300, 600"},
       {"--baud", 2, "--baud needs a value"},
-      {"--bogus", 2, "unknown option --bogus"},
-      {"stray", 2, "unexpected argument stray"},
+      {"--bogus", 2, "lk70sim: unrecognized option --bogus\nTry 'lk70sim --help' for more information.\n"},
+      {"-x", 2, "unrecognized option -x\n"},
+      {"--verbose=yes", 2, "--verbose takes no value\n"},
+      {"stray", 2, "unexpected argument stray\n"},
       {"--help", 0, "Usage: lk70sim"},
+      {"-h", 0, "  -V, --version"},
+      {"--vers", 0, "lk70sim 1."},
+      {"-V", 0, "lk70sim 1."},
   };
   for (const Case& c : cases) {
     std::string output;

@@ -208,46 +208,66 @@ TEST_F(KeyMacros, SavedDefinitionsReadBackTheSame) {
   EXPECT_EQ(rig.Text(19, 51, 13), std::string(13, ' '));
 }
 
-TEST_F(KeyMacros, FailedSavesEndTheProgramAndKeepTheOldFile) {
+// A full disk does not end the console: the old file stays whole, the new
+// definitions stay in memory, row 30 says so until a save succeeds, and an
+// end that still cannot save them says so on standard error (status 1).
+TEST_F(KeyMacros, AFailedSaveKeepsTheOldFileAndTheConsoleGoesOn) {
   const std::string defs[10] = {"old", "", "", "", "", "", "", "", "", ""};
   StartWithFile(SavedForm(defs).c_str());
   c.terminal.KeyMacro[0] = "new";
   rig.platform.failFileWritesAfterBytes = 30;  // a full disk
-  try {
-    c.terminal.SaveKeyMacros();
-    FAIL() << "no error";
-  } catch (const FatalErrorExit& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot close TRV_LK70.KEY: " + file.string() + ": No space left on device");
-  }
+  c.terminal.SaveKeyMacros();
   EXPECT_EQ(ReadFile(file), SavedForm(defs));
+  EXPECT_EQ(c.terminal.KeyMacro[0], "new");
+  EXPECT_EQ(c.terminal.MacroFileFailure, "Cannot close TRV_LK70.KEY: " + file.string() + ": No space left on device");
+  rig.RunFor(0.5);
+  EXPECT_EQ(rig.Text(30, 1, 76), "KEY MACROS NOT SAVED (kept in memory until the end): No space left on device");
 
-  rig.platform.failFileWritesAfterBytes = -1;
-  rig.platform.dataDir = rig.dir.path() / "gone";
-  try {
-    c.terminal.SaveKeyMacros();
-    FAIL() << "no error";
-  } catch (const FatalErrorExit& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot open TRV_LK70.KEY for write: " +
-                                         (rig.dir.path() / "gone" / "trv_lk.key").string() +
-                                         ": No such file or directory");
-  }
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(c.core.ExitSequence(), 1);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Cannot close TRV_LK70.KEY"), std::string::npos);
+  EXPECT_EQ(ReadFile(file), SavedForm(defs));
 }
 
-TEST_F(KeyMacros, DefaultFileThatCannotBeWrittenFailsOrIsSkipped) {
-  rig.platform.failFileWritesAfterBytes = 10;
-  try {
-    c.terminal.LoadKeyMacros();
-    FAIL() << "no error";
-  } catch (const FatalErrorExit& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot close TRV_LK70.KEY: " + file.string() + ": No space left on device");
-  }
-  EXPECT_FALSE(std::filesystem::exists(file));
+TEST_F(KeyMacros, ASaveThatSucceedsAtTheEndExitsZero) {
+  StartWithFile(nullptr);
+  c.terminal.KeyMacro[0] = "new";
+  rig.platform.dataDir = rig.dir.path() / "gone";  // nothing can be created there
+  c.terminal.SaveKeyMacros();
+  EXPECT_TRUE(c.terminal.MacroDefinitionsUnsaved);
+  rig.platform.dataDir = rig.dir.path();
+  EXPECT_EQ(c.core.ExitSequence(), 0);
+  EXPECT_NE(ReadFile(file).find("\"new\""), std::string::npos);
+}
 
-  // A folder where nothing can be created: no file, no error, "none".
-  rig.platform.failFileWritesAfterBytes = -1;
-  rig.platform.dataDir = rig.dir.path() / "gone";
-  c.terminal.LoadKeyMacros();
-  for (const auto& m : c.terminal.KeyMacro) EXPECT_EQ(m, "none");
+// The default file cannot be created at start (a full disk, a folder where
+// nothing can be made): the defaults are in memory, row 30 says so, and
+// the console starts.
+TEST_F(KeyMacros, ADefaultFileThatCannotBeCreatedLeavesTheDefaultsAndSaysSo) {
+  struct Case {
+    const char* name;
+    long long failAfter;
+    const char* folder;
+    const char* reason;
+  } const cases[] = {
+      {"full disk", 10, nullptr, "No space left on device"},
+      {"no folder", -1, "gone", "No such file or directory"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    testing::Rig fresh;
+    fresh.platform.failFileWritesAfterBytes = k.failAfter;
+    if (k.folder) fresh.platform.dataDir = fresh.dir.path() / k.folder;
+    fresh.console->terminal.LoadKeyMacros();
+    for (const auto& m : fresh.console->terminal.KeyMacro) EXPECT_EQ(m, "none");
+    EXPECT_FALSE(std::filesystem::exists(fresh.platform.dataDir / "trv_lk.key"));
+    fresh.platform.failFileWritesAfterBytes = -1;
+    fresh.platform.dataDir = fresh.dir.path();
+    fresh.StartAsIfConfigured(true, 1, 0, 0);
+    fresh.RunFor(0.5);
+    EXPECT_EQ(fresh.Text(30, 1, 52), "KEY MACRO FILE NOT CREATED (the defaults are in use)");
+    EXPECT_NE(fresh.Text(30, 1, 79).find(k.reason), std::string::npos) << fresh.Text(30, 1, 79);
+  }
 }
 
 TEST_F(KeyMacros, MacroScreenTexts) {

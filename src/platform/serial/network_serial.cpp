@@ -113,7 +113,6 @@ int NetworkSerial::StartConnect(int64_t nowNs) {
   const NetworkAddress& a = addresses_[addressIndex_ % addresses_.size()];
   connectEnded_ = false;
   inputReady_ = false;
-  drained_ = false;
   fd_ = ::socket(a.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd_ < 0) {
     lastError_ = errno;
@@ -294,10 +293,11 @@ void NetworkSerial::TakeTelnetOutput() {
 
 void NetworkSerial::ReadInput(bool whateverPoll) {
   // Only a socket the wait found readable is read (a pump with nothing to
-  // do costs no system call), unless the caller must have everything.
-  if (!inputReady_ && !(whateverPoll && !drained_)) return;
+  // do costs no system call), unless the caller must have everything: then
+  // it is read whatever the last wait saw, since bytes arrive between waits
+  // too (those heard while reception was off belong to that time).
+  if (!inputReady_ && !whateverPoll) return;
   inputReady_ = false;
-  drained_ = true;  // until the next wait, or until a read stops short of the end
   uint8_t bytes[512];
   std::string data;
   while (state_ == State::kConnected) {
@@ -317,7 +317,6 @@ void NetworkSerial::ReadInput(bool whateverPoll) {
         for (ssize_t i = 0; i < n; ++i) Store(bytes[i]);
       }
       if (static_cast<std::size_t>(n) < sizeof bytes) break;  // all there was; more wakes the wait
-      drained_ = false;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -464,7 +463,6 @@ void NetworkSerial::AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) {
 }
 
 void NetworkSerial::Serve(const pollfd* fds, std::size_t count) {
-  drained_ = false;  // whatever arrives from now on is not read yet
   if (count == 0) return;
   constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
   const short events = fds[0].revents;

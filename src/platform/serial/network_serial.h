@@ -143,7 +143,6 @@ class NetworkSerial : public SerialService, private WaitSource {
   int64_t confirmDeadlineNs_ = 0;
   bool connectEnded_ = false;  // the wait saw the connect under way end
   bool inputReady_ = false;    // the wait saw the socket readable
-  bool drained_ = false;       // read to the end since the last wait
   int reconnections_ = 0;
   bool reconnectionPending_ = false;  // connected again, not yet counted
   int lastError_ = 0;  // errno of the last failed connect

@@ -411,6 +411,22 @@ TEST(NetworkSerialTest, RawSocketCarriesBytesAsTheyAre) {
   EXPECT_EQ(Collect(serial, clock, 4), Bytes({'>', 0xFF, 0xFF, ']'}));
 }
 
+TEST(NetworkSerialTest, WhatArrivesWhileReceptionIsOffIsDroppedAsOnTheLocalPort) {
+  SystemClock clock;
+  ScriptedServer server;
+  NetworkSerial serial(clock);
+  ASSERT_EQ(serial.OpenName(server.Url("socket"), 0, kSerialBufferSize), kSerialOk);
+  ASSERT_TRUE(server.Accept());
+  serial.Reception(false);
+  // Heard while off, and still unread in the socket when reception comes
+  // back on: it belongs to the time it arrived in, not to the next reply.
+  ASSERT_TRUE(server.Send("heard while off"));
+  usleep(50'000);
+  serial.Reception(true);
+  ASSERT_TRUE(server.Send(">1/ET_316]"));
+  EXPECT_EQ(Collect(serial, clock, 10), ">1/ET_316]");
+}
+
 TEST(NetworkSerialTest, TransmitDoneWaitsForTheFarLineWithoutSpinning) {
   SystemClock clock;
   ScriptedServer server;

@@ -1,0 +1,110 @@
+#include "faultlog/file_append.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/data_file.h"
+
+namespace trv {
+
+namespace {
+
+constexpr const char* kLogName = "trv_lk.flt";
+
+// The log's file keeps the messages it has always had; the archive names
+// itself.
+std::string OpenMessage(const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  return name == kLogName ? "Cannot open TRV_LK70.FLT for writing" : "Cannot open " + name + " for writing";
+}
+
+std::string CloseMessage(const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  return name == kLogName ? "Cannot close TRV_LK70.FLT" : "Cannot close " + name;
+}
+
+}  // namespace
+
+FileAppend::~FileAppend() {
+  if (fd_ >= 0) {
+    TakeBack();
+    close(fd_);
+  }
+}
+
+void FileAppend::Fail(const std::string& message, int error) {
+  failure_ = message + ": " + target_.file.string() + ": " + std::strerror(error != 0 ? error : EIO);
+}
+
+void FileAppend::TakeBack() {
+  if (ftruncate(fd_, oldSize_) == 0) SyncFile(fd_, target_.sync);
+}
+
+bool FileAppend::Open() {
+  const std::filesystem::path& file = target_.file;
+  if (target_.stall) target_.stall();
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  fd_ = open(file.c_str(), kFlags);
+  if (fd_ < 0 && errno == ENOENT) {
+    fd_ = open(file.c_str(), kFlags | O_CREAT | O_EXCL, 0666);  // the umask applies
+    created_ = fd_ >= 0;
+  }
+  if (fd_ < 0) {
+    const int error = errno;
+    failure_ = ReplaceRefusal(file);
+    if (failure_.empty()) Fail(OpenMessage(file), error);
+    return false;
+  }
+  struct stat st{};
+  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd_);
+    fd_ = -1;
+    failure_ = NotRegularFileMessage(file, st.st_mode);
+    return false;
+  }
+  oldSize_ = st.st_size;
+  room_ = target_.failAfterBytes;
+  return true;
+}
+
+bool FileAppend::Write(std::string_view text) {
+  if (failed_ || fd_ < 0) return false;
+  if (room_ >= 0 && static_cast<long long>(text.size()) > room_) {
+    WriteAllTo(fd_, text.data(), static_cast<std::size_t>(room_));
+    room_ = 0;
+    failed_ = true;
+    error_ = ENOSPC;
+    return false;
+  }
+  if (room_ >= 0) room_ -= static_cast<long long>(text.size());
+  if (!WriteAllTo(fd_, text.data(), text.size())) {
+    failed_ = true;
+    error_ = errno;
+  }
+  return !failed_;
+}
+
+bool FileAppend::Finish(bool sync) {
+  if (fd_ < 0) return false;
+  bool ok = !failed_;
+  int error = error_;
+  if (ok && sync && SyncFile(fd_, target_.sync) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) TakeBack();
+  if (close(fd_) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  fd_ = -1;
+  if (created_) SyncFolder(target_.file.parent_path(), target_.sync);
+  if (!ok) Fail(CloseMessage(target_.file), error);
+  return ok;
+}
+
+}  // namespace trv
