@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <future>
@@ -304,10 +305,11 @@ TEST_F(DisplayTerminalTest, StopRestoresTheTerminalAndContinueRedraws) {
 namespace trv {
 namespace {
 
-// An update carries the changed cells with the moves and colour switches
-// they need, and nothing more: a blank's text colour is no change, the
-// model's cursor blink sends nothing, and nothing switches back to normal
-// attributes after the last cell.
+// An update carries the changed cells with the shortest moves and the
+// attribute and colour switches they need, and nothing more: a blank's text
+// colour is no change, the model's cursor blink sends nothing, an underline
+// ends alone, and nothing switches back to normal attributes after the last
+// cell.
 TEST_F(DisplayTerminalTest, AnUpdateSendsOnlyWhatTheChangedCellsNeed) {
   Pty pty(80, 30);
   NcursesDisplay display(pty.slave(), pty.slave());
@@ -340,6 +342,17 @@ TEST_F(DisplayTerminalTest, AnUpdateSendsOnlyWhatTheChangedCellsNeed) {
   // shortest move back to where the cursor stands (carriage return, two
   // line feeds: the terminal's output adds no returns to them).
   EXPECT_EQ(pty.Take(), "\x1b[5;6HO\r\n\n");
+
+  // A mark under the first of two changed cells: the underline ends alone
+  // before the second, the colours in force stay.
+  screen.SetColour(14);
+  screen.MoveTo(0, 78);
+  screen.LineTo(7, 78);
+  screen.SetTextPosition(5, 1);
+  screen.OutText("AB");
+  screen.SetTextPosition(7, 1);
+  screen.Present();
+  EXPECT_EQ(pty.Take(), "\x1b[5d\x1b[4mA\x1b[24mB\r\n\n");
   // Leaving, the attributes go back to normal for the shell.
   screen.SetVideoMode(-1);
   EXPECT_NE(pty.Take().find("\x1b[m"), std::string::npos);
@@ -434,14 +447,22 @@ std::string Utf8(char32_t c) {
 }
 
 // What a cell of the console's screen must look like on the terminal: its
-// character (or the box line or block through it), and underline or reverse
-// exactly where the display's look puts a mark or emphasis.
+// character (or the box line or block through it), underline or reverse
+// exactly where the display's look puts a mark or emphasis, its background
+// colour, and where the text shows, its text colour (bright ones by bold
+// on a terminal of eight colours).
 struct Shown {
   std::string text;
   bool underline, reverse;
+  int fg, bg;  // the terminal's colour numbers; fg -1: the text colour does not show
+  int bold;    // -1: does not show
 };
 
-Shown ExpectedAt(const Screen& screen, const TerminalLook& look, int row, int column) {
+// The terminal's colour numbers of the PC's eight colours (blue bit 0,
+// green bit 1, red bit 2).
+constexpr int kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+Shown ExpectedAt(const Screen& screen, const TerminalLook& look, int colours, int row, int column) {
   const CellPicture pic = PictureOfCell(screen, row, column);
   CellAttribute attribute = CellAttribute::None;
   if (pic.underline) {
@@ -451,31 +472,54 @@ Shown ExpectedAt(const Screen& screen, const TerminalLook& look, int row, int co
   }
   const uint8_t ch = static_cast<uint8_t>(screen.CharAt(row, column));
   char32_t glyph = U' ';
-  if (ch != ' ' && ch != 0 && ch != 255) glyph = Cp437Glyph(ch);
-  else if (pic.quarters != 0) glyph = QuarterBlockGlyph(pic.quarters);
-  else if (pic.line != CellLine::None) glyph = LineGlyph(pic.line);
-  return {Utf8(glyph), attribute == CellAttribute::Underline, attribute == CellAttribute::Reverse};
+  int pc = -1;  // the PC colour of what shows in front
+  if (ch != ' ' && ch != 0 && ch != 255) {
+    glyph = Cp437Glyph(ch);
+    pc = screen.ColourAt(row, column);
+  } else if (pic.quarters != 0) {
+    glyph = QuarterBlockGlyph(pic.quarters);
+    pc = pic.quartersColour;
+  } else if (pic.line != CellLine::None) {
+    glyph = LineGlyph(pic.line);
+    pc = pic.lineColour;
+  } else if (attribute == CellAttribute::Underline || attribute == CellAttribute::Reverse) {
+    pc = pic.underline ? pic.underlineColour : 0;
+  }
+  auto terminalColour = [&](int c) {
+    if (colours == 0 || c < 0) return -1;
+    return kTerminalColour[c & 7] + (colours >= 16 ? (c & 8) : 0);
+  };
+  const int bold = glyph == U' ' ? -1
+                                 : (attribute == CellAttribute::Bold || (colours == 8 && pc >= 0 && (pc & 8)));
+  return {Utf8(glyph), attribute == CellAttribute::Underline, attribute == CellAttribute::Reverse,
+          terminalColour(pc), terminalColour(pic.fillColour), bold};
+}
+
+std::string Describe(const std::string& text, bool underline, bool reverse, int fg, int bg, int bold) {
+  return "'" + text + "'" + (underline ? " underlined" : "") + (reverse ? " reversed" : "") +
+         (bold > 0 ? " bold" : "") + " fg " + std::to_string(fg) + " bg " + std::to_string(bg);
 }
 
 // Replays everything the display wrote and compares every cell with the
 // console's screen; returns the cells that differ, described.
 std::string Differences(testing::ReplayTerminal& terminal, const std::string& bytes,
-                        const Screen& screen, const TerminalLook& look, bool skipBottomRight) {
+                        const Screen& screen, const TerminalLook& look, int colours, bool skipBottomRight) {
   terminal.Feed(bytes);
   std::string out;
   int count = 0;
   for (int r = 1; r <= kTextRows; ++r) {
     for (int c = 1; c <= kTextColumns; ++c) {
       if (skipBottomRight && r == kTextRows && c == kTextColumns) continue;
-      const Shown want = ExpectedAt(screen, look, r, c);
+      const Shown want = ExpectedAt(screen, look, colours, r, c);
       const testing::ReplayTerminal::Cell& got = terminal.At(r, c);
-      if (got.text == want.text && got.underline == want.underline && got.reverse == want.reverse)
+      if (got.text == want.text && got.underline == want.underline && got.reverse == want.reverse &&
+          got.bg == want.bg && (want.fg < 0 || got.fg == want.fg) &&
+          (want.bold < 0 || got.bold == (want.bold > 0)))
         continue;
       if (++count <= 6) {
-        out += "(" + std::to_string(r) + "," + std::to_string(c) + ") wanted '" + want.text + "'" +
-               (want.underline ? " underlined" : "") + (want.reverse ? " reversed" : "") + ", shows '" +
-               got.text + "'" + (got.underline ? " underlined" : "") + (got.reverse ? " reversed" : "") +
-               "; ";
+        out += "(" + std::to_string(r) + "," + std::to_string(c) + ") wanted " +
+               Describe(want.text, want.underline, want.reverse, want.fg, want.bg, want.bold) + ", shows " +
+               Describe(got.text, got.underline, got.reverse, got.fg, got.bg, got.bold) + "; ";
       }
     }
   }
@@ -488,13 +532,14 @@ std::string Differences(testing::ReplayTerminal& terminal, const std::string& by
 // The console's screens as the operator goes through them, on the terminal
 // entries operators have: each update the display writes, replayed through a
 // terminal with that entry's margins, leaves the terminal showing exactly
-// the console's screen, marks and emphasis included.
+// the console's screen, colours, marks and emphasis included.
 TEST_F(DisplayTerminalTest, EveryCellOfTheConsoleScreensShowsAsTheModelOnRealEntries) {
   struct {
     const char* term;
     bool noColour;  // NO_COLOR set
   } cases[] = {{"xterm-256color", false}, {"tmux-256color", false}, {"screen", false}, {"linux", false},
-               {"ansi", false}, {"xterm-mono", false}, {"vt100", false}, {"xterm-256color", true}};
+               {"ansi", false}, {"xterm-mono", false}, {"vt100", false}, {"xterm-color", false},
+               {"xterm-256color", true}};
   for (const auto& [term, noColour] : cases) {
     SCOPED_TRACE(std::string(term) + (noColour ? " NO_COLOR=1" : ""));
     setenv("TERM", term, 1);
@@ -510,11 +555,12 @@ TEST_F(DisplayTerminalTest, EveryCellOfTheConsoleScreensShowsAsTheModelOnRealEnt
     const bool xenl = tigetflag(const_cast<char*>("xenl")) > 0;
     testing::ReplayTerminal terminal(kTextRows, kTextColumns, am, xenl,
                                      tigetflag(const_cast<char*>("bce")) > 0);
+    const int colours = noColour ? 0 : std::max(0, tigetnum(const_cast<char*>("colors")));
     // Where writing the last cell would scroll, that cell is never written.
     const bool skipBottomRight = am && !xenl;
     auto check = [&](const char* step) {
       display.Present(rig.screen);
-      EXPECT_EQ(Differences(terminal, pty.Take(), rig.screen, display.Look(), skipBottomRight), "")
+      EXPECT_EQ(Differences(terminal, pty.Take(), rig.screen, display.Look(), colours, skipBottomRight), "")
           << step;
     };
     check("status screen");
