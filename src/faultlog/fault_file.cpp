@@ -49,7 +49,6 @@ void Faults::LoadFaultLog() {
   if (opening.state == DataFileState::kRefused) FatalError(opening.refusal);
   if (opening.state == DataFileState::kMissing) {
     rewriteNeeded_ = true;  // the first save creates the file whole
-    lineEndOwed_.clear();
     return;                 // no log yet: start empty, no message
   }
   const int fd = opening.fd;
@@ -120,9 +119,11 @@ std::size_t Faults::ReadFaultFile(int fd, bool archiving, bool& readFailed, std:
       break;
     }
     parser.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
-    if (!archiveFailure.empty()) return archived;
+    if (archiving && !archiveFailure.empty()) return archived;  // read again, keeping every record
   }
-  lineEndOwed_ = parser.Finish();
+  // A last line without its end is a record too; the next append ends it
+  // first (FileAppend), and until then the file stays as it is.
+  parser.Finish();
   if (archive && archiveFailure.empty() && !archive->Finish(/*sync=*/false)) archiveFailure = archive->Failure();
   return archived;
 }
@@ -140,7 +141,6 @@ void Faults::SaveFaultLog() {
     writer_.Rewrite(FileTarget(), FaultLog.TakeSnapshot());
   }
   rewriteNeeded_ = false;
-  lineEndOwed_.clear();  // every line is written whole
   CheckSaves();
 }
 

@@ -42,10 +42,7 @@ void Faults::AddFaultRecord() {
   if (rewriteNeeded_) {
     SaveFaultLog();
   } else {
-    // A last line the file holds without its line end is ended first, so
-    // that its text stays a record of its own and the new one starts a line.
-    line = lineEndOwed_ + line + "\r\n";
-    lineEndOwed_.clear();
+    line += "\r\n";  // a last line the file holds without its end is ended first
     writer_.Append(FileTarget(), std::move(line), FaultLog.size());
     CheckSaves();
   }

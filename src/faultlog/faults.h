@@ -130,10 +130,6 @@ class Faults : public WaitSource {
   // Set by deletions, by a missing file and by a failed write: the next
   // save writes the file whole.
   bool rewriteNeeded_ = true;
-  // What the loaded file's last line lacks of its line end; the next write
-  // puts it there before anything else. The file itself is left as it was
-  // until something is written.
-  std::string lineEndOwed_;
   // The records that must go to the archive before the log's file is
   // written again. The archive job takes them over (the writer's thread
   // then lets go of their memory, not the console's); a failed one hands

@@ -47,7 +47,8 @@ void FileAppend::TakeBack() {
 bool FileAppend::Open() {
   const std::filesystem::path& file = target_.file;
   if (target_.stall) target_.stall();
-  constexpr int kFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  // Read as well: the end of the last line is looked at.
+  constexpr int kFlags = O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   fd_ = open(file.c_str(), kFlags);
   if (fd_ < 0 && errno == ENOENT) {
     fd_ = open(file.c_str(), kFlags | O_CREAT | O_EXCL, 0666);  // the umask applies
@@ -68,11 +69,24 @@ bool FileAppend::Open() {
   }
   oldSize_ = st.st_size;
   room_ = target_.failAfterBytes;
+  lineEndOwed_.clear();
+  char last = '\n';
+  if (oldSize_ > 0 && pread(fd_, &last, 1, oldSize_ - 1) == 1 && last != '\n')
+    lineEndOwed_ = last == '\r' ? "\n" : "\r\n";
   return true;
 }
 
 bool FileAppend::Write(std::string_view text) {
   if (failed_ || fd_ < 0) return false;
+  if (!lineEndOwed_.empty()) {
+    const std::string lineEnd = std::move(lineEndOwed_);
+    lineEndOwed_.clear();
+    if (!WriteText(lineEnd)) return false;
+  }
+  return WriteText(text);
+}
+
+bool FileAppend::WriteText(std::string_view text) {
   if (room_ >= 0 && static_cast<long long>(text.size()) > room_) {
     WriteAllTo(fd_, text.data(), static_cast<std::size_t>(room_));
     room_ = 0;

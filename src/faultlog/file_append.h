@@ -1,7 +1,10 @@
 // An append to one of the fault log's files (trv_lk.flt, trv_lk.arc) that
 // lands whole or not at all: opened without following a link, only ever a
 // regular file, and cut back to its old end when anything fails, so that
-// no half line stays for the next append to run on from.
+// no half line stays for the next append to run on from. A last line the
+// file holds without its line end (closed by hand or by another tool, or cut
+// by a crash) is ended before the new text, so that it stays a record of
+// its own.
 #pragma once
 
 #include <sys/types.h>
@@ -36,6 +39,7 @@ class FileAppend {
  private:
   void Fail(const std::string& message, int error);
   void TakeBack();
+  bool WriteText(std::string_view text);
 
   const FaultFileWriter::Target& target_;
   int fd_ = -1;
@@ -45,6 +49,7 @@ class FileAppend {
   int error_ = 0;
   long long room_ = -1;  // the full-disk test hook, -1: no limit
   std::string failure_;
+  std::string lineEndOwed_;  // what the file's last line lacks of its end
 };
 
 }  // namespace trv
