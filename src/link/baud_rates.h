@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 
 namespace trv {
@@ -41,9 +40,9 @@ constexpr int BaudIndexOfSpeed(long speed) {
 }
 
 // The field text of a speed the equipment runs at ("" for another).
+// (By index, not by BaudRateOf's pointer: GCC's sanitizer build cannot
+// compare that pointer with nullptr in a constant expression.)
 constexpr const char* BaudFieldTextOf(long speed) {
-  // By index, not by pointer: a compiler that instruments pointers
-  // (the sanitizer build) cannot compare them in a constant expression.
   const int index = BaudIndexOfSpeed(speed);
   return index >= 0 ? kBaudRates[static_cast<std::size_t>(index)].fieldText : "";
 }

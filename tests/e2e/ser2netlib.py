@@ -4,6 +4,7 @@ own configuration file and pid file in the work directory.
 
     server = Ser2net(workdir, device="/path/to/com1", protocol="rfc2217")
     server.url            # rfc2217://127.0.0.1:PORT (or socket://...)
+    Ser2net(..., chardelay=False)   # characters forwarded at once
     server.kill()         # SIGKILL, as a server that dies
     server.start()        # again, on the same port
 
@@ -55,7 +56,8 @@ def listening(port):
 
 
 class Ser2net:
-    def __init__(self, workdir, device, protocol="rfc2217", port=None, line="9600e72", name="lk70"):
+    def __init__(self, workdir, device, protocol="rfc2217", port=None, line="9600e72", name="lk70",
+                 chardelay=True):
         require_ser2net()
         self.workdir = workdir
         self.port = port or free_port()
@@ -71,7 +73,10 @@ class Ser2net:
                     f"  accepter: {accepter}\n"
                     f"  connector: serialdev,{device},{line},local\n"
                     "  options:\n"
-                    "    kickolduser: true\n")
+                    "    kickolduser: true\n"
+                    # false: each character is forwarded the moment it
+                    # arrives, as sites set it for the least latency.
+                    + ("" if chardelay else "    chardelay: false\n"))
         self.process = None
         e2elib.on_exit(self.stop)
 

@@ -62,6 +62,8 @@ struct System {
     rig.StartAsIfConfigured(true, 1, 0, 0);
   }
   Console& c() { return *rig.console; }
+  void Press(int scanCode) { rig.keyboard.PressExtended(scanCode, rig.clock.MonotonicNs()); }
+  void Type(const char* keys) { rig.keyboard.Type(keys, rig.clock.MonotonicNs()); }
   Rig rig;
   VirtualPeer peer;
 };
@@ -112,12 +114,6 @@ TEST(TurnAround, TheFrameHeardBackIsNoAnswer) {
   }
 }
 
-}  // namespace
-}  // namespace trv::testing
-
-namespace trv::testing {
-namespace {
-
 // The parity change of the comm/util screen: the switch unit acknowledges
 // as its line switches, so the second half of the answer arrives under the
 // new parity, every character marked. The acknowledgement is still taken:
@@ -126,18 +122,18 @@ TEST(TurnAround, ParityAcknowledgementAcrossTheSwitchIsTaken) {
   for (const LineKind& line : kLines) {
     System sys(line);
     Console& c = sys.c();
-    sys.rig.keyboard.PressExtended(scan::F3, sys.rig.clock.MonotonicNs());
+    sys.Press(scan::F3);
     ASSERT_TRUE(sys.rig.RunUntil([&] { return c.screens.CommUtil(kSwitchUnit, kCommParity).value.view() == "EV"; },
                                  60.0))
         << line.name;
     ASSERT_TRUE(sys.rig.RunUntil([&] { return !c.core.KeyboardHeld && !c.link.RequestOutstanding; }, 10.0));
-    for (int key : {scan::Home, scan::Down, scan::Down}) sys.rig.keyboard.PressExtended(key, sys.rig.clock.MonotonicNs());
-    sys.rig.keyboard.Type(" ", sys.rig.clock.MonotonicNs());
+    for (int key : {scan::Home, scan::Down, scan::Down}) sys.Press(key);
+    sys.Type(" ");
     ASSERT_TRUE(sys.rig.RunUntil([&] { return c.core.EditActive; }, 10.0)) << line.name;
     sys.peer.SetMode("S", ReplyMode::MidSwitch, 1);
     const std::filesystem::path settingsFile = sys.rig.dir.path() / "trv_lk.ini";
     std::filesystem::remove(settingsFile);
-    sys.rig.keyboard.Type("\r", sys.rig.clock.MonotonicNs());
+    sys.Type("\r");
     ASSERT_TRUE(sys.rig.RunUntil([&] { return !c.core.EditActive; }, 30.0)) << line.name;
     const auto sent = sys.peer.RequestsTo(1);
     ASSERT_FALSE(sent.empty());
@@ -151,6 +147,29 @@ TEST(TurnAround, ParityAcknowledgementAcrossTheSwitchIsTaken) {
     sys.rig.RunFor(20.0);
     EXPECT_FALSE(c.core.NoCommunication[kSwitchUnit]) << line.name;
     EXPECT_FALSE(c.core.NoCommunication[kUnitA]) << line.name;
+  }
+}
+
+// Terminal mode's parity change: the answer that comes across the switch is
+// echoed as read, marked characters and all.
+TEST(TurnAround, TerminalModeEchoesTheParityAnswerAcrossTheSwitch) {
+  for (const LineKind& line : kLines) {
+    System sys(line);
+    Console& c = sys.c();
+    ASSERT_TRUE(sys.rig.RunUntil([&] { return !c.core.NoCommunication[kSwitchUnit]; }, 30.0)) << line.name;
+    sys.Press(scan::F4);
+    ASSERT_TRUE(sys.rig.RunUntil([&] { return c.core.ScreenId == kTerminalScreen && !c.core.KeyboardHeld; }, 10.0));
+    sys.rig.RunFor(1.0);
+    sys.peer.SetMode("S", ReplyMode::MidSwitch, 1);
+    sys.Press(scan::AltP);
+    sys.Press(scan::Down);
+    sys.Type("\r");
+    sys.rig.RunFor(3.0);
+    ASSERT_EQ(sys.rig.serial.sent.back().bytes, "<1/PS_OD\r") << line.name;
+    bool echoed = false;
+    for (int row = 3; row <= 23; ++row) echoed = echoed || sys.rig.screen.RowText(row).find(">1/PS_OD") != std::string::npos;
+    EXPECT_TRUE(echoed) << line.name << ": the answer is shown";
+    EXPECT_EQ(c.settings.ParityIndex, 1) << line.name;
   }
 }
 
