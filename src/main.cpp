@@ -17,6 +17,7 @@
 
 #include "core/console.h"
 #include "core/fatal_error.h"
+#include "link/line_recorder.h"
 #include "platform/screen/ncurses_display.h"
 #include "platform/platform.h"
 #include "platform/screen/screen.h"
@@ -50,6 +51,10 @@ int main(int argc, char** argv) {
   trv::Platform platform{serial, screen, keyboard, clock};
   if (const char* log = std::getenv("TRV_LK70_TERMLOG"); log != nullptr && *log != '\0')
     platform.terminalLog = log;
+  if (const char* log = std::getenv("TRV_LK70_LINELOG"); log != nullptr && *log != '\0') platform.lineLog = log;
+  if (const char* limit = std::getenv("TRV_LK70_LINELOG_LIMIT"); limit != nullptr && *limit != '\0' &&
+      !trv::LineRecorder::ReadLimit(limit, platform.lineLogLimitBytes))
+    std::fprintf(stderr, "TRV_LK70_LINELOG_LIMIT: '%s' is not a size (bytes, or with K or M); 64M is used\n", limit);
   platform.backgroundFileWrites = true;
   const trv::SyslogFacilityChoice facility =
       trv::ChooseSyslogFacility(std::getenv("TRV_LK70_SYSLOG_FACILITY"));

@@ -86,7 +86,7 @@ constexpr const char* kEnvironmentAndExit =
     "                                  every chunk received, replayable by\n"
     "                                  lk70sim --replay\n"
     "  TRV_LK70_LINELOG_LIMIT          its size before it is rotated, in bytes\n"
-    "                                  (K and M taken; default 16M)\n"
+    "                                  (K and M taken; default 64M)\n"
     "  TRV_LK70_MONITOR_ONLY           1: as --monitor-only\n"
     "  TRV_LK70_SYSLOG_FACILITY        LOCAL0 .. LOCAL7, USER, DAEMON or off\n"
     "                                  (default LOCAL0)\n"

@@ -96,6 +96,7 @@ bool Core::MainLoopPass() {
     RestartAfterReconnection();
   }
   c_.faults.ShowSaveFailure();
+  c_.link.Recorder.Flush();
   c_.input.GiveUpIdleEntry();
 
   bool busy = false;

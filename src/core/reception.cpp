@@ -1,5 +1,6 @@
 #include "core/reception.h"
 
+#include "link/line_recorder.h"
 #include "platform/serial/serial_service.h"
 
 namespace trv {
@@ -21,10 +22,21 @@ void Reception::StartFor(std::string_view frame) {
 }
 
 void Reception::Collect(SerialService& serial) {
+  // The bytes as the line brought them, echo and noise included: a replay
+  // of the log must give the console what this reception was given.
+  char chunk[256];
+  std::size_t held = 0;
   for (int ch; (ch = serial.ReadCharacter()) != kNoCharacter;) {
     if (ch < 0 || ch > (0xFF | kCharacterError)) break;  // not a character: nothing more to read
     Put(ch);
+    if (recorder_ == nullptr) continue;
+    chunk[held++] = static_cast<char>(ch & 0xFF);
+    if (held == sizeof chunk) {
+      recorder_->ChunkReceived(std::string_view(chunk, held));
+      held = 0;
+    }
   }
+  if (held > 0) recorder_->ChunkReceived(std::string_view(chunk, held));
 }
 
 void Reception::Feed(std::string_view bytes) {

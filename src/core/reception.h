@@ -24,6 +24,7 @@
 
 namespace trv {
 
+class LineRecorder;
 class SerialService;
 
 class Reception {
@@ -36,8 +37,10 @@ class Reception {
   // As Reset, for the frame about to be sent: its echo is dropped, and the
   // reply is checked against it.
   void StartFor(std::string_view frame);
-  // Drains the serial service's received characters.
+  // Drains the serial service's received characters (handed to the
+  // recorder, when there is one, as one chunk).
   void Collect(SerialService& serial);
+  void RecordTo(LineRecorder* recorder) { recorder_ = recorder; }
   // One received character: 0-255, plus kCharacterError when it arrived
   // with a parity or framing error.
   void Put(int ch);
@@ -67,6 +70,7 @@ class Reception {
   BoundedText<149> frame_;
   std::size_t echoAt_ = 0;  // next frame character its echo would bring
   bool echoOver_ = true;
+  LineRecorder* recorder_ = nullptr;
 };
 
 }  // namespace trv

@@ -80,6 +80,7 @@ bool Core::StartUpSteps(int& exitStatus) {
   // A session log that would hold the console is refused now, on the plain
   // terminal, not at the first line typed in terminal mode.
   c_.terminal.OpenSessionLog();
+  c_.link.OpenLineLog();
 
   // 1-2. Video mode, geometry, a clean screen.
   if (!screen.SetVideoMode(18) && !screen.SetVideoMode(6)) {

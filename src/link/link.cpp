@@ -88,6 +88,7 @@ void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTi
   serial.Transmission(false);
   serial.EmptyTransmitBuffer();
   serial.WriteBlock(text, length);
+  Recorder.FrameSent(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0));
   serial.SetRts(true);
   serial.Transmission(true);
 

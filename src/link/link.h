@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/bounded_text.h"
+#include "link/line_recorder.h"
 #include "platform/serial/serial_service.h"
 
 namespace trv {
@@ -38,6 +39,12 @@ class Link {
   uint32_t ReplyTimeoutFor(int longFlag, int baudIndex) const;
   // Sends request kind n from the catalogue (the caller set RequestType).
   void SendRequest(int requestType);
+
+  // The line's black box (TRV_LK70_LINELOG): every frame sent here and
+  // every chunk the reception takes. Opened once at start, before the
+  // screen is taken, so that a refusal is read on the plain terminal.
+  LineRecorder Recorder;
+  void OpenLineLog();
 
  private:
   Console& c_;

@@ -28,6 +28,10 @@ struct Platform {
   // Where terminal mode's session log is appended (TRV_LK70_TERMLOG in the
   // program); empty: no log.
   std::filesystem::path terminalLog{};
+  // Where the line's traffic is recorded (TRV_LK70_LINELOG), and the size
+  // at which that file is rotated; empty: no record.
+  std::filesystem::path lineLog{};
+  uint64_t lineLogLimitBytes = 64ull << 20;
   // The fault log's file is written by a thread of its own, so that a slow
   // disk never holds the console's loop (the program); without it every
   // write is done at once (tests, fuzzing).

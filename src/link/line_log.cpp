@@ -1,0 +1,24 @@
+// Opening the line's black box at start (TRV_LK70_LINELOG): a file that
+// would hold the console or leak elsewhere is refused on the plain terminal,
+// and the console runs without the record.
+#include <cstdio>
+#include <string>
+
+#include "core/console.h"
+
+namespace trv {
+
+void Link::OpenLineLog() {
+  const Platform& p = c_.platform;
+  if (p.lineLog.empty() || Recorder.IsOpen()) return;
+  const std::string refusal = Recorder.Open(p.lineLog, p.lineLogLimitBytes, c_.platform.clock);
+  if (refusal.empty()) {
+    c_.core.reception.RecordTo(&Recorder);
+    return;
+  }
+  const std::string message = "TRV_LK70_LINELOG: " + refusal + "; the line is not recorded";
+  std::fprintf(stderr, "%s\n", message.c_str());
+  if (p.systemLog != nullptr) p.systemLog->Write(LogLevel::Warning, message);
+}
+
+}  // namespace trv
