@@ -105,10 +105,7 @@ void Replies::AcknowledgementBranch(std::string_view reply) {
         // The unit's turn comes next, so that its pre-selects are read again.
         Poll& poll = c_.poll;
         const bool unitA = s.SelectedDevice == kUnitA;
-        core.HalfSecondTicks = static_cast<int8_t>(poll.SlotStart[unitA ? 0 : 1]);
-        poll.SlotDone[kSwitchUnit] = true;
-        poll.SlotDone[kUnitA] = !unitA;
-        poll.SlotDone[kUnitB] = unitA;
+        poll.StartTurn(unitA ? kUnitA : kUnitB);
         break;
       }
 
