@@ -38,14 +38,6 @@ class LoadedAgentLink : public AgentLink {
     // behind that may still point into it.
     (void)module_;
   }
-  void AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs, int64_t nowNs) override {
-    session_->AddToWait(fds, wakeNs, nowNs);
-  }
-  void Serve(const pollfd* fds, std::size_t count) override { session_->Serve(fds, count); }
-  void Notify(const MibOid& notification, const std::vector<MibObject>& objects) override {
-    session_->Notify(notification, objects);
-  }
-  std::string LastLibraryMessage() const override { return session_->LastLibraryMessage(); }
 
  private:
   void* module_;
@@ -71,7 +63,7 @@ bool AcceptableAgentXSocket(const std::string& socket) {
   return IsLoopbackHost(host);
 }
 
-std::unique_ptr<AgentLink> OpenAgentLink(const std::string& socket, AgentLink::Snapshot snapshot,
+std::unique_ptr<AgentLink> OpenAgentLink(const std::string& socket, std::shared_ptr<AgentMailbox> mailbox,
                                          std::string& problem) {
   if (!AcceptableAgentXSocket(socket)) {
     problem = "AgentX socket \"" + socket + "\" is neither a unix socket nor a loopback TCP address";
@@ -89,7 +81,7 @@ std::unique_ptr<AgentLink> OpenAgentLink(const std::string& socket, AgentLink::S
     problem = path.string() + " has no " + kAgentXEntryName;
     return nullptr;
   }
-  AgentLink* session = open(socket, std::move(snapshot), problem);
+  AgentLink* session = open(socket, std::move(mailbox), problem);
   if (session == nullptr) return nullptr;
   return std::make_unique<LoadedAgentLink>(module, session);
 }
