@@ -32,7 +32,9 @@ RUN_BY = [
     (r"make demo", "tools/demo.sh", '"$simulator" --demo'),
     (r"make demo-network", "tools/demo_network.sh", "rfc2217"),
     (r"make test", ".ci/run", "make test"),
-    (r"make install( PREFIX=\S+)?", "tests/check_install.py", '"--install"'),
+    (r"(sudo )?make install( PREFIX=\S+)?", "tests/check_install.py", '"--install"'),
+    (r"make deb", "Makefile", "lintian --fail-on error"),
+    (r"ssh -t trvop@station tmux -L trv_lk70 attach -r", "tests/e2e/check_watch_read_only.py", "attach -r"),
     (r"TRV_LK70_COM1=rfc2217://\S+ build/trv_lk70", "tests/e2e/check_network_rfc2217.py", "rfc2217://"),
     (r"TRV_LK70_COM1=socket://\S+ build/trv_lk70", "tests/e2e/check_network_socket.py", "socket://"),
     (r"build/lk70sim --link /tmp/lk70 --demo( &)?", "tools/demo.sh", "--demo --address 1 --baud 9600 --parity EV --link"),
@@ -56,8 +58,9 @@ RUN_HERE = [
 HOST_SET_UP = [
     (r"sudo useradd .*", "adds a user to the host"),
     (r"cd /var/lib/trv_lk70 && sudo -u trvop .*", "runs as the station's user in its folder"),
-    (r"sudo cp \S+/trv_lk70@\.service /etc/systemd/system/", "installs a unit in /etc"),
-    (r"sudo systemctl (edit|enable --now) trv_lk70@tty2", "changes the host's systemd set-up"),
+    (r"sudo systemctl (daemon-reload|edit trv_lk70@tty2|enable --now trv_lk70(@tty2|-shared))",
+     "changes the host's systemd set-up"),
+    (r"sudo -u trvop tmux -L trv_lk70 attach", "attaches to the station's console as its user"),
 ]
 
 PROGRAM = re.compile(r"^(?:\w+=\S+\s+)*(?:make|trv_lk70|lk70sim|build/\S+|tools/\S+|bench/\S+|socat|ser2net|"
