@@ -2,7 +2,7 @@
 """How fast the console answers a screen key, in one scenario of what the
 line (or the station around it) is doing, printed as "name value" lines.
 
-    bench/key_response.py BUILD --scenario normal|silent [--presses N]
+    bench/key_response.py BUILD --scenario normal|silent|master-stopped [--presses N]
 
 The console runs as in bench/console_bench.py (a pseudo-terminal of this
 script's own, the line relayed to the simulator). After start-up F5 and F1
@@ -21,6 +21,7 @@ daemon to stop).
 import argparse
 import os
 import random
+import signal
 import statistics
 import sys
 import time
@@ -32,17 +33,51 @@ import e2elib  # noqa: E402  (console_bench put tests/e2e on the path)
 
 
 class Scenario:
-    def __init__(self, description, sim_controls=(), env=None, before_start=None, after=None):
+    def __init__(self, description, sim_controls=(), env=None, before_start=None, ready=None, after=None):
         self.description = description
         self.sim_controls = list(sim_controls)
         self.env = env or {}
-        self.before_start = before_start  # f(workdir) -> further env (dict) or None
+        self.before_start = before_start  # f() -> further env (dict) or None
+        self.ready = ready  # f(run) once the console polls, before the measurement
         self.after = after  # f() once measured
+
+
+class StoppedMaster:
+    """A private snmpd as the console's AgentX master (tests/e2e/snmplib.py),
+    stopped by SIGSTOP once the console has registered with it, as a hung
+    daemon or a debugger holds it."""
+
+    def __init__(self):
+        self.station = None
+
+    def before_start(self):
+        import snmplib  # noqa: E402  (tests/e2e, on the path)
+        self.station = snmplib.SnmpStation(e2elib.make_workdir("bench-keys-snmp"))
+        self.station.start()
+        return {"TRV_LK70_AGENTX": f"unix:{self.station.agentx}"}
+
+    def ready(self, run):
+        import snmplib  # noqa: E402
+        deadline = time.monotonic() + 15
+        while not self.station.walk(oid=f"{snmplib.ROOT}.1.1"):
+            if time.monotonic() > deadline:
+                raise e2elib.CheckFailed("the console did not register with the private snmpd")
+            run.pump(0.25)
+        os.kill(self.station.snmpd.process.pid, signal.SIGSTOP)
+        run.pump(3.0)  # past the next ping, which now finds no answer
+
+    def after(self):
+        os.kill(self.station.snmpd.process.pid, signal.SIGCONT)
+
+
+_stopped_master = StoppedMaster()
 
 
 SCENARIOS = {
     "normal": Scenario("every device answering"),
     "silent": Scenario("every device silent", ["mode S silent", "mode A silent", "mode B silent"]),
+    "master-stopped": Scenario("SNMP master stopped (SIGSTOP)", before_start=_stopped_master.before_start,
+                               ready=_stopped_master.ready, after=_stopped_master.after),
 }
 
 F5 = b"\x1b[15~"
@@ -85,6 +120,8 @@ def main():
     for command in scenario.sim_controls:
         run.sim.control(command)
     run.pump(1.0)
+    if scenario.ready:
+        scenario.ready(run)
 
     times = []
     for n in range(args.presses):

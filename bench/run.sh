@@ -4,7 +4,7 @@
 #   bench/run.sh             (run by "make bench"; BUILD=build by default)
 #
 # Environment: BENCH_KEY_SCENARIOS (the scenarios of bench/key_response.py,
-# default "normal silent"), BENCH_SECONDS (steady polling measured per run, default 60),
+# default "normal silent master-stopped"), BENCH_SECONDS (steady polling measured per run, default 60),
 # BENCH_LATENCY_SECONDS (the comm/util run that gathers most turn-around
 # samples, default 150), BENCH_IDLE_SECONDS (idle_cpu.sh, default 30),
 # BENCH_FAULT_RECORDS (the large fault log of the start-up run, default
@@ -14,7 +14,8 @@
 #
 # After the console's runs (so as not to disturb their CPU figures) come the
 # fault log's figures (bench/fault_log_bench.py) and its kill test
-# (bench/kill_test.py), each printing a table of its own.
+# (bench/kill_test.py), each printing a table of its own, and SNMP
+# publication (bench/snmp_bench.py).
 #
 # The runs are independent (each its own simulator, line and terminal) and
 # run side by side; they spend nearly all their time waiting, so they do
@@ -62,7 +63,7 @@ python3 bench/console_bench.py "$BUILD" --baud 9600 --seconds 0 --fault-records 
   >"$out/biglog" 2>"$out/biglog.err" &
 pids+=($!)
 # Key response in each scenario of bench/key_response.py.
-KEY_SCENARIOS=${BENCH_KEY_SCENARIOS:-normal silent}
+KEY_SCENARIOS=${BENCH_KEY_SCENARIOS:-normal silent master-stopped}
 for scenario in $KEY_SCENARIOS; do
   python3 bench/key_response.py "$BUILD" --scenario "$scenario" >"$out/keys-$scenario" 2>"$out/keys-$scenario.err" &
   pids+=($!)
@@ -140,7 +141,7 @@ for baud in ("9600", "19200"):
     rows.append((f"Terminal bytes per poll cycle, steady, {baud} baud",
                  f"{r['terminal_bytes_per_cycle']} (fewest {r.get('steady_fewest_per_cycle', '?')}, "
                  f"{ratio(r['steady_update_bytes'], r['steady_fewest_bytes'])} x)",
-                 "<= 1.3 x fewest",
+                 "<= 1.05 x fewest",
                  f"{r['terminal_bytes']} bytes in {r['poll_cycles']} cycles, "
                  f"{r['cursor_blink_bytes']} of them cursor switches"))
 r = runs["9600"]
@@ -148,7 +149,7 @@ if "screen_change_bytes" in r:
     rows.append(("Terminal bytes of a screen change (F1 from comm/util)",
                  f"{r['screen_change_bytes']} (fewest {r['screen_change_fewest_bytes']}, "
                  f"{ratio(r['screen_change_bytes'], r['screen_change_fewest_bytes'])} x)",
-                 "<= 1.5 x fewest", "the first update after the key"))
+                 "<= 1.05 x fewest", "the first update after the key"))
 for name, figures in (("0", runs["9600"]), (f"{int(biglog['fault_records']):,}", biglog)):
     rows.append((f"Key to status screen on the terminal, {name} fault records",
                  f"{figures['key_to_status_ms']} ms", "< 50 ms", "the banner's key"))
@@ -191,3 +192,8 @@ BUILD=$BUILD bash bench/network_latency.sh
 # fault is recorded, at three byte error rates (virtual time, a few seconds).
 echo
 "$BUILD/noise_bench" "${BENCH_NOISE_SECONDS:-600}" "${BENCH_NOISE_RUNS:-5}"
+
+# SNMP publication: the master running and stopped (SIGSTOP), bulk walks of
+# the console's subtree next to snmpd's own table.
+echo
+python3 bench/snmp_bench.py "$BUILD"

@@ -126,6 +126,9 @@ class Core {
   // After HalfSecondTicks and HalfSecondPhase are set anew: crossings
   // before now are not counted.
   void SyncTimeBase();
+  // HalfSecondTicks from 0 now, stepping at the clock's next crossings
+  // only (the start-up question, the banner, the main loop's start).
+  void RestartTimeBase();
   // Whether the complete reply received answers the request out
   // (replies/reply_head.h); drops noise and echo before the reply's head.
   bool ReplyAnswersRequest();

@@ -61,9 +61,7 @@ void Core::PrepareMainLoop() {
   // The fault log's writer reporting a finished write ends a wait too.
   c_.serial().AddWaitSource(&c_.faults);
   if (!StartOfSecondPassed(hundredthsBefore, clock.MonotonicNs() - loadStartNs)) WaitForStartOfSecond();
-  HalfSecondTicks = 0;
-  HalfSecondPhase = clock.Now().hundredths >= 50 ? 1 : 0;
-  SyncTimeBase();
+  RestartTimeBase();
   CursorPhase = 0;
   std::fflush(nullptr);
 }
@@ -170,7 +168,7 @@ bool Core::MainLoopPass() {
           StatusTextRow = 2;
           StatusTextColumn = static_cast<int16_t>(kStatusTextColumn[device]);
           // The silent device's turn ends; the next one's begins.
-          HalfSecondTicks = static_cast<int8_t>(c_.poll.SlotStart[device]);
+          c_.poll.MoveToTurnOf(device + 1);
           WriteKeepingPosition(c_.screen(), StatusTextRow, StatusTextColumn, kNoCommunicationText,
                                c_.colours.FaultColour, c_.colours.TextColour);
         }
@@ -242,6 +240,8 @@ int Core::ExitSequence() {
       status = 1;
     }
   }
+  if (const std::size_t dropped = c_.terminal.SessionLog.Dropped())
+    std::fprintf(stderr, "TRV_LK70_TERMLOG: %zu writes that would have waited were dropped\n", dropped);
   if (c_.terminal.MacroDefinitionsUnsaved) c_.terminal.SaveKeyMacros();  // a last try
   if (c_.terminal.MacroDefinitionsUnsaved) {
     std::fprintf(stderr, "ERROR: %s (the key macros of this session are lost)\n",

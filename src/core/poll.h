@@ -35,6 +35,14 @@ class Poll {
   void InitPollState();
   // The screen-change tail: restart the cycle for the new screen.
   void RestartPollCycle();
+  // The poll cycle is measured in HalfSecondTicks; outside the time base's
+  // own steps only these two move it. MoveToTurnOf puts it where a turn
+  // begins (kSwitchUnit: the cycle's start; kUnitA, kUnitB: their slot
+  // starts; kCycleEnd), `early` half-seconds before. StartTurn does that
+  // and makes the device's turn the one open in this cycle.
+  static constexpr int kCycleEnd = 3;
+  void MoveToTurnOf(int device, int early = 0);
+  void StartTurn(int device);
   void PollScheduler();
   // How many half-second crossings from now until the scheduler may have
   // something to do (1 when it may at the next one, or when it cannot

@@ -1,8 +1,11 @@
 // The poll scheduler: poll cycles measured in half-seconds, one turn per
 // device (switch unit, unit A, unit B), one request per call.
+#include <algorithm>
+
 #include "core/console.h"
 #include "core/main_loop_text.h"
 #include "core/poll_scheduler_steps.h"
+#include "link/request_catalogue.h"
 
 namespace trv {
 
@@ -30,9 +33,7 @@ bool RunTurnLogic(Console& c) {
       RunDeviceStep(c, kSwitchUnit);
     } else {
       // No switch unit to poll here: straight to unit A's turn.
-      core.HalfSecondTicks = static_cast<int8_t>(poll.SlotStart[0]);
-      poll.SlotDone[kSwitchUnit] = true;
-      poll.SlotDone[kUnitA] = false;
+      poll.StartTurn(kUnitA);
     }
     return true;
   }
@@ -53,7 +54,7 @@ bool RunTurnLogic(Console& c) {
       RunDeviceStep(c, kUnitB);
     } else {
       // No unit B: idle to the end of the cycle.
-      core.HalfSecondTicks = static_cast<int8_t>(poll.SlotStart[2] - 1);
+      poll.MoveToTurnOf(Poll::kCycleEnd, 1);
       poll.ShowPollingMarker(kUnitAMarker, false);
       poll.SlotDone[kUnitB] = true;
       poll.SlotDone[kSwitchUnit] = false;
@@ -61,7 +62,7 @@ bool RunTurnLogic(Console& c) {
     return true;
   }
   if (t >= poll.SlotStart[2]) {
-    core.HalfSecondTicks = 0;  // a new cycle
+    poll.MoveToTurnOf(kSwitchUnit);  // a new cycle
     return true;
   }
   return false;
@@ -82,13 +83,13 @@ void RunFaultRecheckStep(Console& c) {
   ++poll.FaultRecheckStep;
   switch (poll.FaultRecheckStep) {
     case 1:
-      if (!core.NoCommunication[kSwitchUnit]) SendExtraRequest(c, kSwitchUnit, 4);
+      if (!core.NoCommunication[kSwitchUnit]) SendExtraRequest(c, kSwitchUnit, kSwitchFaultRequest);
       break;
     case 2:
-      if (!core.NoCommunication[kUnitB]) SendExtraRequest(c, kUnitB, 12);
+      if (!core.NoCommunication[kUnitB]) SendExtraRequest(c, kUnitB, kUnitBFaultRequest);
       break;
     case 3:
-      if (!core.NoCommunication[kUnitA]) SendExtraRequest(c, kUnitA, 8);
+      if (!core.NoCommunication[kUnitA]) SendExtraRequest(c, kUnitA, kUnitAFaultRequest);
       break;
     default:
       poll.FaultRecheckStep = c.settings.Redundant == 1 ? 0 : 2;
@@ -120,9 +121,9 @@ bool StatusRefresh(Console& c) {
   core.ReplyScreenId = kStatusScreen;
   core.KeyboardHeld = true;
   if (poll.StatusRefreshPending == 1)
-    SendExtraRequest(c, kUnitA, 6);
+    SendExtraRequest(c, kUnitA, kUnitAOperatingRequest);
   else
-    SendExtraRequest(c, kUnitB, 10);
+    SendExtraRequest(c, kUnitB, kUnitBOperatingRequest);
   poll.StatusRefreshPending = 0;
   poll.RefreshWaitSteps = 0;
   return true;
@@ -158,10 +159,17 @@ void Poll::InitPollState() {
 
 void Poll::RestartPollCycle() {
   for (uint8_t& step : PollStep) step = 1;
-  SlotDone[kSwitchUnit] = false;
-  SlotDone[kUnitA] = true;
-  SlotDone[kUnitB] = true;
-  c_.core.HalfSecondTicks = 0;
+  StartTurn(kSwitchUnit);
+}
+
+void Poll::MoveToTurnOf(int device, int early) {
+  const int at = device <= kSwitchUnit ? 0 : SlotStart[std::min(device, kCycleEnd) - 1];
+  c_.core.HalfSecondTicks = static_cast<int8_t>(at - early);
+}
+
+void Poll::StartTurn(int device) {
+  MoveToTurnOf(device);
+  for (int d = 0; d < 3; ++d) SlotDone[d] = d != device;
 }
 
 void Poll::ShowPollingMarker(int column, bool on) {

@@ -20,9 +20,8 @@ void Core::RestartAfterReconnection() {
   // The device whose turn it was gets it again from its slot's start,
   // instead of waiting for the cycle's end.
   const int device = poll.PollDevice <= 2 ? poll.PollDevice : 0;
-  for (int d = 0; d < 3; ++d) poll.SlotDone[d] = d != device;
   poll.SetSlotStart();
-  HalfSecondTicks = static_cast<int8_t>(device == 0 ? 0 : poll.SlotStart[device - 1]);
+  poll.StartTurn(device);
 }
 
 }  // namespace trv

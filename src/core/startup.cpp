@@ -99,9 +99,7 @@ bool Core::StartUpSteps(int& exitStatus) {
   screens.WriteAt(1, 24, "KORVAN - System Monitor Program");
   screens.WriteAt(3, 30, "Initial Setup");
   screens.WriteAt(5, 1, "Use last values for program initialization (Yes or No):? ");
-  HalfSecondTicks = 0;
-  HalfSecondPhase = c_.platform.clock.Now().hundredths >= 50 ? 1 : 0;  // steps at real crossings only
-  SyncTimeBase();
+  RestartTimeBase();
   Keyboard& keyboard = c_.platform.keyboard;
   // The operator sees when the question gives up (the answer is typed on
   // row 5; the count-down stands below it and goes once a key is in).
@@ -197,15 +195,15 @@ void Core::FillCommFieldsFromSettings() {
   auto fill = [&](int device, int address) {
     BoundedText<4> text;
     text.Format("%d", address);
-    ScreenField& a = screens.CommUtil(device, 0);
+    ScreenField& a = screens.CommUtil(device, kCommAddress);
     a.value = text;
     a.drawn = 0;
-    ScreenField& b = screens.CommUtil(device, 1);
+    ScreenField& b = screens.CommUtil(device, kCommBaudRate);
     b.value = s.BaudText;
     b.drawn = 0;
     static const char* const kParityTexts[] = {"EV", "OD", "NO"};
     if (s.ParityIndex <= 2) {
-      ScreenField& p = screens.CommUtil(device, 2);
+      ScreenField& p = screens.CommUtil(device, kCommParity);
       p.value = kParityTexts[s.ParityIndex];
       p.drawn = 0;
     }

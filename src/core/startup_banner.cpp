@@ -88,9 +88,7 @@ void Core::ShowBanner() {
   s.SetTextColour(k.TextColour);
 
   WaitForStartOfSecond();
-  HalfSecondTicks = 0;
-  HalfSecondPhase = 0;  // the hundredths are at most 5 now
-  SyncTimeBase();
+  RestartTimeBase();
   CursorPhase = 0;
   std::fflush(nullptr);
   Keyboard& keyboard = c_.platform.keyboard;

@@ -56,6 +56,12 @@ void Core::StepTimeBase() {
 
 void Core::SyncTimeBase() { LastHalfSecond = c_.platform.clock.HalfSecondOfDay(); }
 
+void Core::RestartTimeBase() {
+  HalfSecondTicks = 0;
+  HalfSecondPhase = c_.platform.clock.Now().hundredths >= 50 ? 1 : 0;
+  SyncTimeBase();
+}
+
 void Core::WaitForStartOfSecond() {
   Clock& clock = c_.platform.clock;
   c_.screen().Present();  // what has been drawn is shown during the wait

@@ -119,7 +119,7 @@ std::size_t Faults::ReadFaultFile(int fd, bool archiving, bool& readFailed, std:
       break;
     }
     parser.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
-    if (!archiveFailure.empty()) return archived;
+    if (archiving && !archiveFailure.empty()) return archived;  // read again, keeping every record
   }
   // A last line without its end is a record too; the next append ends it
   // first (FileAppend), and until then the file stays as it is.

@@ -212,7 +212,9 @@ void Faults::ClearSelectedFault() {
 }
 
 void Faults::ClearAllFaults() {
+  const std::size_t records = FaultLog.size();
   ClearFaultLog();
+  c_.station.FaultLogCleared(records);
   c_.screen().ClearScreen();
   CountFaults();
   DrawFaultLogFrame();

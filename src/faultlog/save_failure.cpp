@@ -59,12 +59,14 @@ void Faults::ShowSaveFailure() {
     notice += ReasonOf(c_.core.SettingsSaveFailure);
   } else if (!c_.terminal.MacroFileNotice.empty()) {
     notice = c_.terminal.MacroFileNotice + ": " + ReasonOf(c_.terminal.MacroFileFailure);
+  } else if (!c_.station.MasterNotice.empty()) {
+    notice = c_.station.MasterNotice;
   } else if (!saveNoticeShown_) {
     return;
   }
   notice.resize(kNoticeWidth, ' ');
   const bool failing = endRefused || SaveFailing() || !c_.core.SettingsSaveFailure.empty() ||
-                       !c_.terminal.MacroFileNotice.empty();
+                       !c_.terminal.MacroFileNotice.empty() || !c_.station.MasterNotice.empty();
   if (s.TextAt(kNoticeRow, 1, kNoticeWidth) == notice &&
       (!failing || s.ColourAt(kNoticeRow, 1) == c_.colours.FaultColour))
     return;

@@ -40,9 +40,11 @@ constexpr int BaudIndexOfSpeed(long speed) {
 }
 
 // The field text of a speed the equipment runs at ("" for another).
+// (By index, not by BaudRateOf's pointer: GCC's sanitizer build cannot
+// compare that pointer with nullptr in a constant expression.)
 constexpr const char* BaudFieldTextOf(long speed) {
-  const BaudRate* rate = BaudRateOf(BaudIndexOfSpeed(speed));
-  return rate != nullptr ? rate->fieldText : "";
+  const int index = BaudIndexOfSpeed(speed);
+  return index >= 0 ? kBaudRates[static_cast<std::size_t>(index)].fieldText : "";
 }
 
 }  // namespace trv

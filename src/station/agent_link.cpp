@@ -19,13 +19,20 @@ bool IsLoopbackHost(const std::string& host) {
          c < 256 && d < 256;
 }
 
-// The module sits next to the program (the build folder, or the folder the
-// program is installed in).
+#ifndef TRV_LK70_MODULE_DIR_FROM_BIN
+#define TRV_LK70_MODULE_DIR_FROM_BIN "../lib/trv_lk70"
+#endif
+
+// The module sits next to the program in the build folder; installed, in
+// the library folder of its own, found from the program's folder so that
+// a prefix or a DESTDIR moved as a whole still holds together.
 std::filesystem::path ModulePath() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return kAgentXModuleName;
-  return program.parent_path() / kAgentXModuleName;
+  const std::filesystem::path beside = program.parent_path() / kAgentXModuleName;
+  if (std::filesystem::exists(beside, error)) return beside;
+  return (program.parent_path() / TRV_LK70_MODULE_DIR_FROM_BIN / kAgentXModuleName).lexically_normal();
 }
 
 // Keeps the module loaded for as long as a session from it lives.
@@ -38,14 +45,6 @@ class LoadedAgentLink : public AgentLink {
     // behind that may still point into it.
     (void)module_;
   }
-  void AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs, int64_t nowNs) override {
-    session_->AddToWait(fds, wakeNs, nowNs);
-  }
-  void Serve(const pollfd* fds, std::size_t count) override { session_->Serve(fds, count); }
-  void Notify(const MibOid& notification, const std::vector<MibObject>& objects) override {
-    session_->Notify(notification, objects);
-  }
-  std::string LastLibraryMessage() const override { return session_->LastLibraryMessage(); }
 
  private:
   void* module_;
@@ -71,7 +70,7 @@ bool AcceptableAgentXSocket(const std::string& socket) {
   return IsLoopbackHost(host);
 }
 
-std::unique_ptr<AgentLink> OpenAgentLink(const std::string& socket, AgentLink::Snapshot snapshot,
+std::unique_ptr<AgentLink> OpenAgentLink(const std::string& socket, std::shared_ptr<AgentMailbox> mailbox,
                                          std::string& problem) {
   if (!AcceptableAgentXSocket(socket)) {
     problem = "AgentX socket \"" + socket + "\" is neither a unix socket nor a loopback TCP address";
@@ -89,7 +88,7 @@ std::unique_ptr<AgentLink> OpenAgentLink(const std::string& socket, AgentLink::S
     problem = path.string() + " has no " + kAgentXEntryName;
     return nullptr;
   }
-  AgentLink* session = open(socket, std::move(snapshot), problem);
+  AgentLink* session = open(socket, std::move(mailbox), problem);
   if (session == nullptr) return nullptr;
   return std::make_unique<LoadedAgentLink>(module, session);
 }

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace trv {
 
 struct Console;
+struct FaultRecord;
 
 using MibOid = std::vector<uint32_t>;
 
@@ -55,22 +57,27 @@ constexpr uint32_t kIndicatorLabel = 2;
 constexpr uint32_t kIndicatorState = 3;
 constexpr uint32_t kIndicatorText = 4;
 constexpr uint32_t kIndicatorFaultText = 5;
+constexpr uint32_t kIndicatorDevice = 6;
 // Reading table columns.
 constexpr uint32_t kReadingLabel = 2;
 constexpr uint32_t kReadingText = 3;
 constexpr uint32_t kReadingUnits = 4;
 constexpr uint32_t kReadingValue = 5;
 constexpr uint32_t kReadingValueUnits = 6;
+constexpr uint32_t kReadingDevice = 7;
 // Fault log scalars.
 constexpr uint32_t kFaultCount = 1;
 constexpr uint32_t kFaultNewestDate = 2;
 constexpr uint32_t kFaultNewestTime = 3;
 constexpr uint32_t kFaultNewestEquipment = 4;
 constexpr uint32_t kFaultNewestText = 5;
+constexpr uint32_t kFaultNewestDateAndTime = 6;
 // Notifications.
 constexpr uint32_t kFaultRecorded = 1;
 constexpr uint32_t kCommunicationLost = 2;
 constexpr uint32_t kCommunicationRestored = 3;
+constexpr uint32_t kFaultCleared = 4;
+constexpr uint32_t kFaultLogCleared = 5;
 // Enumerations.
 constexpr long kAnswering = 1, kNoCommunication = 2;
 constexpr long kIndicatorOk = 1, kIndicatorFault = 2, kIndicatorLatched = 3, kIndicatorNotApplicable = 4,
@@ -86,8 +93,19 @@ std::vector<MibObject> PublishedObjects(Console& c);
 // device + 1; of an indicator, its place (1..13) among the device's.
 MibObject DeviceObject(Console& c, uint32_t column, int device);
 MibObject IndicatorObject(Console& c, uint32_t column, int device, int field);
-// The indicator place (1..) of a status field, or 0 when it is none.
+// The indicator place (1..) of a status field, or 0 when it is none; the
+// fields of a device's indicators.
 int IndicatorPlaceOf(int device, int field);
+int FirstIndicatorField(int device);
+int IndicatorCount(int device);
+// One of the fault log's scalars (kFaultNewest...) for a record; the
+// DateAndTime one is absent (empty oid) for a record whose time is no
+// date (the empty log's).
+MibObject FaultLogObject(uint32_t column, const FaultRecord& record);
+// A record's date ("MM/DD/YY") and time ("HH:MM:SS") as an SNMPv2
+// DateAndTime of 8 octets, local time; empty when they are no date. Two
+// year digits from 70 stand for 19xx, below for 20xx.
+std::string DateAndTimeOf(std::string_view date, std::string_view time);
 
 // Shared by the tables and their tests: the state an indicator text
 // stands for, and a shown number as an integer in units of 10^-decimals

@@ -71,6 +71,18 @@ bool InConfiguration(const Console& c, int device) {
   return c.settings.Redundant == 1 ? device >= 0 && device <= 2 : device == 1;
 }
 
+// The equipment name as the fault log writes it.
+const char* ShortDeviceName(int device) {
+  return device == kSwitchUnit ? "QBX" : device == kUnitA ? "Unit A" : "Unit B";
+}
+
+int TwoDigits(std::string_view text, std::size_t at) {
+  if (at + 2 > text.size() || !std::isdigit(static_cast<unsigned char>(text[at])) ||
+      !std::isdigit(static_cast<unsigned char>(text[at + 1])))
+    return -1;
+  return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
 MibObject Integer(MibOid oid, long value, MibObject::Type type = MibObject::Type::Integer) {
   MibObject o;
   o.oid = std::move(oid);
@@ -109,9 +121,9 @@ void AddDevice(Console& c, int device, std::vector<MibObject>& out) {
 }
 
 void AddIndicators(Console& c, int device, std::vector<MibObject>& out) {
-  const int first = device == kSwitchUnit ? kSwitchFirstIndicator : kUnitFirstIndicator;
-  const int count = device == kSwitchUnit ? kSwitchIndicators : kUnitIndicators;
-  for (uint32_t column = mib::kIndicatorLabel; column <= mib::kIndicatorFaultText; ++column)
+  const int first = FirstIndicatorField(device);
+  const int count = IndicatorCount(device);
+  for (uint32_t column = mib::kIndicatorLabel; column <= mib::kIndicatorDevice; ++column)
     for (int field = first; field < first + count; ++field) out.push_back(IndicatorObject(c, column, device, field));
 }
 
@@ -132,6 +144,7 @@ void AddReadings(Console& c, int device, std::vector<MibObject>& out) {
     if (ScaledNumber(f.value.view(), row.decimals, value))
       out.push_back(Integer(Column(mib::kReadingTable, mib::kReadingValue, {d, n}), value));
     out.push_back(Text(Column(mib::kReadingTable, mib::kReadingValueUnits, {d, n}), row.valueUnits));
+    out.push_back(Text(Column(mib::kReadingTable, mib::kReadingDevice, {d, n}), ShortDeviceName(device)));
   }
 }
 
@@ -185,10 +198,47 @@ bool ScaledNumber(std::string_view text, int decimals, long& value) {
   return true;
 }
 
+int FirstIndicatorField(int device) { return device == kSwitchUnit ? kSwitchFirstIndicator : kUnitFirstIndicator; }
+
+int IndicatorCount(int device) { return device == kSwitchUnit ? kSwitchIndicators : kUnitIndicators; }
+
 int IndicatorPlaceOf(int device, int field) {
-  const int first = device == kSwitchUnit ? kSwitchFirstIndicator : kUnitFirstIndicator;
-  const int count = device == kSwitchUnit ? kSwitchIndicators : kUnitIndicators;
-  return field >= first && field < first + count ? field - first + 1 : 0;
+  const int first = FirstIndicatorField(device);
+  return field >= first && field < first + IndicatorCount(device) ? field - first + 1 : 0;
+}
+
+std::string DateAndTimeOf(std::string_view date, std::string_view time) {
+  if (date.size() != 8 || time.size() != 8 || date[2] != '/' || date[5] != '/' || time[2] != ':' || time[5] != ':')
+    return "";
+  const int month = TwoDigits(date, 0), day = TwoDigits(date, 3), yy = TwoDigits(date, 6);
+  const int hour = TwoDigits(time, 0), minute = TwoDigits(time, 3), second = TwoDigits(time, 6);
+  if (month < 1 || month > 12 || day < 1 || day > 31 || yy < 0 || hour < 0 || hour > 23 || minute < 0 ||
+      minute > 59 || second < 0 || second > 60)
+    return "";
+  const int year = yy >= 70 ? 1900 + yy : 2000 + yy;
+  const char octets[8] = {static_cast<char>(year >> 8), static_cast<char>(year & 0xFF), static_cast<char>(month),
+                          static_cast<char>(day),       static_cast<char>(hour),        static_cast<char>(minute),
+                          static_cast<char>(second),    0};
+  return std::string(octets, sizeof(octets));
+}
+
+MibObject FaultLogObject(uint32_t column, const FaultRecord& record) {
+  const MibOid oid = MibOidOf({mib::kObjects, mib::kFaultLog, column, 0});
+  switch (column) {
+    case mib::kFaultNewestDate: return Text(oid, record.date.view());
+    case mib::kFaultNewestTime: return Text(oid, record.time.view());
+    case mib::kFaultNewestEquipment: return Text(oid, record.equipment.view());
+    case mib::kFaultNewestText: return Text(oid, record.faultText.view());
+    case mib::kFaultNewestDateAndTime: {
+      MibObject o;
+      o.text = DateAndTimeOf(record.date.view(), record.time.view());
+      if (o.text.empty()) return MibObject{};
+      o.oid = oid;
+      o.type = MibObject::Type::Text;
+      return o;
+    }
+    default: return MibObject{};
+  }
 }
 
 MibObject DeviceObject(Console& c, uint32_t column, int device) {
@@ -203,7 +253,7 @@ MibObject DeviceObject(Console& c, uint32_t column, int device) {
     }
     case mib::kDeviceAddress: {
       bool found = false;
-      const long address = LeadingNumber(c.screens.CommUtil(device, 0).value.view(), found);
+      const long address = LeadingNumber(c.screens.CommUtil(device, kCommAddress).value.view(), found);
       if (!found) return MibObject{};
       return Integer(std::move(oid), address);
     }
@@ -214,8 +264,8 @@ MibObject DeviceObject(Console& c, uint32_t column, int device) {
     case mib::kDeviceStatusText:
       return Text(std::move(oid), c.core.DeviceStatusText[device].view());
     case mib::kDeviceFaultCount: {
-      const int first = device == kSwitchUnit ? kSwitchFirstIndicator : kUnitFirstIndicator;
-      const int count = device == kSwitchUnit ? kSwitchIndicators : kUnitIndicators;
+      const int first = FirstIndicatorField(device);
+      const int count = IndicatorCount(device);
       long faults = 0;
       for (int field = first; field < first + count; ++field)
         if (c.screens.Status(device, field).value == "FLT") ++faults;
@@ -223,12 +273,12 @@ MibObject DeviceObject(Console& c, uint32_t column, int device) {
     }
     case mib::kDeviceLineSpeed: {
       bool found = false;
-      const long speed = LeadingNumber(c.screens.CommUtil(device, 1).value.view(), found);
+      const long speed = LeadingNumber(c.screens.CommUtil(device, kCommBaudRate).value.view(), found);
       if (!found) return MibObject{};
       return Integer(std::move(oid), speed);
     }
     case mib::kDeviceLineParity: {
-      const std::string_view parity = c.screens.CommUtil(device, 2).value.view();
+      const std::string_view parity = c.screens.CommUtil(device, kCommParity).value.view();
       const long code = parity.starts_with("EV")   ? mib::kParityEven
                         : parity.starts_with("OD") ? mib::kParityOdd
                         : parity.starts_with("NO") ? mib::kParityNone
@@ -250,6 +300,7 @@ MibObject IndicatorObject(Console& c, uint32_t column, int device, int field) {
     case mib::kIndicatorState: return Integer(std::move(oid), IndicatorStateOf(f.value.view()));
     case mib::kIndicatorText: return Text(std::move(oid), f.value.view());
     case mib::kIndicatorFaultText: return Text(std::move(oid), FaultTextOf(device, field));
+    case mib::kIndicatorDevice: return Text(std::move(oid), ShortDeviceName(device));
     default: return MibObject{};
   }
 }
@@ -270,11 +321,10 @@ std::vector<MibObject> PublishedObjects(Console& c) {
                         static_cast<long>(log.size()), MibObject::Type::Gauge));
   const FaultRecord empty{};
   const FaultRecord& newest = log.empty() ? empty : log.back();
-  out.push_back(Text(MibOidOf({mib::kObjects, mib::kFaultLog, mib::kFaultNewestDate, 0}), newest.date.view()));
-  out.push_back(Text(MibOidOf({mib::kObjects, mib::kFaultLog, mib::kFaultNewestTime, 0}), newest.time.view()));
-  out.push_back(
-      Text(MibOidOf({mib::kObjects, mib::kFaultLog, mib::kFaultNewestEquipment, 0}), newest.equipment.view()));
-  out.push_back(Text(MibOidOf({mib::kObjects, mib::kFaultLog, mib::kFaultNewestText, 0}), newest.faultText.view()));
+  for (uint32_t column = mib::kFaultNewestDate; column <= mib::kFaultNewestDateAndTime; ++column) {
+    MibObject o = FaultLogObject(column, newest);
+    if (!o.oid.empty()) out.push_back(std::move(o));
+  }
   std::sort(out.begin(), out.end(), [](const MibObject& a, const MibObject& b) { return a.oid < b.oid; });
   return out;
 }

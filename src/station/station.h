@@ -13,8 +13,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/bounded_text.h"
+#include "station/mib_objects.h"
 #include "platform/system_log/system_log.h"
 #include "platform/wait/wait_source.h"
 
@@ -23,6 +25,7 @@ namespace trv {
 struct Console;
 struct FaultRecord;
 class AgentLink;
+class AgentMailbox;
 
 class Station : public WaitSource {
  public:
@@ -33,13 +36,19 @@ class Station : public WaitSource {
 
   // Begins publication: to the platform's system log, if it has one, and,
   // when agentxSocket names the master's AgentX socket, over SNMP.
-  // Nothing of this runs when neither is given.
+  // Nothing of this runs when neither is given. A socket that is refused or
+  // where no master answers is said on standard error; monitoring goes on.
   void Start(const char* agentxSocket);
+  // Publication over a mailbox with no SNMP engine behind it: what the
+  // agent's thread would see (for tests and benchmarks).
+  void StartWithMailbox(std::shared_ptr<AgentMailbox> mailbox, const std::string& socket);
   void Stop();
 
   // ---- Events, called where they happen ----
   // A fault record was added (device 0..2, its status field).
   void FaultRecorded(const FaultRecord& record, int device, int field);
+  // The operator cleared the whole fault log (F9); records is how many it held.
+  void FaultLogCleared(std::size_t records);
   // The operator's command in CommandFrame has gone out.
   void CommandSent();
   // Its acknowledgement: accepted with the value now in force, or refused.
@@ -53,6 +62,12 @@ class Station : public WaitSource {
   // Reports every device whose communication state changed since the last
   // look (lost, or answering again).
   void ObserveCommunication();
+  // Reports every indicator that read "FLT" at the last look and reads
+  // something else now (the fault cleared on the equipment).
+  void ObserveIndicators();
+  // Reports the master's changes the agent's thread saw (reached, lost,
+  // reached again) and keeps the notice for row 30 while it is not reached.
+  void ObserveMaster();
 
   // ---- The single wait ----
   void AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) override;
@@ -67,6 +82,14 @@ class Station : public WaitSource {
   BoundedText<18> LastIdentification[3];
   // Why the SNMP side is not running, when it was asked for and failed.
   std::string AgentProblem;
+  // The AgentX socket asked for, as given.
+  std::string AgentSocket;
+  // What row 30 says while SNMP was asked for and the master is not
+  // reached; empty otherwise.
+  std::string MasterNotice;
+  bool MasterReachedOnce = false;
+  // Indicators that read "FLT" at the last look, by device and place - 1.
+  bool SeenFault[3][13] = {};
 
   // The equipment name of a device as the fault log writes it.
   static const char* DeviceName(int device);
@@ -75,8 +98,16 @@ class Station : public WaitSource {
 
  private:
   void Log(LogLevel level, std::string_view line);
+  void Notify(uint32_t notification, std::vector<MibObject> objects);
+  // A fresh snapshot for the agent's thread, at most every
+  // kPublishIntervalNs; a change within that interval is published at its
+  // end (wakeNs).
+  void PublishSnapshot(int64_t& wakeNs);
   Console& c_;
+  std::shared_ptr<AgentMailbox> mailbox_;
   std::unique_ptr<AgentLink> agent_;
+  int64_t publishedNs_ = 0;
+  bool published_ = false;
 };
 
 }  // namespace trv

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/console.h"
-#include "station/agent_link.h"
 #include "station/station.h"
 
 namespace trv {
@@ -44,6 +43,13 @@ std::string_view WithoutTrailingCr(std::string_view frame) {
   return frame;
 }
 
+// The objects that name a fault's device and indicator (their indices do).
+std::vector<MibObject> DeviceAndIndicator(Console& c, int device, int field) {
+  std::vector<MibObject> objects{DeviceObject(c, mib::kDeviceName, device)};
+  if (IndicatorPlaceOf(device, field) > 0) objects.push_back(IndicatorObject(c, mib::kIndicatorLabel, device, field));
+  return objects;
+}
+
 int SelectedDeviceSlot(const Console& c) {
   const int d = c.screens.SelectedDevice;
   return d == 0 || d == 1 ? d : 2;
@@ -63,21 +69,44 @@ void Station::FaultRecorded(const FaultRecord& record, int device, int field) {
   line += record.time.view();
   line += ')';
   Log(LogLevel::Warning, line);
-  if (!agent_ || device < 0 || device > 2) return;
-  std::vector<MibObject> objects;
-  objects.push_back(DeviceObject(c_, mib::kDeviceName, device));
-  if (IndicatorPlaceOf(device, field) > 0) objects.push_back(IndicatorObject(c_, mib::kIndicatorLabel, device, field));
-  auto text = [](uint32_t column, std::string_view value) {
-    MibObject o;
-    o.oid = MibOidOf({mib::kObjects, mib::kFaultLog, column, 0});
-    o.type = MibObject::Type::Text;
-    for (char ch : value) o.text += (ch >= 0x20 && ch < 0x7F) ? ch : '.';
-    return o;
-  };
-  objects.push_back(text(mib::kFaultNewestText, record.faultText.view()));
-  objects.push_back(text(mib::kFaultNewestDate, record.date.view()));
-  objects.push_back(text(mib::kFaultNewestTime, record.time.view()));
-  agent_->Notify(MibOidOf({mib::kNotifications, mib::kFaultRecorded}), objects);
+  if (device < 0 || device > 2) return;
+  std::vector<MibObject> objects = DeviceAndIndicator(c_, device, field);
+  for (uint32_t column : {mib::kFaultNewestText, mib::kFaultNewestDate, mib::kFaultNewestTime,
+                          mib::kFaultNewestDateAndTime}) {
+    MibObject o = FaultLogObject(column, record);
+    if (!o.oid.empty()) objects.push_back(std::move(o));
+  }
+  Notify(mib::kFaultRecorded, std::move(objects));
+}
+
+void Station::ObserveIndicators() {
+  if (!Running) return;
+  for (int device = 0; device < 3; ++device) {
+    const int first = FirstIndicatorField(device);
+    for (int place = 0; place < IndicatorCount(device); ++place) {
+      const bool fault = c_.screens.Status(device, first + place).value == "FLT";
+      bool& seen = SeenFault[device][place];
+      if (fault == seen) continue;
+      seen = fault;
+      // Only the end of a fault is news here: its start is a fault record.
+      if (fault || !InConfiguration(device)) continue;
+      std::vector<MibObject> objects = DeviceAndIndicator(c_, device, first + place);
+      objects.push_back(IndicatorObject(c_, mib::kIndicatorState, device, first + place));
+      Log(LogLevel::Notice, std::string("fault cleared: ") + DeviceName(device) + ": " +
+                                Escaped(FaultTextOf(device, first + place)));
+      Notify(mib::kFaultCleared, std::move(objects));
+    }
+  }
+}
+
+void Station::FaultLogCleared(std::size_t records) {
+  if (!Running) return;
+  Log(LogLevel::Notice, "fault log cleared by the operator (" + std::to_string(records) + " records)");
+  MibObject count;
+  count.oid = MibOidOf({mib::kObjects, mib::kFaultLog, mib::kFaultCount, 0});
+  count.type = MibObject::Type::Gauge;
+  count.number = static_cast<long>(c_.faults.FaultLog.size());
+  Notify(mib::kFaultLogCleared, {count});
 }
 
 void Station::ObserveCommunication() {
@@ -97,11 +126,9 @@ void Station::ObserveCommunication() {
       line += ')';
     }
     Log(silent ? LogLevel::Warning : LogLevel::Notice, line);
-    if (agent_) {
-      agent_->Notify(MibOidOf({mib::kNotifications, silent ? mib::kCommunicationLost : mib::kCommunicationRestored}),
-                     {DeviceObject(c_, mib::kDeviceName, device), DeviceObject(c_, mib::kDeviceCommState, device),
-                      DeviceObject(c_, mib::kDeviceStatusText, device)});
-    }
+    Notify(silent ? mib::kCommunicationLost : mib::kCommunicationRestored,
+           {DeviceObject(c_, mib::kDeviceName, device), DeviceObject(c_, mib::kDeviceCommState, device),
+            DeviceObject(c_, mib::kDeviceStatusText, device)});
   }
 }
 

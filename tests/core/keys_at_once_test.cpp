@@ -123,9 +123,11 @@ TEST(KeysAtOnce, KeysThatSendNothingAreTakenWhileAPollIsOut) {
       ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
       const int64_t lineFreeNs = rig.clock.MonotonicNs();
       const std::string status = c.core.DeviceStatusText[kSwitchUnit].str();
-      if (mode == Reply::Late) EXPECT_EQ(status != "No Communication", k.replyDecoded) << status;
-      if (mode == Reply::Silent && !k.replyDecoded)
+      if (mode == Reply::Late) {
+        EXPECT_EQ(status != "No Communication", k.replyDecoded) << status;
+      } else if (!k.replyDecoded) {
         EXPECT_EQ(status, "No Communication") << "a time-out for a screen no longer shown is no report on the new one";
+      }
       rig.RunFor(3.0);
       for (std::size_t i = framesBefore; i < peer.frames.size(); ++i)
         EXPECT_GE(peer.frames[i].startNs, lineFreeNs) << peer.Heard()[i];

@@ -5,8 +5,10 @@ comes up after the console. snmpwalk of our
 subtree shows the devices, indicators and readings the screen shows; a
 fault set in the simulator arrives as a notification at snmptrapd and reads
 FLT in the indicator table; a device that goes silent and comes back sends
-its notifications; snmpd killed and started again: the console polls on and
-the subtree is back within a few seconds."""
+its notifications; the fault cleared on the equipment and the log cleared
+at F9 each send theirs, the clear naming the same device and indicator as
+the fault; snmpd killed and started again: the console polls on and the
+subtree is back within a few seconds."""
 
 import os
 import time
@@ -116,6 +118,35 @@ def check():
                       and "HPA:  High Power Amplifier fault" in station.traps(), 10,
                       "the fault notification in snmptrapd's log", describe=station.traps)
     log("fault notification received")
+
+    # The fault clears on the equipment: a notification naming the same
+    # device and indicator, so that the NMS can clear what it raised.
+    rig.sim.control("fault A HPA off")
+    tmux.wait_text(12, 49, "OK*", 20)
+
+    def cleared():
+        blocks = [b for b in station.trap_blocks() if "trvLk70FaultCleared" in b]
+        return blocks[-1] if blocks else None
+
+    block = e2elib.wait_until(cleared, 10, "the notification of the cleared fault", describe=station.traps)
+    for named in ("trvLk70DeviceName.2 = STRING: MXU-740 unit A", "trvLk70IndicatorLabel.2.6 = STRING: HPA",
+                  "trvLk70IndicatorState.2.6 = INTEGER: latched(3)"):
+        expect(named in block, f"the clear notification lacks {named!r}:\n{block}")
+    raised = [b for b in station.trap_blocks() if "trvLk70FaultRecorded" in b][-1]
+    expect("trvLk70FaultNewestDateAndTime.0 = STRING: 2" in raised,
+           f"the fault notification lacks its DateAndTime:\n{raised}")
+    log("clear notification received")
+
+    # F9 on the fault log screen clears the log: a notification of its own.
+    tmux.keys("F5")
+    tmux.wait_contains("CURRENT FAULT LOG", 10)
+    tmux.keys("F9")
+    e2elib.wait_until(lambda: any("trvLk70FaultLogCleared" in b and "trvLk70FaultCount.0 = Gauge32: 0" in b
+                                  for b in station.trap_blocks()), 10,
+                      "the notification of the cleared log", describe=station.traps)
+    tmux.keys("F1")
+    tmux.wait_text(1, 20, "REDUNDANT CONFIGURATION - STATUS SCREEN", 10)
+    log("log-cleared notification received")
 
     # A device that goes silent, and comes back.
     rig.sim.control("mode B silent")

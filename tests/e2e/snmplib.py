@@ -13,8 +13,8 @@ import e2elib
 from e2elib import CheckFailed, log
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-# Our MIB and the minimal base modules it imports (Debian ships none).
-MIB_PATH = ":".join([os.path.join(SOURCE, "tests", "station", "base-mibs"), os.path.join(SOURCE, "mibs")])
+# Our MIB and the SMIv2 base modules it imports (Debian ships none).
+MIB_PATH = ":".join([os.path.join(SOURCE, "mibs", "base"), os.path.join(SOURCE, "mibs")])
 COMMUNITY = "trvtest"
 ROOT = ".1.3.6.1.4.1.32473.70"
 
@@ -142,6 +142,17 @@ class SnmpStation:
         return subprocess.run([program("snmpwalk"), "-v2c", "-c", COMMUNITY, "-M", MIB_PATH, "-m", "TRV-LK70-MIB",
                                f"127.0.0.1:{self.port}", ROOT], env=self.env, capture_output=True, text=True,
                               errors="replace").stdout
+
+    def trap_blocks(self):
+        """snmptrapd's log, one text per notification (a header line and
+        its varbinds)."""
+        blocks = []
+        for line in self.traps().splitlines():
+            if line and not line[0].isspace() and line[:4].isdigit():
+                blocks.append(line)
+            elif blocks:
+                blocks[-1] += "\n" + line
+        return blocks
 
     def traps(self):
         try:

@@ -342,33 +342,39 @@ TEST_F(FaultFile, AnUnendedArchiveLineIsEndedBeforeTheMovedRecords) {
 // without them. When the archive cannot take them, the list keeps them
 // all and the files stay as they were.
 TEST_F(FaultFile, AFileLargerThanTheLogIsMovedToTheArchiveAsItIsRead) {
-  std::string twelve;
-  for (char r = 'a'; r < 'a' + 12; ++r) twelve += std::string(1, r) + "\t1\tQBX\tx\r\n";
-  const auto lines = [&twelve](int from, int to) { return twelve.substr(from * 11, (to - from) * 11); };
+  const auto lines = [](int from, int to) {
+    std::string text;
+    for (int i = from; i < to; ++i) text += std::to_string(i) + "\t1\tQBX\tx\r\n";
+    return text;
+  };
+  const std::string earlier = "0\t0\tQBX\tearlier\r\n";
   const struct {
     const char* name;
+    int records;
     long long failAfterBytes;
     std::size_t kept;
     std::string log, archive;
     const char* failure;
   } cases[] = {
-      // Full at 5: a-c go, then d-f, then g-i; j-l stay.
-      {"archived", -1, 3, lines(9, 12), "0\t0\tQBX\tearlier\r\n" + lines(0, 9), ""},
-      {"archive full", 25, 12, twelve, "0\t0\tQBX\tearlier\r\n", "Cannot close trv_lk.arc: "},
+      // Full at 5: 0-2 go, then 3-5, then 6-8; 9-11 stay.
+      {"archived", 12, -1, 3, lines(9, 12), earlier + lines(0, 9), ""},
+      {"archive full", 12, 25, 12, lines(0, 12), earlier, "Cannot close trv_lk.arc: "},
+      {"archive full, a file of many read blocks", 150000, 25, 150000, lines(0, 150000), earlier,
+       "Cannot close trv_lk.arc: "},
   };
   for (const auto& k : cases) {
     testing::Rig fresh;
     Console& fc = *fresh.console;
     const std::filesystem::path log = fresh.dir.path() / "trv_lk.flt";
     const std::filesystem::path archive = fresh.dir.path() / "trv_lk.arc";
-    WriteFile(log, twelve);
-    WriteFile(archive, "0\t0\tQBX\tearlier\r\n");
+    WriteFile(log, lines(0, k.records));
+    WriteFile(archive, earlier);
     fc.faults.MaxFaultRecords = 5;
     fc.faults.ArchivedAtOnce = 3;
     fresh.platform.failFileWritesAfterBytes = k.failAfterBytes;
     fc.faults.LoadFaultLog();
     ASSERT_EQ(fc.faults.FaultLog.size(), k.kept) << k.name;
-    EXPECT_EQ(fc.faults.FaultLog.back().date, "l") << k.name;
+    EXPECT_EQ(fc.faults.FaultLog.back().date, std::to_string(k.records - 1)) << k.name;
     EXPECT_EQ(ReadFile(log), k.log) << k.name;
     EXPECT_EQ(ReadFile(archive), k.archive) << k.name;
     EXPECT_EQ(fc.faults.SaveFailure.rfind(k.failure, 0), 0u) << k.name << ": " << fc.faults.SaveFailure;

@@ -13,8 +13,10 @@ namespace {
 TEST(FaultFileWriter, AfterAFailureOnlyAWholeFileMovesTheDurableMarkOn) {
   testing::TempDir dir;
   FaultFileWriter writer;
-  FaultFileWriter::Target ok{dir.path() / "trv_lk.flt", -1, nullptr};
-  FaultFileWriter::Target full{dir.path() / "trv_lk.flt", 0, nullptr};
+  FaultFileWriter::Target ok;
+  ok.file = dir.path() / "trv_lk.flt";
+  FaultFileWriter::Target full = ok;
+  full.failAfterBytes = 0;  // a full disk
   FaultList list;
   list.AppendLine("03/05/96\t14:07:00\tQBX\tone");
 

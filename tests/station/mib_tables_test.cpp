@@ -135,6 +135,27 @@ TEST(MibTables, ShownNumbersInStatedUnits) {
   }
 }
 
+TEST(MibTables, RecordTimesAsDateAndTime) {
+  struct Case {
+    const char* date;
+    const char* time;
+    std::string octets;  // empty: no date
+  };
+  const Case cases[] = {
+      {"12/24/26", "09:03:23", std::string("\x07\xEA\x0C\x18\x09\x03\x17\x00", 8)},
+      {"03/05/96", "14:07:09", std::string("\x07\xCC\x03\x05\x0E\x07\x09\x00", 8)},
+      {"01/01/70", "00:00:60", std::string("\x07\xB2\x01\x01\x00\x00\x3C\x00", 8)},  // a leap second
+      {"12/31/69", "23:59:59", std::string("\x08\x15\x0C\x1F\x17\x3B\x3B\x00", 8)},
+      {"", "", ""},                  // the empty log's newest record
+      {"13/01/26", "09:03:23", ""},  // no month 13
+      {"12/24/26", "24:00:00", ""},
+      {"12-24-26", "09:03:23", ""},
+      {"1/24/26", "09:03:23", ""},
+      {"12/24/2x", "09:03:23", ""},
+  };
+  for (const Case& k : cases) EXPECT_EQ(DateAndTimeOf(k.date, k.time), k.octets) << k.date << " " << k.time;
+}
+
 TEST(MibTables, OnlyLocalAgentXSocketsAreTaken) {
   const struct {
     const char* socket;
