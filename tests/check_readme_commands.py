@@ -3,8 +3,9 @@
 
     tests/check_readme_commands.py BUILD
 
-The commands are the lines of its shell blocks (```sh) and the inline code
-that starts with a program and has an argument (`trv_lk70 --faults FOLDER`).
+The commands are the lines of its shell blocks (```sh), the lines after a
+"$ " prompt in any block, and the inline code that starts with a program and
+has an argument (`trv_lk70 --faults FOLDER`).
 Each must match a row of one of the tables below:
 - RUN_BY: a test or the demo runs it; the file named must exist and still
   hold the text given (the option or form the command shows), so that a
@@ -47,6 +48,8 @@ RUN_BY = [
     (r"(sudo -u trvop )?tmux -L trv_lk70 attach", "tests/e2e/check_watch_read_only.py", "attach"),
     (r"ssh -t trvop@station tmux -L trv_lk70 attach -r", "tests/e2e/check_watch_read_only.py", "attach -r"),
     (r"man (trv_lk70|lk70sim)", "tests/check_install.py", '"groff", "-man"'),
+    (r"export MIBDIRS=\S+ MIBS=\S+|snmp(walk|table) .*", "tests/e2e/check_readme_snmp.py",
+     r'\$ (export |snmp(walk|table|bulkwalk|get) )'),
 ]
 
 # (command pattern, make target)
@@ -57,11 +60,18 @@ FRONT_DOOR = [
     (r"make deb", "deb"),
 ]
 
-# (command pattern, argv with {build}, text the output starts with)
+# (command pattern, argv with {build} and {folder} (a scratch folder), texts
+# the output holds, files put in the folder first)
+HISTORY = "03/05/26\t14:07:09\tUnit B\tHPA:  High Power Amplifier fault\r\n" \
+          "03/05/26\t14:07:10\tUnit A\tLNA:  Low Noise Amplifier fault\r\n"
 RUN_HERE = [
-    (r"trv_lk70 --help", ["{build}/trv_lk70", "--help"], "Usage: trv_lk70"),
-    (r"build/lk70sim --help", ["{build}/lk70sim", "--help"], "Usage: lk70sim"),
-    (r"build/screenshot --help", ["{build}/screenshot", "--help"], "usage: screenshot"),
+    (r"trv_lk70 --help", ["{build}/trv_lk70", "--help"], ["Usage: trv_lk70"], {}),
+    (r"build/lk70sim --help", ["{build}/lk70sim", "--help"], ["Usage: lk70sim"], {}),
+    (r"build/screenshot --help", ["{build}/screenshot", "--help"], ["usage: screenshot"], {}),
+    (r"trv_lk70 --faults /var/lib/trv_lk70 --device=B --since=2026-03-01",
+     ["{build}/trv_lk70", "--faults", "{folder}", "--device=B", "--since=2026-03-01"],
+     ["TIME                 DEVICE  CODE  FAULT\n2026-03-05T14:07:09  Unit B  HPA   High Power Amplifier fault\n"],
+     {"trv_lk.flt": HISTORY}),
 ]
 
 # (command pattern, why no test runs it)
@@ -86,6 +96,10 @@ def commands(readme):
             fence = re.match(r"^```(\S*)", line)
             if fence:
                 block = None if block is not None else fence.group(1)
+                continue
+            prompt = re.match(r"^\s*\$ (.*)", line)
+            if prompt:
+                found.append((number, prompt.group(1).strip()))
                 continue
             if block is not None:
                 text = re.sub(r"\s+#\s.*$", "", line).strip()
@@ -124,11 +138,14 @@ def main():
             else:
                 print(f"README.md:{number}: {command}  <- {path}")
         elif kind == "here":
-            argv, start = rest
+            argv, texts, files = rest
             with tempfile.TemporaryDirectory(prefix="readme-") as scratch:
-                done = subprocess.run([a.format(build=build) for a in argv], cwd=scratch, capture_output=True,
-                                      text=True, timeout=30, stdin=subprocess.DEVNULL)
-            if done.returncode != 0 or not done.stdout.startswith(start):
+                for name, content in files.items():
+                    with open(os.path.join(scratch, name), "w", encoding="utf-8", newline="") as f:
+                        f.write(content)
+                done = subprocess.run([a.format(build=build, folder=scratch) for a in argv], cwd=scratch,
+                                      capture_output=True, text=True, timeout=30, stdin=subprocess.DEVNULL)
+            if done.returncode != 0 or not all(t in done.stdout for t in texts):
                 failures.append(f"README.md:{number}: {command}: exit {done.returncode}, {done.stdout[:60]!r}")
             else:
                 print(f"README.md:{number}: {command}  <- run here")
