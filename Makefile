@@ -6,8 +6,11 @@
 #   make demo-network - the same through a network serial server (ser2net, RFC 2217)
 #   make test   - build and run every test (plain build and sanitizer build)
 #   make build  - build/trv_lk70 and build/lk70sim
-#   make install - the programs, manual pages and example systemd unit under
-#                 PREFIX (default /usr/local; DESTDIR is honoured)
+#   make install - the programs in PREFIX/bin, the AgentX module in
+#                 PREFIX/lib/trv_lk70, manual pages, MIB files and the systemd
+#                 unit (PREFIX/lib/systemd/system); PREFIX default /usr/local,
+#                 DESTDIR honoured
+#   make deb    - the Debian package (debhelper), in build/deb/, checked by lintian
 #   make packages - the Debian packages the build and the tests need
 #   make bench  - benchmarks, printed as a table
 #   make fuzz   - the fuzz targets, for a bounded time
@@ -21,20 +24,20 @@ PREFIX     ?= /usr/local
 # Debian packages the build, the tests and the tools need.
 PACKAGES = g++ cmake make pkg-config libncurses-dev libpng-dev zlib1g-dev libgtest-dev \
            tmux psf-unifont clang python3 libsnmp-dev snmpd snmp snmptrapd smitools libtermkey-dev \
-           ser2net
+           ser2net debhelper lintian dpkg-dev
 # Each package is checked by a file it installs.
 CHECK_FILES = /usr/bin/g++ /usr/bin/cmake /usr/bin/pkg-config /usr/include/ncurses.h \
               /usr/include/png.h /usr/include/zlib.h /usr/include/gtest/gtest.h \
               /usr/bin/tmux /usr/share/consolefonts/Unifont-APL8x16.psf.gz /usr/bin/clang++ \
               /usr/bin/python3 /usr/include/net-snmp/net-snmp-config.h /usr/sbin/snmpd \
               /usr/bin/snmpwalk /usr/sbin/snmptrapd /usr/bin/smilint /usr/include/termkey.h \
-              /usr/sbin/ser2net
+              /usr/sbin/ser2net /usr/bin/dh /usr/bin/lintian /usr/bin/dpkg-buildpackage
 
 # The benchmarks compare the console with picocom on the same line bytes.
 BENCH_PACKAGES = picocom
 BENCH_CHECK_FILES = /usr/bin/picocom
 
-.PHONY: all packages bench-packages install build test unit-tests asan-tests demo demo-network bench fuzz clean
+.PHONY: all packages bench-packages install deb build test unit-tests asan-tests demo demo-network bench fuzz clean
 
 all: build
 
@@ -82,7 +85,23 @@ asan-tests: packages
 test: unit-tests asan-tests
 
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The package is built from a copy of the tree's files (dpkg-buildpackage
+# writes beside the tree it builds), the log kept in build/deb/build.log.
+DEB_DIR = $(BUILD)/deb
+deb: packages
+	@rm -rf $(DEB_DIR) && mkdir -p $(DEB_DIR)/trv-lk70
+	@git ls-files -z --cached --others --exclude-standard | \
+	  tar --null -T - --ignore-failed-read -cf - 2>/dev/null | tar -xf - -C $(DEB_DIR)/trv-lk70
+	@echo "dpkg-buildpackage: building the package (log in $(DEB_DIR)/build.log)"
+	@cd $(DEB_DIR)/trv-lk70 && dpkg-buildpackage -b -us -uc -j$(JOBS) >../build.log 2>&1 || \
+	  { tail -30 ../build.log; exit 1; }
+	@lintian --fail-on error $(DEB_DIR)/*.changes >$(DEB_DIR)/lintian.txt 2>&1; status=$$?; \
+	  grep -v '^running with root privileges' $(DEB_DIR)/lintian.txt; \
+	  echo "lintian: $$(grep -c '^E:' $(DEB_DIR)/lintian.txt) errors, $$(grep -c '^W:' $(DEB_DIR)/lintian.txt) warnings"; \
+	  exit $$status
+	@ls $(DEB_DIR)/*.deb
 
 # The demo needs only the console and the simulator.
 demo: packages $(BUILD)/Makefile

@@ -141,7 +141,7 @@ for baud in ("9600", "19200"):
     rows.append((f"Terminal bytes per poll cycle, steady, {baud} baud",
                  f"{r['terminal_bytes_per_cycle']} (fewest {r.get('steady_fewest_per_cycle', '?')}, "
                  f"{ratio(r['steady_update_bytes'], r['steady_fewest_bytes'])} x)",
-                 "<= 1.3 x fewest",
+                 "<= 1.05 x fewest",
                  f"{r['terminal_bytes']} bytes in {r['poll_cycles']} cycles, "
                  f"{r['cursor_blink_bytes']} of them cursor switches"))
 r = runs["9600"]
@@ -149,7 +149,7 @@ if "screen_change_bytes" in r:
     rows.append(("Terminal bytes of a screen change (F1 from comm/util)",
                  f"{r['screen_change_bytes']} (fewest {r['screen_change_fewest_bytes']}, "
                  f"{ratio(r['screen_change_bytes'], r['screen_change_fewest_bytes'])} x)",
-                 "<= 1.5 x fewest", "the first update after the key"))
+                 "<= 1.05 x fewest", "the first update after the key"))
 for name, figures in (("0", runs["9600"]), (f"{int(biglog['fault_records']):,}", biglog)):
     rows.append((f"Key to status screen on the terminal, {name} fault records",
                  f"{figures['key_to_status_ms']} ms", "< 50 ms", "the banner's key"))

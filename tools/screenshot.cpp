@@ -37,12 +37,14 @@ struct Options {
   std::string out = "screen.png";
 };
 
-int Usage() {
-  std::fprintf(stderr,
+// --help asks for it (standard output, status 0); a wrong argument gets it
+// on standard error with status 2.
+int Usage(std::FILE* to = stderr) {
+  std::fprintf(to,
                "usage: screenshot [--screen status|preselect|commutil|terminal|faultlog|banner]\n"
                "                  [--config redundant|single] [--seconds N] [--fault]\n"
                "                  [--font PATH] [--out PATH]\n");
-  return 2;
+  return to == stdout ? 0 : 2;
 }
 
 // The function key that opens the screen, or 0 for the status screen.
@@ -93,6 +95,8 @@ int main(int argc, char** argv) {
       o.font = v;
     } else if (arg == "--out" && (v = value())) {
       o.out = v;
+    } else if (arg == "--help" || arg == "-h") {
+      return Usage(stdout);
     } else {
       return Usage();
     }

@@ -64,17 +64,17 @@ void InferParity(Console& c, int device, int rate) {
   const int parityIndex = odd ? 1 : 2;
   SetLineFor(c, SpeedOf(rate), parityIndex);
   c.serial().SetParity(ParityCodeOf(parityIndex));
-  c.screens.CommUtil(device, 2).value = odd ? "OD" : "NO";
+  c.screens.CommUtil(device, kCommParity).value = odd ? "OD" : "NO";
   c.settings.ParityIndex = static_cast<uint8_t>(parityIndex);
 }
 
 void TakeFoundSettings(Console& c, int device, const SearchResult& found) {
   Screens& screens = c.screens;
   c.settings.BaudIndex = static_cast<uint8_t>(found.rate);
-  screens.CommUtil(device, 1).value = RateFieldTextOf(found.rate);
+  screens.CommUtil(device, kCommBaudRate).value = RateFieldTextOf(found.rate);
   c.settings.BaudText = BaudTextOfRate(found.rate);
   InferParity(c, device, found.rate);
-  screens.CommUtil(device, 0).value = c.commands.ScanAddressText;
+  screens.CommUtil(device, kCommAddress).value = c.commands.ScanAddressText;
   c.settings.UserAddress = static_cast<int16_t>(found.address);
   c.settings.LinkAddress = c.settings.UserAddress;  // both searches look for the PC's device
   c.core.StoreLineSettings();
@@ -99,9 +99,9 @@ void SwitchStatusExchange(Console& c, int rate, Blinker& blinker) {
     screen.SetTextPosition(6, column);
     screen.OutText("   ");
     screen.SetTextPosition(6, column);
-    screen.OutText(screens.CommUtil(unit, 0).value.view());
+    screen.OutText(screens.CommUtil(unit, kCommAddress).value.view());
   }
-  screens.CommUtil(kSwitchUnit, 3).value = "NO ";
+  screens.CommUtil(kSwitchUnit, kCommAcquire).value = "NO ";
   WriteAtMarker(c, kSwitchUnit, "       ");
   WriteAtMarker(c, kSwitchUnit, "NO ");
   screen.SetTextColour(c.colours.TextColour);
@@ -123,7 +123,7 @@ void RunSearch(Console& c, int device, std::string_view query, bool switchUnit) 
   switch (result.end) {
     case SearchEnd::Found:
       TakeFoundSettings(c, device, result);
-      screens.CommUtil(device, 3).value = "NO ";
+      screens.CommUtil(device, kCommAcquire).value = "NO ";
       WriteAtMarker(c, device, "       ");
       if (!switchUnit) WriteAtMarker(c, device, "NO ");
       RedrawColumn(c, device);
@@ -133,14 +133,14 @@ void RunSearch(Console& c, int device, std::string_view query, bool switchUnit) 
     case SearchEnd::Aborted:
       if (switchUnit) {
         // Back to the speed the switch unit was known at.
-        uint32_t speed = SpeedOfText(screens.CommUtil(kSwitchUnit, 1).value.c_str());
+        uint32_t speed = SpeedOfText(screens.CommUtil(kSwitchUnit, kCommBaudRate).value.c_str());
         bool known = false;
         for (int rate = 0; rate < kRateCount; ++rate) known = known || SpeedOf(rate) == speed;
         if (!known) speed = SpeedOfText(c.settings.BaudText.c_str());
         if (speed != 0) c.serial().SetSpeed(speed);
       }
       screen.SetTextColour(c.colours.EditableColour);
-      screens.CommUtil(device, 3).value = "NO ";
+      screens.CommUtil(device, kCommAcquire).value = "NO ";
       WriteAtMarker(c, device, "       ");
       WriteAtMarker(c, device, "NO ");
       screen.SetTextColour(c.colours.TextColour);
@@ -148,7 +148,7 @@ void RunSearch(Console& c, int device, std::string_view query, bool switchUnit) 
     case SearchEnd::Failed:
       c.serial().SetSpeed(9600);
       screen.SetTextColour(c.colours.EditableColour);
-      screens.CommUtil(device, 3).value = "NO ";
+      screens.CommUtil(device, kCommAcquire).value = "NO ";
       WriteAtMarker(c, device, "       ");
       WriteAtMarker(c, device, "FAILED", c.colours.FaultColour);
       screen.SetTextColour(c.colours.TextColour);

@@ -33,28 +33,28 @@ void TakeReportedSettings(Console& c, int unit) {
   const std::string_view reply = c.core.reception.Text();
   std::string_view value;
   if (ValueAfter(reply, 0, value)) {
-    screens.CommUtil(unit, 0).value = value;
-    screens.CommUtil(unit, 0).drawn = 0;
+    screens.CommUtil(unit, kCommAddress).value = value;
+    screens.CommUtil(unit, kCommAddress).drawn = 0;
     ScreenField& status = screens.Status(kSwitchUnit, unit == kUnitA ? 4 : 5);  // "ASA = ", "ASB = "
     status.value = value;
     status.drawn = 0;
   }
   const std::size_t rate = reply.find("Rate");
   if (rate != std::string_view::npos && ValueAfter(reply, rate, value)) {
-    screens.CommUtil(unit, 1).value = value;
-    screens.CommUtil(unit, 1).drawn = 0;
+    screens.CommUtil(unit, kCommBaudRate).value = value;
+    screens.CommUtil(unit, kCommBaudRate).drawn = 0;
   }
   const std::size_t par = rate == std::string_view::npos ? rate : reply.find("Par", rate);
   if (par != std::string_view::npos && ValueAfter(reply, par, value)) {
-    screens.CommUtil(unit, 2).value = value;
-    screens.CommUtil(unit, 2).drawn = 0;
+    screens.CommUtil(unit, kCommParity).value = value;
+    screens.CommUtil(unit, kCommParity).drawn = 0;
   }
 }
 
 void ShowFailed(Console& c, int unit) {
   Screen& screen = c.screen();
   screen.SetTextColour(c.colours.EditableColour);
-  c.screens.CommUtil(unit, 3).value = "NO ";
+  c.screens.CommUtil(unit, kCommAcquire).value = "NO ";
   WriteAtMarker(c, unit, "       ");
   WriteAtMarker(c, unit, "FAILED", c.colours.FaultColour);
   screen.SetTextColour(c.colours.TextColour);
@@ -63,7 +63,7 @@ void ShowFailed(Console& c, int unit) {
 void ShowNo(Console& c, int unit) {
   Screen& screen = c.screen();
   screen.SetTextColour(c.colours.EditableColour);
-  c.screens.CommUtil(unit, 3).value = "NO ";
+  c.screens.CommUtil(unit, kCommAcquire).value = "NO ";
   WriteAtMarker(c, unit, "       ");
   WriteAtMarker(c, unit, "NO ");
   screen.SetTextColour(c.colours.TextColour);
@@ -80,7 +80,7 @@ void Commands::AcquireUnitThroughSwitch() {
 
   BoundedText<148>& frame = c.link.CommandFrame;
   frame.Assign("<");
-  frame.Append(screens.CommUtil(kSwitchUnit, 0).value.view());
+  frame.Append(screens.CommUtil(kSwitchUnit, kCommAddress).value.view());
   frame.Append("/POLL_");
   frame.Append(unit == kUnitA ? "A" : "B");
   frame.Append("\r");
@@ -109,7 +109,7 @@ void Commands::AcquireUnitThroughSwitch() {
     if (reply.find('?') == std::string_view::npos) {
       const bool unable = reply.find("Unable") != std::string_view::npos;
       if (!unable) TakeReportedSettings(c, unit);
-      screens.CommUtil(unit, 3).value = "NO ";
+      screens.CommUtil(unit, kCommAcquire).value = "NO ";
       core.ChangeScreen(kCommUtilScreen);
       screens.InvalidateScreenFields();
       screens.DrawCommOfDevice(unit);

@@ -75,7 +75,7 @@ void Commands::ApplyEditedField() {
         if (entry->value.StartsWith("C")) frame.Append("CLNA_");
       } else if (field == 3) {
         const int acquiring = redundant ? device : kUnitA;
-        if (s.CommUtil(acquiring, 3).value.StartsWith("Y")) {
+        if (s.CommUtil(acquiring, kCommAcquire).value.StartsWith("Y")) {
           acquisitionRun = true;
           if (!redundant)
             c_.commands.AcquireSingleTerminal();

@@ -240,6 +240,8 @@ int Core::ExitSequence() {
       status = 1;
     }
   }
+  if (const std::size_t dropped = c_.terminal.SessionLog.Dropped())
+    std::fprintf(stderr, "TRV_LK70_TERMLOG: %zu writes that would have waited were dropped\n", dropped);
   if (c_.terminal.MacroDefinitionsUnsaved) c_.terminal.SaveKeyMacros();  // a last try
   if (c_.terminal.MacroDefinitionsUnsaved) {
     std::fprintf(stderr, "ERROR: %s (the key macros of this session are lost)\n",

@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "core/main_loop_text.h"
 #include "core/poll_scheduler_steps.h"
+#include "link/request_catalogue.h"
 
 namespace trv {
 
@@ -82,13 +83,13 @@ void RunFaultRecheckStep(Console& c) {
   ++poll.FaultRecheckStep;
   switch (poll.FaultRecheckStep) {
     case 1:
-      if (!core.NoCommunication[kSwitchUnit]) SendExtraRequest(c, kSwitchUnit, 4);
+      if (!core.NoCommunication[kSwitchUnit]) SendExtraRequest(c, kSwitchUnit, kSwitchFaultRequest);
       break;
     case 2:
-      if (!core.NoCommunication[kUnitB]) SendExtraRequest(c, kUnitB, 12);
+      if (!core.NoCommunication[kUnitB]) SendExtraRequest(c, kUnitB, kUnitBFaultRequest);
       break;
     case 3:
-      if (!core.NoCommunication[kUnitA]) SendExtraRequest(c, kUnitA, 8);
+      if (!core.NoCommunication[kUnitA]) SendExtraRequest(c, kUnitA, kUnitAFaultRequest);
       break;
     default:
       poll.FaultRecheckStep = c.settings.Redundant == 1 ? 0 : 2;
@@ -120,9 +121,9 @@ bool StatusRefresh(Console& c) {
   core.ReplyScreenId = kStatusScreen;
   core.KeyboardHeld = true;
   if (poll.StatusRefreshPending == 1)
-    SendExtraRequest(c, kUnitA, 6);
+    SendExtraRequest(c, kUnitA, kUnitAOperatingRequest);
   else
-    SendExtraRequest(c, kUnitB, 10);
+    SendExtraRequest(c, kUnitB, kUnitBOperatingRequest);
   poll.StatusRefreshPending = 0;
   poll.RefreshWaitSteps = 0;
   return true;

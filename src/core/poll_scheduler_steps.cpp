@@ -4,6 +4,7 @@
 
 #include "core/console.h"
 #include "core/main_loop_text.h"
+#include "link/request_catalogue.h"
 
 namespace trv {
 
@@ -12,42 +13,42 @@ namespace poll_steps {
 namespace {
 
 constexpr Step kStatusSwitch[] = {
-    {{1, 0}, kFirstPoll},
-    {{2, 0}, 0},
-    {{3, 0}, 0},
-    {{34, 0}, kWhileShowLockOnce},
-    {{4, 0}, kEndsTurn},
+    {{kSwitchIdentificationRequest, 0}, kFirstPoll},
+    {{kSwitchOperatingRequest, 0}, 0},
+    {{kSwitchMaintenanceRequest, 0}, 0},
+    {{kSwitchLockRequest, 0}, kWhileShowLockOnce},
+    {{kSwitchFaultRequest, 0}, kEndsTurn},
 };
 constexpr Step kStatusUnit[] = {
-    {{5, 9}, kEndsTurn},
-    {{6, 10}, 0},
-    {{7, 11}, 0},
-    {{38, 44}, kWhileProgramCheck},
-    {{50, 51}, kWhileProgramCheck | kEndsProgramCheck},
-    {{8, 12}, kEndsTurn},
+    {{kUnitAIdentificationRequest, kUnitBIdentificationRequest}, kEndsTurn},
+    {{kUnitAOperatingRequest, kUnitBOperatingRequest}, 0},
+    {{kUnitAMaintenanceRequest, kUnitBMaintenanceRequest}, 0},
+    {{kUnitALockRequest, kUnitBLockRequest}, kWhileProgramCheck},
+    {{kUnitAProgramsRequest, kUnitBProgramsRequest}, kWhileProgramCheck | kEndsProgramCheck},
+    {{kUnitAFaultRequest, kUnitBFaultRequest}, kEndsTurn},
 };
 constexpr Step kPreselectUnit[] = {
-    {{5, 9}, kEndsTurn},
-    {{21, 22}, kEndsTurn},
+    {{kUnitAIdentificationRequest, kUnitBIdentificationRequest}, kEndsTurn},
+    {{kUnitAPreselectRequest, kUnitBPreselectRequest}, kEndsTurn},
 };
 constexpr Step kCommSwitch[] = {
-    {{1, 0}, kFirstPoll},
-    {{31, 0}, 0},
-    {{32, 0}, 0},
-    {{33, 0}, 0},
-    {{34, 0}, kEndsTurn},
+    {{kSwitchIdentificationRequest, 0}, kFirstPoll},
+    {{kSwitchAddressRequest, 0}, 0},
+    {{kSwitchBaudRequest, 0}, 0},
+    {{kSwitchParityRequest, 0}, 0},
+    {{kSwitchLockRequest, 0}, kEndsTurn},
 };
 constexpr Step kCommUnit[] = {
-    {{5, 9}, kFirstPoll},
-    {{35, 41}, 0},
-    {{36, 42}, 0},
-    {{37, 43}, 0},
-    {{38, 44}, 0},
-    {{39, 45}, 0},
-    {{80, 81}, 0},
-    {{40, 46}, 0},
-    {{70, 71}, 0},
-    {{60, 61}, kEndsTurn},
+    {{kUnitAIdentificationRequest, kUnitBIdentificationRequest}, kFirstPoll},
+    {{kUnitAAddressRequest, kUnitBAddressRequest}, 0},
+    {{kUnitABaudRequest, kUnitBBaudRequest}, 0},
+    {{kUnitAParityRequest, kUnitBParityRequest}, 0},
+    {{kUnitALockRequest, kUnitBLockRequest}, 0},
+    {{kUnitARfjRequest, kUnitBRfjRequest}, 0},
+    {{kUnitARswRequest, kUnitBRswRequest}, 0},
+    {{kUnitALfeRequest, kUnitBLfeRequest}, 0},
+    {{kUnitALpeRequest, kUnitBLpeRequest}, 0},
+    {{kUnitAXfeRequest, kUnitBXfeRequest}, kEndsTurn},
 };
 
 template <std::size_t N>
@@ -78,9 +79,9 @@ constexpr int kDuplicateColumn[3] = {0, 37, 63};
 int NextDevice(int device) { return (device + 1) % 3; }
 
 bool IsDuplicateAddress(Console& c, int unit) {
-  const auto& own = c.screens.CommUtil(unit, 0).value;
+  const auto& own = c.screens.CommUtil(unit, kCommAddress).value;
   const int other = unit == kUnitA ? kUnitB : kUnitA;
-  return own == c.screens.CommUtil(kSwitchUnit, 0).value || own == c.screens.CommUtil(other, 0).value;
+  return own == c.screens.CommUtil(kSwitchUnit, kCommAddress).value || own == c.screens.CommUtil(other, kCommAddress).value;
 }
 
 }  // namespace

@@ -195,15 +195,15 @@ void Core::FillCommFieldsFromSettings() {
   auto fill = [&](int device, int address) {
     BoundedText<4> text;
     text.Format("%d", address);
-    ScreenField& a = screens.CommUtil(device, 0);
+    ScreenField& a = screens.CommUtil(device, kCommAddress);
     a.value = text;
     a.drawn = 0;
-    ScreenField& b = screens.CommUtil(device, 1);
+    ScreenField& b = screens.CommUtil(device, kCommBaudRate);
     b.value = s.BaudText;
     b.drawn = 0;
     static const char* const kParityTexts[] = {"EV", "OD", "NO"};
     if (s.ParityIndex <= 2) {
-      ScreenField& p = screens.CommUtil(device, 2);
+      ScreenField& p = screens.CommUtil(device, kCommParity);
       p.value = kParityTexts[s.ParityIndex];
       p.drawn = 0;
     }

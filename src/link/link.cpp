@@ -36,19 +36,19 @@ void Link::StartFrame(int device) {
   switch (device) {
     case kSwitchUnit:
       address = addressEdit && selected == kSwitchUnit ? screens.ValueBeforeEdit.view()
-                                                       : screens.CommUtil(kSwitchUnit, 0).value.view();
+                                                       : screens.CommUtil(kSwitchUnit, kCommAddress).value.view();
       break;
     case kUnitA:
       if (c_.settings.Redundant == 1 && addressEdit && selected == kUnitA)
-        address = screens.CommUtil(kSwitchUnit, 0).value.view();  // the switch carries it
+        address = screens.CommUtil(kSwitchUnit, kCommAddress).value.view();  // the switch carries it
       else if (c_.settings.Redundant != 1 && addressEdit)
         address = screens.ValueBeforeEdit.view();  // the terminal's old address
       else
-        address = screens.CommUtil(kUnitA, 0).value.view();
+        address = screens.CommUtil(kUnitA, kCommAddress).value.view();
       break;
     default:
-      address = addressEdit && selected == kUnitB ? screens.CommUtil(kSwitchUnit, 0).value.view()
-                                                  : screens.CommUtil(kUnitB, 0).value.view();
+      address = addressEdit && selected == kUnitB ? screens.CommUtil(kSwitchUnit, kCommAddress).value.view()
+                                                  : screens.CommUtil(kUnitB, kCommAddress).value.view();
       break;
   }
   CommandFrame.Assign("<");

@@ -94,7 +94,7 @@ void Replies::AcknowledgementBranch(std::string_view reply) {
         } else if (device != kSwitchUnit && field == 5) {
           c_.poll.StatusRefreshPending = static_cast<uint8_t>(device);
         } else if (device == kSwitchUnit && (field == 4 || field == 5)) {
-          ScreenField& address = s.CommUtil(field == 4 ? kUnitA : kUnitB, 0);
+          ScreenField& address = s.CommUtil(field == 4 ? kUnitA : kUnitB, kCommAddress);
           address.value = s.EditBuffer;
           address.drawn = 0;
         }
@@ -112,14 +112,14 @@ void Replies::AcknowledgementBranch(std::string_view reply) {
       case kCommUtilScreen: {
         // Only the port the PC talks to follows a new baud rate or parity.
         const bool pcPort = device == kSwitchUnit || c_.settings.Redundant != 1;
-        if (field == 0) {
+        if (field == kCommAddress) {
           c_.settings.UserAddress = static_cast<int16_t>(LeadingDecimal(s.EditBuffer.view()));
           // The device the PC talks to now answers at its new address only.
           if (pcPort) {
             c_.settings.LinkAddress = c_.settings.UserAddress;
             c_.core.StoreLineSettings();
           }
-        } else if (field == 1 && pcPort) {
+        } else if (field == kCommBaudRate && pcPort) {
           // The rate the equipment now runs at, as it echoes it. An echo
           // that is no rate at all (noise, a refusal that fits the field)
           // leaves the port and BaudText alone, as terminal mode does.
@@ -130,7 +130,7 @@ void Replies::AcknowledgementBranch(std::string_view reply) {
             c_.settings.BaudIndex = BaudIndexOfText(FieldValue(answer));
             c_.core.StoreLineSettings();
           }
-        } else if (field == 2 && pcPort) {
+        } else if (field == kCommParity && pcPort) {
           for (const LineFormat& format : kLineFormats) {
             if (!s.EditBuffer.Contains(format.mark)) continue;
             c_.settings.ParityIndex = format.parityIndex;
@@ -139,9 +139,9 @@ void Replies::AcknowledgementBranch(std::string_view reply) {
             c_.core.StoreLineSettings();
             break;
           }
-        } else if (field == 4) {
+        } else if (field == kCommLock) {
           DeviceLocked[device] = s.EditBuffer.StartsWith("L");
-        } else if (field == 9) {
+        } else if (field == kCommClna) {
           s.EditBuffer = "NO ";
         }
         break;

@@ -70,7 +70,7 @@ void Replies::DecodeSwitchIdentification(std::string_view reply) {
 
 void Replies::DecodeUnitIdentification(std::string_view reply) {
   if (reply.find('?') != std::string_view::npos || reply.size() < kShortestIdentificationReply) return;
-  const int device = c_.link.RequestType == 9 ? kUnitB : kUnitA;
+  const int device = c_.link.RequestType == kUnitBIdentificationRequest ? kUnitB : kUnitA;
   Core& core = c_.core;
   core.SetIdentification(device, LineFrom(AfterFirstUnderscore(reply), 0));
   ApplyIdentificationTemplate(device);

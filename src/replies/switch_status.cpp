@@ -90,7 +90,7 @@ void Replies::DecodeSwitchOperatingStatus(std::string_view reply) {
     const BoundedText<4> text =
         ByteToDecimalText(HexByteValue(PayloadAt(address.position), PayloadAt(address.position + 1)));
     if (SetFieldText(screens.Status(kSwitchUnit, address.field), text.view()))
-      CopyFieldText(screens.CommUtil(address.unit, 0), text.view());
+      CopyFieldText(screens.CommUtil(address.unit, kCommAddress), text.view());
   }
 
   for (const SerialSettingDigit& digit : kSerialSettingDigits) {

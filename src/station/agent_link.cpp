@@ -19,13 +19,20 @@ bool IsLoopbackHost(const std::string& host) {
          c < 256 && d < 256;
 }
 
-// The module sits next to the program (the build folder, or the folder the
-// program is installed in).
+#ifndef TRV_LK70_MODULE_DIR_FROM_BIN
+#define TRV_LK70_MODULE_DIR_FROM_BIN "../lib/trv_lk70"
+#endif
+
+// The module sits next to the program in the build folder; installed, in
+// the library folder of its own, found from the program's folder so that
+// a prefix or a DESTDIR moved as a whole still holds together.
 std::filesystem::path ModulePath() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return kAgentXModuleName;
-  return program.parent_path() / kAgentXModuleName;
+  const std::filesystem::path beside = program.parent_path() / kAgentXModuleName;
+  if (std::filesystem::exists(beside, error)) return beside;
+  return (program.parent_path() / TRV_LK70_MODULE_DIR_FROM_BIN / kAgentXModuleName).lexically_normal();
 }
 
 // Keeps the module loaded for as long as a session from it lives.

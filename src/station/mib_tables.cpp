@@ -253,7 +253,7 @@ MibObject DeviceObject(Console& c, uint32_t column, int device) {
     }
     case mib::kDeviceAddress: {
       bool found = false;
-      const long address = LeadingNumber(c.screens.CommUtil(device, 0).value.view(), found);
+      const long address = LeadingNumber(c.screens.CommUtil(device, kCommAddress).value.view(), found);
       if (!found) return MibObject{};
       return Integer(std::move(oid), address);
     }
@@ -273,12 +273,12 @@ MibObject DeviceObject(Console& c, uint32_t column, int device) {
     }
     case mib::kDeviceLineSpeed: {
       bool found = false;
-      const long speed = LeadingNumber(c.screens.CommUtil(device, 1).value.view(), found);
+      const long speed = LeadingNumber(c.screens.CommUtil(device, kCommBaudRate).value.view(), found);
       if (!found) return MibObject{};
       return Integer(std::move(oid), speed);
     }
     case mib::kDeviceLineParity: {
-      const std::string_view parity = c.screens.CommUtil(device, 2).value.view();
+      const std::string_view parity = c.screens.CommUtil(device, kCommParity).value.view();
       const long code = parity.starts_with("EV")   ? mib::kParityEven
                         : parity.starts_with("OD") ? mib::kParityOdd
                         : parity.starts_with("NO") ? mib::kParityNone

@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Every command the README shows is run somewhere.
+
+    tests/check_readme_commands.py BUILD
+
+The commands are the lines of its shell blocks (```sh) and the inline code
+that starts with a program and has an argument (`trv_lk70 --faults FOLDER`).
+Each must match a row of one of the tables below:
+- RUN_BY: a test or the demo runs it; the file named must exist and still
+  hold the text given (the option or form the command shows), so that a
+  test that stops running it shows here;
+- RUN_HERE: harmless, so this check runs it (against BUILD) and wants exit
+  status 0 and the output given;
+- HOST_SET_UP: steps that change the host (users, /etc, systemd units),
+  which no test may do; the unit file they use is checked by install_layout.
+A command no row knows fails the check, and so does a row that no command of
+the README matches any more.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+
+# (command pattern, file that runs it, text that file holds)
+RUN_BY = [
+    (r"make demo", "tools/demo.sh", '"$simulator" --demo'),
+    (r"make demo-network", "tools/demo_network.sh", "rfc2217"),
+    (r"make test", ".ci/run", "make test"),
+    (r"make install( PREFIX=\S+)?", "tests/check_install.py", '"--install"'),
+    (r"TRV_LK70_COM1=rfc2217://\S+ build/trv_lk70", "tests/e2e/check_network_rfc2217.py", "rfc2217://"),
+    (r"TRV_LK70_COM1=socket://\S+ build/trv_lk70", "tests/e2e/check_network_socket.py", "socket://"),
+    (r"build/lk70sim --link /tmp/lk70 --demo( &)?", "tools/demo.sh", "--demo --address 1 --baud 9600 --parity EV --link"),
+    (r"TRV_LK70_COM1=/tmp/lk70 build/trv_lk70", "tests/e2e/e2elib.py", '"TRV_LK70_COM1": self.port_name or self.sim.link'),
+    (r"trv_lk70 --faults \[FOLDER\]", "tests/e2e/check_fault_history.py", '"--faults", folder'),
+    (r"trv_lk70 --monitor-only", "tests/core/command_line_test.cpp", "--monitor-only"),
+    (r"socat - UNIX-CONNECT:PATH", "tests/sim/sim_program_test.cpp", "AF_UNIX"),
+    (r"lk70sim( --link /tmp/lk70)? --replay( line\.log)?", "tests/e2e/check_line_recorder.py", '"--replay", line_log'),
+    (r"make bench", "bench/run.sh", "fault_log_bench.py"),
+    (r"make fuzz", "fuzz/run.sh", "-fsanitize=fuzzer"),
+]
+
+# (command pattern, argv with {build}, text the output starts with)
+RUN_HERE = [
+    (r"trv_lk70 --help", ["{build}/trv_lk70", "--help"], "Usage: trv_lk70"),
+    (r"build/lk70sim --help", ["{build}/lk70sim", "--help"], "Usage: lk70sim"),
+    (r"build/screenshot --help", ["{build}/screenshot", "--help"], "usage: screenshot"),
+]
+
+# (command pattern, why no test runs it)
+HOST_SET_UP = [
+    (r"sudo useradd .*", "adds a user to the host"),
+    (r"cd /var/lib/trv_lk70 && sudo -u trvop .*", "runs as the station's user in its folder"),
+    (r"sudo cp \S+/trv_lk70@\.service /etc/systemd/system/", "installs a unit in /etc"),
+    (r"sudo systemctl (edit|enable --now) trv_lk70@tty2", "changes the host's systemd set-up"),
+]
+
+PROGRAM = re.compile(r"^(?:\w+=\S+\s+)*(?:make|trv_lk70|lk70sim|build/\S+|tools/\S+|bench/\S+|socat|ser2net|"
+                     r"snmpwalk|snmpget|sudo|cd)\s+\S")
+
+
+def commands(readme):
+    """(line number, command) for every command the README shows."""
+    found = []
+    block = None
+    with open(readme, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            fence = re.match(r"^```(\S*)", line)
+            if fence:
+                block = None if block is not None else fence.group(1)
+                continue
+            if block is not None:
+                text = re.sub(r"\s+#\s.*$", "", line).strip()
+                if block in ("sh", "bash", "shell") and text and not text.startswith("#"):
+                    found.append((number, text))
+                continue
+            for span in re.findall(r"`([^`\n]+)`", line):
+                if PROGRAM.match(span.strip()):
+                    found.append((number, span.strip()))
+    return found
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    shown = commands(os.path.join(ROOT, "README.md"))
+    rows = [(p, "by", r) for p, *r in RUN_BY] + [(p, "here", r) for p, *r in RUN_HERE] + \
+           [(p, "host", r) for p, *r in HOST_SET_UP]
+    used = set()
+    failures = []
+    for number, command in shown:
+        row = next((i for i, (pattern, _, _) in enumerate(rows) if re.fullmatch(pattern, command)), None)
+        if row is None:
+            failures.append(f"README.md:{number}: {command}: run by no test (add it to a table here)")
+            continue
+        used.add(row)
+        _, kind, rest = rows[row]
+        if kind == "by":
+            path, text = rest
+            try:
+                with open(os.path.join(ROOT, path), encoding="utf-8") as f:
+                    holds = text in f.read()
+            except OSError:
+                holds = False
+            if not holds:
+                failures.append(f"README.md:{number}: {command}: {path} does not run it (no {text!r})")
+            else:
+                print(f"README.md:{number}: {command}  <- {path}")
+        elif kind == "here":
+            argv, start = rest
+            with tempfile.TemporaryDirectory(prefix="readme-") as scratch:
+                done = subprocess.run([a.format(build=build) for a in argv], cwd=scratch, capture_output=True,
+                                      text=True, timeout=30, stdin=subprocess.DEVNULL)
+            if done.returncode != 0 or not done.stdout.startswith(start):
+                failures.append(f"README.md:{number}: {command}: exit {done.returncode}, {done.stdout[:60]!r}")
+            else:
+                print(f"README.md:{number}: {command}  <- run here")
+        else:
+            print(f"README.md:{number}: {command}  <- not run: {rest[0]}")
+    for i, (pattern, kind, _) in enumerate(rows):
+        if i not in used:
+            failures.append(f"no command of the README matches {pattern!r} any more: drop the row")
+    for f in failures:
+        print("FAIL " + f)
+    print(f"{len(shown)} commands, {len(failures)} failures")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
