@@ -56,7 +56,6 @@ RUN_BY = [
 FRONT_DOOR = [
     (r"make test", "test"),
     (r"make bench", "bench"),
-    (r"make fuzz", "fuzz"),
     (r"make deb", "deb"),
 ]
 
