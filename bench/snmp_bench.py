@@ -45,6 +45,10 @@ import snmplib  # noqa: E402
 
 MIB_2 = ".1.3.6.1.2.1"
 BULK_OBJECTS = 100  # snmpd answers a GETBULK with at most 100 objects
+# The poll schedule repeats every 20 s (the devices' fault status every other
+# cycle): the stopped window starts a whole number of those after the
+# running one, so that both count the same.
+SCHEDULE_PERIOD = 20.0
 
 
 def requests_in(run, seconds):
@@ -142,6 +146,7 @@ def main():
     t0 = time.monotonic()
     running_requests = requests_in(run, args.seconds)
     cpu_per_minute = (console_bench.cpu_ns(run.pid) - cpu0) / 1e9 * 60 / (time.monotonic() - t0)
+    run.pump(-(time.monotonic() - t0) % SCHEDULE_PERIOD)
 
     pid = station.snmpd.process.pid
     os.kill(pid, signal.SIGSTOP)

@@ -10,14 +10,13 @@ void Reception::Reset() {
   marks_.reset();
   complete_ = false;
   discarding_ = false;
-  frame_.Clear();
-  echoAt_ = 0;
   echoOver_ = true;
 }
 
 void Reception::StartFor(std::string_view frame) {
   Reset();
   frame_.AssignBytes(frame);
+  echoAt_ = 0;
   echoOver_ = frame_.empty();
 }
 

@@ -32,7 +32,9 @@ class Reception {
   // Characters kept, as the serial service's receive buffer holds them.
   static constexpr std::size_t kCapacity = 175;
 
-  // Forgets everything collected, the echo to drop included.
+  // Forgets everything collected (what follows is a new reply; the echo,
+  // if any, is over). The frame stays: a reply that comes after one that
+  // answered something else is still checked against it.
   void Reset();
   // As Reset, for the frame about to be sent: its echo is dropped, and the
   // reply is checked against it.

@@ -319,6 +319,24 @@ TEST(ReplyPath, FieldReportReplayedAgainstTheConsole) {
   EXPECT_EQ(c.faults.FaultLog.size(), 4u);
 }
 
+// Two answers to something else in a row (another device's, late): the
+// second is checked against the frame as the first was, and neither is
+// taken for unit A's.
+TEST(ReplyPath, EveryReplyIsCheckedAgainstTheFrameNotOnlyTheFirst) {
+  SimRig rig;
+  rig.Settle();
+  Console& c = rig.c();
+  ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding && c.link.RequestType == 6; }, 30.0));
+  const std::string unitB = ">3/PACOS_12201220FA0034\r\n]";
+  for (int i = 0; i < 2; ++i) {
+    rig.serial.InjectReceived(unitB);
+    c.core.MainLoopPass();
+    EXPECT_TRUE(c.link.RequestOutstanding) << "answer " << i + 1 << " taken";
+  }
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
+  EXPECT_EQ(c.screens.Status(kUnitA, 0).value.view(), "6123.500");
+}
+
 // The same capture from equipment set to odd parity while the PC's line is
 // even: every character arrives with a parity error, so no reply is taken
 // and no fault is recorded from it.

@@ -44,6 +44,11 @@ def check():
     before = len(rig.sim.frames())
     tmux.keys("Enter")
 
+    # "WORKING" blinks in the field's place, its last letter in the column's
+    # last cell: the frame's line beside it stays whole.
+    screen = tmux.wait_text(*ACQUIRE, "WORKING", 5)
+    expect(screen.has(ACQUIRE[0], ACQUIRE[1], "WORKING\u2502\u2502"), "WORKING covers the frame", screen)
+
     # Each attempt the simulator hears is on row 28 with its number.
     for n in range(1, 4):
         k, frame = rig.sim.wait_frame(r"<\d+/PS_", 10, after=before + n - 1)

@@ -22,6 +22,10 @@ LOG_TITLE = "CURRENT FAULT LOG"
 # What tmux shows is read by polling it, so a response is known to within
 # one look (a few ms); the bench measures the console's own figure.
 F5_LIMIT = 0.5
+# The poll schedule repeats every 20 s here (the devices' fault status every
+# other cycle: 6 and 9 requests in alternate 10 s): the stopped window starts
+# a whole number of those after the running one, so both count the same.
+SCHEDULE_PERIOD = 20.0
 
 
 def key_response(tmux, key, title):
@@ -56,9 +60,12 @@ def check():
     tmux.wait(lambda s: s.has(7, 23, "OK ") and s.has(7, 49, "OK ") and s.has(7, 75, "OK "), 30,
               "the fault indicators of all three devices")
 
+    started = time.monotonic()
     running, running_f5 = window(rig, tmux)
     log(f"master running: {running} requests in {WINDOW:g} s, F5 in "
         f"{', '.join(f'{t * 1000:.0f}' for t in running_f5)} ms")
+    elapsed = time.monotonic() - started
+    time.sleep(-elapsed % SCHEDULE_PERIOD)
 
     pid = station.snmpd.process.pid
     os.kill(pid, signal.SIGSTOP)

@@ -174,12 +174,10 @@ std::size_t Utf8Of(char32_t c, char* out) {
   return 4;
 }
 
-// The operator's refusal of colour (NO_COLOR, whatever its value; an
-// empty one counts as unset, as the convention has it).
-bool ColourRefused() {
-  const char* value = std::getenv("NO_COLOR");
-  return value != nullptr && *value != '\0';
-}
+// The operator's refusal of colour: NO_COLOR present, whatever its value
+// (an empty one too: a station's unit file or a wrapper may set it so, and
+// colour sent to a display that was told not to is the worse mistake).
+bool ColourRefused() { return std::getenv("NO_COLOR") != nullptr; }
 
 bool IsBlank(char ch) { return ch == ' ' || ch == '\0' || static_cast<uint8_t>(ch) == 255; }
 

@@ -377,7 +377,7 @@ TEST_F(DisplayTerminalTest, MarksAndEmphasisUseAnAttributeOfTheTerminal) {
       {"xterm-256color", "1", true, "\x1b[4m", false},
       {"xterm-256color", "no", false, "\x1b[7m", false},
       {"linux", "1", true, "\x1b[4m", false},  // underline is forbidden only with colour
-      {"xterm-256color", "", false, nullptr, true},  // empty: not set
+      {"xterm-256color", "", false, "\x1b[7m", false},  // empty is set too
   };
   const std::regex colourSwitch("\x1b\\[[0-9;]*(3[0-9]|4[0-9]|9[0-7]|10[0-7])[;m]");
   for (const auto& c : cases) {
