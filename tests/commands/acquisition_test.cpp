@@ -238,15 +238,25 @@ TEST(AcquisitionTest, EveryAttemptIsShownWithWhatItTriesAndTheTimeLeft) {
 TEST(AcquisitionTest, AWaitForTheSwitchUnitCountsDown) {
   AcquireRig a(true, Model::Redundant(1));
   Console& c = a.c();
-  {
-    acquisition::Progress progress(c);
-    progress.ShowWait("asking", 72);  // 3.95 s
-    EXPECT_EQ(a.rig.Text(29, 1, 50), "At most 4 s left.  Any key stops the wait.        ");
-    a.rig.clock.Advance(1'500'000'000);
-    progress.Tick();
-    EXPECT_EQ(a.rig.Text(28, 1, 6), "asking");
-    EXPECT_EQ(a.rig.Text(29, 1, 17), "At most 3 s left.");
-  }
+  a.peer.Silent("S");
+  c.screens.SelectedDevice = kUnitB;
+  c.screens.SelectedField = 3;
+  // Row 29 as every wait of the search finds it.
+  std::vector<std::string> seen;
+  std::string what;
+  a.rig.clock.wakeSources.push_back([&] {
+    what = a.rig.Text(28, 1, 60);
+    const std::string row = a.rig.Text(29, 1, 17);
+    if (seen.empty() || seen.back() != row) seen.push_back(row);
+    return INT64_MAX;
+  });
+  c.commands.AcquireUnitThroughSwitch();
+  a.rig.clock.wakeSources.clear();
+  // 72 ticks at 9600 baud: 3.95 s.
+  const std::vector<std::string> expected = {"At most 4 s left.", "At most 3 s left.", "At most 2 s left.",
+                                             "At most 1 s left."};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(what, "Acquire Comm?  asking the switch unit for unit B's address a");
   EXPECT_EQ(a.rig.Text(29, 1, 79), std::string(79, ' ')) << "blank once the wait is over";
 }
 
