@@ -14,6 +14,11 @@
 //
 //   build/noise_bench [seconds per run, default 600] [runs per rate, default 5]
 //
+// A second table runs the same noise on a line that checks parity, as the
+// equipment's 7E2 line does at a local port: a flipped bit arrives marked
+// as a parity error, an inserted byte half the time (a random byte has the
+// wrong parity as often as the right one), a dropped byte is not seen.
+//
 // NOISE_BENCH_ONLY=0|1|2 keeps one kind of error (flip, insert, drop);
 // NOISE_BENCH_DEBUG=1 lists every wrong field text on stderr.
 #include <algorithm>
@@ -48,7 +53,8 @@ class Random {
 // The relay: noise on the bytes each way.
 class NoisyPeer : public trv::LinePeer {
  public:
-  NoisyPeer(lk70sim::VirtualPeer& inner, double rate, uint64_t seed) : inner_(inner), rate_(rate), random_(seed) {}
+  NoisyPeer(lk70sim::VirtualPeer& inner, double rate, uint64_t seed, bool parityChecked = false)
+      : inner_(inner), rate_(rate), random_(seed), parityChecked_(parityChecked) {}
   void OnBytes(const std::string& bytes, int64_t atNs, const trv::LineSettings& line) override {
     std::string out;
     for (char ch : bytes) {
@@ -72,10 +78,13 @@ class NoisyPeer : public trv::LinePeer {
       const int b = inner_.NextByte(nowNs, sentWith);
       if (b < 0) return b;
       switch (Pick()) {
-        case 0: return b ^ (1 << (random_.Next() % 7));
+        case 0:
+          if (parityChecked_) MarkWrongParity(sentWith);
+          return b ^ (1 << (random_.Next() % 7));
         case 1:
           pending_ = b;
           pendingLine_ = sentWith;
+          if (parityChecked_ && (random_.Next() & 1) != 0) MarkWrongParity(sentWith);
           return static_cast<int>(random_.Next() & 0x7F);
         case 2: continue;
         default: return b;
@@ -93,9 +102,14 @@ class NoisyPeer : public trv::LinePeer {
     if (only != nullptr && kind != std::atoi(only)) return 3;
     return kind;
   }
+  // The line delivers a character whose parity does not match as marked.
+  static void MarkWrongParity(trv::LineSettings& sentWith) {
+    sentWith.parityCode = sentWith.parityCode == trv::kParityOdd ? trv::kParityEven : trv::kParityOdd;
+  }
   lk70sim::VirtualPeer& inner_;
   double rate_;
   Random random_;
+  bool parityChecked_;
   int pending_ = -1;
   trv::LineSettings pendingLine_;
 };
@@ -120,7 +134,7 @@ struct Truth {
   std::string faultText;
 };
 
-Result Run(double rate, double seconds, uint64_t seed, Truth& truth, bool learn) {
+Result Run(double rate, double seconds, uint64_t seed, Truth& truth, bool learn, bool parityChecked = false) {
   Rig rig;
   lk70sim::VirtualPeer peer(lk70sim::Model::Redundant(1));
   NoisyPeer noisy(peer, 0.0, seed);
@@ -130,7 +144,7 @@ Result Run(double rate, double seconds, uint64_t seed, Truth& truth, bool learn)
   // A clean start: every device answered and every value in.
   rig.RunFor(60.0);
   if (learn) truth.values = StatusValues(c);
-  NoisyPeer relay(peer, rate, seed);
+  NoisyPeer relay(peer, rate, seed, parityChecked);
   rig.serial.SetPeer(&relay);
 
   Result r;
@@ -195,28 +209,32 @@ int main(int argc, char** argv) {
   std::printf("noise: byte error rate each way (flip, insert, drop alike), %d runs of %.0f s per rate;\n"
               "wrong values sampled each second of the first half, the real fault raised at its middle\n",
               seeds, seconds);
-  std::printf("%-8s %14s %24s %26s\n", "rate", "false records", "wrong-value seconds", "fault recorded after s");
-  std::printf("%-8s %14zu %24s %26.1f\n", "0", clean.falseRecords, "-", clean.faultLatency);
-  for (double rate : {0.001, 0.005, 0.02}) {
-    std::size_t falseRecords = 0;
-    int wrong = 0, samples = 0, never = 0;
-    std::vector<double> latencies;
-    for (int seed = 1; seed <= seeds; ++seed) {
-      const Result r = Run(rate, seconds, static_cast<uint64_t>(seed), truth, false);
-      falseRecords += r.falseRecords;
-      wrong += r.wrongSeconds;
-      samples += r.samples;
-      if (r.faultLatency < 0) ++never;
-      else latencies.push_back(r.faultLatency);
+  for (const bool parityChecked : {false, true}) {
+    std::printf(parityChecked ? "\nthe same on a line that checks parity (flips and half the inserts arrive marked):\n"
+                              : "byte level, no parity mark (a network relay or a line without parity checking):\n");
+    std::printf("%-8s %14s %24s %26s\n", "rate", "false records", "wrong-value seconds", "fault recorded after s");
+    std::printf("%-8s %14zu %24s %26.1f\n", "0", clean.falseRecords, "-", clean.faultLatency);
+    for (double rate : {0.001, 0.005, 0.02}) {
+      std::size_t falseRecords = 0;
+      int wrong = 0, samples = 0, never = 0;
+      std::vector<double> latencies;
+      for (int seed = 1; seed <= seeds; ++seed) {
+        const Result r = Run(rate, seconds, static_cast<uint64_t>(seed), truth, false, parityChecked);
+        falseRecords += r.falseRecords;
+        wrong += r.wrongSeconds;
+        samples += r.samples;
+        if (r.faultLatency < 0) ++never;
+        else latencies.push_back(r.faultLatency);
+      }
+      std::sort(latencies.begin(), latencies.end());
+      char latency[64];
+      if (latencies.empty()) std::snprintf(latency, sizeof latency, "never");
+      else std::snprintf(latency, sizeof latency, "%.1f .. %.1f%s", latencies.front(), latencies.back(),
+                         never > 0 ? " (+never)" : "");
+      char wrongText[32];
+      std::snprintf(wrongText, sizeof wrongText, "%d of %d", wrong, samples);
+      std::printf("%-8g %14zu %24s %26s\n", rate, falseRecords, wrongText, latency);
     }
-    std::sort(latencies.begin(), latencies.end());
-    char latency[64];
-    if (latencies.empty()) std::snprintf(latency, sizeof latency, "never");
-    else std::snprintf(latency, sizeof latency, "%.1f .. %.1f%s", latencies.front(), latencies.back(),
-                       never > 0 ? " (+never)" : "");
-    char wrongText[32];
-    std::snprintf(wrongText, sizeof wrongText, "%d of %d", wrong, samples);
-    std::printf("%-8g %14zu %24s %26s\n", rate, falseRecords, wrongText, latency);
   }
   return 0;
 }
