@@ -8,7 +8,8 @@ Per subsystem folder of src/ (core, input, replies, ...):
   folder's files name through the console ("c_.link.RequestType" in input/
   is one foreign member of link; so is "link.RequestType" after "Link&
   link = c_.link;"), split into data members (read or written) and
-  operations (called); the subsystems reached are listed;
+  operations (called); of the data members, those the folder writes
+  (assigns, increments) and at how many places; the subsystems reached;
 - files of the folder that include core/console.h (the whole console).
 
 The console's members map to the folders that hold their types (with
@@ -43,7 +44,8 @@ MEMBER_FOLDER = {
 
 # A console reached by its usual names: c_, c, console (also through ->).
 ACCESS = re.compile(
-    r"\b(?:c_|c|console|console_)\s*(?:\.|->)\s*(" + "|".join(MEMBER_FOLDER) + r")\s*\.\s*([A-Za-z_]\w*)(\s*\()?")
+    r"\b(?:c_|c|console|console_)\s*(?:\.|->)\s*(" + "|".join(MEMBER_FOLDER) + r")\s*\.\s*([A-Za-z_]\w*)(\s*\()?"
+    r"(\s*(?:[-+*/|&^]?=(?!=)|\+\+|--))?")
 # A local name for a subsystem: "Screens& s = c_.screens;".
 ALIAS = re.compile(r"\b[A-Z]\w*\s*&\s*([a-z_]\w*)\s*=\s*(?:c_|c|console|console_)\s*(?:\.|->)\s*(" +
                    "|".join(MEMBER_FOLDER) + r")\s*;")
@@ -60,6 +62,8 @@ def measure(tree):
     data = defaultdict(set)
     calls = defaultdict(set)
     reached = defaultdict(set)
+    written = defaultdict(set)
+    write_sites = defaultdict(int)
     includes = defaultdict(int)
     sources = defaultdict(int)
     for root, _, files in os.walk(src):
@@ -78,15 +82,19 @@ def measure(tree):
             code = strip(text)
             uses = ACCESS.findall(code)
             for alias, member in ALIAS.findall(code):
-                uses += [(member, field, call) for field, call in
-                         re.findall(r"(?<![\w.>])" + alias + r"\s*\.\s*([A-Za-z_]\w*)(\s*\()?", code)]
-            for member, field, call in uses:
+                uses += [(member, field, call, write) for field, call, write in
+                         re.findall(r"(?<![\w.>])" + alias + r"\s*\.\s*([A-Za-z_]\w*)(\s*\()?"
+                                    r"(\s*(?:[-+*/|&^]?=(?!=)|\+\+|--))?", code)]
+            for member, field, call, write in uses:
                 owner = MEMBER_FOLDER[member]
                 if owner == folder:
                     continue
                 (calls if call else data)[folder].add(f"{member}.{field}")
+                if write and not call:
+                    written[folder].add(f"{member}.{field}")
+                    write_sites[folder] += 1
                 reached[folder].add(owner)
-    return data, calls, reached, includes, sources
+    return data, calls, reached, includes, sources, written, write_sites
 
 
 def main():
@@ -96,17 +104,21 @@ def main():
         for member in MEMBER_FOLDER:
             MEMBER_FOLDER[member] = member if member != "faults" else "faultlog"
     tree = args[0] if args else "."
-    data, calls, reached, includes, sources = measure(tree)
+    data, calls, reached, includes, sources, written, write_sites = measure(tree)
     folders = sorted(set(sources))
     rows = []
     for f in folders:
         rows.append((f, str(len(data[f] | calls[f])), str(len(data[f])), str(len(calls[f])),
-                     f"{includes[f]} of {sources[f]}", " ".join(sorted(reached[f])) or "-"))
+                     f"{len(written[f])} at {write_sites[f]}", f"{includes[f]} of {sources[f]}",
+                     " ".join(sorted(reached[f])) or "-"))
     total_includes = sum(includes.values())
     total_sources = sum(sources.values())
     rows.append(("all", str(sum(len(data[f] | calls[f]) for f in folders)), str(sum(len(data[f]) for f in folders)),
-                 str(sum(len(calls[f]) for f in folders)), f"{total_includes} of {total_sources}", ""))
-    header = ("folder", "foreign members", "data", "operations", "include console.h", "subsystems reached")
+                 str(sum(len(calls[f]) for f in folders)),
+                 f"{sum(len(written[f]) for f in folders)} at {sum(write_sites.values())}",
+                 f"{total_includes} of {total_sources}", ""))
+    header = ("folder", "foreign members", "data", "operations", "written (places)", "include console.h",
+              "subsystems reached")
     widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
     line = "  ".join("{:<%d}" % w for w in widths)
     print(line.format(*header))
