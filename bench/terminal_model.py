@@ -108,6 +108,21 @@ class Pricing:
         self.sgr0 = caps.cost("sgr0") or 0
         self.sgr_bit = {"underline": 2, "reverse": 3, "blink": 4, "dim": 5, "bold": 6}
         self.colour_costs = {}
+        self.ech = caps.cost("ech", 1)
+        self.el = caps.cost("el")
+        self.bce = caps.flag("bce")
+
+    def erases(self, bg):
+        """Whether an erase (ech, el) leaves blanks on background bg: where
+        the terminal erases in the colour in force, or bg is its own."""
+        return (self.ech is not None or self.el is not None) and (self.bce or bg is None)
+
+    def rep(self, char, n):
+        """Bytes of char written n times by rep, or None: only a character
+        of one byte below 128 (a terminal may repeat no other)."""
+        if len(char.encode()) != 1 or not " " <= char < "\x7f" or self.caps.get("rep") is None:
+            return None
+        return self.caps.cost("rep", ord(char), n)
 
     def colour(self, which, c):
         key = (which, c)
@@ -195,6 +210,8 @@ class Terminal:
         self.pending = b""
         self.utf8 = b""
         self.acs = False
+        self.last_char = None  # the graphic character just written, for rep
+        self.bce = self.pricing.caps.flag("bce")
 
     # ---------------------------------------------------------- parsing
     def feed(self, data):
@@ -266,13 +283,18 @@ class Terminal:
             i += 1
 
     def _put(self, ch):
+        self.last_char = ch
         if self.col >= COLUMNS:
             self.col = 0
             self.row = min(self.row + 1, ROWS - 1)
         self.cells[self.row][self.col] = Cell(ch, self.fg, self.bg, self.attrs)
         self.col += 1
 
+    def _erased(self):
+        return Cell(" ", None, self.bg if self.bce else None)
+
     def _csi(self, params, final):
+        last, self.last_char = self.last_char, None
         private = params.startswith("?")
         fields = [p for p in params.lstrip("?").split(";")] if params else []
         nums = [int(f) if f.isdigit() else 0 for f in fields]
@@ -288,8 +310,15 @@ class Terminal:
                     for c in range(COLUMNS):
                         self.cells[r][c] = Cell(" ", None, self.bg)
         elif final == "K":
-            for c in range(self.col, COLUMNS):
-                self.cells[self.row][c] = Cell(" ", None, self.bg)
+            for c in range(min(self.col, COLUMNS - 1), COLUMNS):
+                self.cells[self.row][c] = self._erased()
+        elif final == "X":
+            c0 = min(self.col, COLUMNS - 1)
+            for c in range(c0, min(COLUMNS, c0 + max(nums[0] if nums else 1, 1))):
+                self.cells[self.row][c] = self._erased()
+        elif final == "b" and last is not None:
+            for _ in range(max(nums[0] if nums else 1, 1)):
+                self._put(last)
         elif final == "A":
             self.row = max(self.row - (nums[0] if nums else 1), 0)
         elif final == "B":
@@ -349,25 +378,83 @@ class Terminal:
                 [[cell for cell in row] for row in self.cells],
                 (self.row, self.col), self.cursor_visible, (self.fg, self.bg, self.attrs))
 
-    def _reach(self, pos, r, c, state):
-        """Fewest bytes to put the cursor at (r, c) from pos: a move, or on
-        the same row, writing again the few unchanged cells between when
-        they need no attribute switch."""
-        move = self.pricing.move(pos, r, c)
-        if pos[0] != r or pos[1] > c:
-            return move
-        bridge = 0
-        for k in range(pos[1], c):
-            cell = self.cells[r][k]
-            blank = cell.look()[0] == " " and len(cell.look()) == 2
-            if not blank and (cell.fg, cell.bg, cell.attrs) != state:
-                return move
-            if blank and (cell.bg != state[1] or not state[2] <= _BLANK_ATTRS):
-                return move
-            bridge += len(cell.char.encode())
-            if bridge >= move:
-                return move
-        return min(move, bridge)
+    def _row(self, r, old, pos, state):
+        """Fewest bytes that bring row r from the looks old to its cells,
+        from the cursor at pos with the attributes state in force: (cost,
+        where the cursor ends, the attributes then in force, cells changed),
+        or None where nothing changed. An exact search over the columns: at
+        each column, for each attribute state reached, write the cell (a
+        changed one, or an unchanged one again on the way), repeat it (rep),
+        erase a run of blanks (ech, then a move on) or the rest of the line
+        (el), or move over unchanged cells to the next changed one."""
+        cells = self.cells[r]
+        looks = [cell.look() for cell in cells]
+        changed = [looks[c] != old[c] for c in range(COLUMNS)]
+        if not any(changed):
+            return None
+        pricing = self.pricing
+        after = [None] * (COLUMNS + 1)  # the next changed column at or after c
+        for c in range(COLUMNS - 1, -1, -1):
+            after[c] = c if changed[c] else after[c + 1]
+        blank = [len(look) == 2 for look in looks]
+        first = after[0]
+        nodes = [dict() for _ in range(COLUMNS + 1)]  # column -> {state: cost}
+        best = None
+
+        def reach(c, st, cost):
+            if cost < nodes[c].get(st, 1 << 30):
+                nodes[c][st] = cost
+
+        def finish(cost, col, st):
+            nonlocal best
+            if best is None or cost < best[0]:
+                best = (cost, (r, col), st)
+
+        starts = set(range(max(0, first - 8), first + 1)) | {0}
+        if pos[0] < ROWS and pos[1] <= first:
+            starts.add(pos[1])
+        for c in starts:
+            reach(c, state, pricing.move(pos, r, c))
+
+        def want(st, c):
+            cell = cells[c]
+            if blank[c]:
+                return (st[0], cell.bg, st[2] & _BLANK_ATTRS)  # a blank takes what is in force
+            return (cell.fg, cell.bg, cell.attrs)
+
+        for c in range(COLUMNS + 1):
+            for st, cost in list(nodes[c].items()):
+                if c == COLUMNS or after[c] is None:
+                    finish(cost, c, st)
+                    continue
+                if not changed[c]:  # a move over unchanged cells
+                    reach(after[c], st, cost + pricing.move((r, c), r, after[c]))
+                w = want(st, c)
+                here = cost + pricing.switch(st, w)
+                reach(c + 1, w, here + len(cells[c].char.encode()))
+                # The same character and look again: rep.
+                run = c + 1
+                while run < COLUMNS and looks[run] == looks[c] and cells[run].char == cells[c].char:
+                    run += 1
+                if run - c > 1:
+                    rep = pricing.rep(cells[c].char, run - c)
+                    if rep is not None:
+                        last = max(k for k in range(c, run) if changed[k] or k == c) + 1
+                        for end in {run, last}:
+                            reach(end, w, here + pricing.rep(cells[c].char, end - c))
+                if blank[c] and pricing.erases(cells[c].bg):
+                    run = c + 1
+                    while run < COLUMNS and blank[run] and cells[run].bg == cells[c].bg:
+                        run += 1
+                    if run == COLUMNS and pricing.el is not None:
+                        finish(here + pricing.el, c, w)
+                    if pricing.ech is not None:
+                        erase = here + pricing.caps.cost("ech", run - c)
+                        if after[run] is None:
+                            finish(erase, c, w)
+                        else:
+                            reach(after[run], w, erase + pricing.move((r, c), r, after[run]))
+        return best[0], best[1], best[2], sum(changed)
 
     def minimum_since(self, before):
         """(changed cells, fewest bytes) from the snapshot before to now."""
@@ -376,23 +463,11 @@ class Terminal:
         total = 0
         pos = cursor
         for r in range(ROWS):
-            c = 0
-            while c < COLUMNS:
-                if self.cells[r][c].look() == looks[r][c]:
-                    c += 1
-                    continue
-                if pos != (r, c):
-                    total += self._reach(pos, r, c, state)
-                while c < COLUMNS and self.cells[r][c].look() != looks[r][c]:
-                    cell = self.cells[r][c]
-                    want = (cell.fg, cell.bg, cell.attrs)
-                    if cell.look()[0] == " " and len(cell.look()) == 2:
-                        want = (state[0], cell.bg, state[2] & _BLANK_ATTRS)  # a blank takes what is in force
-                    total += self.pricing.switch(state, want) + len(cell.char.encode())
-                    state = want
-                    changed += 1
-                    c += 1
-                pos = (r, c)
+            row = self._row(r, looks[r], pos, state)
+            if row is not None:
+                cost, pos, state, n = row
+                total += cost
+                changed += n
         end = (self.row, self.col)
         if (changed or cursor != end) and pos != end:
             total += self.pricing.move(pos, *end)
