@@ -20,8 +20,14 @@ void ReplayTerminal::Feed(const std::string& bytes) {
   const size_t n = data.size();
   while (i < n) {
     const unsigned char b = static_cast<unsigned char>(data[i]);
+    // Only a repeat straight after a graphic character repeats it.
+    std::string repeatable;
+    repeatable.swap(repeatable_);
     if (b == 0x1B) {
-      if (i + 1 >= n) break;
+      if (i + 1 >= n) {
+        repeatable_ = repeatable;
+        break;
+      }
       const char next = data[i + 1];
       if (next == '[') {
         size_t j = i + 2;
@@ -31,13 +37,27 @@ void ReplayTerminal::Feed(const std::string& bytes) {
         while (j < n && static_cast<unsigned char>(data[j]) >= 0x20 &&
                static_cast<unsigned char>(data[j]) <= 0x2F)
           ++j;
-        if (j >= n) break;
+        if (j >= n) {
+          repeatable_ = repeatable;
+          break;
+        }
+        if (data[j] == 'b' && data.find_first_not_of("0123456789", i + 2) == j) {
+          if (repeatable.empty()) unknown_.push_back("REP not after a character it repeats");
+          const int times = j > i + 2 ? std::atoi(data.substr(i + 2, j - i - 2).c_str()) : 1;
+          for (int k = 0; k < std::max(times, 1) && !repeatable.empty(); ++k) Put(repeatable);
+          repeatable_ = repeatable;
+          i = j + 1;
+          continue;
+        }
         ControlSequence(data.substr(i + 2, j - i - 2), data[j]);
         i = j + 1;
         continue;
       }
       if (next == '(' || next == ')') {
-        if (i + 2 >= n) break;
+        if (i + 2 >= n) {
+          repeatable_ = repeatable;
+          break;
+        }
         (next == '(' ? g0Acs_ : g1Acs_) = data[i + 2] == '0';
         i += 3;
         continue;
@@ -69,8 +89,14 @@ void ReplayTerminal::Feed(const std::string& bytes) {
     if (b >= 0xF0) len = 4;
     else if (b >= 0xE0) len = 3;
     else if (b >= 0xC0) len = 2;
-    if (i + len > n) break;
+    if (i + len > n) {
+      repeatable_ = repeatable;
+      break;
+    }
     Put(data.substr(i, len));
+    // Characters past the first 256 (U+0100 on: a lead byte past 0xC3) are
+    // not repeated.
+    if (len == 1 || (len == 2 && b <= 0xC3)) repeatable_ = data.substr(i, len);
     i += len;
   }
   pending_ = data.substr(i);

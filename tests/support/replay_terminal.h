@@ -5,7 +5,11 @@
 // alternate character set by SO/SI or by designation), and the two margin
 // behaviours an entry states: with automatic margins (am) a character in the
 // last column wraps the cursor, at once or (xenl) at the next character;
-// a wrap or a line feed on the last row scrolls the screen up.
+// a wrap or a line feed on the last row scrolls the screen up. A repeat
+// (REP) writes again the graphic character just before it, in the
+// attributes and character set in force, as terminals that repeat at all
+// have long done: only one of the first 256 characters, and only straight
+// after it (after anything else it does nothing, and counts as unknown).
 #pragma once
 
 #include <string>
@@ -53,6 +57,7 @@ class ReplayTerminal {
   bool g0Acs_ = false, g1Acs_ = false;
   bool ansiAcs_ = false;      // SGR 11 in force
   std::string pending_;       // an incomplete sequence or character
+  std::string repeatable_;    // the graphic character just written, if REP repeats it
   int scrolls_ = 0;
   std::vector<std::string> unknown_;
 };

@@ -350,36 +350,28 @@ NcursesDisplay::Cell NcursesDisplay::CellOf(const Screen& screen, int row, int c
   return cell;
 }
 
-std::size_t NcursesDisplay::GlyphBytes(char32_t glyph) const {
-  char bytes[4];
-  return utf8_ ? Utf8Of(glyph, bytes) : 1;
-}
-
-bool NcursesDisplay::InLineDrawingSet(char32_t glyph) const {
-  return !utf8_ && (AcsOf(glyph) & A_ALTCHARSET) != 0;
-}
-
-void NcursesDisplay::DrawCell(int row, int column, const Cell& cell) {
-  attr_t attrs = A_NORMAL;
+TerminalOutput::RowCell NcursesDisplay::RowCellOf(const Cell& cell) const {
+  TerminalOutput::RowCell out;
   switch (cell.attribute) {
     case CellAttribute::None: break;
-    case CellAttribute::Underline: attrs |= A_UNDERLINE; break;
-    case CellAttribute::Reverse: attrs |= A_REVERSE; break;
-    case CellAttribute::Standout: attrs |= A_STANDOUT; break;
-    case CellAttribute::Bold: attrs |= A_BOLD; break;
+    case CellAttribute::Underline: out.attrs |= A_UNDERLINE; break;
+    case CellAttribute::Reverse: out.attrs |= A_REVERSE; break;
+    case CellAttribute::Standout: out.attrs |= A_STANDOUT; break;
+    case CellAttribute::Bold: out.attrs |= A_BOLD; break;
   }
-  if (colours_ && !sixteenColours_ && (cell.fg & 8)) attrs |= A_BOLD;
-  char bytes[4];
-  std::size_t length = 0;
+  if (colours_ && !sixteenColours_ && (cell.fg & 8)) out.attrs |= A_BOLD;
   if (utf8_) {
-    length = Utf8Of(cell.glyph, bytes);
+    out.length = static_cast<unsigned char>(Utf8Of(cell.glyph, out.bytes));
   } else {
     const chtype ch = AcsOf(cell.glyph);
-    attrs |= ch & A_ALTCHARSET;
-    bytes[0] = static_cast<char>(ch & A_CHARTEXT);
-    length = 1;
+    out.attrs |= ch & A_ALTCHARSET;
+    out.bytes[0] = static_cast<char>(ch & A_CHARTEXT);
+    out.length = 1;
   }
-  output_.Cell(row, column, bytes, length, attrs, TerminalColourOf(cell.fg), TerminalColourOf(cell.bg));
+  out.fg = TerminalColourOf(cell.fg);
+  out.bg = TerminalColourOf(cell.bg);
+  out.blank = cell.BackgroundOnly();
+  return out;
 }
 
 void NcursesDisplay::ShowTooSmall() {
@@ -420,39 +412,17 @@ bool NcursesDisplay::PresentRow(const Screen& screen, int row, bool full, bool r
     wanted[c] = CellOf(screen, row, c + 1);
     differs[c] = full || !wanted[c].LooksLike(shown_[base + c]);
   }
+  // The writer chooses how: moves, writing unchanged cells again, repeats
+  // and erases.
+  TerminalOutput::RowCell cells[kTextColumns];
   bool drawn = false;
-  int lastDrawn = -2;  // column (0-based) drawn last in this row
-  Cell previous;
   for (int c = 0; c < kTextColumns; ++c) {
-    Cell cell = wanted[c];
-    // A blank is written in the text colour in force, so that it needs no
-    // colour switch of its own.
-    if (cell.BackgroundOnly()) cell.fg = lastFg_;
-    bool draw = differs[c];
-    if (!draw && lastDrawn == c - 1) {
-      // A short gap of unchanged cells that look like the one just written
-      // is written again where that costs fewer bytes than the cursor move
-      // over it.
-      std::size_t gapBytes = 0;
-      int k = c;
-      for (; k < kTextColumns && !differs[k]; ++k) {
-        Cell gap = wanted[k];
-        if (gap.BackgroundOnly()) gap.fg = lastFg_;
-        if (gap.fg != previous.fg || gap.bg != previous.bg || gap.attribute != previous.attribute ||
-            InLineDrawingSet(gap.glyph) != InLineDrawingSet(previous.glyph))
-          break;
-        gapBytes += GlyphBytes(gap.glyph);
-      }
-      draw = k < kTextColumns && differs[k] && gapBytes < output_.MoveCost(row, k + 1);
-    }
-    if (!draw) continue;
-    DrawCell(row, c + 1, cell);
-    lastFg_ = cell.fg;
-    shown_[base + c] = cell;
-    previous = cell;
-    lastDrawn = c;
-    drawn = true;
+    cells[c] = RowCellOf(wanted[c]);
+    cells[c].changed = differs[c];
+    if (differs[c]) shown_[base + c] = wanted[c];
+    drawn = drawn || differs[c];
   }
+  output_.Row(row, cells, kTextColumns);
   shownRows_[static_cast<size_t>(row - 1)] = screen.RowGeneration(row);
   return drawn;
 }

@@ -64,11 +64,9 @@ class NcursesDisplay : public Display {
   // different), reading its cells' pictures again if readPictures; true if
   // anything was drawn.
   bool PresentRow(const Screen& screen, int row, bool full, bool readPictures);
-  void DrawCell(int row, int column, const Cell& cell);
-  // Bytes a glyph takes on this terminal, and whether it comes from the
-  // terminal's line-drawing set (which needs switching to).
-  std::size_t GlyphBytes(char32_t glyph) const;
-  bool InLineDrawingSet(char32_t glyph) const;
+  // A cell as the terminal writer takes it: its bytes on this terminal
+  // (from the line-drawing set where there is no UTF-8), attributes, colours.
+  TerminalOutput::RowCell RowCellOf(const Cell& cell) const;
   // The terminal's colour number for a PC colour index (-1 without colours).
   int TerminalColourOf(int pc) const;
   void HandlePendingSignals();
@@ -83,7 +81,6 @@ class NcursesDisplay : public Display {
   bool tooSmall_ = false;
   TerminalLook look_;
   TerminalOutput output_;
-  uint8_t lastFg_ = 7;        // text colour of the cell drawn last
   int cursorState_ = -1;      // curs_set level sent last, -1 = unknown
   std::vector<Cell> shown_;   // last frame sent, one per cell; empty = unknown
   // Pixel pictures of the cells, read again only when pixels change.

@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace trv {
 
@@ -117,29 +119,51 @@ bool Across(int from, int to, std::string& into) {
   return true;
 }
 
+constexpr unsigned long kShown = A_UNDERLINE | A_REVERSE | A_STANDOUT | A_BOLD | A_ALTCHARSET;
+// Attributes that do not show on a blank: it may be written in them.
+constexpr unsigned long kUnseenOnBlank = A_BOLD | A_ALTCHARSET;
+
+// The terminal repeats ch by rep: a character of one byte below 128. (A
+// terminal may repeat nothing past the first 256 characters, and some
+// repeat a multi-byte character's last byte.)
+bool Repeats(const TerminalOutput::RowCell& cell) {
+  const unsigned char ch = static_cast<unsigned char>(cell.bytes[0]);
+  return Present(repeat_char) && cell.length == 1 && ch >= 0x20 && ch < 0x7F;
+}
+
+// Blanks on bg are left by erasing (ech, el): the terminal erases in the
+// background colour in force (bce), or there are no colours.
+bool Erases(int bg) { return back_color_erase || bg < 0; }
+
+bool SameLook(const TerminalOutput::RowCell& a, const TerminalOutput::RowCell& b) {
+  if (a.blank || b.blank) return a.blank && b.blank && a.bg == b.bg;
+  return a.length == b.length && std::memcmp(a.bytes, b.bytes, a.length) == 0 && a.attrs == b.attrs &&
+         a.fg == b.fg && a.bg == b.bg;
+}
+
 }  // namespace
 
 void TerminalOutput::Put(const char* capability) { Render(capability, out_); }
 
-std::string TerminalOutput::ShortestMove(int row, int column) const {
-  if (row == row_ && column == column_) return "";
+std::string TerminalOutput::ShortestMove(int fromRow, int fromColumn, int row, int column) const {
+  if (row == fromRow && column == fromColumn) return "";
   std::string best;
   if (row == 1 && column == 1 && Present(cursor_home)) best = Rendered(cursor_home);
   if (Present(cursor_address)) {
     std::string cup = Rendered(tiparm(cursor_address, row - 1, column - 1));
     if (best.empty() || cup.size() < best.size()) best = std::move(cup);
   }
-  if (row_ < 0) return best;
+  if (fromRow < 0 || fromColumn < 0) return best;
   auto consider = [&](std::string s) {
     if (best.empty() || s.size() < best.size()) best = std::move(s);
   };
   // Up or down first (from the present column, or from the first one after
   // a carriage return), then along the row.
   for (const bool returnFirst : {false, true}) {
-    if (returnFirst && (!Present(carriage_return) || column_ == 1)) continue;
+    if (returnFirst && (!Present(carriage_return) || fromColumn == 1)) continue;
     std::string lead = returnFirst ? Rendered(carriage_return) : "";
-    const int from = returnFirst ? 1 : column_;
-    const int lines = row > row_ ? row - row_ : row_ - row;
+    const int from = returnFirst ? 1 : fromColumn;
+    const int lines = row > fromRow ? row - fromRow : fromRow - row;
     // Each way of changing the line, with the column it leaves the cursor in.
     struct Way {
       std::string bytes;
@@ -150,9 +174,9 @@ std::string TerminalOutput::ShortestMove(int row, int column) const {
       ways[count++] = {"", from};
     } else {
       if (Present(row_address)) ways[count++] = {Rendered(tiparm(row_address, row - 1)), from};
-      const char* many = row > row_ ? parm_down_cursor : parm_up_cursor;
+      const char* many = row > fromRow ? parm_down_cursor : parm_up_cursor;
       if (Present(many)) ways[count++] = {Rendered(tiparm(many, lines)), from};
-      const char* one = row > row_ ? cursor_down : cursor_up;
+      const char* one = row > fromRow ? cursor_down : cursor_up;
       if (Present(one) && lines <= 4) {
         // A line feed where the output adds a carriage return goes to the
         // first column as well.
@@ -170,10 +194,20 @@ std::string TerminalOutput::ShortestMove(int row, int column) const {
   return best;
 }
 
-std::size_t TerminalOutput::MoveCost(int row, int column) const { return ShortestMove(row, column).size(); }
+std::string TerminalOutput::MoveWith(Look& look, int fromRow, int fromColumn, int row, int column) const {
+  if (row == fromRow && column == fromColumn) return "";
+  std::string s;
+  // A terminal that cannot move safely in standout or underline (no msgr)
+  // is switched back to normal first.
+  if (!move_standout_mode && look.known && (look.attrs & (A_UNDERLINE | A_REVERSE | A_STANDOUT)) != 0) {
+    Render(exit_attribute_mode, s);
+    look.known = false;
+  }
+  return s + ShortestMove(fromRow, fromColumn, row, column);
+}
 
 bool TerminalOutput::ClearScreen(int bg) {
-  lookKnown_ = false;
+  look_.known = false;
   const bool inColour = back_color_erase && bg >= 0 && Present(set_a_background);
   SetLook(0, -1, inColour ? bg : -1);
   Put(clear_screen);
@@ -182,14 +216,13 @@ bool TerminalOutput::ClearScreen(int bg) {
   return inColour || bg < 0;
 }
 
-void TerminalOutput::SetLook(unsigned long attrs, int fg, int bg) {
-  constexpr unsigned long kShown = A_UNDERLINE | A_REVERSE | A_STANDOUT | A_BOLD | A_ALTCHARSET;
+std::string TerminalOutput::Switch(Look& look, unsigned long attrs, int fg, int bg) const {
   constexpr unsigned long kEach[] = {A_UNDERLINE, A_REVERSE, A_STANDOUT, A_BOLD, A_ALTCHARSET};
   attrs &= kShown;
   if ((attrs & A_REVERSE) != 0 && ReverseAsStandout()) attrs = (attrs & ~A_REVERSE) | A_STANDOUT;
-  const bool fgSame = fg < 0 || fg == fg_;
-  const bool bgSame = bg < 0 || bg == bg_;
-  if (lookKnown_ && attrs == attrs_ && fgSame && bgSame) return;
+  const bool fgSame = fg < 0 || fg == look.fg;
+  const bool bgSame = bg < 0 || bg == look.bg;
+  if (look.known && attrs == look.attrs && fgSame && bgSame) return "";
 
   auto enter = [](unsigned long add, std::string& s) {
     if (add & A_UNDERLINE) Render(enter_underline_mode, s);
@@ -204,47 +237,54 @@ void TerminalOutput::SetLook(unsigned long attrs, int fg, int bg) {
   };
 
   // Ending only what ends, where each attribute that ends can end alone.
-  bool alone = lookKnown_;
+  bool alone = look.known;
   std::string viaEndings;
   for (unsigned long a : kEach) {
-    if (!alone || (attrs_ & ~attrs & a) == 0) continue;
+    if (!alone || (look.attrs & ~attrs & a) == 0) continue;
     const char* end = EndingAlone(a);
     if (end == nullptr) alone = false;
     else Render(end, viaEndings);
   }
   if (alone) {
-    enter(attrs & ~attrs_, viaEndings);
-    colours(fg_, bg_, viaEndings);
+    enter(attrs & ~look.attrs, viaEndings);
+    colours(look.fg, look.bg, viaEndings);
   }
-  // Or the switch back to normal, which ends the colours too.
+  // Or the switch back to normal, which ends the colours too; or sgr, the
+  // wanted attributes in one string (the colours after it, as it may end
+  // them).
   std::string viaNormal;
-  if (!alone || (attrs_ & ~attrs) != 0) {
+  if (!alone || (look.attrs & ~attrs) != 0) {
     Render(exit_attribute_mode, viaNormal);
-    if ((attrs_ & A_ALTCHARSET) != 0 || !lookKnown_) Render(exit_alt_charset_mode, viaNormal);
+    if ((look.attrs & A_ALTCHARSET) != 0 || !look.known) Render(exit_alt_charset_mode, viaNormal);
     enter(attrs, viaNormal);
     colours(-1, -1, viaNormal);
+    if (Present(set_attributes)) {
+      std::string viaSgr;
+      Render(tiparm(set_attributes, (attrs & A_STANDOUT) != 0, (attrs & A_UNDERLINE) != 0,
+                    (attrs & A_REVERSE) != 0, 0, 0, (attrs & A_BOLD) != 0, 0, 0, (attrs & A_ALTCHARSET) != 0),
+             viaSgr);
+      colours(-1, -1, viaSgr);
+      if (viaSgr.size() < viaNormal.size()) viaNormal = std::move(viaSgr);
+    }
   }
+  std::string s;
   if (alone && (viaNormal.empty() || viaEndings.size() <= viaNormal.size())) {
-    out_ += viaEndings;
+    s = std::move(viaEndings);
   } else {
-    out_ += viaNormal;
-    fg_ = bg_ = -1;
+    s = std::move(viaNormal);
+    look.fg = look.bg = -1;
   }
-  lookKnown_ = true;
-  attrs_ = attrs;
-  if (fg >= 0 && Present(set_a_foreground)) fg_ = fg;
-  if (bg >= 0 && Present(set_a_background)) bg_ = bg;
+  look.known = true;
+  look.attrs = attrs;
+  if (fg >= 0 && Present(set_a_foreground)) look.fg = fg;
+  if (bg >= 0 && Present(set_a_background)) look.bg = bg;
+  return s;
 }
 
+void TerminalOutput::SetLook(unsigned long attrs, int fg, int bg) { out_ += Switch(look_, attrs, fg, bg); }
+
 void TerminalOutput::Goto(int row, int column) {
-  if (row == row_ && column == column_) return;
-  // A terminal that cannot move safely in standout or underline (no msgr)
-  // is switched back to normal first.
-  if (!move_standout_mode && lookKnown_ && (attrs_ & (A_UNDERLINE | A_REVERSE | A_STANDOUT)) != 0) {
-    Put(exit_attribute_mode);
-    lookKnown_ = false;
-  }
-  out_ += ShortestMove(row, column);
+  out_ += MoveWith(look_, row_, column_, row, column);
   row_ = row;
   column_ = column;
 }
@@ -263,12 +303,148 @@ void TerminalOutput::Cell(int row, int column, const char* bytes, std::size_t le
   if (column_ > COLS) row_ = column_ = -1;
 }
 
+void TerminalOutput::Row(int row, const RowCell* cells, int count) {
+  count = std::min(count, COLS);
+  if (count <= 0) return;
+  // A terminal that wraps at once after its last column would scroll when
+  // its bottom right cell is written: that one cell stays as it is.
+  const int writable = auto_right_margin && !eat_newline_glitch && row == LINES && count == COLS ? count - 1 : count;
+  // The next changed column at or after each column (count: none).
+  std::vector<int> next(static_cast<std::size_t>(count) + 1, count);
+  for (int c = writable - 1; c >= 0; --c) next[c] = cells[c].changed ? c : next[c + 1];
+  if (next[0] == count) return;
+
+  // The search: at each column (0-based; the cursor there, or at the margin
+  // past the last one), each look reached with the fewest bytes, the step
+  // that reached it and where from.
+  struct Step {
+    Look look;
+    std::size_t cost;
+    int from, fromStep;  // column and step before (-1: the start)
+    std::string bytes;
+  };
+  std::vector<std::vector<Step>> steps(static_cast<std::size_t>(count) + 1);
+  struct {
+    bool found = false;
+    std::size_t cost = 0;
+    int column = 0, from = -1, fromStep = -1;
+    Look look;
+    std::string bytes;
+  } best;
+  // Each step's cost: the bytes before it and its own.
+  auto reach = [&](int column, const Look& look, std::size_t before, int from, int fromStep, std::string bytes) {
+    const std::size_t cost = before + bytes.size();
+    for (Step& s : steps[column]) {
+      if (s.look != look) continue;
+      if (cost < s.cost) s = {look, cost, from, fromStep, std::move(bytes)};
+      return;
+    }
+    steps[column].push_back({look, cost, from, fromStep, std::move(bytes)});
+  };
+  auto finish = [&](std::size_t before, int column, const Look& look, int from, int fromStep, std::string bytes) {
+    const std::size_t cost = before + bytes.size();
+    if (best.found && cost >= best.cost) return;
+    best.found = true;
+    best.cost = cost;
+    best.column = column;
+    best.from = from;
+    best.fromStep = fromStep;
+    best.look = look;
+    best.bytes = std::move(bytes);
+  };
+  // The cursor's column (1-based) at a column of the search; -1 at the margin.
+  auto at = [&](int column) { return column + 1 <= COLS ? column + 1 : -1; };
+  auto rowAt = [&](int column) { return column + 1 <= COLS ? row : -1; };
+
+  // In: to the first changed cell, or a little before it (a vertical move
+  // alone, or after a carriage return, then writing again what is between).
+  const int first = next[0];
+  std::vector<int> starts;
+  for (int c = std::max(0, first - 8); c <= first; ++c) starts.push_back(c);
+  if (first > 8) starts.push_back(0);
+  if (row_ >= 1 && column_ >= 1 && column_ - 1 < std::max(0, first - 8)) starts.push_back(column_ - 1);
+  for (int c : starts) {
+    Look look = look_;
+    std::string move = MoveWith(look, row_, column_, row, c + 1);
+    reach(c, look, 0, -1, -1, std::move(move));
+  }
+
+  for (int c = 0; c <= count; ++c) {
+    for (std::size_t k = 0; k < steps[c].size(); ++k) {
+      const Look from = steps[c][k].look;
+      const std::size_t cost = steps[c][k].cost;
+      const int i = static_cast<int>(k);
+      if (c == count || next[c] == count) {
+        finish(cost, c, from, c, i, "");
+        continue;
+      }
+      const RowCell& cell = cells[c];
+      if (!cell.changed) {  // over unchanged cells to the next changed one
+        Look look = from;
+        std::string move = MoveWith(look, rowAt(c), at(c), row, next[c] + 1);
+        reach(next[c], look, cost, c, i, std::move(move));
+      }
+      if (c >= writable) continue;
+      Look look = from;
+      const std::string lead =
+          cell.blank ? Switch(look, from.known ? from.attrs & kUnseenOnBlank : 0, -1, cell.bg)
+                     : Switch(look, cell.attrs, cell.fg, cell.bg);
+      reach(c + 1, look, cost, c, i, lead + std::string(cell.bytes, cell.length));
+      // The same character in the same look again: by rep.
+      if (Repeats(cell)) {
+        int run = c + 1, last = c;
+        for (; run < writable && SameLook(cells[run], cell); ++run)
+          if (cells[run].changed) last = run;
+        for (const int end : {run, last + 1}) {
+          if (end - c < 2) continue;
+          std::string rep = lead + Rendered(tiparm(repeat_char, cell.bytes[0], end - c));
+          reach(end, look, cost, c, i, std::move(rep));
+        }
+      }
+      // Blanks erased: the rest of the line (el), or a run (ech) and then
+      // a move on to the next changed cell.
+      if (cell.blank && Erases(cell.bg) && (look.attrs & ~kUnseenOnBlank) == 0) {
+        int run = c + 1;
+        while (run < count && cells[run].blank && cells[run].bg == cell.bg) ++run;
+        if (run == count && Present(clr_eol)) finish(cost, c, look, c, i, lead + Rendered(clr_eol));
+        if (Present(erase_chars)) {
+          std::string erase = lead + Rendered(tiparm(erase_chars, run - c));
+          const int to = next[run];
+          if (to == count) {
+            finish(cost, c, look, c, i, std::move(erase));
+          } else {
+            Look moved = look;
+            erase += MoveWith(moved, row, c + 1, row, to + 1);
+            reach(to, moved, cost, c, i, std::move(erase));
+          }
+        }
+      }
+    }
+  }
+
+  // Back from the best end to the start, then out in order.
+  std::vector<const std::string*> pieces{&best.bytes};
+  for (int c = best.from, k = best.fromStep; c >= 0 && k >= 0;) {
+    const Step& s = steps[c][k];
+    pieces.push_back(&s.bytes);
+    c = s.from;
+    k = s.fromStep;
+  }
+  for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) out_ += **p;
+  look_ = best.look;
+  row_ = rowAt(best.column);
+  column_ = at(best.column);
+}
+
 void TerminalOutput::MoveCursor(int row, int column) { Goto(row, column); }
 
 void TerminalOutput::ResetAttributes() {
-  lookKnown_ = false;
-  SetLook(0, -1, -1);
+  // The switch back to normal itself (not sgr, however short): what the
+  // shell after us expects to have been sent.
+  Put(exit_attribute_mode);
+  Put(exit_alt_charset_mode);
   Put(orig_pair);
+  look_ = Look{true, 0, -1, -1};
 }
 
 void TerminalOutput::SendTo(int fd) {
