@@ -28,10 +28,11 @@ How it measures:
 - Terminal bytes against the fewest that would do: the console's output is
   followed by a model of the terminal (bench/terminal_model.py), which
   tells for every update (output separated by 15 ms of silence) which cells
-  changed and the fewest bytes that change them: a cursor move per run of
-  changed cells, the characters, attribute switches with only the
-  parameters that differ, the final cursor move, each priced by the
-  terminal's terminfo entry. Steady polling sums this over the window; the
+  changed and the fewest bytes that change them: for each row, an exact
+  search over its columns of the cursor moves, the unchanged cells written
+  again, repeats (rep), erases (ech, el) and attribute switches (sgr among
+  them), then the final cursor move, each priced by the terminal's
+  terminfo entry. Steady polling sums this over the window; the
   screen change is the first update after F1 on the comm/util screen
   (--screen-change, after the window); --screen-changes goes through every
   change between the five screens of F1 to F5 (each ordered pair once) and

@@ -4,21 +4,27 @@ sends to an xterm-like terminal) and tells, for each update, which cells
 changed and the fewest bytes that could have changed them with what the
 terminal's terminfo entry offers.
 
-The fewest bytes of an update: for every run of changed cells in a row, the
-shortest way there from where the cursor stands: an absolute move (cup,
-home), or a line change (vpa, cud/cuu, repeated cud1/cuu1, after a carriage
-return or not) followed by a column change (hpa, cuf/cub, repeated
-cuf1/cub1), or writing again the few unchanged cells between when they need
-no attribute switch; after a character in the last column the cursor's
-place counts as unknown (an absolute move). Before each cell whose
-attributes differ from those in force, the shortest switch: the exits that
-end one attribute alone (rmul, and rmso or ritm where they end only what
-they should), or the switch back to normal (sgr0, or sgr with the wanted
-attributes) followed by the entries of the attributes and both colours;
-colour changes by setaf and setab. Then one move to where the cursor is
-left, and the cursor visibility switch where visibility changed. A blank
-that shows only its background counts as unchanged when only its text
-colour differs.
+The fewest bytes of an update, row by row from the top: an exact search
+over the row's columns, from where the cursor stands and the attributes in
+force, of every way to leave each changed cell right. The ways: cursor
+moves, each the shortest of an absolute move (cup, home) or a line change
+(vpa, cud/cuu, repeated cud1/cuu1, after a carriage return or not)
+followed by a column change (hpa, cuf/cub, repeated cuf1/cub1), into the
+row at its first changed cell or a little before it (a vertical move, then
+the unchanged cells written again), and along it over unchanged cells;
+writing a cell, changed or unchanged; rep for a run of one character of
+one byte below 128 (a terminal may repeat no other); ech for a run of
+blanks and el for blanks to the end of the line, where erasing leaves the
+blank's background (bce, or no colours). After a character in the last
+column the cursor's place counts as unknown (an absolute move). Before
+each cell whose attributes differ from those in force, the shortest
+switch: the exits that end one attribute alone (rmul, and rmso or ritm
+where they end only what they should), or the switch back to normal (sgr0,
+or sgr with the wanted attributes) followed by the entries of the
+attributes and both colours; colour changes by setaf and setab. Then one
+move to where the cursor is left, and the cursor visibility switch where
+visibility changed. A blank that shows only its background counts as
+unchanged when only its text colour differs.
 """
 
 import curses
@@ -238,6 +244,7 @@ class Terminal:
                     i = m.end()
                     continue
                 if nxt in b"()":
+                    self.last_char = None
                     if i + 2 >= n:
                         self.pending = data[i:]
                         return
@@ -257,6 +264,8 @@ class Terminal:
                     self.col = min(self.col, COLUMNS - 1)
                 i += 2  # ESC =, ESC >, ESC 7, ...
                 continue
+            if b < 0x20:
+                self.last_char = None  # rep repeats only what is straight before it
             if b == 0x0E:
                 self.acs = True
             elif b == 0x0F:

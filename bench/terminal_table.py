@@ -55,8 +55,9 @@ def main():
     for r in rows[1:]:
         print(fmt.format(*r))
     worst = max(ratios) if ratios else 0
-    print(f"worst {worst:.2f} x ({'within' if worst <= TARGET else 'over'} the target); fewest: the "
-          "shortest moves and attribute switches of each entry (bench/terminal_model.py)")
+    print(f"worst {worst:.2f} x ({'within' if worst <= TARGET else 'over'} the target); fewest: each row's "
+          "cheapest moves, rewrites, repeats (rep), erases (ech, el) and attribute switches (sgr among them) "
+          "of each entry (bench/terminal_model.py)")
 
 
 if __name__ == "__main__":
