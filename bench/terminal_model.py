@@ -387,7 +387,7 @@ class Terminal:
                 [[cell for cell in row] for row in self.cells],
                 (self.row, self.col), self.cursor_visible, (self.fg, self.bg, self.attrs))
 
-    def _row(self, r, old, pos, state):
+    def _row(self, cells, r, old, pos, state):
         """Fewest bytes that bring row r from the looks old to its cells,
         from the cursor at pos with the attributes state in force: (cost,
         where the cursor ends, the attributes then in force, cells changed),
@@ -396,7 +396,7 @@ class Terminal:
         changed one, or an unchanged one again on the way), repeat it (rep),
         erase a run of blanks (ech, then a move on) or the rest of the line
         (el), or move over unchanged cells to the next changed one."""
-        cells = self.cells[r]
+        cells = cells[r]
         looks = [cell.look() for cell in cells]
         changed = [looks[c] != old[c] for c in range(COLUMNS)]
         if not any(changed):
@@ -467,21 +467,27 @@ class Terminal:
 
     def minimum_since(self, before):
         """(changed cells, fewest bytes) from the snapshot before to now."""
+        return self.minimum(before, self.snapshot())
+
+    def minimum(self, before, after):
+        """(changed cells, fewest bytes) from the snapshot before to the
+        snapshot after (priced later, so that the pricing does not hold up
+        what a benchmark relays meanwhile)."""
         looks, _, cursor, visible, state = before
+        _, cells, end, now_visible, _ = after
         changed = 0
         total = 0
         pos = cursor
         for r in range(ROWS):
-            row = self._row(r, looks[r], pos, state)
+            row = self._row(cells, r, looks[r], pos, state)
             if row is not None:
                 cost, pos, state, n = row
                 total += cost
                 changed += n
-        end = (self.row, self.col)
         if (changed or cursor != end) and pos != end:
             total += self.pricing.move(pos, *end)
-        if visible != self.cursor_visible:
+        if visible != now_visible:
             caps = self.pricing.caps
-            total += (min(x for x in (caps.cost("cnorm"), caps.cost("cvvis"), 99) if x) if self.cursor_visible
+            total += (min(x for x in (caps.cost("cnorm"), caps.cost("cvvis"), 99) if x) if now_visible
                       else caps.cost("civis") or 0)
         return changed, total
