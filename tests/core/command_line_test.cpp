@@ -81,7 +81,8 @@ TEST(CommandLine, FaultHistoryOptionsShapeTheRequest) {
   // A value after "=" or as the next argument, as getopt takes it.
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--format=csv", "--faults", "/srv/site", "--device", "b", "--since=1996-03-05"},
-        std::vector<std::string>{"--faults", "/srv/site", "--format", "csv", "--device=b", "--since", "1996-03-05"}}) {
+        std::vector<std::string>{"--faults", "/srv/site", "--format", "csv", "--device=b", "--since",
+                                 "1996-03-05"}}) {
     o = ReadCommandLine(args);
     EXPECT_EQ(o.err, "") << args[0];
     EXPECT_TRUE(o.run) << args[0];

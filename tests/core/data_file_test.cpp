@@ -215,7 +215,8 @@ TEST(DataFiles, AWriteInterruptedByASignalIsTriedAgain) {
   for (ssize_t n; (n = write(fds[1], block.data(), block.size())) > 0;) filled += static_cast<std::size_t>(n);
   ASSERT_EQ(fcntl(fds[1], F_SETFL, 0), 0);
 
-  struct sigaction interrupting{}, previous{};
+  struct sigaction interrupting = {};
+  struct sigaction previous = {};
   interrupting.sa_handler = [](int) {};
   sigemptyset(&interrupting.sa_mask);
   interrupting.sa_flags = 0;  // no SA_RESTART: a blocked write ends with EINTR
@@ -231,7 +232,8 @@ TEST(DataFiles, AWriteInterruptedByASignalIsTriedAgain) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+      received.append(buffer, static_cast<std::size_t>(n));
   });
   const std::string text = "03/05/96 14:07:09 Unit A HPA:  High Power Amplifier fault\r\n";
   const bool ok = WriteAllTo(fds[1], text.data(), text.size());

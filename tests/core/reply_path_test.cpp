@@ -225,7 +225,10 @@ TEST(ReplyPath, FirstRequestWithinTwoSecondsOfTheReconnectionToTheCutTurn) {
   const char* const addressOf[] = {"<1/", "<2/", "<3/"};
   // Unplugged during a request to cutDevice; a long absence lets the turns
   // run on to the cycle's end.
-  struct Case { int cutDevice; double gone; };
+  struct Case {
+    int cutDevice;
+    double gone;
+  };
   const Case cases[] = {{kUnitA, 3.0}, {kSwitchUnit, 7.3}, {kUnitB, 2.0}, {kUnitB, 15.0}, {kUnitA, 21.1}};
   for (const Case& k : cases) {
     ASSERT_TRUE(rig.RunUntil([&] { return c.poll.PollDevice == k.cutDevice && c.link.RequestOutstanding; }, 30.0));

@@ -139,7 +139,8 @@ TEST(StationNotifications, AWalkRightAfterANotificationSeesTheStateItTellsOf) {
   const MibOid count = MibOidOf({mib::kObjects, mib::kFaultLog, mib::kFaultCount, 0});
   auto published = [&] {
     const AgentMailbox::Objects snapshot = s.mailbox->Snapshot();
-    const auto at = std::find_if(snapshot->begin(), snapshot->end(), [&](const MibObject& o) { return o.oid == count; });
+    const auto at =
+        std::find_if(snapshot->begin(), snapshot->end(), [&](const MibObject& o) { return o.oid == count; });
     return at == snapshot->end() ? -1L : at->number;
   };
   ASSERT_EQ(published(), 0);
