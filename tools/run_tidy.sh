@@ -22,8 +22,8 @@ status=0
 "$runner" -p "$build" -j "$jobs" -quiet "$PWD/(src|sim|tools|bench|tests)/" >"$log" 2>&1 || status=$?
 # The runner's own lines: the command of each unit, the count of the
 # warnings clang-tidy left out (system headers, checks not asked for).
-grep -vE '^clang-tidy(-[0-9]+)? |^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter|^Enabled checks:|^Running clang-tidy' "$log" \
-  | sed 's/\x1b\[[0-9;]*m//g' || true
-found=$(sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -cE '^[^ ].*:[0-9]+:[0-9]+: (warning|error): ' || true)
+sed -i 's/\x1b\[[0-9;]*m//g' "$log"
+grep -vE '^clang-tidy(-[0-9]+)? |^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter|^Enabled checks:|^Running clang-tidy' "$log" || true
+found=$(grep -cE '^[^ ].*:[0-9]+:[0-9]+: (warning|error): ' "$log" || true)
 echo "clang-tidy: $found findings in $units translation units of $build"
 [ "$found" -eq 0 ] && [ "$status" -eq 0 ]
