@@ -237,7 +237,9 @@ TEST(ReplyPath, FirstRequestWithinTwoSecondsOfTheReconnectionToTheCutTurn) {
     const std::size_t before = rig.peer.frames().size();
     const int64_t back = rig.clock.MonotonicNs();
     const int cut = c.poll.PollDevice;  // the turn the loss of the line left
-    if (k.gone < 5.0) EXPECT_EQ(cut, k.cutDevice) << "a short absence leaves the cut turn where it was";
+    if (k.gone < 5.0) {
+      EXPECT_EQ(cut, k.cutDevice) << "a short absence leaves the cut turn where it was";
+    }
     rig.serial.Replug();
     ASSERT_TRUE(rig.RunUntil([&] { return rig.peer.frames().size() > before; }, 12.0)) << k.gone;
     EXPECT_LT(rig.peer.frames()[before].atNs - back, 2000 * kMs) << "unplugged for " << k.gone << " s";
