@@ -12,8 +12,10 @@ Per subsystem folder of src/ (core, input, replies, ...):
   split into data members (read or written) and operations (called); of
   the data members, those the folder writes (assigns, increments) and at
   how many places; the subsystems reached;
-- uses: every naming of a subsystem's member through the console, and how
-  many of them are foreign;
+- uses: every naming of a member of the console's state types, through the
+  console from anywhere or by its bare name inside the folder of its type
+  (its own code), and how many of them are foreign (through the console
+  from another folder);
 - files of the folder that include core/console.h (the whole console).
 
 Then, for the whole of src/: the include cycles between its folders (from
@@ -101,8 +103,42 @@ def console_uses(code):
     return [(member, field, call, before or after) for before, member, field, call, after in ACCESS.findall(code)]
 
 
+CONSOLE_MEMBER = re.compile(r"^\s*([A-Z]\w*)\s+([a-z]\w*)\s*;", re.M)
+
+
+def own_member_names(tree):
+    """Per folder, the names its state types declare for others (data
+    members and operations), read from the types' definitions: the names
+    its own code uses bare."""
+    src = os.path.join(tree, "src")
+    with open(os.path.join(src, "core", "console.h"), encoding="utf-8", errors="replace") as f:
+        types = {t: MEMBER_FOLDER[m] for t, m in CONSOLE_MEMBER.findall(strip(f.read())) if m in MEMBER_FOLDER}
+    names = defaultdict(set)
+    for root, _, files in os.walk(src):
+        for name in files:
+            if not name.endswith(".h"):
+                continue
+            with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
+                code = strip(f.read())
+            for found in re.finditer(r"^(?:struct|class)\s+(\w+)\b[^;{]*\{", code, re.M):
+                if found.group(1) not in types:
+                    continue
+                body = code[found.end():block_end(code, found.end())]
+                for _ in range(3):  # function bodies and initialisers out, innermost first
+                    body = re.sub(r"\{[^{}]*\}", "{}", body)
+                declared = set(re.findall(r"\b([A-Za-z_]\w*)\s*\(", body))
+                declared |= set(re.findall(r"\b([A-Za-z_]\w*)\s*(?:\[[^\]]*\])*\s*(?:=[^;]*|\{\})?;", body))
+                declared -= {"if", "for", "while", "switch", "return", "sizeof", "operator", "explicit", "default",
+                             "delete", found.group(1)}
+                # Private members (a trailing "_": c_, mailbox_) are the
+                # type's own business, not members others could use.
+                names[types[found.group(1)]] |= {n for n in declared if not n.endswith("_")}
+    return names
+
+
 def measure(tree):
     src = os.path.join(tree, "src")
+    own_names = own_member_names(tree)
     data = defaultdict(set)
     calls = defaultdict(set)
     reached = defaultdict(set)
@@ -127,6 +163,8 @@ def measure(tree):
                 includes[folder] += 1
             code = strip(text)
             uses = console_uses(code) + alias_uses(code)
+            for own in own_names.get(folder, ()):
+                all_uses[folder] += len(re.findall(r"(?<![\w.>:~])" + own + r"\b", code))
             for member, field, call, write in uses:
                 owner = MEMBER_FOLDER[member]
                 all_uses[folder] += 1
@@ -255,7 +293,7 @@ def main():
         print(line.format(*r).rstrip())
     print("(files of src/ outside platform/, .cpp and .h; platform services left out)")
     share = 100.0 * total_foreign / total_uses if total_uses else 0.0
-    print(f"foreign uses: {total_foreign} of {total_uses} ({share:.0f} %)")
+    print(f"foreign uses of the console's members: {total_foreign} of {total_uses} ({share:.0f} %)")
     cycles = folder_cycles(tree)
     print(f"include cycles between folders of src/: {len(cycles)}")
     for group in cycles:
