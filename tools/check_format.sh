@@ -17,7 +17,9 @@ base=${1:-${FORMAT_BASE:-}}
 if [ -z "$base" ]; then
   for main in main origin/main; do
     if git rev-parse -q --verify "$main^{commit}" >/dev/null; then
-      base=$(git merge-base HEAD "$main")
+      # A shallow clone may not reach the fork: then only what is not
+      # committed is checked.
+      base=$(git merge-base HEAD "$main" 2>/dev/null || true)
       break
     fi
   done
