@@ -14,6 +14,9 @@
 #   make packages - the Debian packages the build and the tests need
 #   make bench  - benchmarks, printed as a table
 #   make fuzz   - the fuzz targets, for a bounded time
+#   make lint   - the changed lines' format (.clang-format) and clang-tidy's
+#                 checks (.clang-tidy) over the build's translation units
+#   make format-check - the format of the C++ lines changed since main
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -24,20 +27,22 @@ PREFIX     ?= /usr/local
 # Debian packages the build, the tests and the tools need.
 PACKAGES = g++ cmake make pkg-config libncurses-dev libpng-dev zlib1g-dev libgtest-dev \
            tmux psf-unifont clang python3 libsnmp-dev snmpd snmp snmptrapd smitools libtermkey-dev \
-           ser2net debhelper lintian dpkg-dev
+           ser2net debhelper lintian dpkg-dev clang-format clang-tidy
 # Each package is checked by a file it installs.
 CHECK_FILES = /usr/bin/g++ /usr/bin/cmake /usr/bin/pkg-config /usr/include/ncurses.h \
               /usr/include/png.h /usr/include/zlib.h /usr/include/gtest/gtest.h \
               /usr/bin/tmux /usr/share/consolefonts/Unifont-APL8x16.psf.gz /usr/bin/clang++ \
               /usr/bin/python3 /usr/include/net-snmp/net-snmp-config.h /usr/sbin/snmpd \
               /usr/bin/snmpwalk /usr/sbin/snmptrapd /usr/bin/smilint /usr/include/termkey.h \
-              /usr/sbin/ser2net /usr/bin/dh /usr/bin/lintian /usr/bin/dpkg-buildpackage
+              /usr/sbin/ser2net /usr/bin/dh /usr/bin/lintian /usr/bin/dpkg-buildpackage \
+              /usr/bin/clang-format-diff /usr/bin/run-clang-tidy
 
 # The benchmarks compare the console with picocom on the same line bytes.
 BENCH_PACKAGES = picocom
 BENCH_CHECK_FILES = /usr/bin/picocom
 
-.PHONY: all packages bench-packages install deb build test unit-tests asan-tests demo demo-network bench fuzz clean
+.PHONY: all packages bench-packages install deb build test unit-tests asan-tests demo demo-network bench fuzz \
+        lint format-check clean
 
 all: build
 
@@ -119,6 +124,16 @@ bench: build bench-packages
 
 fuzz: packages
 	bash fuzz/run.sh $(FUZZ_SECONDS)
+
+# Only the lines changed since the branch left main (the tree is not
+# reformatted as a whole); FORMAT_BASE=COMMIT for another base.
+format-check: packages
+	@bash tools/check_format.sh
+
+# compile_commands.json comes with the build's configuration.
+lint: format-check $(BUILD)/Makefile
+	@echo "clang-tidy: every translation unit of $(BUILD) (a few minutes)"
+	@bash tools/run_tidy.sh $(BUILD) $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

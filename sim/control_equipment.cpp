@@ -42,7 +42,7 @@ std::string Controller::Set(const CommandWords& w) {
   if (w.size() < 4) return ControlError("usage: set DEV KEY VALUE");
   Device* d = model_.Find(w[1]);
   if (d == nullptr) return ControlError("no device " + w[1]);
-  const std::string key = w[2];
+  const std::string& key = w[2];
   if (key == "id") {
     std::string text = w.RestAfter(3);
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);

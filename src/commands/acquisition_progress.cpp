@@ -1,5 +1,6 @@
 #include "commands/acquisition_progress.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "commands/acquisition_common.h"
@@ -36,7 +37,7 @@ void Progress::ShowAttempt(int attempt, int address, int rateIndex) {
                 SearchAttempts(), address, static_cast<unsigned>(SpeedOf(rateIndex)));
   char second[96];
   std::snprintf(second, sizeof second, "At most %s left at %.1f s an attempt.  %s",
-                DurationText(static_cast<int64_t>(left * attemptSeconds + 0.5)).c_str(), attemptSeconds, kStopHint);
+                DurationText(std::llround(left * attemptSeconds)).c_str(), attemptSeconds, kStopHint);
   Write(first, second);
 }
 

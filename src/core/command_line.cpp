@@ -191,6 +191,7 @@ CommandLineOutcome ReadCommandLine(const std::vector<std::string>& args) {
   storage.push_back(kProgram);
   storage.insert(storage.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(storage.size() + 1);
   for (std::string& s : storage) argv.push_back(s.data());
   argv.push_back(nullptr);
   const int argc = static_cast<int>(storage.size());

@@ -58,6 +58,8 @@ TEST(CommandLine, AWrongArgumentGetsATwoLineHintAndStatusTwo) {
       {{"--help=yes"}, "trv_lk70: option '--help' doesn't allow an argument\n"},
       {{"--help", "extra"}, "trv_lk70: unexpected argument 'extra'\n"},
       {{"extra"}, "trv_lk70: unexpected argument 'extra'\n"},
+      {{"--f"}, "trv_lk70: option '--f' is ambiguous\n"},  // --faults, --format
+      {{"--faults", "--format"}, "trv_lk70: option '--format' requires an argument\n"},
   };
   for (const Case& c : cases) {
     const CommandLineOutcome o = ReadCommandLine(c.args);
@@ -76,14 +78,21 @@ TEST(CommandLine, FaultHistoryOptionsShapeTheRequest) {
   EXPECT_EQ(o.options.history.folder, ".");
   EXPECT_EQ(o.options.history.format, FaultHistoryFormat::kText);
 
-  o = ReadCommandLine({"--format=json", "--faults", "/srv/site", "--device", "b", "--since=1996-03-05"});
-  EXPECT_EQ(o.err, "");
-  EXPECT_TRUE(o.options.faults);
-  EXPECT_EQ(o.options.history.folder, "/srv/site");
-  EXPECT_EQ(o.options.history.format, FaultHistoryFormat::kJson);
-  EXPECT_EQ(o.options.history.device, "Unit B");
-  EXPECT_EQ(o.options.history.since, 19960305000000);
-  EXPECT_FALSE(o.options.history.until);
+  // A value after "=" or as the next argument, as getopt takes it.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--format=csv", "--faults", "/srv/site", "--device", "b", "--since=1996-03-05"},
+        std::vector<std::string>{"--faults", "/srv/site", "--format", "csv", "--device=b", "--since",
+                                 "1996-03-05"}}) {
+    o = ReadCommandLine(args);
+    EXPECT_EQ(o.err, "") << args[0];
+    EXPECT_TRUE(o.run) << args[0];
+    EXPECT_TRUE(o.options.faults) << args[0];
+    EXPECT_EQ(o.options.history.folder, "/srv/site") << args[0];
+    EXPECT_EQ(o.options.history.format, FaultHistoryFormat::kCsv) << args[0];
+    EXPECT_EQ(o.options.history.device, "Unit B") << args[0];
+    EXPECT_EQ(o.options.history.since, 19960305000000) << args[0];
+    EXPECT_FALSE(o.options.history.until) << args[0];
+  }
 
   const struct {
     std::vector<std::string> args;

@@ -1,15 +1,20 @@
 // The data files are never read or replaced through a symbolic link or
 // when they are not regular files; new ones get 0666 less the umask, a
 // replaced one keeps its mode; leftovers of killed saves go at start.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/atomic_file.h"
@@ -196,6 +201,50 @@ TEST(DataFiles, AReadOnlyFileIsNotReplaced) {
     EXPECT_NE(FailureOf(*rig.console, [&] { k.use(*rig.console); }).find("Cannot open"), std::string::npos) << k.file;
     EXPECT_EQ(ReadFile(path), "kept\r\n") << k.file;
   }
+}
+
+// A write to a slow descriptor (NFS mounted with intr, FUSE) that a signal
+// without SA_RESTART interrupts before any byte went is tried again, not a
+// failed save. A full pipe stands for the slow file.
+TEST(DataFiles, AWriteInterruptedByASignalIsTriedAgain) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
+  std::size_t filled = 0;
+  const std::string block(4096, 'f');
+  for (ssize_t n; (n = write(fds[1], block.data(), block.size())) > 0;) filled += static_cast<std::size_t>(n);
+  ASSERT_EQ(fcntl(fds[1], F_SETFL, 0), 0);
+
+  struct sigaction interrupting = {};
+  struct sigaction previous = {};
+  interrupting.sa_handler = [](int) {};
+  sigemptyset(&interrupting.sa_mask);
+  interrupting.sa_flags = 0;  // no SA_RESTART: a blocked write ends with EINTR
+  ASSERT_EQ(sigaction(SIGUSR1, &interrupting, &previous), 0);
+
+  std::atomic<bool> written{false};
+  std::string received;
+  const pthread_t writer = pthread_self();
+  std::thread disk([&] {
+    // Signals while the write waits, then the room it waits for.
+    for (int i = 0; i < 25 && !written; ++i) {
+      pthread_kill(writer, SIGUSR1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+      received.append(buffer, static_cast<std::size_t>(n));
+  });
+  const std::string text = "03/05/96 14:07:09 Unit A HPA:  High Power Amplifier fault\r\n";
+  const bool ok = WriteAllTo(fds[1], text.data(), text.size());
+  written = true;
+  close(fds[1]);
+  disk.join();
+  close(fds[0]);
+  sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(received.size(), filled + text.size());
+  EXPECT_EQ(received.substr(filled), text);
 }
 
 // Only the console's own temporary files go: whatever else lies beside the

@@ -93,7 +93,7 @@ TEST_F(LogFileTest, AnythingButARegularFileIsRefusedNamingThePath) {
          sockaddr_un addr{};
          addr.sun_family = AF_UNIX;
          std::strncpy(addr.sun_path, p.c_str(), sizeof addr.sun_path - 1);
-         bind(socketFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+         if (bind(socketFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ADD_FAILURE() << "bind " << p;
          return p;
        },
        "a socket"},

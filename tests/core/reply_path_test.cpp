@@ -216,19 +216,34 @@ TEST(ReplyPath, GarbledCharacterSpoilsItsReply) {
   EXPECT_TRUE(c.core.NoCommunication[kUnitA]) << "the request timed out";
 }
 
-// After the adapter comes back the first request goes out within 2 s.
-TEST(ReplyPath, FirstRequestWithinTwoSecondsOfTheReconnection) {
+// After the adapter comes back the first request goes out within 2 s, to
+// the device whose turn the unplugging cut.
+TEST(ReplyPath, FirstRequestWithinTwoSecondsOfTheReconnectionToTheCutTurn) {
   SimRig rig;
   rig.Settle();
   Console& c = rig.c();
-  for (double gone : {3.0, 7.3, 15.0, 21.1}) {
+  const char* const addressOf[] = {"<1/", "<2/", "<3/"};
+  // Unplugged during a request to cutDevice; a long absence lets the turns
+  // run on to the cycle's end.
+  struct Case {
+    int cutDevice;
+    double gone;
+  };
+  const Case cases[] = {{kUnitA, 3.0}, {kSwitchUnit, 7.3}, {kUnitB, 2.0}, {kUnitB, 15.0}, {kUnitA, 21.1}};
+  for (const Case& k : cases) {
+    ASSERT_TRUE(rig.RunUntil([&] { return c.poll.PollDevice == k.cutDevice && c.link.RequestOutstanding; }, 30.0));
     rig.serial.Unplug();
-    rig.RunFor(gone);
+    rig.RunFor(k.gone);
     const std::size_t before = rig.peer.frames().size();
     const int64_t back = rig.clock.MonotonicNs();
+    const int cut = c.poll.PollDevice;  // the turn the loss of the line left
+    if (k.gone < 5.0) {
+      EXPECT_EQ(cut, k.cutDevice) << "a short absence leaves the cut turn where it was";
+    }
     rig.serial.Replug();
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.peer.frames().size() > before; }, 12.0)) << gone;
-    EXPECT_LT(rig.peer.frames()[before].atNs - back, 2000 * kMs) << "unplugged for " << gone << " s";
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.peer.frames().size() > before; }, 12.0)) << k.gone;
+    EXPECT_LT(rig.peer.frames()[before].atNs - back, 2000 * kMs) << "unplugged for " << k.gone << " s";
+    EXPECT_EQ(rig.peer.frames()[before].frame.substr(0, 3), addressOf[cut]) << "unplugged for " << k.gone << " s";
     rig.Settle();
     EXPECT_FALSE(c.core.NoCommunication[0]);
   }

@@ -328,6 +328,25 @@ TEST_F(StartUpSequence, BannerWaitsAboutFourSecondsOrUntilAKey) {
   EXPECT_EQ(keyed.keyboard.Pending(), 1u);
 }
 
+// However long the operator took over the dialogue, the banner that follows
+// stands its own 4 s: the half seconds of the dialogue are not its own
+// (past 64 s they would wrap the time base's count).
+TEST_F(StartUpSequence, BannerAfterALongDialogueStillWaitsAboutFourSeconds) {
+  for (double dialogueEnd : {10.0, 70.0}) {
+    testing::Rig fresh;
+    const auto at = [](double seconds) { return static_cast<int64_t>(seconds * 1e9); };
+    fresh.keyboard.Type("n\r", at(1.0));
+    for (const char* a : {"", "", "", "", "", ""}) fresh.keyboard.Type(std::string(a) + "\r", at(dialogueEnd));
+    fresh.keyboard.Type(" ", at(dialogueEnd));  // "Hit <ENTER> to continue"
+    int status = -1;
+    ASSERT_TRUE(fresh.console->core.StartUp(status)) << dialogueEnd;
+    const double seconds = static_cast<double>(fresh.clock.MonotonicNs()) / 1e9;
+    // Up to 1 s to the start of a second, then 4 to 4.5 s.
+    EXPECT_GE(seconds, dialogueEnd + 4.0) << dialogueEnd;
+    EXPECT_LE(seconds, dialogueEnd + 5.6) << dialogueEnd;
+  }
+}
+
 TEST_F(StartUpSequence, StartsWithNoCommunicationAndAClearScreen) {
   WriteIni(kStoredSingle);
   Answer({""});

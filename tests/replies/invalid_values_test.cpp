@@ -43,6 +43,7 @@ TEST_F(InvalidValues, RepliesWithInvalidCharactersFeedNothingAndAreCounted) {
     ASSERT_EQ(console.replies.InvalidValueReplies, 0u) << k.name << ": the genuine reply is read";
     auto column = [&] {
       std::vector<std::string> values;
+      values.reserve(kStatusFieldsPerDevice + kCommUtilFieldsPerDevice);
       for (int f = 0; f < kStatusFieldsPerDevice; ++f) values.push_back(console.screens.Status(k.device, f).value.str());
       for (int f = 0; f < kCommUtilFieldsPerDevice; ++f) values.push_back(console.screens.CommUtil(k.device, f).value.str());
       return values;

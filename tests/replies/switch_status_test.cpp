@@ -89,8 +89,15 @@ TEST_F(SwitchStatus, MaintenanceVoltages) {
 
 TEST_F(SwitchStatus, LegacySoftwareIgnoresNotApplicableBits) {
   // "0" sets no bits; "`" (0x60) sets the not-applicable bits of ULA and ULB only.
+  // Each older version of the switch unit's software, then newer ones and
+  // neighbours of theirs that are none of them.
   struct Case { const char* identification; const char* ula; };
-  const Case cases[] = {{"316 SW_1.04", "OK "}, {"316R SW_1.02", "OK "}, {"316 SW_2.00", "N/A"}};
+  const Case cases[] = {
+      {"316 SW_1.06", "OK "},  {"316 SW_1.05", "OK "},  {"316 SW_1.04", "OK "},  {"316 SW_1.03", "OK "},
+      {"316 SW_1.02", "OK "},  {"316 SW_1.01", "OK "},  {"316R SW_1.01", "OK "}, {"316R SW_1.00", "OK "},
+      {"316R SW_1.02", "OK "}, {"316 SW_2.00", "N/A"},  {"316 SW_1.10", "N/A"},  {"316 SW_1.00", "N/A"},
+      {"316R SW_1.10", "N/A"}, {"316R SW_1.03", "N/A"},
+  };
   for (const Case& k : cases) {
     Rig fresh;
     Console& console = *fresh.console;

@@ -132,6 +132,39 @@ TEST(StationNotifications, MasterReachedLostAndBackInTheLogAndOnRow30) {
   EXPECT_EQ(s.rig.Text(30, 1, 79), std::string(79, ' '));
 }
 
+// A fault recorded right after a publication: a walk that follows its
+// notification sees the record, not the state before it.
+TEST(StationNotifications, AWalkRightAfterANotificationSeesTheStateItTellsOf) {
+  MailboxRig s;  // its start published a snapshot just now
+  const MibOid count = MibOidOf({mib::kObjects, mib::kFaultLog, mib::kFaultCount, 0});
+  auto published = [&] {
+    const AgentMailbox::Objects snapshot = s.mailbox->Snapshot();
+    const auto at =
+        std::find_if(snapshot->begin(), snapshot->end(), [&](const MibObject& o) { return o.oid == count; });
+    return at == snapshot->end() ? -1L : at->number;
+  };
+  ASSERT_EQ(published(), 0);
+  s.c().link.RequestType = 8;  // unit A's fault status, HPA
+  s.c().poll.PollDevice = 1;
+  s.c().replies.FaultFieldIndex = 18;
+  s.c().faults.AddFaultRecord();
+  ASSERT_EQ(s.Posted(mib::kFaultRecorded).size(), 1u);
+  EXPECT_EQ(published(), 1);
+}
+
+// With the master stalled the queue keeps the newest notifications, as
+// many as its limit.
+TEST(StationNotifications, AStalledMasterCostsTheOldestNotifications) {
+  AgentMailbox mailbox;
+  const uint32_t posted = AgentMailbox::kNotificationLimit + 44;
+  for (uint32_t n = 0; n < posted; ++n) mailbox.Post(AgentNotification{MibOid{n}, {}});
+  const std::vector<AgentNotification> kept = mailbox.TakeNotifications();
+  ASSERT_EQ(kept.size(), AgentMailbox::kNotificationLimit);
+  EXPECT_EQ(kept.front().name, MibOid{44});
+  EXPECT_EQ(kept.back().name, MibOid{posted - 1});
+  EXPECT_EQ(mailbox.DroppedNotifications(), 44u);
+}
+
 TEST(StationNotifications, SnapshotFollowsTheScreenWithinItsInterval) {
   MailboxRig s;
   const MibOid ucfText = Column(mib::kReadingTable, mib::kReadingText, {2, 1});

@@ -135,7 +135,7 @@ void AppendCap(char* buf, size_t& len, size_t cap, const char* name) {
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return;
   const size_t n = std::strlen(s);
   if (len + n >= cap) return;
-  std::memcpy(buf + len, s, n);
+  std::memcpy(buf + len, s, n);  // NOLINT(bugprone-not-null-terminated-result): counted, written with write()
   len += n;
 }
 

@@ -31,7 +31,7 @@ std::thread StartWithSignalsBlocked(std::shared_ptr<AgentThread> agent) {
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &before);
-  std::thread thread([agent] { agent->Run(); });
+  std::thread thread([agent = std::move(agent)] { agent->Run(); });
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return thread;
 }
