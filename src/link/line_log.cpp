@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/escaped_text.h"
 
 namespace trv {
 
@@ -17,7 +18,7 @@ void Link::OpenLineLog() {
     return;
   }
   const std::string message = "TRV_LK70_LINELOG: " + refusal + "; the line is not recorded";
-  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fprintf(stderr, "%s\n", EscapedText(message).c_str());
   if (p.systemLog != nullptr) p.systemLog->Write(LogLevel::Warning, message);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/escaped_text.h"
 #include "platform/screen/cp437.h"
 
 namespace trv {
@@ -50,7 +51,7 @@ void Terminal::OpenSessionLog() {
   SessionLogRefusal = SessionLog.Open(path);
   if (SessionLogRefusal.empty()) return;
   const std::string message = "TRV_LK70_TERMLOG: " + SessionLogRefusal + "; no session log is kept";
-  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fprintf(stderr, "%s\n", EscapedText(message).c_str());
   if (c_.platform.systemLog != nullptr) c_.platform.systemLog->Write(LogLevel::Warning, message);
 }
 
