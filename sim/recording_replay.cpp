@@ -12,6 +12,7 @@ namespace lk70sim {
 namespace {
 
 constexpr const char kSent[] = " sent ";
+constexpr const char kGap[] = " gap: ";
 constexpr std::size_t kListed = 4;  // examples named per kind of limit
 
 std::string SkipBlanks(const std::string& text, std::size_t& pos) {
@@ -84,6 +85,13 @@ bool RecordingReplay::Parse(const std::string& text, std::string& error) {
       if (line.find("# trv_lk70 line log continued ") == 0 && exchanges_.empty()) continued_ = true;
       // "# 09:12:03.452 sent <1/PACFS_\r": a frame the console sent.
       const std::string time = NextWord(line, pos);
+      // "# 09:12:03.452 gap: 3 writes were lost: ...": the log's writes
+      // failed; the chunks after it belong to no frame it holds.
+      if (line.compare(pos, sizeof kGap - 1, kGap) == 0) {
+        gaps_.push_back(Escape(time));
+        inGap_ = true;
+        continue;
+      }
       const std::size_t sent = line.find(kSent, pos);
       if (word != "#" || time.size() != 12 || time.find_first_not_of("0123456789:.") != std::string::npos ||
           sent != pos)
@@ -91,6 +99,7 @@ bool RecordingReplay::Parse(const std::string& text, std::string& error) {
       Exchange e;
       e.timeText = time;
       e.lineNumber = number;
+      inGap_ = false;
       e.frame = Unescape(line.substr(sent + sizeof kSent - 1));
       if (!e.frame.empty() && e.frame.back() == '\r') e.frame.pop_back();
       byFrame_[e.frame].push_back(exchanges_.size());
@@ -99,6 +108,7 @@ bool RecordingReplay::Parse(const std::string& text, std::string& error) {
     }
     if (word[0] == '@') word = NextWord(line, pos);  // the frame it follows is the last one sent
     Chunk chunk;
+    if (inGap_) continue;
     if (word.empty() || word[0] != '+' || !ParseSeconds(word.substr(1), chunk.delayNs) || exchanges_.empty()) {
       unreadLines_.push_back(std::to_string(number));
       continue;
@@ -162,6 +172,8 @@ std::vector<std::string> RecordingReplay::Limits() const {
                   Listed(addressChanges));
   out.push_back("terminal-mode lines and searches are not shown; a frame the recording does not hold is not "
                 "answered; past the recording's end each frame gets its last recorded answer");
+  if (!gaps_.empty())
+    out.push_back("the recording lost writes at " + Listed(gaps_) + ": what passed then is not replayed");
   if (lastCutOff_) out.push_back("the last frame's answer was cut off by the recording's end and is left out");
   if (!unreadLines_.empty())
     out.push_back("lines " + Listed(unreadLines_) + " are no chunk after a sent frame and are not played");

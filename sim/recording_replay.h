@@ -20,7 +20,9 @@
 // - past the recording's end each frame gets its last recorded answer, so
 //   the replaying console stays on the recording's last state.
 //
-// The chunks of an answer keep their recorded delays after the frame.
+// The chunks of an answer keep their recorded delays after the frame; the
+// chunks after a gap in the log (its writes failed) up to the next frame
+// are left out.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +75,8 @@ class RecordingReplay {
   bool continued_ = false;                    // the log begins after a rotation
   bool lastCutOff_ = false;                   // the final frame's answer was cut off by the end
   std::vector<std::string> unreadLines_;      // chunk lines that belong to no frame
+  std::vector<std::string> gaps_;             // times the log lost writes
+  bool inGap_ = false;                        // after a gap, before the next frame
 };
 
 }  // namespace lk70sim

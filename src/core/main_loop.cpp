@@ -96,6 +96,7 @@ bool Core::MainLoopPass() {
   }
   c_.faults.ShowSaveFailure();
   c_.link.Recorder.Flush();
+  c_.link.WatchLineLog();
   c_.input.GiveUpIdleEntry();
 
   bool busy = false;
@@ -241,8 +242,14 @@ int Core::ExitSequence() {
       status = 1;
     }
   }
+  // The side logs' lost writes, with the reason of the last loss.
   if (const std::size_t dropped = c_.terminal.SessionLog.Dropped())
-    std::fprintf(stderr, "TRV_LK70_TERMLOG: %zu writes that would have waited were dropped\n", dropped);
+    std::fprintf(stderr, "TRV_LK70_TERMLOG: %zu writes were lost: %s\n", dropped,
+                 ErrorText(c_.terminal.SessionLog.LastFailure()).c_str());
+  c_.link.Recorder.FlushNow();
+  if (const std::size_t dropped = c_.link.Recorder.DroppedWrites())
+    std::fprintf(stderr, "TRV_LK70_LINELOG: %zu writes were lost: %s\n", dropped,
+                 ErrorText(c_.link.Recorder.File().LastFailure()).c_str());
   if (c_.terminal.MacroDefinitionsUnsaved) c_.terminal.SaveKeyMacros();  // a last try
   if (c_.terminal.MacroDefinitionsUnsaved) {
     std::fprintf(stderr, "ERROR: %s (the key macros of this session are lost)\n",

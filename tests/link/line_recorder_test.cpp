@@ -2,7 +2,9 @@
 // byte for byte and in time; it rotates by size keeping two files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -125,6 +127,32 @@ TEST(LineRecorder, LinesAreWrittenInBatchesAndNeverLeftBehind) {
     last.FrameSent("<1/ET_\r");
   }
   EXPECT_NE(ReadFile(r.dir.path() / "last.log").find("sent <1/ET_"), std::string::npos) << "the end writes the rest";
+}
+
+// Lines lost on a full disk leave a gap the file names before it goes on,
+// so that a replay does not take what follows for the answer to a frame
+// before the gap.
+TEST(LineRecorder, AGapOnAFullDiskIsNamedWhenTheFileTakesUp) {
+  RecorderRig r;
+  r.recorder.FlushNow();
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  const int file = r.recorder.File().SwapDescriptorForTest(full);
+  r.recorder.FrameSent("<2/PACFS_\r");
+  r.After(0.05);
+  r.recorder.ChunkReceived(">2/PACFS_0000\r\n]");
+  r.recorder.FlushNow();
+  EXPECT_EQ(r.recorder.File().Failure(), ENOSPC);
+  close(r.recorder.File().SwapDescriptorForTest(file));
+  r.After(1);
+  r.recorder.FrameSent("<3/PACFS_\r");
+  r.recorder.FlushNow();
+  const std::string text = testing::ReadFile(r.path);
+  EXPECT_NE(text.find("\n# 09:12:04.460 gap: 1 write was lost: No space left on device (ENOSPC)\n"
+                      "# 09:12:04.460 sent <3/PACFS_\\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("<2/PACFS_"), std::string::npos) << text;
 }
 
 TEST(LineRecorder, LimitsAndRefusals) {

@@ -94,6 +94,20 @@ TEST(SimRecordingReplay, SaysWhatItCannotReplay) {
   EXPECT_NE(said.find("line settings changes are not replayed"), std::string::npos) << said;
   EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
 
+  // Chunks after a gap in the log belong to no frame it holds.
+  ASSERT_TRUE(r.Parse("# 10:00:00.000 sent <2/PACFS_\\r\n@<2/PACFS_ +0.01 >2/A\\r\\n]\n"
+                      "# 10:00:01.000 gap: 1 write was lost: No space left on device (ENOSPC)\n"
+                      "+0.002 >3/B\\r\\n]\n"
+                      "# 10:00:02.000 sent <3/PACFS_\\r\n@<3/PACFS_ +0.01 >3/C\\r\\n]\n",
+                      error));
+  int line = 0;
+  std::string got;
+  for (const RecordingReplay::Due& d : r.Answer("<2/PACFS_", 0, line)) got += d.bytes;
+  EXPECT_EQ(got, ">2/A\r\n]");
+  said.clear();
+  for (const std::string& limit : r.Limits()) said += limit + "\n";
+  EXPECT_NE(said.find("lost writes at 10:00:01.000"), std::string::npos) << said;
+
   // A script of timed chunks without sent frames is no line log.
   EXPECT_FALSE(r.Parse("0.5 ab\n@PACFS_ +0.02 cd\n", error));
 }
