@@ -95,6 +95,7 @@ bool Core::MainLoopPass() {
     RestartAfterReconnection();
   }
   c_.faults.ShowSaveFailure();
+  c_.input.KeepMonitorOnlyMark();
   c_.link.Recorder.Flush();
   c_.link.WatchLineLog();
   c_.input.GiveUpIdleEntry();
