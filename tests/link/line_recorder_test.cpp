@@ -9,6 +9,7 @@
 #include <string>
 
 #include "link/line_recorder.h"
+#include "platform/system_log/system_log.h"
 #include "platform/time/virtual_clock.h"
 #include "replay.h"
 #include "support/files.h"
@@ -153,6 +154,37 @@ TEST(LineRecorder, AGapOnAFullDiskIsNamedWhenTheFileTakesUp) {
             std::string::npos)
       << text;
   EXPECT_EQ(text.find("<2/PACFS_"), std::string::npos) << text;
+}
+
+// In the console: row 30 and the system log say why the black box is not
+// written, and both clear when it takes up again.
+TEST(LineRecorder, TheConsoleTellsAFullDiskAndItsEnd) {
+  testing::Rig rig;
+  RecordingSystemLog log;
+  rig.platform.systemLog = &log;
+  rig.platform.lineLog = rig.dir.path() / "line.log";
+  rig.StartAsIfConfigured(true, 1, 0, 0);
+  Console& c = *rig.console;
+  c.link.OpenLineLog();
+  ASSERT_TRUE(c.link.Recorder.IsOpen());
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  const int file = c.link.Recorder.File().SwapDescriptorForTest(full);
+  const std::string notice = "LINE LOG NOT WRITTEN (retried): No space left on device (ENOSPC)";
+  EXPECT_TRUE(rig.RunUntil([&] { return rig.screen.TextAt(30, 1, static_cast<int>(notice.size())) == notice; }, 5.0))
+      << rig.screen.TextAt(30, 1, 79);
+  ASSERT_EQ(log.entries.size(), 1u);
+  EXPECT_NE(log.entries[0].line.find("TRV_LK70_LINELOG: " + rig.platform.lineLog.string() +
+                                     ": writes fail: No space left on device (ENOSPC)"),
+            std::string::npos)
+      << log.entries[0].line;
+
+  close(c.link.Recorder.File().SwapDescriptorForTest(file));
+  EXPECT_TRUE(rig.RunUntil([&] { return rig.screen.TextAt(30, 1, 79) == std::string(79, ' '); }, 5.0))
+      << rig.screen.TextAt(30, 1, 79);
+  ASSERT_EQ(log.entries.size(), 2u);
+  EXPECT_NE(log.entries[1].line.find(": written again; "), std::string::npos) << log.entries[1].line;
+  EXPECT_NE(testing::ReadFile(rig.platform.lineLog).find(" gap: "), std::string::npos);
 }
 
 TEST(LineRecorder, LimitsAndRefusals) {
