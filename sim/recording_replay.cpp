@@ -161,9 +161,13 @@ std::vector<std::string> RecordingReplay::Limits() const {
                 "frames it does not send are passed over");
   if (continued_) out.push_back("the recording begins after a rotation: what came before it is in the older file");
   if (!commands.empty())
-    out.push_back(std::to_string(commands.size()) +
-                  " recorded commands are not sent by the replaying console, so their acknowledgements are not "
-                  "shown; their effects come with the polls recorded after them: " + Listed(commands));
+    out.push_back(commands.size() == 1
+                      ? "1 recorded command is not sent by the replaying console, so its acknowledgement is not "
+                        "shown; its effects come with the polls recorded after it: " + Listed(commands)
+                      : std::to_string(commands.size()) +
+                            " recorded commands are not sent by the replaying console, so their acknowledgements "
+                            "are not shown; their effects come with the polls recorded after them: " +
+                            Listed(commands));
   if (!lineChanges.empty())
     out.push_back("line settings changes are not replayed (the replaying console keeps its speed and parity): " +
                   Listed(lineChanges));

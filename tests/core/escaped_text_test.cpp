@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "core/command_line.h"
 #include "core/escaped_text.h"
+#include "faultlog/fault_history.h"
 #include "platform/system_log/system_log.h"
 
 namespace trv {
@@ -38,6 +40,20 @@ TEST(EscapedText, TheSystemLogGetsEveryLineEscaped) {
   any.Write(LogLevel::Warning, "unit A: 740\x1b[2J\nFAKE");
   ASSERT_EQ(log.entries.size(), 1u);
   EXPECT_EQ(log.entries[0].line, "unit A: 740\\x1B[2J\\x0AFAKE");
+}
+
+// What the caller typed comes back in the messages, escaped.
+TEST(EscapedText, MessagesAboutTheCommandLineCarryNoRawControlCharacter) {
+  const std::string evil = "\x1b]0;X\a\nFAKE LINE";
+  const CommandLineOutcome cl = ReadCommandLine({"--bogus" + evil});
+  FaultHistoryRequest request;
+  request.folder = "/nonexistent" + evil;
+  const FaultHistoryOutcome history = PrintFaultHistory(request);
+  for (const std::string& err : {cl.err, history.err}) {
+    EXPECT_NE(err.find("\\x1B]0;X\\x07\\x0AFAKE LINE"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+    EXPECT_EQ(err.find("\nFAKE"), std::string::npos) << err;
+  }
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ def replay(line_log, rows, recorded):
     screen = tmux.wait(lambda s: status_rows(s) == rows, 60, "the replayed status screen to match the recorded one")
     expect(faults(rig) == recorded, f"the replay recorded {faults(rig)}, the session {recorded}", screen)
     said = rig.sim.transcript()
-    expect("recorded commands are not sent" in said and "<2/UCF_6100.500" in said,
+    expect("recorded command is not sent" in said and "<2/UCF_6100.500" in said,
            f"the replay did not say what it cannot replay:\n{said}")
     log(f"replayed: {len(recorded)} faults, the same status screen")
 

@@ -82,7 +82,7 @@ TEST(SimRecordingReplay, SaysWhatItCannotReplay) {
   ASSERT_TRUE(r.Parse(kRecording, error)) << error;
   std::string said;
   for (const std::string& limit : r.Limits()) said += limit + "\n";
-  EXPECT_NE(said.find("1 recorded commands are not sent"), std::string::npos) << said;
+  EXPECT_NE(said.find("1 recorded command is not sent"), std::string::npos) << said;
   EXPECT_NE(said.find("15:51:31.000 <2/UCF_6100.500"), std::string::npos) << said;
   EXPECT_NE(said.find("cut off"), std::string::npos) << said;
   EXPECT_EQ(said.find('\x1b'), std::string::npos);
