@@ -35,9 +35,8 @@ std::string ErrorText(int error) {
 std::string LogFile::Open(const std::filesystem::path& path) {
   Close();
   dropped_ = 0;
-  failure_ = lastFailure_ = 0;
-  lostInFailure_ = 0;
-  changed_ = false;
+  // A failure of writes stays what it is across a reopen (the line log's
+  // rotation): the next write that goes through ends it.
   // Looked at before it is opened: opening a device can have effects of
   // its own (a modem line raised, a tape rewound), and a FIFO is refused
   // even when someone happens to read it.
