@@ -15,27 +15,28 @@ namespace {
 
 // Unit A's fault status changes under a command and a terminal-mode line
 // the replaying console never sends; the last frame is cut off by the end.
+// Beside each frame: its line in the log.
 const char kRecording[] =
     "# trv_lk70 line log opened 2027-01-02 15:51:30.000 (lk70sim --replay plays it)\n"
-    "# 15:51:30.100 sent <2/PACFS_\\r\n"          // 0: line 2
+    "# 15:51:30.100 sent <2/PACFS_\\r\n"          // line 2
     "@<2/PACFS_ +0.040 >2/A-OK\\r\\n]\n"
-    "# 15:51:30.300 sent <3/PACFS_\\r\n"          // 1: line 4
+    "# 15:51:30.300 sent <3/PACFS_\\r\n"          // line 4
     "@<3/PACFS_ +0.040 >3/B-OK\\r\\n]\n"
-    "# 15:51:31.000 sent <2/UCF_6100.500\\r\n"    // 2: the operator's command
+    "# 15:51:31.000 sent <2/UCF_6100.500\\r\n"    // line 6: the operator's command
     "@<2/UCF_6100.500 +0.030 >2/UCF_6100.500\\r\\n]\n"
-    "# 15:51:31.200 sent <1/ET_\\r\n"             // 3: a terminal-mode line
+    "# 15:51:31.200 sent <1/ET_\\r\n"             // line 8: a terminal-mode line
     "@<1/ET_ +0.030 >1/ET_SWITCH\n"
     "+0.004 \\r\\n]\n"
-    "# 15:51:32.100 sent <2/PACFS_\\r\n"          // 4: line 11
+    "# 15:51:32.100 sent <2/PACFS_\\r\n"          // line 11
     "@<2/PACFS_ +0.040 >2/A-FLT\\r\\n]\n"
-    "# 15:51:32.300 sent <2/PACFS_\\r\n"          // 5: line 13
+    "# 15:51:32.300 sent <2/PACFS_\\r\n"          // line 13
     "@<2/PACFS_ +0.040 >2/A-OK\\r\\n]\n"
-    "# 15:51:32.500 sent <2/PACOS_\\r\n"          // 6: unanswered
-    "# 15:51:33.300 sent <3/PACFS_\\r\n"          // 7: line 16
+    "# 15:51:32.500 sent <2/PACOS_\\r\n"          // line 15: unanswered
+    "# 15:51:33.300 sent <3/PACFS_\\r\n"          // line 16
     "@<3/PACFS_ +0.040 >3/B-OK\\r\\n]\n"
-    "# 15:51:33.500 sent <2/PACFS_\\r\n"          // 8: line 18
+    "# 15:51:33.500 sent <2/PACFS_\\r\n"          // line 18
     "@<2/PACFS_ +0.040 >2/A-OK\\r\\n]\n"
-    "# 15:51:34.000 sent <3/PACFS_\\r\n";         // cut off by the end
+    "# 15:51:34.000 sent <3/PACFS_\\r\n";         // line 20: cut off by the end
 
 TEST(SimRecordingReplay, FollowsTheRecordingPastFramesTheConsoleDoesNotSend) {
   RecordingReplay r;
