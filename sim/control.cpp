@@ -18,7 +18,7 @@ std::vector<std::string> Words(const std::string& line) {
 }
 
 // Help's layout: the command and its arguments, then its text from this column.
-constexpr std::size_t kHelpColumn = 32;
+constexpr std::size_t kHelpColumn = 26;
 
 }  // namespace
 

@@ -47,6 +47,8 @@ void LineEndpoint::FrameComplete(int64_t atNs) {
   rec.heard = frameLine_;
   if (overflow_) {
     rec.outcome = "frame too long";
+  } else if (recording_) {
+    AnswerFromRecording(atNs, rec);
   } else if (replay_.Active()) {
     rec.outcome = "replay";
     for (const ReplayPlayer::Due& d : replay_.OnFrame(partial_, atNs)) Inject(d.bytes, d.atNs);
@@ -89,6 +91,26 @@ void LineEndpoint::Inject(const std::string& bytes, int64_t atNs) {
 void LineEndpoint::StartReplay(ReplayScript script, int64_t nowNs) {
   replay_ = ReplayPlayer(std::move(script));
   for (const ReplayPlayer::Due& d : replay_.Start(nowNs)) Inject(d.bytes, d.atNs);
+}
+
+void LineEndpoint::StartReplay(RecordingReplay recording) { recording_ = std::move(recording); }
+
+// The recording's times are the console's: a chunk counted from the frame
+// leaving the PC to its last byte arriving there. Here the frame has just
+// arrived and the chunk's bytes are paced on the line after it is due.
+void LineEndpoint::AnswerFromRecording(int64_t atNs, FrameRecord& rec) {
+  const Device* facing = model_.redundant() ? model_.SwitchUnit() : &model_.devices().front();
+  const int64_t charNs = CharacterNs(facing->line.speed);
+  const int64_t sentNs = atNs - static_cast<int64_t>(partial_.size() + 1) * charNs;
+  int lineNumber = 0;
+  int64_t earliest = atNs;
+  for (const RecordingReplay::Due& d : recording_->Answer(partial_, sentNs, lineNumber)) {
+    const int64_t ready = std::max(earliest, d.atNs - static_cast<int64_t>(d.bytes.size()) * charNs);
+    Inject(d.bytes, ready);
+    earliest = ready + static_cast<int64_t>(d.bytes.size()) * charNs;
+  }
+  rec.outcome = lineNumber > 0 ? "replay: answered as after line " + std::to_string(lineNumber)
+                               : "replay: no answer in the recording";
 }
 
 bool LineEndpoint::PopDue(int64_t nowNs, ScheduledByte& out) {

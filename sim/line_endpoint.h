@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model.h"
+#include "recording_replay.h"
 #include "replay.h"
 
 namespace lk70sim {
@@ -49,7 +51,10 @@ class LineEndpoint {
   // From nowNs on the script is the equipment: its chunks go on the line at
   // their times, and the model answers nothing.
   void StartReplay(ReplayScript script, int64_t nowNs);
-  bool Replaying() const { return replay_.Active(); }
+  // From now on the console's line log is the equipment: each frame is
+  // answered from the recording (sim/recording_replay.h).
+  void StartReplay(RecordingReplay recording);
+  bool Replaying() const { return replay_.Active() || recording_; }
 
   // The next scheduled character if it is due at nowNs.
   bool PopDue(int64_t nowNs, ScheduledByte& out);
@@ -68,6 +73,7 @@ class LineEndpoint {
  private:
   void FrameComplete(int64_t atNs);
   void Schedule(Outgoing out, int64_t readyNs);
+  void AnswerFromRecording(int64_t atNs, FrameRecord& rec);
 
   Model& model_;
   std::string partial_;
@@ -80,6 +86,7 @@ class LineEndpoint {
   std::deque<Change> changes_;
   std::vector<FrameRecord> frames_;
   ReplayPlayer replay_;
+  std::optional<RecordingReplay> recording_;
 };
 
 }  // namespace lk70sim

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "core/console.h"
+#include "core/escaped_text.h"
 #include "core/fatal_error.h"
 #include "link/line_recorder.h"
 #include "platform/screen/ncurses_display.h"
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
   if (const char* log = std::getenv("TRV_LK70_LINELOG"); log != nullptr && *log != '\0') platform.lineLog = log;
   if (const char* limit = std::getenv("TRV_LK70_LINELOG_LIMIT"); limit != nullptr && *limit != '\0' &&
       !trv::LineRecorder::ReadLimit(limit, platform.lineLogLimitBytes))
-    std::fprintf(stderr, "TRV_LK70_LINELOG_LIMIT: '%s' is not a size (bytes, or with K or M); 64M is used\n", limit);
+    std::fprintf(stderr, "TRV_LK70_LINELOG_LIMIT: '%s' is not a size (bytes, or with K or M); 64M is used\n",
+                 trv::EscapedText(limit).c_str());
   platform.backgroundFileWrites = true;
   const trv::SyslogFacilityChoice facility =
       trv::ChooseSyslogFacility(std::getenv("TRV_LK70_SYSLOG_FACILITY"));
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
     // The terminal first, so that the message lands on the operator's
     // normal screen.
     display.Leave();
-    std::fprintf(stderr, "ERROR: %s\n", error.what());
+    std::fprintf(stderr, "ERROR: %s\n", trv::EscapedText(error.what()).c_str());
     return 1;
   }
 }

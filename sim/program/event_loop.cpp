@@ -36,6 +36,7 @@ int Program::Loop() {
       const std::string answer = control_.Execute(cmd, now);
       if (o_.verbose || answer.rfind("error: ", 0) == 0) std::cerr << "scenario: " << cmd << ": " << answer;
     }
+    if (control_.quitRequested) break;  // a scenario's "quit": nothing else would wake the poll
     control_.Tick(now);
     if (dtrUpAtNs_ != 0 && now >= dtrUpAtNs_ && port_) {
       const int dtr = TIOCM_DTR;

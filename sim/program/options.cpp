@@ -210,8 +210,10 @@ const OptionRow kOptions[] = {
        return std::string();
      }},
     {kControl, "replay", "FILE",
-     "play FILE's timed byte chunks as the equipment (see\n"
-     "sim/README.md); the simulated devices stay silent",
+     "FILE is the equipment, the simulated devices stay silent: "
+     "a console's line log (TRV_LK70_LINELOG) is followed as a recording, "
+     "answering each frame with its recorded answer; any other file is "
+     "played as timed byte chunks (see lk70sim(1))",
      [](Options& o, const std::string& v) {
        o.replay = v;
        return std::string();

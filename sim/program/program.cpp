@@ -57,8 +57,13 @@ int Program::Run() {
     return 2;
   }
   control_.portAction = [this](const std::string& action) { return PortAction(action); };
+  // A console's line log is followed as a recording; any other file is a
+  // script of timed chunks.
   ReplayScript replay;
-  if (!o_.replay.empty() && !replay.Load(o_.replay, error)) {
+  RecordingReplay recording;
+  std::string notRecording;
+  const bool followsRecording = !o_.replay.empty() && recording.Load(o_.replay, notRecording);
+  if (!o_.replay.empty() && !followsRecording && !replay.Load(o_.replay, error)) {
     std::cerr << "lk70sim: replay: " << error << "\n";
     return 2;
   }
@@ -81,8 +86,14 @@ int Program::Run() {
   }
   std::cout << port_->path() << std::endl;
   std::cerr << "lk70sim: " << (model_.redundant() ? "redundant system" : "single terminal") << " on "
-            << port_->path() << (o_.link.empty() ? "" : " (" + o_.link + ")") << "; type \"help\" for commands\n";
-  if (!o_.replay.empty()) line_.StartReplay(std::move(replay), NowNs());
+            << port_->path() << (o_.link.empty() ? "" : " (" + o_.link + ")")
+            << (o_.readStdin ? "; type \"help\" for commands" : "") << "\n";
+  if (followsRecording) {
+    for (const std::string& limit : recording.Limits()) std::cerr << "lk70sim: replay: " << limit << "\n";
+    line_.StartReplay(std::move(recording));
+  } else if (!o_.replay.empty()) {
+    line_.StartReplay(std::move(replay), NowNs());
+  }
   const int status = Loop();
   if (!o_.link.empty()) unlink(o_.link.c_str());
   return status;

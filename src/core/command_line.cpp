@@ -1,4 +1,5 @@
 #include "core/command_line.h"
+#include "core/escaped_text.h"
 
 #include <getopt.h>
 
@@ -155,7 +156,7 @@ void Refuse(CommandLineOutcome& o, const std::string& why) {
   o.run = false;
   o.status = 2;
   o.out.clear();
-  o.err = std::string(kProgram) + ": " + why + "\nTry '" + kProgram + " --help' for more information.\n";
+  o.err = std::string(kProgram) + ": " + EscapedText(why) + "\nTry '" + kProgram + " --help' for more information.\n";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace trv {
 
@@ -26,9 +27,16 @@ std::string NotRegular(const std::filesystem::path& path, mode_t mode) {
 
 }  // namespace
 
+std::string ErrorText(int error) {
+  const char* name = strerrorname_np(error);
+  return std::string(std::strerror(error)) + " (" + (name != nullptr ? name : std::to_string(error)) + ")";
+}
+
 std::string LogFile::Open(const std::filesystem::path& path) {
   Close();
   dropped_ = 0;
+  // A failure of writes stays what it is across a reopen (the line log's
+  // rotation): the next write that goes through ends it.
   // Looked at before it is opened: opening a device can have effects of
   // its own (a modem line raised, a tape rewound), and a FIFO is refused
   // even when someone happens to read it.
@@ -58,15 +66,33 @@ void LogFile::Close() {
 
 bool LogFile::Write(std::string_view bytes) {
   if (fd_ < 0 || bytes.empty()) return fd_ >= 0;
-  ssize_t n;
-  do {
-    n = write(fd_, bytes.data(), bytes.size());
-  } while (n < 0 && errno == EINTR);
-  // O_NONBLOCK stays set: a write that would wait (a full disk's file
-  // system under pressure, a file swapped for something else) is not retried.
-  if (n == static_cast<ssize_t>(bytes.size())) return true;
+  // A short write (the disk filling up under it) is followed by one for the
+  // rest, which says why the rest does not fit.
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    // O_NONBLOCK stays set: a write that would wait (a full disk's file
+    // system under pressure, a file swapped for something else) is not
+    // retried.
+    if (n <= 0) {
+      Failed(n < 0 ? errno : EIO);
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (failure_ != 0) {
+    failure_ = 0;
+    changed_ = true;
+  }
+  return true;
+}
+
+void LogFile::Failed(int error) {
   ++dropped_;
-  return false;
+  if (failure_ == 0) lostInFailure_ = 0;
+  ++lostInFailure_;
+  if (error != failure_) changed_ = true;
+  failure_ = lastFailure_ = error;
 }
 
 }  // namespace trv

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/console.h"
+#include "core/escaped_text.h"
 #include "core/main_loop_text.h"
 #include "core/time_base.h"
 #include "link/line_settings.h"
@@ -94,7 +95,9 @@ bool Core::MainLoopPass() {
     RestartAfterReconnection();
   }
   c_.faults.ShowSaveFailure();
+  c_.input.KeepMonitorOnlyMark();
   c_.link.Recorder.Flush();
+  c_.link.WatchLineLog();
   c_.input.GiveUpIdleEntry();
 
   bool busy = false;
@@ -236,29 +239,38 @@ int Core::ExitSequence() {
   if (!SettingsSaveFailure.empty()) {
     StoreLineSettings();
     if (!SettingsSaveFailure.empty()) {
-      std::fprintf(stderr, "ERROR: %s\n", SettingsSaveFailure.c_str());
+      std::fprintf(stderr, "ERROR: %s\n", EscapedText(SettingsSaveFailure).c_str());
       status = 1;
     }
   }
+  // The side logs' lost writes, with the reason of the last loss.
   if (const std::size_t dropped = c_.terminal.SessionLog.Dropped())
-    std::fprintf(stderr, "TRV_LK70_TERMLOG: %zu writes that would have waited were dropped\n", dropped);
+    std::fprintf(stderr, "TRV_LK70_TERMLOG: %zu writes were lost: %s\n", dropped,
+                 ErrorText(c_.terminal.SessionLog.LastFailure()).c_str());
+  c_.link.Recorder.FlushNow();
+  if (const std::size_t dropped = c_.link.Recorder.DroppedWrites())
+    std::fprintf(stderr, "TRV_LK70_LINELOG: %zu writes were lost: %s\n", dropped,
+                 ErrorText(c_.link.Recorder.File().LastFailure()).c_str());
   if (c_.terminal.MacroDefinitionsUnsaved) c_.terminal.SaveKeyMacros();  // a last try
   if (c_.terminal.MacroDefinitionsUnsaved) {
     std::fprintf(stderr, "ERROR: %s (the key macros of this session are lost)\n",
-                 c_.terminal.MacroFileFailure.c_str());
+                 EscapedText(c_.terminal.MacroFileFailure).c_str());
     status = 1;
   }
   c_.faults.SaveFaultLogAtExit();
   c_.serial().RemoveWaitSource(&c_.faults);
   if (c_.faults.SaveFailing()) {
-    std::fprintf(stderr, "ERROR: %s\n", c_.faults.SaveFailure.c_str());
+    std::fprintf(stderr, "ERROR: %s\n", EscapedText(c_.faults.SaveFailure).c_str());
     // The records themselves, where a service's journal keeps them: one
     // line each, as the file would hold them.
     if (const std::size_t unsaved = c_.faults.UnsavedRecords()) {
       std::fprintf(stderr, "ERROR: %zu fault records are not in trv_lk.flt; they follow, one per line:\n",
                    unsaved);
+      // A record's texts may come from a hand-edited file: each line
+      // escaped, its tabs kept as the file has them.
       const std::string lines = c_.faults.UnsavedRecordLines();
-      std::fwrite(lines.data(), 1, lines.size(), stderr);
+      for (std::size_t start = 0, end; (end = lines.find('\n', start)) != std::string::npos; start = end + 1)
+        std::fprintf(stderr, "%s\n", EscapedText(std::string_view(lines).substr(start, end - start), true).c_str());
     }
     status = 1;
   }

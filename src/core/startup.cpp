@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/escaped_text.h"
 #include "core/main_loop_text.h"
 #include "core/data_file.h"
 #include "core/line_input.h"
@@ -157,7 +158,7 @@ bool Core::StartUpSteps(int& exitStatus) {
     // Repeated where it stays: on the restored terminal, with the device
     // and the system's reason. Not opening the port is a failure (1).
     const std::string reason = serial.OpenFailureReason();
-    std::fprintf(stderr, "%s%s%s\n", message.c_str(), reason.empty() ? "" : ": ", reason.c_str());
+    std::fprintf(stderr, "%s%s%s\n", message.c_str(), reason.empty() ? "" : ": ", EscapedText(reason).c_str());
     exitStatus = 1;
     return false;
   }

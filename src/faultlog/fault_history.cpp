@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/data_file.h"
+#include "core/escaped_text.h"
 #include "faultlog/fault_file_parser.h"
 #include "faultlog/fault_history_rows.h"
 
@@ -107,7 +108,7 @@ FaultHistoryOutcome PrintFaultHistory(const FaultHistoryRequest& request) {
   }
   if (folderProblem != nullptr) {
     outcome.status = 1;
-    outcome.err = "trv_lk70: cannot read the folder " + request.folder.string() + ": " + folderProblem + "\n";
+    outcome.err = "trv_lk70: cannot read the folder " + EscapedText(request.folder.string()) + ": " + folderProblem + "\n";
     return outcome;
   }
   const std::filesystem::path archivePath = request.folder / kArchiveName;
@@ -124,7 +125,7 @@ FaultHistoryOutcome PrintFaultHistory(const FaultHistoryRequest& request) {
       const std::string error = ReadRecords(*path, *list, *identity);
       if (!error.empty()) {
         outcome.status = 1;
-        outcome.err = "trv_lk70: " + error + "\n";
+        outcome.err = "trv_lk70: " + EscapedText(error) + "\n";
         return outcome;
       }
     }

@@ -61,12 +61,17 @@ void Faults::ShowSaveFailure() {
     notice = c_.terminal.MacroFileNotice + ": " + ReasonOf(c_.terminal.MacroFileFailure);
   } else if (!c_.station.MasterNotice.empty()) {
     notice = c_.station.MasterNotice;
+  } else if (!c_.terminal.SessionLogNotice.empty()) {
+    notice = c_.terminal.SessionLogNotice;
+  } else if (!c_.link.LineLogNotice.empty()) {
+    notice = c_.link.LineLogNotice;
   } else if (!saveNoticeShown_) {
     return;
   }
   notice.resize(kNoticeWidth, ' ');
   const bool failing = endRefused || SaveFailing() || !c_.core.SettingsSaveFailure.empty() ||
-                       !c_.terminal.MacroFileNotice.empty() || !c_.station.MasterNotice.empty();
+                       !c_.terminal.MacroFileNotice.empty() || !c_.station.MasterNotice.empty() ||
+                       !c_.terminal.SessionLogNotice.empty() || !c_.link.LineLogNotice.empty();
   if (s.TextAt(kNoticeRow, 1, kNoticeWidth) == notice &&
       (!failing || s.ColourAt(kNoticeRow, 1) == c_.colours.FaultColour))
     return;

@@ -43,6 +43,12 @@ class Input {
   void ClearRefusalNotice();
   bool RefusalNoticeShown = false;
   const char* RefusalNoticeText = "";
+  // "MONITOR ONLY" stands on every screen while the console only watches
+  // (a wall display must not look like an operator's console): at the top
+  // right of row 1, which no screen uses in either configuration. Each
+  // main loop pass sets it after MonitorOnly.
+  void KeepMonitorOnlyMark();
+  bool MonitorOnlyMarkShown = false;
 
   // ---- A line whose settings the far end keeps (socket://) ----
   // A change of the PC's own line (Alt+B, Alt+P, the comm/util speed or

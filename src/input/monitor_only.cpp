@@ -1,6 +1,7 @@
 // Refusals of a key, on row 30 (outside every screen's text window), so that
 // whoever pressed it sees why nothing happened: a watching console, and a
-// change of the line that the port cannot follow.
+// change of the line that the port cannot follow. And the mark a watching
+// console shows on every screen before any key is pressed.
 #include <string>
 
 #include "core/console.h"
@@ -13,6 +14,9 @@ namespace {
 constexpr int kNoticeRow = 30;
 constexpr int kNoticeWidth = 79;
 constexpr const char* kRefusal = "MONITOR ONLY: this console does not change the equipment or the records";
+constexpr const char* kMark = "MONITOR ONLY";
+constexpr int kMarkRow = 1;
+constexpr int kMarkColumn = 68;  // to column 79: right of the widest title (column 64)
 constexpr const char* kFixedLine = "NETWORK PORT: its line settings are fixed on the server; nothing was sent";
 
 void WriteNotice(Console& c, const std::string& text, int colour) {
@@ -24,6 +28,13 @@ void WriteNotice(Console& c, const std::string& text, int colour) {
 }  // namespace
 
 void Input::RefuseOnWatchingConsole() { ShowRefusal(kRefusal); }
+
+void Input::KeepMonitorOnlyMark() {
+  if (MonitorOnly == MonitorOnlyMarkShown) return;
+  MonitorOnlyMarkShown = MonitorOnly;
+  // The screen keeps it standing through every redraw.
+  c_.screen().SetStandingText(kMarkRow, kMarkColumn, MonitorOnly ? kMark : "", c_.colours.MarkColour);
+}
 
 bool Input::RefuseLineChangeOnFixedPort() {
   if (c_.serial().FollowsLineChanges()) return false;

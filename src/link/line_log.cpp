@@ -5,6 +5,8 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/side_log_report.h"
+#include "core/escaped_text.h"
 
 namespace trv {
 
@@ -17,8 +19,12 @@ void Link::OpenLineLog() {
     return;
   }
   const std::string message = "TRV_LK70_LINELOG: " + refusal + "; the line is not recorded";
-  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fprintf(stderr, "%s\n", EscapedText(message).c_str());
   if (p.systemLog != nullptr) p.systemLog->Write(LogLevel::Warning, message);
+}
+
+void Link::WatchLineLog() {
+  ReportSideLogChange(c_, Recorder.File(), "TRV_LK70_LINELOG", Recorder.Path(), "LINE LOG", LineLogNotice);
 }
 
 }  // namespace trv

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/side_log_report.h"
 #include "platform/time/clock.h"
 
 namespace trv {
@@ -151,6 +152,10 @@ void LineRecorder::Flush() {
 
 void LineRecorder::FlushNow() {
   if (pending_.empty()) return;
+  // After lost writes the file says so before it goes on: a replay must not
+  // take the chunks that follow for answers to the frame before the gap.
+  if (file_.Failure() != 0)
+    pending_.insert(0, "# " + TimeOfDayAt(clock_->MonotonicNs()) + " gap: " + LostWritesText(file_) + "\n");
   if (file_.Write(pending_)) size_ += pending_.size();
   pending_.clear();
 }

@@ -8,6 +8,9 @@
 //   @<1/PACFS_ +0.041 >1/PACFS_0\x08\x08@\r\n]
 //   +0.003 ...                  (a further chunk, after the one before)
 //
+// After writes were lost (a full disk) a comment "# TIME gap: N writes
+// were lost: REASON" comes before the lines that follow the gap.
+//
 // A frame is a comment with its time of day; the chunks received after it
 // are due that long after the next frame holding the frame's text (up to
 // its first blank or control character). Bytes outside printable ASCII,
@@ -60,6 +63,7 @@ class LineRecorder {
   static bool ReadLimit(const char* text, uint64_t& limitBytes);
 
   const std::filesystem::path& Path() const { return path_; }
+  LogFile& File() { return file_; }
   std::size_t DroppedWrites() const { return file_.Dropped(); }
 
  private:

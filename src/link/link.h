@@ -45,6 +45,9 @@ class Link {
   // screen is taken, so that a refusal is read on the plain terminal.
   LineRecorder Recorder;
   void OpenLineLog();
+  // After the recorder's writes: tells a failure, or the end of one.
+  void WatchLineLog();
+  std::string LineLogNotice;  // row 30's text while its writes fail
 
  private:
   Console& c_;

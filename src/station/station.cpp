@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/console.h"
+#include "core/escaped_text.h"
 #include "station/agent_link.h"
 
 namespace trv {
@@ -56,7 +57,8 @@ void Station::Start(const char* agentxSocket) {
     AgentProblem = problem;
     MasterNotice = "SNMP OFF: " + problem;
     Log(LogLevel::Warning, "SNMP publication not started: " + problem);
-    std::fprintf(stderr, "trv_lk70: TRV_LK70_AGENTX: %s; monitoring goes on without SNMP\n", problem.c_str());
+    std::fprintf(stderr, "trv_lk70: TRV_LK70_AGENTX: %s; monitoring goes on without SNMP\n",
+                 EscapedText(problem).c_str());
     return;
   }
   StartWithMailbox(mailbox, agentxSocket);
@@ -67,7 +69,7 @@ void Station::Start(const char* agentxSocket) {
     std::fprintf(stderr,
                  "trv_lk70: TRV_LK70_AGENTX: no AgentX master answers at %s%s%s%s; monitoring goes on, SNMP "
                  "follows when it answers\n",
-                 agentxSocket, AgentProblem.empty() ? "" : " (", AgentProblem.c_str(),
+                 EscapedText(agentxSocket).c_str(), AgentProblem.empty() ? "" : " (", EscapedText(AgentProblem).c_str(),
                  AgentProblem.empty() ? "" : ")");
 }
 

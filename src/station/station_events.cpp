@@ -9,32 +9,11 @@ namespace trv {
 
 namespace {
 
-// A text from the line or the operator as one clean log line: printable
-// ASCII kept, everything else written as an escape.
-std::string Escaped(std::string_view text, std::size_t limit = 160) {
-  std::string out;
-  for (char ch : text) {
-    if (out.size() >= limit) {
-      out += "...";
-      break;
-    }
-    const unsigned char u = static_cast<unsigned char>(ch);
-    if (u == '\r') {
-      out += "\\r";
-    } else if (u == '\n') {
-      out += "\\n";
-    } else if (u == '\\') {
-      out += "\\\\";
-    } else if (u < 0x20 || u >= 0x7F) {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      out += "\\x";
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
+// A text from the line or the operator, cut to its share of a log line;
+// the system log writes it escaped (core/escaped_text.h).
+std::string Shortened(std::string_view text, std::size_t limit = 160) {
+  if (text.size() <= limit) return std::string(text);
+  return std::string(text.substr(0, limit)) + "...";
 }
 
 // A frame without its closing carriage return.
@@ -62,7 +41,7 @@ void Station::FaultRecorded(const FaultRecord& record, int device, int field) {
   std::string line = "fault: ";
   line += record.equipment.view();
   line += ": ";
-  line += Escaped(record.faultText.view());
+  line += Shortened(record.faultText.view());
   line += " (";
   line += record.date.view();
   line += ' ';
@@ -93,7 +72,7 @@ void Station::ObserveIndicators() {
       std::vector<MibObject> objects = DeviceAndIndicator(c_, device, first + place);
       objects.push_back(IndicatorObject(c_, mib::kIndicatorState, device, first + place));
       Log(LogLevel::Notice, std::string("fault cleared: ") + DeviceName(device) + ": " +
-                                Escaped(FaultTextOf(device, first + place)));
+                                Shortened(FaultTextOf(device, first + place)));
       Notify(mib::kFaultCleared, std::move(objects));
     }
   }
@@ -122,7 +101,7 @@ void Station::ObserveCommunication() {
       line += ": No Communication";
     } else {
       line += ": answering (";
-      line += Escaped(c_.core.DeviceStatusText[device].view());
+      line += Shortened(c_.core.DeviceStatusText[device].view());
       line += ')';
     }
     Log(silent ? LogLevel::Warning : LogLevel::Notice, line);
@@ -135,16 +114,16 @@ void Station::ObserveCommunication() {
 void Station::CommandSent() {
   if (!Running) return;
   Log(LogLevel::Info, std::string("command to ") + DeviceName(SelectedDeviceSlot(c_)) + ": " +
-                          Escaped(WithoutTrailingCr(c_.link.CommandFrame.view())));
+                          Shortened(WithoutTrailingCr(c_.link.CommandFrame.view())));
 }
 
 void Station::CommandAnswered(bool accepted, std::string_view answer) {
   if (!Running) return;
   const std::string device = DeviceName(SelectedDeviceSlot(c_));
   if (accepted)
-    Log(LogLevel::Info, device + " accepted the command: " + Escaped(answer));
+    Log(LogLevel::Info, device + " accepted the command: " + Shortened(answer));
   else
-    Log(LogLevel::Warning, device + " refused the command: " + Escaped(answer));
+    Log(LogLevel::Warning, device + " refused the command: " + Shortened(answer));
 }
 
 void Station::CommandUnanswered() {
@@ -154,12 +133,12 @@ void Station::CommandUnanswered() {
 
 void Station::TerminalLineSent(std::string_view line) {
   if (!Running) return;
-  Log(LogLevel::Info, "terminal line sent: " + Escaped(WithoutTrailingCr(line)));
+  Log(LogLevel::Info, "terminal line sent: " + Shortened(WithoutTrailingCr(line)));
 }
 
 void Station::TerminalReplyReceived(std::string_view reply) {
   if (!Running) return;
-  Log(LogLevel::Info, "terminal reply: " + Escaped(WithoutTrailingCr(reply)));
+  Log(LogLevel::Info, "terminal reply: " + Shortened(WithoutTrailingCr(reply)));
 }
 
 }  // namespace trv

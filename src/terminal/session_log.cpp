@@ -11,6 +11,8 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/side_log_report.h"
+#include "core/escaped_text.h"
 #include "platform/screen/cp437.h"
 
 namespace trv {
@@ -39,7 +41,10 @@ void Terminal::AppendToSessionLog(const char* direction, std::string_view text) 
     start = end + 1;
   }
   if (lines.empty()) add({});  // a bare carriage return
+  // Written only if this write goes through: the reader learns of the gap.
+  if (SessionLog.Failure() != 0) lines.insert(0, std::string(stamp) + "  --  " + LostWritesText(SessionLog) + "\n");
   SessionLog.Write(lines);
+  ReportSideLogChange(c_, SessionLog, "TRV_LK70_TERMLOG", c_.platform.terminalLog, "SESSION LOG", SessionLogNotice);
 }
 
 void Terminal::OpenSessionLog() {
@@ -50,7 +55,7 @@ void Terminal::OpenSessionLog() {
   SessionLogRefusal = SessionLog.Open(path);
   if (SessionLogRefusal.empty()) return;
   const std::string message = "TRV_LK70_TERMLOG: " + SessionLogRefusal + "; no session log is kept";
-  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fprintf(stderr, "%s\n", EscapedText(message).c_str());
   if (c_.platform.systemLog != nullptr) c_.platform.systemLog->Write(LogLevel::Warning, message);
 }
 

@@ -69,6 +69,7 @@ class Terminal {
   LogFile SessionLog;
   bool SessionLogOpened = false;  // the opening was tried
   std::string SessionLogRefusal;  // why there is none, when one was named
+  std::string SessionLogNotice;   // row 30's text while its writes fail
 
  private:
   void AppendToSessionLog(const char* direction, std::string_view text);

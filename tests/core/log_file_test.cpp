@@ -123,3 +123,37 @@ TEST_F(LogFileTest, AnythingButARegularFileIsRefusedNamingThePath) {
 
 }  // namespace
 }  // namespace trv
+
+namespace trv {
+namespace {
+
+// A full disk (/dev/full fails every write with ENOSPC): the failure is
+// kept with its reason, told once, and the log takes up again by itself.
+TEST(LogFileFailure, AFullDiskIsNamedAndTheLogTakesUpAgain) {
+  testing::TempDir dir;
+  const auto path = dir.path() / "side.log";
+  LogFile log;
+  ASSERT_EQ(log.Open(path), "");
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  const int file = log.SwapDescriptorForTest(full);
+  EXPECT_FALSE(log.Write("one\n"));
+  EXPECT_EQ(log.Failure(), ENOSPC);
+  EXPECT_TRUE(log.TakeChange());
+  EXPECT_FALSE(log.Write("two\n"));
+  EXPECT_FALSE(log.TakeChange()) << "the same failure is told once";
+  EXPECT_EQ(log.LostInFailure(), 2u);
+
+  close(log.SwapDescriptorForTest(file));
+  EXPECT_TRUE(log.Write("three\n"));
+  EXPECT_EQ(log.Failure(), 0);
+  EXPECT_TRUE(log.TakeChange());
+  EXPECT_EQ(log.LastFailure(), ENOSPC);
+  EXPECT_EQ(log.LostInFailure(), 2u);
+  EXPECT_EQ(log.Dropped(), 2u);
+  EXPECT_EQ(testing::ReadFile(path), "three\n");
+  EXPECT_EQ(ErrorText(ENOSPC), "No space left on device (ENOSPC)");
+}
+
+}  // namespace
+}  // namespace trv

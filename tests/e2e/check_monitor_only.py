@@ -2,7 +2,8 @@
 """A console that only watches (TRV_LK70_MONITOR_ONLY=1): the status screen
 is polled and shows a fault as usual; a field entry, a terminal line, a
 macro, Alt+B and F8 are refused on row 30 and reach neither the line nor
-the fault log; F6 still has the fault status read again."""
+the fault log; F6 still has the fault status read again. "MONITOR ONLY"
+stands at the top right from the start, on every screen."""
 
 import re
 
@@ -11,6 +12,7 @@ from e2elib import expect, log
 
 HPA_ROW, HPA_COLUMN = 12, 49  # unit A's "HPA = " indicator
 NOTICE = "MONITOR ONLY"
+MARK = (1, 68)  # where it stands on every screen
 
 
 def check():
@@ -18,6 +20,7 @@ def check():
     rig.start_with_stored_settings({"TRV_LK70_MONITOR_ONLY": "1"})
     tmux = rig.tmux
     tmux.wait_text(1, 20, "REDUNDANT CONFIGURATION - STATUS SCREEN", 15)
+    tmux.wait_text(*MARK, NOTICE, 5)  # before any key: a wall display says what it is
     tmux.wait_text(HPA_ROW, HPA_COLUMN, "OK ", 20)
     rig.sim.control("fault A HPA on")
     tmux.wait_text(HPA_ROW, HPA_COLUMN, "FLT", 20)
@@ -49,6 +52,7 @@ def check():
     tmux.keys("F8", "F9")
     screen = tmux.wait_text(30, 1, NOTICE, 5)
     expect(screen.has(3, 22, "Total number of stored faults = 1"), "F8 or F9 removed the record", screen)
+    expect(screen.has(*MARK, NOTICE), "the mark is not on the fault log screen", screen)
 
     # F6 still works: the latched indicator is read again.
     tmux.keys("F1")

@@ -34,7 +34,9 @@ def wait_status(workdir, tmux):
 def missing_port(build):
     workdir = e2elib.make_workdir("missing-port")
     e2elib.write_settings(workdir)
-    device = os.path.join(workdir, "no-such-device")
+    # A name that would set the terminal's title and forge a line of its
+    # own if it reached standard error raw.
+    device = os.path.join(workdir, "no-such-device\x1b]0;X\x07\nFAKE LINE")
     tmux = e2elib.Tmux("missing-port")
     console = f"TRV_LK70_COM1={shlex.quote(device)} {shlex.quote(os.path.join(build, 'trv_lk70'))}"
     run_in_pane(tmux, workdir, console, workdir)
@@ -44,8 +46,10 @@ def missing_port(build):
     status, stderr = wait_status(workdir, tmux)
     tmux.kill()
     expect(status == 1, f"exit status {status} after a missing port, expected 1")
-    wanted = f"Error opening port, status = -496: {device}: No such file or directory"
-    expect(wanted in stderr, f"stderr does not say {wanted!r}:\n{stderr}")
+    shown = device.replace("\x1b", "\\x1B").replace("\x07", "\\x07").replace("\n", "\\x0A")
+    wanted = f"Error opening port, status = -496: {shown}: No such file or directory"
+    expect(wanted in stderr, f"stderr does not say {wanted!r}:\n{stderr!r}")
+    expect("\x1b" not in stderr and "\nFAKE LINE" not in stderr, f"the name reached stderr raw: {stderr!r}")
     log("missing port: exit 1, reason on stderr")
 
 

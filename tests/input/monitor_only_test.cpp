@@ -1,11 +1,13 @@
 // A console that only watches: keys that would change the equipment or the
-// records are refused with a notice on row 30; the others work as usual.
+// records are refused with a notice on row 30; the others work as usual;
+// "MONITOR ONLY" stands on every screen where no screen draws.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
 #include "input/entry_rig.h"
+#include "virtual_peer.h"
 
 namespace trv::testing {
 namespace {
@@ -80,6 +82,68 @@ TEST(MonitorOnly, ScreensFieldMovesAndF6StillWorkAndTheNoticeGoes) {
   EXPECT_EQ(c.core.ScreenId, kFaultLogScreen);
   rig.Press(scan::F7);
   EXPECT_TRUE(c.core.ExitRequested);
+}
+
+// Every screen of both configurations, with the equipment's values filled
+// in and the terminal's echo window scrolled; at each, check(rig, what).
+void VisitEveryScreen(bool redundant, bool watching, const std::function<void(Rig&, const std::string&)>& check) {
+  Rig rig;
+  lk70sim::VirtualPeer peer(redundant ? lk70sim::Model::Redundant(1) : lk70sim::Model::Single(1));
+  rig.serial.SetPeer(&peer);
+  rig.StartAsIfConfigured(redundant, 1, 0, 0);
+  rig.console->input.MonitorOnly = watching;
+  FaultRecord record;
+  record.date = "03/05/96";
+  record.time = "14:07:09";
+  record.equipment = "Unit A";
+  record.faultText = "HPA FAULT";
+  rig.console->faults.FaultLog.push_back(record);
+  rig.RunFor(10);
+  const std::string config = redundant ? "redundant: " : "single: ";
+  check(rig, config + "status");
+  const struct { int key; const char* what; } steps[] = {
+      {scan::F2, "pre-select"}, {scan::F3, "comm/util"}, {scan::F4, "terminal mode"}, {scan::AltK, "key macros"},
+      {scan::F4, "terminal mode again"}, {scan::F5, "fault log"}, {scan::F1, "status again"}};
+  for (const auto& step : steps) {
+    rig.keyboard.PressExtended(step.key);
+    rig.RunFor(step.key == scan::F4 ? 1 : 8);
+    if (step.key == scan::F4 && !watching) {
+      for (int i = 0; i < 25; ++i) {
+        rig.keyboard.Type("<1/et_\r");
+        rig.RunFor(0.5);
+      }
+    }
+    check(rig, config + step.what);
+  }
+}
+
+constexpr int kMarkRow = 1, kMarkColumn = 68, kMarkLength = 12;
+
+TEST(MonitorOnly, NoScreenDrawsWhereTheMarkStands) {
+  for (bool redundant : {true, false}) {
+    VisitEveryScreen(redundant, false, [](Rig& rig, const std::string& what) {
+      EXPECT_EQ(rig.screen.TextAt(kMarkRow, kMarkColumn, kMarkLength), std::string(kMarkLength, ' ')) << what;
+      int pixels = 0;
+      for (int y = (kMarkRow - 1) * 16; y < kMarkRow * 16; ++y)
+        for (int x = (kMarkColumn - 1) * 8; x < (kMarkColumn - 1 + kMarkLength) * 8; ++x)
+          pixels += rig.screen.PixelAt(x, y) != 0;
+      EXPECT_EQ(pixels, 0) << what;
+    });
+  }
+}
+
+TEST(MonitorOnly, TheMarkStandsOnEveryScreenThroughEveryRedraw) {
+  for (bool redundant : {true, false}) {
+    VisitEveryScreen(redundant, true, [](Rig& rig, const std::string& what) {
+      EXPECT_EQ(rig.screen.TextAt(kMarkRow, kMarkColumn, kMarkLength), kNotice) << what;
+      EXPECT_EQ(rig.screen.ColourAt(kMarkRow, kMarkColumn), rig.console->colours.MarkColour) << what;
+    });
+  }
+  // An operator's console has none.
+  Rig rig;
+  rig.StartAsIfConfigured(true, 1, 0, 0);
+  rig.RunFor(1);
+  EXPECT_EQ(rig.screen.TextAt(kMarkRow, kMarkColumn, kMarkLength), std::string(kMarkLength, ' '));
 }
 
 }  // namespace

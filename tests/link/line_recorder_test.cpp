@@ -2,11 +2,14 @@
 // byte for byte and in time; it rotates by size keeping two files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "link/line_recorder.h"
+#include "platform/system_log/system_log.h"
 #include "platform/time/virtual_clock.h"
 #include "replay.h"
 #include "support/files.h"
@@ -125,6 +128,63 @@ TEST(LineRecorder, LinesAreWrittenInBatchesAndNeverLeftBehind) {
     last.FrameSent("<1/ET_\r");
   }
   EXPECT_NE(ReadFile(r.dir.path() / "last.log").find("sent <1/ET_"), std::string::npos) << "the end writes the rest";
+}
+
+// Lines lost on a full disk leave a gap the file names before it goes on,
+// so that a replay does not take what follows for the answer to a frame
+// before the gap.
+TEST(LineRecorder, AGapOnAFullDiskIsNamedWhenTheFileTakesUp) {
+  RecorderRig r;
+  r.recorder.FlushNow();
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  const int file = r.recorder.File().SwapDescriptorForTest(full);
+  r.recorder.FrameSent("<2/PACFS_\r");
+  r.After(0.05);
+  r.recorder.ChunkReceived(">2/PACFS_0000\r\n]");
+  r.recorder.FlushNow();
+  EXPECT_EQ(r.recorder.File().Failure(), ENOSPC);
+  close(r.recorder.File().SwapDescriptorForTest(file));
+  r.After(1);
+  r.recorder.FrameSent("<3/PACFS_\r");
+  r.recorder.FlushNow();
+  const std::string text = testing::ReadFile(r.path);
+  EXPECT_NE(text.find("\n# 09:12:04.460 gap: 1 write was lost: No space left on device (ENOSPC)\n"
+                      "# 09:12:04.460 sent <3/PACFS_\\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("<2/PACFS_"), std::string::npos) << text;
+}
+
+// In the console: row 30 and the system log say why the black box is not
+// written, and both clear when it takes up again.
+TEST(LineRecorder, TheConsoleTellsAFullDiskAndItsEnd) {
+  testing::Rig rig;
+  RecordingSystemLog log;
+  rig.platform.systemLog = &log;
+  rig.platform.lineLog = rig.dir.path() / "line.log";
+  rig.StartAsIfConfigured(true, 1, 0, 0);
+  Console& c = *rig.console;
+  c.link.OpenLineLog();
+  ASSERT_TRUE(c.link.Recorder.IsOpen());
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  const int file = c.link.Recorder.File().SwapDescriptorForTest(full);
+  const std::string notice = "LINE LOG NOT WRITTEN (retried): No space left on device (ENOSPC)";
+  EXPECT_TRUE(rig.RunUntil([&] { return rig.screen.TextAt(30, 1, static_cast<int>(notice.size())) == notice; }, 5.0))
+      << rig.screen.TextAt(30, 1, 79);
+  ASSERT_EQ(log.entries.size(), 1u);
+  EXPECT_NE(log.entries[0].line.find("TRV_LK70_LINELOG: " + rig.platform.lineLog.string() +
+                                     ": writes fail: No space left on device (ENOSPC)"),
+            std::string::npos)
+      << log.entries[0].line;
+
+  close(c.link.Recorder.File().SwapDescriptorForTest(file));
+  EXPECT_TRUE(rig.RunUntil([&] { return rig.screen.TextAt(30, 1, 79) == std::string(79, ' '); }, 5.0))
+      << rig.screen.TextAt(30, 1, 79);
+  ASSERT_EQ(log.entries.size(), 2u);
+  EXPECT_NE(log.entries[1].line.find(": written again; "), std::string::npos) << log.entries[1].line;
+  EXPECT_NE(testing::ReadFile(rig.platform.lineLog).find(" gap: "), std::string::npos);
 }
 
 TEST(LineRecorder, LimitsAndRefusals) {

@@ -73,6 +73,23 @@ TEST(SimProgram, OptionsTakeTheirValueEitherWay) {
   }
 }
 
+TEST(SimProgram, HelpFitsATerminalAndTheStartLineOffersNoStdinItDoesNotRead) {
+  if (!std::filesystem::exists(SimulatorPath())) GTEST_SKIP() << "lk70sim not built next to the tests";
+  std::string help;
+  ASSERT_EQ(RunToEnd("--help", help), 0);
+  std::size_t start = 0, number = 1;
+  for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1, ++number)
+    EXPECT_LE(end - start, 79u) << "line " << number << ": " << help.substr(start, end - start);
+
+  trv::testing::TempDir dir;
+  const std::string file = (dir.path() / "steps.txt").string();
+  std::ofstream(file) << "0.1 quit\n";
+  std::string output;
+  EXPECT_EQ(RunToEnd("--scenario " + file, output), 0);
+  EXPECT_NE(output.find("lk70sim: redundant system on /dev/pts/"), std::string::npos) << output;
+  EXPECT_EQ(output.find("help"), std::string::npos) << output;
+}
+
 // The simulator in the background, with a control socket and a link.
 class SimWithControl {
  public:

@@ -106,7 +106,7 @@ TEST(StationLog, TextsFromTheLineAreWrittenAsEscapes) {
   StationRig s;
   s.c().station.TerminalReplyReceived(std::string(">1/ET_\x1b[2J\x07\xff\\ok\r\n]", 18));
   ASSERT_FALSE(s.log.entries.empty());
-  EXPECT_EQ(s.log.entries.back().line, "terminal reply: >1/ET_\\x1B[2J\\x07\\xFF\\\\ok\\r\\n]");
+  EXPECT_EQ(s.log.entries.back().line, "terminal reply: >1/ET_\\x1B[2J\\x07\\xFF\\\\ok\\x0D\\x0A]");
 }
 
 TEST(StationLog, NothingRunsWithoutALogOrAnAgent) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
 #include <string>
 
+#include "platform/system_log/system_log.h"
 #include "support/files.h"
 #include "terminal/terminal_fixture.h"
 
@@ -216,6 +219,46 @@ TEST_F(TerminalSessionLog, ALinkOrAFifoIsRefusedAndTheLineStillGoesOut) {
     EXPECT_NE(fresh.console->terminal.SessionLogRefusal.find(named.string()), std::string::npos);
   }
   EXPECT_EQ(testing::ReadFile(target), "not ours\n");
+}
+
+// A session log on a full disk: row 30 and the system log name the cause,
+// terminal mode goes on, and the log takes up again, noting the gap.
+TEST_F(TerminalSessionLog, AFullDiskIsToldAndTheLogTakesUpAgain) {
+  const std::filesystem::path log = rig.dir.path() / "session.log";
+  rig.platform.terminalLog = log;
+  RecordingSystemLog systemLog;
+  rig.platform.systemLog = &systemLog;
+  Start();
+  Type("<1/et_");
+  Enter();
+  ASSERT_TRUE(c.terminal.SessionLog.IsOpen());
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  const int file = c.terminal.SessionLog.SwapDescriptorForTest(full);
+  for (const char* line : {"<1/br_", "<1/ps_"}) {
+    Type(line);
+    Enter();
+  }
+  EXPECT_EQ(LastSent(), "<1/PS_\r");
+  const std::string notice = "SESSION LOG NOT WRITTEN (retried): No space left on device (ENOSPC)";
+  EXPECT_EQ(rig.screen.TextAt(30, 1, static_cast<int>(notice.size())), notice);
+  ASSERT_EQ(systemLog.entries.size(), 1u);
+  EXPECT_EQ(systemLog.entries[0].line, "TRV_LK70_TERMLOG: " + log.string() +
+                                           ": writes fail: No space left on device (ENOSPC); the log takes up "
+                                           "again when they go through");
+
+  close(c.terminal.SessionLog.SwapDescriptorForTest(file));
+  Type("<1/lm_");
+  Enter();
+  EXPECT_TRUE(rig.RunUntil([&] { return rig.screen.TextAt(30, 1, 79) == std::string(79, ' '); }, 1.0))
+      << rig.screen.TextAt(30, 1, 79);
+  ASSERT_EQ(systemLog.entries.size(), 2u);
+  EXPECT_EQ(systemLog.entries[1].line, "TRV_LK70_TERMLOG: " + log.string() +
+                                           ": written again; 2 writes were lost: No space left on device (ENOSPC)");
+  const std::string text = testing::ReadFile(log);
+  EXPECT_TRUE(std::regex_search(text, std::regex("  --  2 writes were lost: No space left on device \\(ENOSPC\\)\n"
+                                                 "[-0-9 :.]+  TX  <1/LM_\n$")))
+      << text;
 }
 
 TEST_F(TerminalSessionLog, NoLogWithoutAFileNamed) {

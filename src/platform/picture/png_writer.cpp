@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/escaped_text.h"
 #include "platform/screen/cp437.h"
 
 namespace trv {
@@ -54,7 +55,7 @@ bool WriteScreenPng(const Screen& screen, const std::string& path, const std::st
   const std::optional<PsfFont> font = PsfFont::Load(fontPath);
   if (!font) {
     std::fprintf(stderr, "Font %s could not be read; text cells are drawn as outlines.\n",
-                 fontPath.c_str());
+                 EscapedText(fontPath).c_str());
   }
   DrawText(screen, font ? &*font : nullptr, picture);
 

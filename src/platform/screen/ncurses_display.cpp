@@ -1,5 +1,6 @@
 #include "platform/screen/ncurses_display.h"
 
+#include "core/escaped_text.h"
 #include "platform/screen/curses_headers.h"
 
 #include <langinfo.h>
@@ -219,6 +220,7 @@ std::string NcursesDisplay::WhyUnusable() {
   constexpr const char* kNeeds = "TRV_LK70 needs a terminal of at least 80 x 30 characters with cursor addressing";
   const char* env = std::getenv("TERM");
   const std::string term = env != nullptr ? env : "";
+  const std::string shown = EscapedText(term);  // for the messages: TERM is the caller's text
   // A terminal type the console cannot draw on ends it before anything is
   // asked or opened; running on regardless would poll the line blind, with
   // nothing drawn and no key recognised.
@@ -226,16 +228,16 @@ std::string NcursesDisplay::WhyUnusable() {
   if (term == "dumb") return std::string(kNeeds) + "; the terminal type \"dumb\" has none.";
   TerminalCapabilities caps;
   if (!CapabilitiesOfTerminalType(term, caps))
-    return std::string(kNeeds) + "; the terminal type \"" + term + "\" (TERM) has no terminfo entry.";
+    return std::string(kNeeds) + "; the terminal type \"" + shown + "\" (TERM) has no terminfo entry.";
   if (!caps.cursorAddressing)
-    return std::string(kNeeds) + "; the terminal type \"" + term + "\" has no cursor addressing (cup).";
+    return std::string(kNeeds) + "; the terminal type \"" + shown + "\" has no cursor addressing (cup).";
   int rows = 0, cols = 0;
   if (!isatty(inFd_) || !isatty(outFd_) || !TerminalSize(outFd_, rows, cols))
     return std::string(kNeeds) + "; it was not started in one.";
   if (rows < kTextRows || cols < kTextColumns) {
     char size[32];
     std::snprintf(size, sizeof size, "%d x %d", cols, rows);
-    return std::string(kNeeds) + "; this one (\"" + term + "\") is " + size + ".";
+    return std::string(kNeeds) + "; this one (\"" + shown + "\") is " + size + ".";
   }
   return {};
 }

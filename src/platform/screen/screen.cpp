@@ -83,6 +83,7 @@ void Screen::ClearScreen() {
   wrapPending_ = false;
   MarkTextRows(0, kTextRows - 1);
   MarkPixelRows(0, kScreenPixelHeight - 1);
+  Restand();
   TouchPixels();
 }
 
@@ -126,6 +127,8 @@ void Screen::ScrollTextWindow(int lines) {
     }
   };
 
+  // What stands is not moved with the text: nothing is under it.
+  Unstand();
   MarkTextRows(r0, r1 - 1);
   MarkPixelRows(r0 * kCellHeight, r1 * kCellHeight - 1);
   if (up) {
@@ -135,6 +138,7 @@ void Screen::ScrollTextWindow(int lines) {
     for (int r = r1 - 1; r - shift >= r0; --r) moveCellRow(r, r - shift);
     for (int r = r0; r < r0 + shift; ++r) clearCellRow(r);
   }
+  Restand();
   TouchPixels();
 }
 
@@ -356,8 +360,42 @@ int Screen::PixelAt(int x, int y) const {
   return pixels_[y][x];
 }
 
+void Screen::SetStandingText(int row, int column, std::string_view text, int colour) {
+  Unstand();  // the old text's cells are blank once it is gone
+  const bool inside = row >= 1 && row <= kTextRows && column >= 1 && column <= kTextColumns;
+  standingText_ = inside ? std::string(text.substr(0, static_cast<std::size_t>(kTextColumns - column + 1))) : "";
+  standingRow_ = row;
+  standingColumn_ = column;
+  standingColour_ = static_cast<uint8_t>(colour & kColourBits);
+  Restand();
+  Touch();
+}
+
+bool Screen::Standing(int row, int column) const {
+  return !standingText_.empty() && row == standingRow_ && column >= standingColumn_ &&
+         column < standingColumn_ + static_cast<int>(standingText_.size());
+}
+
+void Screen::Unstand() {
+  for (std::size_t i = 0; i < standingText_.size(); ++i) {
+    chars_[standingRow_ - 1][standingColumn_ - 1 + i] = kBlank;
+    colours_[standingRow_ - 1][standingColumn_ - 1 + i] = 0;
+  }
+  if (!standingText_.empty()) MarkTextRows(standingRow_ - 1, standingRow_ - 1);
+}
+
+void Screen::Restand() {
+  if (standingText_.empty()) return;
+  for (std::size_t i = 0; i < standingText_.size(); ++i) {
+    chars_[standingRow_ - 1][standingColumn_ - 1 + i] = standingText_[i];
+    colours_[standingRow_ - 1][standingColumn_ - 1 + i] = standingColour_;
+  }
+  MarkTextRows(standingRow_ - 1, standingRow_ - 1);
+}
+
 void Screen::PutCell(int row, int column, char ch) {
   if (row < 1 || row > kTextRows || column < 1 || column > kTextColumns) return;
+  if (Standing(row, column)) return;  // the standing text stays
   chars_[row - 1][column - 1] = ch;
   colours_[row - 1][column - 1] = static_cast<uint8_t>(textColour_ | (emphasis_ ? kEmphasisBit : 0));
   dirtyTextRows_ |= 1u << (row - 1);

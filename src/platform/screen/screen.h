@@ -89,6 +89,12 @@ class Screen {
   // display shows control and 8-bit bytes as visible glyphs.
   void OutText(std::string_view text);
 
+  // A text the screen keeps standing at (row, column) over whatever is
+  // drawn there: clearing, writing and scrolling leave it as it is, so that
+  // a mark that holds for the whole run (a console that only watches) is on
+  // every screen and survives every redraw. An empty text takes it away.
+  void SetStandingText(int row, int column, std::string_view text, int colour);
+
   void SetColour(int colour);  // drawing colour
   int GetColour() const { return drawColour_; }
   void MoveTo(int x, int y);
@@ -143,6 +149,9 @@ class Screen {
  private:
   void PutCell(int row, int column, char ch);
   void Plot(int x, int y);
+  bool Standing(int row, int column) const;  // 1-based: a cell of the standing text
+  void Restand();                            // writes the standing text back
+  void Unstand();                            // blanks its cells
   // Cell rows (0-based) whose text changed, or whose pixels did (with the
   // rows next to them, whose pictures look a few pixels across the edge).
   void MarkTextRows(int first, int last);
@@ -168,6 +177,9 @@ class Screen {
   // The last cell of the window was written; the next character goes to
   // the start of the next line (scrolling at the bottom).
   bool wrapPending_ = false;
+  int standingRow_ = 0, standingColumn_ = 0;
+  std::string standingText_;
+  uint8_t standingColour_ = 0;
   uint64_t generation_ = 0;
   uint64_t cellGeneration_ = 0;
   uint64_t pixelGeneration_ = 0;

@@ -56,7 +56,7 @@ SyslogSystemLog::SyslogSystemLog(int facility) {
 
 SyslogSystemLog::~SyslogSystemLog() { closelog(); }
 
-void SyslogSystemLog::Write(LogLevel level, std::string_view line) {
+void SyslogSystemLog::Put(LogLevel level, std::string_view line) {
   const int length = line.size() > 1024 ? 1024 : static_cast<int>(line.size());
   syslog(PriorityOf(level), "%.*s", length, line.data());
 }

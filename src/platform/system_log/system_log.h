@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/escaped_text.h"
+
 namespace trv {
 
 // How much an event matters to the station (mapped onto syslog priorities).
@@ -15,8 +17,14 @@ enum class LogLevel { Info, Notice, Warning };
 class SystemLog {
  public:
   virtual ~SystemLog() = default;
-  // One line, already free of control characters.
-  virtual void Write(LogLevel level, std::string_view line) = 0;
+  // One line; whatever it carries from outside (a device's text, a path)
+  // reaches the log escaped, so that it can neither end the line nor reach
+  // a reader's terminal raw.
+  void Write(LogLevel level, std::string_view line) { Put(level, EscapedText(line)); }
+
+ protected:
+  // The line, free of control characters.
+  virtual void Put(LogLevel level, std::string_view line) = 0;
 };
 
 // The facility chosen by TRV_LK70_SYSLOG_FACILITY: a syslog facility code,
@@ -36,7 +44,9 @@ class SyslogSystemLog : public SystemLog {
   ~SyslogSystemLog() override;
   SyslogSystemLog(const SyslogSystemLog&) = delete;
   SyslogSystemLog& operator=(const SyslogSystemLog&) = delete;
-  void Write(LogLevel level, std::string_view line) override;
+
+ protected:
+  void Put(LogLevel level, std::string_view line) override;
 };
 
 // Test double: keeps every line.
@@ -46,8 +56,10 @@ class RecordingSystemLog : public SystemLog {
     LogLevel level;
     std::string line;
   };
-  void Write(LogLevel level, std::string_view line) override { entries.push_back({level, std::string(line)}); }
   std::vector<Entry> entries;
+
+ protected:
+  void Put(LogLevel level, std::string_view line) override { entries.push_back({level, std::string(line)}); }
 };
 
 }  // namespace trv

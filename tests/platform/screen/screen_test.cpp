@@ -30,6 +30,29 @@ TEST_F(ScreenTest, TextGoesToWindowRelativePositionInTextColour) {
   EXPECT_EQ(screen.CursorScreenColumn(), 8);
 }
 
+// Text written over it, the window scrolled through it and the screen
+// cleared: the standing text is there after each, and gone when taken away.
+TEST_F(ScreenTest, AStandingTextOutlastsWritingScrollingAndClearing) {
+  screen.SetStandingText(5, 10, "MARK", 14);
+  screen.SetTextColour(15);
+  screen.SetTextWindow(5, 1, 6, 80);
+  screen.OutText("0123456789ABCDEFG");
+  EXPECT_EQ(screen.TextAt(5, 1, 17), "012345678MARKDEFG");
+  EXPECT_EQ(screen.ColourAt(5, 10), 14);
+  screen.ScrollTextWindow(1);
+  EXPECT_EQ(screen.TextAt(5, 1, 17), "         MARK    ");
+  screen.ScrollTextWindow(-1);
+  EXPECT_EQ(screen.TextAt(5, 10, 4), "MARK");
+  EXPECT_EQ(screen.TextAt(6, 10, 4), "    ") << "what stands does not scroll with the text";
+  screen.ClearScreen();
+  EXPECT_EQ(screen.TextAt(5, 10, 4), "MARK");
+  screen.SetStandingText(5, 10, "", 14);
+  EXPECT_EQ(screen.TextAt(5, 10, 4), "    ");
+  screen.SetTextWindow(5, 1, 6, 80);
+  screen.OutText("0123456789ABC");
+  EXPECT_EQ(screen.TextAt(5, 10, 4), "9ABC");
+}
+
 TEST_F(ScreenTest, SettingTheWindowPutsThePositionAtItsTopLeft) {
   screen.SetTextPosition(5, 5);
   screen.SetTextWindow(7, 1, 21, 79);
