@@ -81,11 +81,17 @@ int Program::Run() {
   }
   std::cout << port_->path() << std::endl;
   std::cerr << "lk70sim: " << (model_.redundant() ? "redundant system" : "single terminal") << " on "
-            << port_->path() << (o_.link.empty() ? "" : " (" + o_.link + ")") << "; type \"help\" for commands\n";
+            << port_->path() << (o_.link.empty() ? "" : " (" + o_.link + ")") << HelpHint() << "\n";
   if (!o_.replay.empty()) line_.StartReplay(std::move(replay), NowNs());
   const int status = Loop();
   if (!o_.link.empty()) unlink(o_.link.c_str());
   return status;
+}
+
+std::string Program::HelpHint() const {
+  if (o_.readStdin) return "; type \"help\" for commands";
+  if (!o_.control.empty()) return "; \"help\" on " + o_.control + " lists the commands";
+  return "";
 }
 
 // Every step of the scenario is tried, before the line opens, on an

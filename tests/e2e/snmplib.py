@@ -84,7 +84,10 @@ class SnmpStation:
     the work directory, forwarding notifications to snmptrapd on another
     loopback port, which logs them to a file."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, config=None):
+        """config: the whole snmpd.conf (with its AgentX socket at
+        self.agentx and no listening address: the loopback port is given
+        on the command line); None for the private one below."""
         require_snmp_tools()
         self.workdir = workdir
         self.port = free_udp_port()
@@ -97,7 +100,8 @@ class SnmpStation:
         self.env = tool_environment(workdir)
         conf = os.path.join(workdir, "snmpd.conf")
         with open(conf, "w") as f:
-            f.write("master agentx\n"
+            f.write(config if config is not None else
+                    "master agentx\n"
                     f"agentXSocket unix:{self.agentx}\n"
                     f"rocommunity {COMMUNITY} 127.0.0.1\n"
                     f"trap2sink 127.0.0.1:{self.trap_port} {COMMUNITY}\n")
