@@ -368,8 +368,8 @@ TEST_F(StartUpSequence, NoVideoModeEndsWithStatusOneAndSaysWhy) {
   const std::string out = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
   EXPECT_EQ(out,
-            "failed setvideomode command\ncurrent video mode = 3\ncurrent video adapter = 0\n"
-            "current video monitor = 0\nneeds a terminal of 80 x 30, this one is 80 x 24\n");
+            "needs a terminal of 80 x 30, this one is 80 x 24\nfailed setvideomode command\n"
+            "current video mode = 3\ncurrent video adapter = 0\ncurrent video monitor = 0\n");
   EXPECT_FALSE(rig.serial.open);
 }
 
