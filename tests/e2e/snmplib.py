@@ -124,11 +124,11 @@ class SnmpStation:
         e2elib.wait_until(lambda: os.path.exists(self.agentx), 10, "snmpd's AgentX socket",
                           describe=self.snmpd.transcript)
 
-    def walk(self, numeric=True, oid=ROOT):
+    def walk(self, numeric=True, oid=ROOT, community=COMMUNITY):
         """(oid, value) pairs of the subtree; values as snmpwalk prints them
         with -Oqv-style quoting removed."""
         options = ["-OnqeU"] if numeric else ["-Oq"]
-        result = subprocess.run([program("snmpwalk"), "-v2c", "-c", COMMUNITY, "-t", "2", "-r", "1",
+        result = subprocess.run([program("snmpwalk"), "-v2c", "-c", community, "-t", "2", "-r", "1",
                                  "-M", MIB_PATH, "-m", "TRV-LK70-MIB", *options, f"127.0.0.1:{self.port}", oid],
                                 env=self.env, capture_output=True, text=True, errors="replace")
         pairs = []
