@@ -11,11 +11,15 @@ socket folder:
 - a full disk (a 512 KiB tmpfs as the data folder; root only, skipped
   otherwise): a fault recorded while the disk is full, then a stop: the
   unsaved record and the reason reach the journal, and the status is 1.
+
+The data folders hold the installed example trv_lk.ini, which the console
+takes as it is (a refused one would bring up the set-up dialogue).
 """
 
 import os
 import shlex
 import signal
+import shutil
 import subprocess
 import time
 
@@ -103,10 +107,14 @@ class SharedUnit:
             self.process.wait()
 
 
+def example_settings(prefix, data):
+    shutil.copy(os.path.join(prefix, "share/doc/trv-lk70/examples/trv_lk.ini"), os.path.join(data, "trv_lk.ini"))
+
+
 def wrong_port(prefix, workdir):
     data = os.path.join(workdir, "data-wrong-port")
     os.makedirs(data)
-    e2elib.write_settings(data)
+    example_settings(prefix, data)
     missing = os.path.join(workdir, "no-such-adapter")
     unit = SharedUnit(prefix, workdir, "wrong-port", {"TRV_LK70_COM1": missing})
     unit.start(data)
@@ -133,7 +141,7 @@ def full_disk(prefix, workdir, build):
         return
     e2elib.on_exit(lambda: subprocess.run(["umount", "-l", data], capture_output=True))
     e2elib.stop_even_if_killed(f"umount -l {shlex.quote(data)}")
-    e2elib.write_settings(data)
+    example_settings(prefix, data)
     sim_dir = os.path.join(workdir, "sim")
     os.makedirs(sim_dir)
     sim = e2elib.Simulator(build, sim_dir, ["--address", "1", "--baud", "9600", "--parity", "EV"])
