@@ -5,6 +5,7 @@
 #include <string>
 
 #include "control.h"
+#include "help_layout.h"
 #include "line_endpoint.h"
 #include "scenario.h"
 
@@ -101,6 +102,34 @@ TEST(SimScenario, TimedStepsRelativeTimesAndRepeat) {
     EXPECT_FALSE(s.Parse(bad, error)) << bad;
     EXPECT_NE(error.find("line"), std::string::npos);
   }
+}
+
+}  // namespace
+}  // namespace lk70sim
+
+namespace lk70sim {
+namespace {
+
+// The "help" command's list fits an 80-column terminal, its long texts
+// wrapped at the column of the texts, no word lost.
+TEST_F(SimControl, HelpFitsEightyColumns) {
+  const std::string help = Run("help");
+  std::size_t start = 0;
+  while (start < help.size()) {
+    const std::size_t end = help.find('\n', start);
+    const std::string line = help.substr(start, end - start);
+    EXPECT_LE(line.size(), 80u) << line;
+    start = end == std::string::npos ? help.size() : end + 1;
+  }
+  // Wrapping keeps every word, in order, at the texts' column.
+  const char* text = "set a fault indicator (switch: XVA XVB P05 P32 ULA ULB ULS DLA DLB DLS; unit: RST UL DL PS5 "
+                     "P12 HPA LNA ULD UTM DLD DTM ILD ITM)\nsecond line";
+  const std::string entry = HelpEntry("  fault DEV NAME on|off|na", text, 32);
+  EXPECT_EQ(entry,
+            "  fault DEV NAME on|off|na      set a fault indicator (switch: XVA XVB P05 P32\n"
+            "                                ULA ULB ULS DLA DLB DLS; unit: RST UL DL PS5 P12\n"
+            "                                HPA LNA ULD UTM DLD DTM ILD ITM)\n"
+            "                                second line\n");
 }
 
 }  // namespace
