@@ -241,6 +241,48 @@ def check_completion(root):
         problem(f"bash -i does not complete 'trv_lk70 --fa' to --faults: {run.stdout!r} {run.stderr[-300:]!r}")
 
 
+def check_ser2net_example(root):
+    """ser2net takes the example as it is: started on it (its port moved to
+    a free one of 127.0.0.1, its device to a scratch path), it listens."""
+    ser2net = shutil.which("ser2net") or "/usr/sbin/ser2net"
+    if not os.access(ser2net, os.X_OK):
+        print("ser2net is not installed: its example is not tried")
+        return
+    import socket
+    import time
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+    with open(os.path.join(root, "usr/share/doc/trv-lk70/examples/ser2net-trv_lk70.yaml")) as f:
+        example = f.read()
+    if "accepter: telnet(rfc2217),tcp,7001\n" not in example or "connector: serialdev,/dev/ttyS0," not in example:
+        problem("the ser2net example no longer has its accepter on port 7001 and its device /dev/ttyS0")
+        return
+    with tempfile.TemporaryDirectory(prefix="trv-ser2net-") as scratch:
+        config = os.path.join(scratch, "ser2net.yaml")
+        with open(config, "w") as f:
+            f.write(example.replace("tcp,7001\n", f"tcp,127.0.0.1,{port}\n")
+                    .replace("serialdev,/dev/ttyS0,", f"serialdev,{scratch}/line,"))
+        daemon = subprocess.Popen([ser2net, "-n", "-u", "-c", config, "-P", os.path.join(scratch, "pid")],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        try:
+            listening = False
+            for _ in range(50):
+                if daemon.poll() is not None:
+                    break
+                try:
+                    socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
+                    listening = True
+                    break
+                except OSError:
+                    time.sleep(0.1)
+        finally:
+            daemon.kill()
+            output = daemon.communicate()[0]
+        if not listening:
+            problem(f"ser2net does not take the example: {output}")
+
+
 with tempfile.TemporaryDirectory(prefix="trv-install-") as destdir:
     install = subprocess.run(["cmake", "--install", build, "--prefix", "/usr"], capture_output=True, text=True,
                              env=dict(os.environ, DESTDIR=destdir))
@@ -252,6 +294,7 @@ with tempfile.TemporaryDirectory(prefix="trv-install-") as destdir:
     check_manual(destdir)
     check_sysusers(destdir)
     check_completion(destdir)
+    check_ser2net_example(destdir)
     if os.path.isfile(os.path.join(destdir, "usr/lib/trv_lk70/trv_lk70_agentx.so")):
         check_module_found(destdir)
 
