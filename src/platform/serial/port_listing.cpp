@@ -133,7 +133,24 @@ std::string ListPorts(const PortListingPlaces& places) {
     ++found;
   }
   if (found == 0) out += "  none\n";
-  if (!without.empty()) out += "  without hardware: " + Printable(without) + "\n";
+  if (!without.empty()) {
+    // As many names a line as 80 columns take.
+    std::string line = "  without hardware:";
+    std::size_t at = 0;
+    const std::string names = Printable(without);
+    while (at < names.size()) {
+      std::size_t end = names.find(' ', at);
+      if (end == std::string::npos) end = names.size();
+      const std::string name = names.substr(at, end - at);
+      if (line.size() + 1 + name.size() > 80) {
+        out += line + "\n";
+        line = "   ";
+      }
+      line += " " + name;
+      at = end + 1;
+    }
+    out += line + "\n";
+  }
   out += "\nA COM port is named with TRV_LK70_COM1 .. TRV_LK70_COM4, an adapter best by\n"
          "its /dev/serial/by-id/ name.\n";
   return out;

@@ -64,7 +64,8 @@ TEST_F(PortListingTest, ListsTheStableNamesAndTheTtysWithHardware) {
   fs::create_symlink(held_.slavePath, root_ + "/dev/serial/by-id/usb-FTDI_FT232R_A1-if00-port0");
   fs::create_symlink(free_.slavePath, root_ + "/dev/ttyUSB0");
   fs::create_directories(root_ + "/sys/ttyUSB0/device");
-  fs::create_directories(root_ + "/sys/ttyS1/device");  // a built-in port without its UART
+  for (int i = 1; i < 32; ++i)  // built-in ports without their UART
+    fs::create_directories(root_ + "/sys/ttyS" + std::to_string(i) + "/device");
   fs::create_directories(root_ + "/sys/tty5");           // a virtual console: no hardware
   const std::string listing = ListPorts({root_ + "/dev", root_ + "/sys"});
   const std::string found = listing.substr(listing.find("Serial devices found:\n"));
@@ -73,7 +74,14 @@ TEST_F(PortListingTest, ListsTheStableNamesAndTheTtysWithHardware) {
             std::string::npos)
       << found;
   EXPECT_NE(found.find("  " + root_ + "/dev/ttyUSB0  opens\n"), std::string::npos) << found;
-  EXPECT_NE(found.find("  without hardware: ttyS1\n"), std::string::npos) << found;
+  // ... summed up, in order, within 80 columns.
+  EXPECT_NE(found.find("  without hardware: ttyS1 ttyS2 ttyS3 "), std::string::npos) << found;
+  EXPECT_NE(found.find(" ttyS31\n"), std::string::npos) << found;
+  for (std::size_t at = 0, end; (end = found.find('\n', at)) != std::string::npos; at = end + 1) {
+    if (found.compare(at, 20, "  without hardware: ") == 0 || found.compare(at, 4, "    ") == 0) {
+      EXPECT_LE(end - at, 80u) << found.substr(at, end - at);
+    }
+  }
   EXPECT_EQ(found.find("tty5"), std::string::npos) << found;
 }
 
