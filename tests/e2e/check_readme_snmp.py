@@ -7,7 +7,10 @@ snmpd.conf the snmpd package installs, unchanged but for its listening
 address and its includeDir, and in that folder the package's snmpd drop-in
 as the README has it copied (its AgentX socket moved into the work folder,
 its group the test's own); the console as its AgentX subagent. The
-community is the stock file's "public", as printed.
+community is the stock file's "public", as printed. Where the stock file
+cannot be had as installed (not root: it is root's and Debian-snmp's; or
+edited on this host), the commands run against the private configuration
+of the other SNMP checks, and the log says so.
 Every line of output the README shows (but its "…") comes out, in order;
 nothing is said on standard error (but a first run's "Created directory"); smilint -l 6 finds nothing in the
 installed MIB with the installed base modules."""
@@ -22,7 +25,6 @@ import tempfile
 import grp
 import hashlib
 import pwd
-import sys
 
 import e2elib
 import snmplib
@@ -136,17 +138,21 @@ def check():
         log("smilint -l 6: nothing to say")
 
     stock, why = stock_snmpd_conf()
+    community = "public"
     if stock is None:
-        print(f"{why}: the README's SNMP commands are not checked")
-        sys.exit(e2elib.SKIP)
-    dropin = os.path.join(prefix, "share", "doc", "trv-lk70", "examples", "snmpd-trv_lk70.conf")
-    config = station_config(stock, dropin, rig.workdir, os.path.join(rig.workdir, "agentx"))
+        # Still the commands, against the private configuration of the
+        # other SNMP checks and its community.
+        log(f"{why}: the commands run against a private snmpd.conf, not the stock one with the drop-in")
+        config, community = None, snmplib.COMMUNITY
+    else:
+        dropin = os.path.join(prefix, "share", "doc", "trv-lk70", "examples", "snmpd-trv_lk70.conf")
+        config = station_config(stock, dropin, rig.workdir, os.path.join(rig.workdir, "agentx"))
     station = snmplib.SnmpStation(rig.workdir, config)
     station.start()
     rig.start_with_stored_settings(env={"TRV_LK70_AGENTX": f"unix:{station.agentx}"})
     rig.tmux.wait(lambda s: s.has(7, 23, "OK ") and s.has(7, 49, "OK ") and s.has(7, 75, "OK "), 30,
                   "the fault indicators of all three devices")
-    e2elib.wait_until(lambda: len(station.walk(oid=f"{ROOT}.1.4", community="public")) > 100, 10,
+    e2elib.wait_until(lambda: len(station.walk(oid=f"{ROOT}.1.4", community=community)) > 100, 10,
                       "the reading table", interval=0.25)
 
     # The host's own net-snmp configuration, as on the station (Debian's
@@ -161,6 +167,7 @@ def check():
                 env[name] = value.replace(PRINTED_PREFIX, prefix)
             continue
         command = printed.replace(PRINTED_PREFIX, prefix).replace(" localhost ", f" 127.0.0.1:{station.port} ")
+        command = command.replace(" -c public ", f" -c {community} ")
         result = subprocess.run(shlex.split(command), capture_output=True, text=True, env=env, errors="replace")
         missing = shown_in(shown, result.stdout)
         # A first run in a fresh state folder says that it made one.
