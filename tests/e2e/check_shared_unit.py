@@ -9,8 +9,9 @@ socket folder:
   reason reaches what the journal receives, and the unit's exit status is
   the console's (1), not tmux's 0;
 - a full disk (a 512 KiB tmpfs as the data folder; root only, skipped
-  otherwise): a fault recorded while the disk is full, then a stop: the
-  unsaved record and the reason reach the journal, and the status is 1.
+  otherwise): a fault recorded while the disk is full, then the end, once
+  by a stop and once by the tmux session killed from outside: the unsaved
+  record and the reason reach the journal, and the status is 1.
 
 The data folders hold the installed example trv_lk.ini, which the console
 takes as it is (a refused one would bring up the set-up dialogue).
@@ -128,11 +129,11 @@ def wrong_port(prefix, workdir):
     log(f"wrong port: status {status}; the journal holds: {journal.strip().splitlines()[-1]}")
 
 
-def full_disk(prefix, workdir, build):
+def full_disk(prefix, workdir, build, end):
     if os.geteuid() != 0:
         log("not root: no tmpfs can be mounted, the full-disk half is skipped")
         return
-    data = os.path.join(workdir, "data-full")
+    data = os.path.join(workdir, f"data-full-{end}")
     os.makedirs(data)
     mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=512k,mode=0755", "tmpfs", data],
                              capture_output=True, text=True)
@@ -142,10 +143,10 @@ def full_disk(prefix, workdir, build):
     e2elib.on_exit(lambda: subprocess.run(["umount", "-l", data], capture_output=True))
     e2elib.stop_even_if_killed(f"umount -l {shlex.quote(data)}")
     example_settings(prefix, data)
-    sim_dir = os.path.join(workdir, "sim")
+    sim_dir = os.path.join(workdir, f"sim-{end}")
     os.makedirs(sim_dir)
     sim = e2elib.Simulator(build, sim_dir, ["--address", "1", "--baud", "9600", "--parity", "EV"])
-    unit = SharedUnit(prefix, workdir, "full-disk", {"TRV_LK70_COM1": sim.link})
+    unit = SharedUnit(prefix, workdir, f"full-disk-{end}", {"TRV_LK70_COM1": sim.link})
     unit.start(data)
     unit.wait_screen("Use last values for program initialization", 10)
     unit.keys("Enter")
@@ -163,14 +164,17 @@ def full_disk(prefix, workdir, build):
             pass
     sim.control("fault A HPA on")
     unit.wait_screen("NOT SAVED", 20)
-    unit.process.send_signal(signal.SIGTERM)  # what systemctl stop does with KillMode=mixed
+    if end == "stop":
+        unit.process.send_signal(signal.SIGTERM)  # what systemctl stop does with KillMode=mixed
+    else:
+        unit.tmux("kill-server")  # someone ends the session from outside
     status = unit.wait_end(20)
     journal = unit.journal_text()
     record = [l for l in journal.splitlines() if "Unit A" in l and "HPA:  High Power Amplifier fault" in l]
     expect(record, f"the unsaved record is not in what the journal receives:\n{journal}")
     expect("No space left on device" in journal, f"the journal does not say the disk is full:\n{journal}")
     expect(status == 1, f"the unit's exit status is {status}, not 1:\n{journal}")
-    log(f"full disk: status {status}; the journal holds the record: {record[0]!r}")
+    log(f"full disk, {end}: status {status}; the journal holds the record: {record[0]!r}")
 
 
 def check():
@@ -180,7 +184,8 @@ def check():
     prefix = os.path.join(workdir, "prefix")
     subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True, stdout=subprocess.DEVNULL)
     wrong_port(prefix, workdir)
-    full_disk(prefix, workdir, build)
+    full_disk(prefix, workdir, build, "stop")
+    full_disk(prefix, workdir, build, "kill-server")
 
 
 if __name__ == "__main__":
