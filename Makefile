@@ -7,8 +7,11 @@
 #   make test   - build and run every test (plain build and sanitizer build)
 #   make build  - build/trv_lk70 and build/lk70sim
 #   make install - the programs in PREFIX/bin, the AgentX module in
-#                 PREFIX/lib/trv_lk70, manual pages, MIB files and the systemd
-#                 unit (PREFIX/lib/systemd/system); PREFIX default /usr/local,
+#                 PREFIX/lib/trv_lk70, manual pages, MIB files, the systemd
+#                 units (PREFIX/lib/systemd/system) and the shared unit's
+#                 script, the operator account (sysusers.d, tmpfiles.d),
+#                 bash completion and the documentation with its examples
+#                 (PREFIX/share/doc/trv-lk70); PREFIX default /usr/local,
 #                 DESTDIR honoured
 #   make deb    - the Debian package (debhelper), in build/deb/, checked by lintian
 #   make packages - the Debian packages the build and the tests need
@@ -27,7 +30,7 @@ PREFIX     ?= /usr/local
 # Debian packages the build, the tests and the tools need.
 PACKAGES = g++ cmake make pkg-config libncurses-dev libpng-dev zlib1g-dev libgtest-dev \
            tmux psf-unifont clang python3 libsnmp-dev snmpd snmp snmptrapd smitools libtermkey-dev \
-           ser2net debhelper lintian dpkg-dev clang-format clang-tidy
+           ser2net debhelper lintian dpkg-dev clang-format clang-tidy bash-completion systemd
 # Each package is checked by a file it installs.
 CHECK_FILES = /usr/bin/g++ /usr/bin/cmake /usr/bin/pkg-config /usr/include/ncurses.h \
               /usr/include/png.h /usr/include/zlib.h /usr/include/gtest/gtest.h \
@@ -35,7 +38,8 @@ CHECK_FILES = /usr/bin/g++ /usr/bin/cmake /usr/bin/pkg-config /usr/include/ncurs
               /usr/bin/python3 /usr/include/net-snmp/net-snmp-config.h /usr/sbin/snmpd \
               /usr/bin/snmpwalk /usr/sbin/snmptrapd /usr/bin/smilint /usr/include/termkey.h \
               /usr/sbin/ser2net /usr/bin/dh /usr/bin/lintian /usr/bin/dpkg-buildpackage \
-              /usr/bin/clang-format-diff /usr/bin/run-clang-tidy
+              /usr/bin/clang-format-diff /usr/bin/run-clang-tidy \
+              /usr/share/bash-completion/bash_completion /usr/bin/systemd-analyze
 
 # The benchmarks compare the console with picocom on the same line bytes.
 BENCH_PACKAGES = picocom

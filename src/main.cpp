@@ -23,6 +23,7 @@
 #include "platform/platform.h"
 #include "platform/screen/screen.h"
 #include "platform/time/system_clock.h"
+#include "platform/serial/port_listing.h"
 #include "platform/serial/serial_line.h"
 #include "platform/system_log/system_log.h"
 #include "platform/keyboard/tty_keyboard.h"
@@ -33,6 +34,10 @@ int main(int argc, char** argv) {
     std::fputs(cl.out.c_str(), stdout);
     std::fputs(cl.err.c_str(), stderr);
     return cl.status;
+  }
+  if (cl.options.listPorts) {
+    std::fputs(trv::ListPorts().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (cl.options.faults) {
     const trv::FaultHistoryOutcome history = trv::PrintFaultHistory(cl.options.history);

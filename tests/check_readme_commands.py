@@ -65,6 +65,7 @@ HISTORY = "03/05/26\t14:07:09\tUnit B\tHPA:  High Power Amplifier fault\r\n" \
           "03/05/26\t14:07:10\tUnit A\tLNA:  Low Noise Amplifier fault\r\n"
 RUN_HERE = [
     (r"trv_lk70 --help", ["{build}/trv_lk70", "--help"], ["Usage: trv_lk70"], {}),
+    (r"trv_lk70 --list-ports", ["{build}/trv_lk70", "--list-ports"], ["COM ports", "Serial devices found:"], {}),
     (r"build/lk70sim --help", ["{build}/lk70sim", "--help"], ["Usage: lk70sim"], {}),
     (r"build/screenshot --help", ["{build}/screenshot", "--help"], ["usage: screenshot"], {}),
     (r"trv_lk70 --faults /var/lib/trv_lk70 --device=B --since=2026-03-01",
@@ -75,8 +76,12 @@ RUN_HERE = [
 
 # (command pattern, why no test runs it)
 ON_THE_HOST = [
-    (r"journalctl (-u trv_lk70@tty2|-t trv_lk70)", "reads the host's journal"),
-    (r"sudo useradd .*", "adds a user to the host"),
+    (r"journalctl (-u trv_lk70@tty2|-u trv_lk70-shared|-t trv_lk70)", "reads the host's journal"),
+    (r"sudo systemd-(sysusers|tmpfiles --create)", "adds the operator account and its folder to the host"),
+    (r"make deb && sudo apt install \./build/deb/trv-lk70_\*_amd64\.deb", "installs a package on the host"),
+    (r"sudo cp /usr/share/doc/trv-lk70/examples/snmpd-trv_lk70\.conf /etc/snmp/snmpd\.conf\.d/trv_lk70\.conf",
+     "changes the host's snmpd"),
+    (r"sudo systemctl restart snmpd", "restarts the host's snmpd"),
     (r"cd /var/lib/trv_lk70 && sudo -u trvop .*", "runs as the station's user in its folder"),
     (r"sudo systemctl (daemon-reload|edit trv_lk70@tty2|enable --now trv_lk70(@tty2|-shared))",
      "changes the host's systemd set-up"),

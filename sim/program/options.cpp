@@ -31,6 +31,13 @@ DEV is S (switch unit), A, B, or T (the single terminal; A also names it).
 
 )";
 
+// The control commands are many; their list is the "help" command's.
+const char kControlHelp[] =
+    "Control commands (set or clear faults, change readings, make a device silent\n"
+    "or answer \"?\", inject garbage, hang up or unplug the line, ...) are read from\n"
+    "standard input and from the --control socket; \"help\" lists them all, and\n"
+    "lk70sim(1) and sim/README.md describe them.\n";
+
 const char kScenarioHelp[] = R"(
 Scenario file: one step a line, "TIME COMMAND"; TIME in seconds from the
 start, or "+SECONDS" after the step before; "#" starts a comment line;
@@ -316,7 +323,7 @@ std::string UsageText() {
     if (r.value != nullptr) usage += std::string(" ") + r.value;
     out += HelpEntry(usage, r.help, kHelpColumn);
   }
-  return out + kClosing + Controller::HelpText() + kScenarioHelp;
+  return out + kClosing + kControlHelp + kScenarioHelp;
 }
 
 }  // namespace lk70sim

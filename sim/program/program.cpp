@@ -87,7 +87,7 @@ int Program::Run() {
   std::cout << port_->path() << std::endl;
   std::cerr << "lk70sim: " << (model_.redundant() ? "redundant system" : "single terminal") << " on "
             << port_->path() << (o_.link.empty() ? "" : " (" + o_.link + ")")
-            << (o_.readStdin ? "; type \"help\" for commands" : "") << "\n";
+            << HelpHint() << "\n";
   if (followsRecording) {
     for (const std::string& limit : recording.Limits()) std::cerr << "lk70sim: replay: " << limit << "\n";
     line_.StartReplay(std::move(recording));
@@ -97,6 +97,12 @@ int Program::Run() {
   const int status = Loop();
   if (!o_.link.empty()) unlink(o_.link.c_str());
   return status;
+}
+
+std::string Program::HelpHint() const {
+  if (o_.readStdin) return "; type \"help\" for commands";
+  if (!o_.control.empty()) return "; \"help\" on " + o_.control + " lists the commands";
+  return "";
 }
 
 // Every step of the scenario is tried, before the line opens, on an

@@ -35,6 +35,8 @@ class Program {
   // Starting (program.cpp).
   const Line& FacingLine() { return model_.FacingLine(model_.devices().front()); }
   bool CheckScenario(std::string& error);
+  // Where the control commands are read, for the start-up line.
+  std::string HelpHint() const;
   std::string OpenLine();
   std::string PortAction(const std::string& action);
   std::string OpenLog(const std::string& path);

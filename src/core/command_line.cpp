@@ -54,15 +54,19 @@ void Device(const char* value, CommandLineOutcome& o, std::string& error) {
   ReadHistoryDevice(value, o.options.history, error);
 }
 void MonitorOnly(const char*, CommandLineOutcome& o, std::string&) { o.options.monitorOnly = true; }
+void ListPorts(const char*, CommandLineOutcome& o, std::string&) { o.options.listPorts = true; }
 
 const OptionRow kOptions[] = {
     {"help", 'h', no_argument, "", "print this text and exit", Usage},
     {"version", 'V', no_argument, "", "print the program's version and exit", Version},
     {"monitor-only", 0, no_argument, "", "only watch: refuse every key that changes\n"
      "                        the equipment or the records", MonitorOnly},
+    {"list-ports", 0, no_argument, "", "say which device each of COM1 .. COM4 is, list the\n"
+     "                        serial devices found, which open and which another\n"
+     "                        program holds, and exit", ListPorts},
     {"faults", 0, no_argument, "", "[FOLDER]: print the fault history of FOLDER\n"
      "                        (default: the working folder) and exit", Faults, true},
-    {"format", 0, required_argument, "FORMAT", "with --faults: text (default), csv or json", Format},
+    {"format", 0, required_argument, "FORMAT", "with --faults: text (default), csv, json or jsonl", Format},
     {"since", 0, required_argument, "DATE", "with --faults: from DATE (YYYY-MM-DD[THH:MM[:SS]])", Since},
     {"until", 0, required_argument, "DATE", "with --faults: up to DATE (a bare date: all of it)", Until},
     {"device", 0, required_argument, "NAME", "with --faults: only QBX, \"Unit A\" or \"Unit B\"", Device},
@@ -91,8 +95,10 @@ constexpr const char* kEnvironmentAndExit =
     "  TRV_LK70_MONITOR_ONLY           1: as --monitor-only\n"
     "  TRV_LK70_SYSLOG_FACILITY        LOCAL0 .. LOCAL7, USER, DAEMON or off\n"
     "                                  (default LOCAL0)\n"
+    "  TRV_LK70_HTTP=ADDR:PORT         serve the read-only web view and /metrics\n"
     "  TERM                            the terminal type (its terminfo entry\n"
     "                                  gives the key sequences)\n"
+    "  NO_COLOR                        set (to any value): no colours\n"
     "\n"
     "Exit status: 0 after F7; 1 when the serial port cannot be opened, the\n"
     "data files cannot be written or the terminal cannot show the console;\n"

@@ -25,6 +25,9 @@ struct CommandLineOptions {
   FaultHistoryRequest history;
   // --monitor-only: the console only watches.
   bool monitorOnly = false;
+  // --list-ports: say what COM1 to COM4 are and which serial devices the
+  // host has, and end.
+  bool listPorts = false;
 };
 
 struct CommandLineOutcome {

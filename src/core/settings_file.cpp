@@ -110,6 +110,12 @@ void Core::RunSetupDialogue() {
   s.UserAddress = static_cast<int16_t>(answer.empty() ? 1 : AnswerNumber(answer.view()));
   s.LinkAddress = s.UserAddress;
 
+  // Which device each COM port is here (as trv_lk70 --list-ports says),
+  // below the questions, until the screen is cleared after the banner.
+  for (int port = 0; port < 4; ++port) {
+    const std::string meaning = c_.serial().ComPortMeaning(port);
+    if (!meaning.empty()) screens.WriteAt(18 + port, 1, meaning.substr(0, 79));
+  }
   screens.WriteAt(9, 1, "Enter Communication Port to be used (COM1,COM2,COM3,COM4):? ");
   ReadAnswerLine();
   if (answer.Contains('2'))

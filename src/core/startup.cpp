@@ -31,17 +31,18 @@ void UseDialogueDefaults(Settings& s) {
 }
 
 // The PC's video modes could not be set: say why on the plain console, on
-// standard error, where a service's journal keeps it.
+// standard error, where a service's journal keeps it. The reason comes
+// first (a journal's one-line view shows it); the video mode lines follow.
 void ReportNoVideoMode(Screen& screen) {
   const VideoConfig config = screen.GetVideoConfig();
-  std::fprintf(stderr, "failed setvideomode command\n");
-  std::fprintf(stderr, "current video mode = %i", config.mode);
-  std::fprintf(stderr, "\ncurrent video adapter = %i", config.adapter);
-  std::fprintf(stderr, "\ncurrent video monitor = %i", config.monitor);
   std::string why;
   if (Display* display = screen.GetDisplay()) why = display->WhyUnusable();
   if (why.empty()) why = "The console needs a terminal of at least 80 columns by 30 rows.";
-  std::fprintf(stderr, "\n%s\n", why.c_str());
+  std::fprintf(stderr, "%s\n", why.c_str());
+  std::fprintf(stderr, "failed setvideomode command\n");
+  std::fprintf(stderr, "current video mode = %i", config.mode);
+  std::fprintf(stderr, "\ncurrent video adapter = %i", config.adapter);
+  std::fprintf(stderr, "\ncurrent video monitor = %i\n", config.monitor);
   std::fflush(stderr);
 }
 

@@ -192,6 +192,18 @@ TEST_F(StartUpSequence, DialogueQuestionsStandWhereTheOperatorReadsThem) {
   ExpectTextAt(16, 1, "Error opening port, status = -494");
 }
 
+// The port question comes with what COM1 to COM4 are on this host.
+TEST_F(StartUpSequence, ThePortQuestionShowsWhatEachComPortIs) {
+  rig.serial.failOpenWith = kSerialBusy;
+  rig.serial.comPortMeanings[0] = "COM1  /dev/ttyS0  opens  (default; TRV_LK70_COM1 unset)";
+  rig.serial.comPortMeanings[3] = "COM4  /dev/serial/by-id/usb-A1 -> /dev/ttyUSB1  held by another program";
+  const char* const answers[6] = {"2", "5", "COM4", "", "", ""};
+  DialogueAnswers(answers);
+  EXPECT_FALSE(Launch());
+  ExpectTextAt(18, 1, "COM1  /dev/ttyS0  opens  (default; TRV_LK70_COM1 unset)");
+  ExpectTextAt(21, 1, "COM4  /dev/serial/by-id/usb-A1 -> /dev/ttyUSB1  held by another program");
+}
+
 // Not opening the port is a failure: status 1, and the message repeated on
 // the standard error stream once the terminal is back.
 TEST_F(StartUpSequence, PortOpenFailureEndsWithStatusOneAfterAPause) {
@@ -375,8 +387,8 @@ TEST_F(StartUpSequence, NoVideoModeEndsWithStatusOneAndSaysWhy) {
   const std::string out = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
   EXPECT_EQ(out,
-            "failed setvideomode command\ncurrent video mode = 3\ncurrent video adapter = 0\n"
-            "current video monitor = 0\nneeds a terminal of 80 x 30, this one is 80 x 24\n");
+            "needs a terminal of 80 x 30, this one is 80 x 24\nfailed setvideomode command\n"
+            "current video mode = 3\ncurrent video adapter = 0\ncurrent video monitor = 0\n");
   EXPECT_FALSE(rig.serial.open);
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Watching from other desks: the console in a private tmux session started
-by the very command of dist/trv_lk70-shared.service.in (its socket renamed
-for the test), against the simulator; two read-only clients attached
+by the very command of the installed trv_lk70-shared.service (make install
+into a scratch prefix; the tmux sockets in a folder of the test's,
+TMUX_TMPDIR), against the simulator; two read-only clients attached
 (`tmux -L ... attach -r`), each in a terminal of its own (a tmux server of
 the test's, larger than the console, as a watcher's window would be).
 
@@ -9,7 +10,8 @@ the test's, larger than the console, as a watcher's window would be).
 - Their keys (F4, F7, Alt+B, typed text, Enter) reach nothing: the console
   stays on the status screen, keeps running, and the equipment is sent no
   command; the session stays 80 x 30 whatever their size.
-- The operator's keys still act, and both watchers see the result.
+- The operator's keys still act, and both watchers see the result; the
+  operator's F7 ends the unit's main process with the console's status 0.
 """
 
 import os
@@ -21,8 +23,7 @@ import time
 import e2elib
 from e2elib import expect, log
 
-UNIT = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
-                    "dist", "trv_lk70-shared.service.in")
+SOCKET = "trv_lk70"
 
 
 def tmux(socket, *args, check=True):
@@ -35,16 +36,20 @@ def tmux(socket, *args, check=True):
     return result.stdout
 
 
-def unit_command(socket, console_script):
-    """The unit's ExecStart, with the test's socket and the console started
-    by a script (the simulator's line, no system log)."""
-    with open(UNIT) as f:
-        line = next(l for l in f if l.startswith("ExecStart="))
-    words = shlex.split(line[len("ExecStart="):].replace("\\;", " ';' "))
-    expect(words[:3] == ["/usr/bin/tmux", "-L", "trv_lk70"], f"the unit's command changed: {words}")
-    words[2] = socket
-    words = ["sh -c " + shlex.quote(console_script) if w == "@TRV_BINDIR@/trv_lk70" else w for w in words]
-    return words[3:]
+def unit_command(prefix):
+    """The installed unit's ExecStart and Environment=."""
+    with open(os.path.join(prefix, "lib/systemd/system/trv_lk70-shared.service")) as f:
+        lines = f.read().splitlines()
+    command = shlex.split(next(l for l in lines if l.startswith("ExecStart="))[len("ExecStart="):])
+    expect(command == [os.path.join(prefix, "libexec/trv_lk70/trv_lk70-shared")],
+           f"the unit's command changed: {command}")
+    env = {}
+    for line in lines:
+        if line.startswith("Environment="):
+            for item in shlex.split(line[len("Environment="):]):
+                key, _, value = item.partition("=")
+                env[key] = value
+    return command, env
 
 
 class Watcher:
@@ -69,18 +74,29 @@ class Watcher:
 
 def check():
     rig = e2elib.Rig("watch", ["--address", "1", "--baud", "9600", "--parity", "EV"])
-    session = f"trv-e2e-session-{os.getpid()}"
-    console = os.path.join(rig.build, "trv_lk70")
-    script = (f"TRV_LK70_COM1={shlex.quote(rig.sim.link)} TRV_LK70_SYSLOG_FACILITY=off TERM=tmux-256color "
-              f"{shlex.quote(console)} 2> stderr.txt; echo $? > exit.status; exec sleep 3600")
-    e2elib.on_exit(lambda: tmux(session, "kill-server", check=False))
-    e2elib.stop_even_if_killed(f"tmux -L {session} kill-server")
+    # Every tmux server of the test (the session's, the watchers') has its
+    # socket here: the session's socket keeps the unit's own name.
+    os.environ["TMUX_TMPDIR"] = rig.path("tmux")
+    os.makedirs(os.environ["TMUX_TMPDIR"], mode=0o700)
+    session = SOCKET
+    prefix = rig.path("prefix")
+    subprocess.run(["cmake", "--install", rig.build, "--prefix", prefix], check=True, stdout=subprocess.DEVNULL)
+    command, unit_env = unit_command(prefix)
     env = dict(os.environ)
     env.pop("TMUX", None)
-    subprocess.run(["tmux", "-L", session, *unit_command(session, script)], check=True, cwd=rig.workdir, env=env)
+    env.update(unit_env)
+    os.makedirs(rig.path("run"), mode=0o700)
+    env.update(TRV_LK70_COM1=rig.sim.link, TRV_LK70_SYSLOG_FACILITY="off", RUNTIME_DIRECTORY=rig.path("run"))
+    e2elib.on_exit(lambda: tmux(session, "kill-server", check=False))
+    e2elib.stop_even_if_killed(f"TMUX_TMPDIR={shlex.quote(rig.path('tmux'))} tmux -L {session} kill-server")
+    with open(rig.path("journal.txt"), "w") as journal:
+        main = subprocess.Popen(command, cwd=rig.workdir, env=env, stdin=subprocess.DEVNULL, stdout=journal,
+                                stderr=subprocess.STDOUT)
+    e2elib.on_exit(lambda: main.poll() is None and main.kill())
 
     def console_screen():
-        return tmux(session, "capture-pane", "-p", "-t", "console")
+        # (nothing yet while the unit's script starts the session)
+        return tmux(session, "capture-pane", "-p", "-t", "console", check=False)
 
     def operator(*names):
         tmux(session, "send-keys", "-t", "console", *names)
@@ -113,7 +129,7 @@ def check():
     e2elib.wait_until(lambda: len(rig.sim.frames()) >= frames_before + 3, 20, "three more polls",
                       describe=lambda: "\n".join(rig.sim.frames()[-5:]))
     screen = console_screen()
-    expect(status in screen and not os.path.exists(rig.path("exit.status")),
+    expect(status in screen and main.poll() is None,
            f"a watcher's key reached the console:\n{screen}")
     # Terminal mode would have sent the typed line, Alt+B and Enter a BR_.
     sent = [f for f in rig.sim.frames()[frames_before:] if re.search(r"ZZ_WATCHER|BR_", f)]
@@ -127,7 +143,11 @@ def check():
         w.wait_for("REDUNDANT CONFIGURATION - TERMINAL MODE", 10, f"terminal mode at watcher {w.socket}")
     log("the operator's F4 acts, and both watchers see terminal mode")
     operator("F7")
-    e2elib.wait_until(lambda: os.path.exists(rig.path("exit.status")), 10, "the console to end")
+    try:
+        ended = main.wait(10)
+    except subprocess.TimeoutExpired:
+        raise e2elib.CheckFailed("the unit's main process did not end after F7")
+    expect(ended == 0, f"the unit's main process ended with {ended}, not the console's 0")
 
 
 if __name__ == "__main__":

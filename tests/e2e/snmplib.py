@@ -84,7 +84,10 @@ class SnmpStation:
     the work directory, forwarding notifications to snmptrapd on another
     loopback port, which logs them to a file."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, config=None):
+        """config: the whole snmpd.conf (with its AgentX socket at
+        self.agentx and no listening address: the loopback port is given
+        on the command line); None for the private one below."""
         require_snmp_tools()
         self.workdir = workdir
         self.port = free_udp_port()
@@ -97,7 +100,8 @@ class SnmpStation:
         self.env = tool_environment(workdir)
         conf = os.path.join(workdir, "snmpd.conf")
         with open(conf, "w") as f:
-            f.write("master agentx\n"
+            f.write(config if config is not None else
+                    "master agentx\n"
                     f"agentXSocket unix:{self.agentx}\n"
                     f"rocommunity {COMMUNITY} 127.0.0.1\n"
                     f"trap2sink 127.0.0.1:{self.trap_port} {COMMUNITY}\n")
@@ -120,11 +124,11 @@ class SnmpStation:
         e2elib.wait_until(lambda: os.path.exists(self.agentx), 10, "snmpd's AgentX socket",
                           describe=self.snmpd.transcript)
 
-    def walk(self, numeric=True, oid=ROOT):
+    def walk(self, numeric=True, oid=ROOT, community=COMMUNITY):
         """(oid, value) pairs of the subtree; values as snmpwalk prints them
         with -Oqv-style quoting removed."""
         options = ["-OnqeU"] if numeric else ["-Oq"]
-        result = subprocess.run([program("snmpwalk"), "-v2c", "-c", COMMUNITY, "-t", "2", "-r", "1",
+        result = subprocess.run([program("snmpwalk"), "-v2c", "-c", community, "-t", "2", "-r", "1",
                                  "-M", MIB_PATH, "-m", "TRV-LK70-MIB", *options, f"127.0.0.1:{self.port}", oid],
                                 env=self.env, capture_output=True, text=True, errors="replace")
         pairs = []

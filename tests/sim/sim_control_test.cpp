@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "control.h"
+#include "help_layout.h"
 #include "line_endpoint.h"
 #include "scenario.h"
 
@@ -101,6 +103,41 @@ TEST(SimScenario, TimedStepsRelativeTimesAndRepeat) {
     EXPECT_FALSE(s.Parse(bad, error)) << bad;
     EXPECT_NE(error.find("line"), std::string::npos);
   }
+}
+
+}  // namespace
+}  // namespace lk70sim
+
+namespace lk70sim {
+namespace {
+
+// The "help" command's list fits an 80-column terminal, its long texts
+// wrapped at the column of the texts, no word lost.
+TEST_F(SimControl, HelpFitsEightyColumns) {
+  const std::string help = Run("help");
+  std::size_t start = 0;
+  while (start < help.size()) {
+    const std::size_t end = help.find('\n', start);
+    const std::string line = help.substr(start, end - start);
+    EXPECT_LE(line.size(), 80u) << line;
+    start = end == std::string::npos ? help.size() : end + 1;
+  }
+  // Wrapping keeps every word, in order, at the texts' column.
+  const char* text = "set a fault indicator (switch: XVA XVB P05 P32 ULA ULB ULS DLA DLB DLS; unit: RST UL DL PS5 "
+                     "P12 HPA LNA ULD UTM DLD DTM ILD ITM)\nsecond line";
+  const std::string entry = HelpEntry("  fault DEV NAME on|off|na", text, 32);
+  std::istringstream expected_words(text), entry_lines(entry);
+  std::string words;
+  for (std::string w; expected_words >> w;) words += w + " ";
+  std::string got;
+  bool first = true;
+  for (std::string line; std::getline(entry_lines, line); first = false) {
+    EXPECT_LE(line.size(), 80u) << line;
+    if (!first) EXPECT_EQ(line.find_first_not_of(' '), 32u) << line;
+    std::istringstream in(first ? line.substr(32) : line);
+    for (std::string w; in >> w;) got += w + " ";
+  }
+  EXPECT_EQ(got, words);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/serial/serial_line.h"
 
+#include "platform/serial/port_listing.h"
+
 #include "platform/serial/network_port_name.h"
 
 namespace trv {
@@ -32,5 +34,7 @@ void SerialLine::ForwardedSources::Serve(const pollfd* fds, std::size_t count) {
   for (std::size_t i = 0; i < count && i < own_.size(); ++i) own_[i].revents = fds[i].revents;
   sources_.Serve(own_);
 }
+
+std::string SerialLine::ComPortMeaning(int comPortIndex) const { return trv::ComPortMeaning(comPortIndex); }
 
 }  // namespace trv

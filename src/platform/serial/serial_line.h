@@ -51,6 +51,7 @@ class SerialLine : public SerialService {
   bool FollowsLineChanges() const override { return active_->FollowsLineChanges(); }
   bool KeyboardSignalled() const override { return active_->KeyboardSignalled(); }
   std::string OpenFailureReason() const override { return active_->OpenFailureReason(); }
+  std::string ComPortMeaning(int comPortIndex) const override;
 
   bool IsNetworkLine() const { return active_ == &network_; }
   TermiosSerial& Local() { return local_; }

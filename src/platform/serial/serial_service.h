@@ -60,6 +60,9 @@ class SerialService {
   // After a failed Open: the device and the system's reason, for the
   // operator ("/dev/ttyS0: No such file or directory"); empty if unknown.
   virtual std::string OpenFailureReason() const { return {}; }
+  // What COM port comPortIndex (0 to 3) is on this host and whether it
+  // opens, for the set-up dialogue; empty where the service cannot say.
+  virtual std::string ComPortMeaning(int /*comPortIndex*/) const { return {}; }
   virtual void Close() = 0;
 
   virtual void SetLine(uint32_t speed, int parityCode, int dataBits, int stopBits) = 0;

@@ -2,9 +2,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -65,7 +67,32 @@ tcflag_t DataBitsFlag(int dataBits) {
   }
 }
 
+// The device's group and whether this process is in it.
+void DeviceGroup(const std::string& path, std::string& name, bool& member) {
+  name.clear();
+  member = false;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return;
+  if (const group* g = getgrgid(st.st_gid)) name = g->gr_name;
+  if (st.st_gid == getegid()) member = true;
+  gid_t groups[256];
+  const int count = getgroups(256, groups);
+  for (int i = 0; i < count; ++i) member = member || groups[i] == st.st_gid;
+}
+
 }  // namespace
+
+std::string OpenPermissionHint(int error, const std::string& deviceGroup, bool inDeviceGroup) {
+  if (error == EACCES) {
+    if (!inDeviceGroup && !deviceGroup.empty()) return "add the user to the " + deviceGroup + " group";
+    return "the device's permissions refuse this user";
+  }
+  if (error == EPERM) {
+    return "the system refuses the device whatever its permissions (a service's DevicePolicy= and "
+           "DeviceAllow=, a security module)";
+  }
+  return "";
+}
 
 TermiosSerial::TermiosSerial(Clock& clock) : clock_(clock), waitLoop_(clock) {}
 
@@ -115,7 +142,13 @@ int TermiosSerial::OpenDevice() {
   const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
-    return OpenFailed(StatusForOpenErrno(error), error);
+    const int status = OpenFailed(StatusForOpenErrno(error), error);
+    std::string group;
+    bool member = false;
+    if (error == EACCES) DeviceGroup(path_, group, member);
+    const std::string hint = OpenPermissionHint(error, group, member);
+    if (!hint.empty()) openFailure_ += " (" + hint + ")";
+    return status;
   }
   if (!isatty(fd)) {
     const int error = errno;

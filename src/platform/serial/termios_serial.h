@@ -33,6 +33,14 @@
 
 namespace trv {
 
+// What to do about a refused open, for the message after the system's
+// reason: only EACCES is the device's own permissions (then, when the
+// process is not in the device's group, the group to join); EPERM is the
+// system refusing the device whatever its permissions (a service's
+// DevicePolicy=, a security module), where joining a group changes nothing.
+// Empty for any other error.
+std::string OpenPermissionHint(int error, const std::string& deviceGroup, bool inDeviceGroup);
+
 class TermiosSerial : public SerialService, private WaitSource {
  public:
   explicit TermiosSerial(Clock& clock);

@@ -45,6 +45,11 @@ class VirtualSerial : public SerialService {
   void SetPeer(LinePeer* peer) { peer_ = peer; }
   // Open fails with this status when not 0 (for the port-open failure path).
   int failOpenWith = 0;
+  // What the set-up dialogue shows for COM1 to COM4 (empty: nothing).
+  std::string comPortMeanings[4];
+  std::string ComPortMeaning(int comPortIndex) const override {
+    return comPortIndex >= 0 && comPortIndex < 4 ? comPortMeanings[comPortIndex] : std::string();
+  }
 
   int Open(int comPortIndex, std::size_t rxSize, std::size_t txSize) override;
   void Close() override;

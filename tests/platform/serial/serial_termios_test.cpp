@@ -329,3 +329,19 @@ TEST_F(TermiosSerialTest, TransmitDoneNeverBlocks) {
 
 }  // namespace
 }  // namespace trv
+
+// The "dialout" advice only where the device's own permissions refused the
+// user: a device a service's sandbox refuses (EPERM) is not a group matter.
+TEST(OpenPermissionHint, NamesTheGroupOnlyWhereJoiningItHelps) {
+  struct Case { int error; const char* group; bool member; const char* hint; };
+  const Case cases[] = {
+      {EACCES, "dialout", false, "add the user to the dialout group"},
+      {EACCES, "uucp", false, "add the user to the uucp group"},
+      {EACCES, "dialout", true, "the device's permissions refuse this user"},
+      {EPERM, "dialout", false,
+       "the system refuses the device whatever its permissions (a service's DevicePolicy= and DeviceAllow=, a "
+       "security module)"},
+      {ENOENT, "", false, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(trv::OpenPermissionHint(c.error, c.group, c.member), c.hint) << c.error;
+}
