@@ -101,6 +101,8 @@ class Core {
   // instead (none when it was read as written or is missing). Shown on row
   // 6 and in the system log, and on row 30 until the file is written anew.
   std::vector<std::string> SettingsReadProblems;
+  // Nobody answered the first question.
+  bool StartUnattended = false;
   // Reads one answer line with echo at the text position into CommandFrame.
   void ReadAnswerLine();
 

@@ -118,7 +118,8 @@ bool Core::StartUpSteps(int& exitStatus) {
     StepTimeBase();
   }
   WriteKeepingPosition(screen, 6, 1, std::string(64, ' '));
-  if (!keyboard.KeyWaiting()) {
+  StartUnattended = !keyboard.KeyWaiting();
+  if (StartUnattended) {
     // Nobody answered: the station may be restarting on its own after a
     // power cut. It starts with what the file holds (its problems named,
     // with the values used instead); only an answered question leads to

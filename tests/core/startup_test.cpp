@@ -74,10 +74,11 @@ TEST_F(StartUpSequence, NoAnswerFor15SecondsUsesStoredSettings) {
   WriteIni(kStoredSingle);
   ASSERT_TRUE(Launch());
   ExpectStoredSingle();
-  // 15 s of question, then the banner's 4 to 4.5 s (after up to 1 s to the
-  // start of a second).
-  EXPECT_GE(Seconds(), 19.0);
-  EXPECT_LE(Seconds(), 21.0);
+  // 15 s of question, then the banner for a moment only (after up to 1 s to
+  // the start of a second): nobody is there to read it, and a station that
+  // restarts on its own polls within 20 s.
+  EXPECT_GE(Seconds(), 15.5);
+  EXPECT_LE(Seconds(), 17.5);
 }
 
 TEST_F(StartUpSequence, AKeyJustBeforeTheTimeOutIsAnAnswer) {
