@@ -160,8 +160,11 @@ TEST_F(FaultFile, FailedSaveLeavesThePreviousFileWhole) {
     fc.faults.AddFaultRecord();  // monitoring goes on: no FatalError
     EXPECT_EQ(ReadFile(path), old) << afterDeletion;
     EXPECT_EQ(fc.faults.FaultLog.size(), afterDeletion ? 2u : 3u) << "the records stay in memory";
-    EXPECT_EQ(fc.faults.SaveFailure,
-              "Cannot close TRV_LK70.FLT: " + path.string() + ": No space left on device")
+    // After a deletion the save moves the deleted record to the archive
+    // first: that is where the disk fills.
+    const std::filesystem::path failing = afterDeletion ? fresh.dir.path() / "trv_lk.arc" : path;
+    EXPECT_EQ(fc.faults.SaveFailure, std::string(afterDeletion ? "Cannot close trv_lk.arc: " : "Cannot close TRV_LK70.FLT: ") +
+                                         failing.string() + ": No space left on device")
         << afterDeletion;
     int files = 0;
     for (auto& entry : std::filesystem::directory_iterator(fresh.dir.path())) (void)entry, ++files;
