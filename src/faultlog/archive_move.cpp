@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -81,6 +82,10 @@ void SplitTail(std::string_view tail, std::vector<std::string_view>& lines, std:
 
 }  // namespace
 
+void TextHash::Add(std::string_view text) {
+  value_ = crc32_z(static_cast<uLong>(value_), reinterpret_cast<const Bytef*>(text.data()), text.size());
+}
+
 std::filesystem::path MoveNotePath(const std::filesystem::path& folder) { return folder / kNoteName; }
 
 std::string MoveNoteText(const ArchiveMoveNote& note) {
@@ -90,7 +95,7 @@ std::string MoveNoteText(const ArchiveMoveNote& note) {
   text += "\r\n";
   if (note.logKnown) {
     char hash[32];
-    std::snprintf(hash, sizeof hash, "%016" PRIx64, note.logHash);
+    std::snprintf(hash, sizeof hash, "%08" PRIx64, note.logHash);
     text += "log_size = " + std::to_string(note.logSize) + "\r\nlog_hash = " + hash + "\r\n";
   }
   return text;

@@ -45,16 +45,15 @@ struct ArchiveMoveNote {
   uint64_t logHash = 0;
 };
 
-// 64-bit FNV-1a over text given in any number of pieces.
+// A checksum (zlib's CRC-32) over text given in any number of pieces: with
+// the size it tells the log's file the move was to leave from any other.
 class TextHash {
  public:
-  void Add(std::string_view text) {
-    for (unsigned char ch : text) value_ = (value_ ^ ch) * 1099511628211ull;
-  }
+  void Add(std::string_view text);
   uint64_t Value() const { return value_; }
 
  private:
-  uint64_t value_ = 14695981039346656037ull;
+  uint64_t value_ = 0;
 };
 
 std::filesystem::path MoveNotePath(const std::filesystem::path& folder);

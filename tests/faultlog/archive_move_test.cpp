@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,38 @@ TEST(ArchiveMove, ClearedRecordsGoToTheArchiveAndStayInTheHistory) {
     std::snprintf(time, sizeof time, "10:00:%02d", n);
     EXPECT_NE(history.find(time), std::string::npos) << history;
   }
+}
+
+// The moves that run by themselves, a start's of a file longer than the log
+// keeps and the full log's, leave each record once across the two files and
+// no note behind for the next start to act on.
+TEST(ArchiveMove, TheStartsAndTheFullLogsMovesLeaveNoNote) {
+  testing::Rig rig;
+  Console& c = *rig.console;
+  const std::filesystem::path flt = rig.dir.path() / "trv_lk.flt";
+  const std::filesystem::path arc = rig.dir.path() / "trv_lk.arc";
+  WriteFile(flt, Records({1, 2, 3, 4, 5}));
+  c.faults.MaxFaultRecords = 4;
+  c.faults.ArchivedAtOnce = 2;
+  c.faults.FinishArchiveMove();
+  c.faults.LoadFaultLog();
+  c.faults.SaveFaultLogAtExit();
+  EXPECT_FALSE(MoveNoteExists(rig.dir.path()));
+  EXPECT_EQ(ReadFile(arc) + ReadFile(flt), Records({1, 2, 3, 4, 5}));
+  const std::size_t before = c.faults.FaultLog.size();
+  for (std::size_t i = before; i <= c.faults.MaxFaultRecords; ++i) {
+    c.link.RequestType = 8;
+    c.poll.PollDevice = 1;
+    c.replies.FaultFieldIndex = 13;
+    c.faults.AddFaultRecord();
+  }
+  c.faults.SaveFaultLogAtExit();
+  EXPECT_FALSE(MoveNoteExists(rig.dir.path()));
+  const std::string both = ReadFile(arc) + ReadFile(flt);
+  EXPECT_EQ(both.substr(0, Records({1, 2, 3, 4, 5}).size()), Records({1, 2, 3, 4, 5}));
+  EXPECT_EQ(static_cast<std::size_t>(std::count(both.begin(), both.end(), '\n')),
+            5 + c.faults.MaxFaultRecords + 1 - before);
+  EXPECT_LT(c.faults.FaultLog.size(), c.faults.MaxFaultRecords);
 }
 
 }  // namespace
