@@ -5,6 +5,7 @@ its DOS PC left it (CR LF, an end-of-file byte) and one value out of range
 within 20 s of its launch at the speed an empty dialogue answer gives (9600
 baud), naming the problem on row 30 instead of waiting in the dialogue."""
 
+import os
 import time
 
 import e2elib
@@ -13,9 +14,14 @@ from e2elib import expect, log
 
 def check():
     rig = e2elib.Rig("unattended", ["--address", "1", "--baud", "9600", "--parity", "EV"])
+    # The demo's settings file, as a DOS PC writes it, with the speed index
+    # out of range.
+    fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim", "fixtures", "trv_lk.ini")
+    with open(fixture, "rb") as f:
+        settings = f.read()
+    expect(settings.endswith(b"\r\n\x1a") and b"user_br = 0\r\n" in settings, f"the fixture is {settings!r}")
     with open(rig.path("trv_lk.ini"), "wb") as f:
-        f.write(b"redundant_flag = 1\r\nuser_addr = 1\r\ncom_port = 0\r\nuser_br = 9\r\nuser_ps = 0\r\n"
-                b"display_type = 0\r\n\x1a")
+        f.write(settings.replace(b"user_br = 0\r\n", b"user_br = 9\r\n"))
     started = time.monotonic()
     rig.start_console()
     index, frame = rig.sim.wait_frame(r"<1/", 25)
