@@ -40,9 +40,9 @@ fi
 mkdir -p "$demo"
 demo=$(cd "$demo" && pwd)
 # The settings the simulator matches: redundant system at address 1, COM1,
-# 9600 baud (index 0), even parity (index 0), colour display.
-printf 'redundant_flag = 1\r\nuser_addr = 1\r\ncom_port = 0\r\nuser_br = 0\r\nuser_ps = 0\r\ndisplay_type = 0\r\n' \
-  >"$demo/trv_lk.ini"
+# 9600 baud (index 0), even parity (index 0), colour display; written as a
+# station's DOS PC left it (CR LF, an end-of-file byte at the end).
+cp "$root/sim/fixtures/trv_lk.ini" "$demo/trv_lk.ini"
 
 simulator_pid=""
 console_pid=""

@@ -22,6 +22,19 @@
 //                                    waits for the files; prints the
 //                                    records kept, the list's bytes and the
 //                                    peak memory
+//   fault_log_driver cap DIR         the log at a cap of 4000 records,
+//                                    2000 moved to the archive at a time:
+//                                    finishes a move a kill cut short,
+//                                    loads, prints "started N" (records in
+//                                    both files), then records faults one
+//                                    virtual second apart (so every record
+//                                    is unique) at some 20,000 a second,
+//                                    printing "durable N" as they reach
+//                                    the disk, each write held 15 ms as
+//                                    by a slow disk; runs until killed
+//   fault_log_driver settle DIR      what the next start does with the
+//                                    files (the move finished, the log
+//                                    loaded), then waits for the disk
 //   fault_log_driver flap DIR        start-up and main loop against the
 //                                    simulator, a unit's indicators
 //                                    flapping (virtual time at 4000 times
@@ -257,6 +270,65 @@ int Oversized(const std::filesystem::path& dir) {
   return 0;
 }
 
+constexpr std::size_t kKillCap = 4000;
+constexpr std::size_t kKillMovedAtOnce = 2000;
+
+std::size_t LinesOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::size_t lines = 0;
+  std::string line;
+  while (std::getline(in, line)) ++lines;
+  return lines;
+}
+
+int Cap(const std::filesystem::path& dir) {
+  Bench b(dir);
+  // A disk that takes its time with every write, so that many kills land
+  // between the steps of a move.
+  b.platform.fileWriteStall = [] { std::this_thread::sleep_for(std::chrono::milliseconds(15)); };
+  Console& c = b.console;
+  c.faults.MaxFaultRecords = kKillCap;
+  c.faults.ArchivedAtOnce = kKillMovedAtOnce;
+  c.faults.FinishArchiveMove();
+  c.faults.LoadFaultLog();
+  c.faults.CheckSaves();
+  b.WaitForDisk();
+  const std::size_t start = LinesOf(dir / "trv_lk.arc") + LinesOf(dir / "trv_lk.flt");
+  std::printf("started %zu\n", start);
+  std::fflush(stdout);
+  // Record n is stamped n seconds after midnight, 1 January 2027.
+  b.clock.startOfDay = {0, 0, 0, 0, 1, 1, 2027};
+  b.clock.Advance(static_cast<int64_t>(start) * 1'000'000'000);
+  std::size_t reported = 0;
+  for (;;) {
+    c.link.RequestType = 8;
+    c.poll.PollDevice = 1;
+    c.replies.FaultFieldIndex = 13;
+    c.faults.AddFaultRecord();
+    b.clock.Advance(1'000'000'000);
+    c.faults.CheckSaves();
+    const std::size_t durable = c.faults.Writer().DurableMark();
+    if (durable > reported) {
+      reported = durable;
+      std::printf("durable %zu\n", start + durable);
+      std::fflush(stdout);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+}
+
+int Settle(const std::filesystem::path& dir) {
+  Bench b(dir);
+  Console& c = b.console;
+  c.faults.MaxFaultRecords = kKillCap;
+  c.faults.ArchivedAtOnce = kKillMovedAtOnce;
+  c.faults.FinishArchiveMove();
+  c.faults.LoadFaultLog();
+  b.WaitForDisk();
+  std::printf("records %zu\nproblem %s\n", c.faults.FaultLog.size(), c.faults.SaveFailure.c_str());
+  return c.faults.SaveFailing() ? 1 : 0;
+}
+
 int Flap(const std::filesystem::path& dir) {
   Bench b(dir);
   lk70sim::VirtualPeer peer{lk70sim::Model::Redundant(1)};
@@ -308,7 +380,7 @@ int Flap(const std::filesystem::path& dir) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: fault_log_driver make|load|record|pause|archive|oversized|flap DIR [N]\n");
+    std::fprintf(stderr, "usage: fault_log_driver make|load|record|pause|archive|oversized|cap|settle|flap DIR [N]\n");
     return 2;
   }
   const std::string mode = argv[1];
@@ -322,6 +394,8 @@ int main(int argc, char** argv) {
     if (mode == "archive") return Archive(dir);
     if (mode == "oversized") return Oversized(dir);
     if (mode == "flap") return Flap(dir);
+    if (mode == "cap") return Cap(dir);
+    if (mode == "settle") return Settle(dir);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ERROR: %s\n", e.what());
     return 1;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/bounded_text.h"
 #include "core/reception.h"
@@ -96,9 +97,12 @@ class Core {
   // is shown, retried at the end, and reported then (exit status 1).
   void StoreLineSettings();
   std::string SettingsSaveFailure;  // empty while trv_lk.ini is up to date
-  // What ReadSettings could not read in trv_lk.ini ("" when it was read or
-  // is missing): the set-up dialogue runs, even when nobody answered.
-  std::string SettingsReadProblem;
+  // What ReadSettings found wrong in trv_lk.ini, each with the value used
+  // instead (none when it was read as written or is missing). Shown on row
+  // 6 and in the system log, and on row 30 until the file is written anew.
+  std::vector<std::string> SettingsReadProblems;
+  // Nobody answered the first question.
+  bool StartUnattended = false;
   // Reads one answer line with echo at the text position into CommandFrame.
   void ReadAnswerLine();
 

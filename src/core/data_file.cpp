@@ -18,7 +18,7 @@ namespace {
 constexpr std::string_view kTemporaryPrefix = ".trv_lk70-tmp.";
 // What a temporary file may stand for: the files the console replaces
 // whole, and the probe of the start-up check.
-constexpr std::string_view kTemporaryFor[] = {"trv_lk.flt", "trv_lk.key", "trv_lk.ini", "trv_lk.arc",
+constexpr std::string_view kTemporaryFor[] = {"trv_lk.flt", "trv_lk.key", "trv_lk.ini", "trv_lk.arc", "trv_lk.mov",
                                               "write-check"};
 // mkstemp's suffix: six letters or digits.
 constexpr std::size_t kTempSuffixLength = 6;

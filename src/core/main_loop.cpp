@@ -58,6 +58,9 @@ void Core::PrepareMainLoop() {
   Clock& clock = c_.platform.clock;
   const int hundredthsBefore = clock.Now().hundredths;
   const int64_t loadStartNs = clock.MonotonicNs();
+  // A move to the archive that a crash cut short is finished first, so
+  // that the log loads without the records the archive holds.
+  c_.faults.FinishArchiveMove();
   c_.faults.LoadFaultLog();
   // The fault log's writer reporting a finished write ends a wait too.
   c_.serial().AddWaitSource(&c_.faults);

@@ -1,4 +1,5 @@
 // The settings file trv_lk.ini and the set-up dialogue that writes it.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -55,7 +56,7 @@ bool ContainsAny(std::string_view text, std::string_view chars) {
 
 void Core::ReadSettings() {
   Settings& s = c_.settings;
-  SettingsReadProblem.clear();
+  SettingsReadProblems.clear();
   const std::filesystem::path path = c_.platform.dataDir / kSettingsFileName;
   const DataFileOpening opening = OpenDataFileForReading(path);
   if (opening.state == DataFileState::kRefused) FatalError(opening.refusal);
@@ -64,20 +65,15 @@ void Core::ReadSettings() {
     s.SettingsLoaded = false;
     return;
   }
-  // Six short lines; anything far larger is no settings file, and is not
-  // read into memory whole.
+  // Six short lines: what lies past the first 64 KiB is never read.
   std::string text;
   char block[4096];
   bool readFailed = false;
-  for (;;) {
-    const ssize_t n = read(opening.fd, block, sizeof block);
+  while (text.size() < kSettingsFileLimit) {
+    const ssize_t n = read(opening.fd, block, std::min(sizeof block, kSettingsFileLimit - text.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       readFailed = n < 0;
-      break;
-    }
-    if (text.size() + static_cast<std::size_t>(n) > kSettingsFileLimit) {
-      SettingsReadProblem = "trv_lk.ini is larger than 64 KiB: not a settings file";
       break;
     }
     text.append(block, static_cast<std::size_t>(n));
@@ -85,11 +81,17 @@ void Core::ReadSettings() {
   const int readError = errno;
   if (close(opening.fd) != 0 || readFailed)
     FileError("Cannot close TRV_LK70.INI", path, readFailed ? readError : errno);
-  if (SettingsReadProblem.empty()) SettingsReadProblem = ReadSettingsText(text, s);
-  s.SettingsLoaded = SettingsReadProblem.empty();
-  // As for a missing file the settings keep their values and the caller
-  // runs the set-up dialogue; the message names what could not be read.
-  if (!s.SettingsLoaded) c_.screens.WriteAt(6, 1, "ERROR --  " + SettingsReadProblem);
+  SettingsReadProblems = ReadSettingsText(text, s);
+  s.SettingsLoaded = true;
+  if (SettingsReadProblems.empty()) return;
+  // Named where the operator looks now (row 6) and where a maintainer looks
+  // later (the system log); the start goes on with the values named.
+  std::string row = "ERROR --  " + SettingsReadProblems.front();
+  if (SettingsReadProblems.size() > 1)
+    row += " (+" + std::to_string(SettingsReadProblems.size() - 1) + " more)";
+  c_.screens.WriteAt(6, 1, row.substr(0, 80));
+  if (SystemLog* log = c_.platform.systemLog)
+    for (const std::string& problem : SettingsReadProblems) log->Write(LogLevel::Warning, problem);
 }
 
 void Core::RunSetupDialogue() {
@@ -99,15 +101,29 @@ void Core::RunSetupDialogue() {
 
   screens.WriteAt(7, 1, "Monitor a (1) Redundant System or (2) Single MXU-740:? ");
   ReadAnswerLine();
-  if (answer.empty() || answer.StartsWith("1")) {
-    screens.WriteAt(8, 1, "Enter QBX-316 address (1 to 255):? ");
-    s.Redundant = 1;
-  } else {
-    screens.WriteAt(8, 1, "Enter MXU-740 address (1 to 255):? ");
-    s.Redundant = 0;
+  s.Redundant = answer.empty() || answer.StartsWith("1") ? 1 : 0;
+  const char* const addressPrompt =
+      s.Redundant == 1 ? "Enter QBX-316 address (1 to 255):? " : "Enter MXU-740 address (1 to 255):? ";
+  // An address no device can have is asked for again, not written: the
+  // file's reader would not take it back. In the redundant system units A
+  // and B answer at the two addresses after the switch unit's, so those
+  // must exist too.
+  const int highest = s.Redundant == 1 ? 253 : 255;
+  for (;;) {
+    screens.WriteAt(8, 1, std::string(79, ' '));
+    screens.WriteAt(8, 1, addressPrompt);
+    ReadAnswerLine();
+    const int address = answer.empty() ? 1 : AnswerNumber(answer.view());
+    if (address >= 1 && address <= highest) {
+      s.UserAddress = static_cast<int16_t>(address);
+      break;
+    }
+    std::string why = "ERROR --  address " + std::to_string(address) + ": ";
+    why += address >= 1 && address <= 255 ? "units A and B take the next two; give 1 to 253"
+                                          : "must be 1 to 255";
+    screens.WriteAt(6, 1, std::string(79, ' '));
+    screens.WriteAt(6, 1, why);
   }
-  ReadAnswerLine();
-  s.UserAddress = static_cast<int16_t>(answer.empty() ? 1 : AnswerNumber(answer.view()));
   s.LinkAddress = s.UserAddress;
 
   // Which device each COM port is here (as trv_lk70 --list-ports says),
@@ -191,6 +207,7 @@ bool Core::SaveSettingsFile(std::string& why) {
   const bool written = file.Write(text.view());
   if (!written || !file.Commit()) return failed("Cannot close TRV_LK70.INI");
   why.clear();
+  SettingsReadProblems.clear();  // the file now holds what is used
   return true;
 }
 

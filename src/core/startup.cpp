@@ -120,16 +120,16 @@ bool Core::StartUpSteps(int& exitStatus) {
     StepTimeBase();
   }
   WriteKeepingPosition(screen, 6, 1, std::string(64, ' '));
-  if (!keyboard.KeyWaiting()) {
+  StartUnattended = !keyboard.KeyWaiting();
+  if (StartUnattended) {
+    // Nobody answered: the station may be restarting on its own after a
+    // power cut. It starts with what the file holds (its problems named,
+    // with the values used instead); only an answered question leads to
+    // the dialogue, which would wait for an operator who is not there.
     ReadSettings();
-    if (!SettingsReadProblem.empty()) {
-      // A file that is there but cannot be read was meant to hold this
-      // station's settings: guessing others would poll the wrong port or
-      // address with nothing to show for it.
-      RunSetupDialogue();
-    } else if (!s.SettingsLoaded) {
-      // Nobody answered and nothing is stored: start with the settings an
-      // operator gets by pressing Enter throughout, and say so.
+    if (!s.SettingsLoaded) {
+      // Nothing is stored: start with the settings an operator gets by
+      // pressing Enter throughout, and say so.
       UseDialogueDefaults(s);
       screens.WriteAt(7, 1, "No answer: starting with the default settings (QBX-316 at address 1,");
       screens.WriteAt(8, 1, "COM1, 9600 baud, even parity).");
@@ -140,7 +140,14 @@ bool Core::StartUpSteps(int& exitStatus) {
     const BoundedText<148>& answer = c_.link.CommandFrame;
     const bool useStored = answer.empty() || answer.StartsWith("y") || answer.StartsWith("Y");
     if (useStored) ReadSettings();
-    if (!(s.SettingsLoaded && useStored)) RunSetupDialogue();
+    if (!(s.SettingsLoaded && useStored)) {
+      RunSetupDialogue();
+    } else if (!SettingsReadProblems.empty()) {
+      // Someone is there: row 6 names the problem for a moment (any key
+      // goes on); row 30 keeps it once monitoring runs.
+      WaitForKeystroke(c_, c_.platform.clock.MonotonicNs() + kDefaultsNoticeNs);
+      if (keyboard.KeyWaiting()) ReadKeystroke(c_);
+    }
   }
 
   // 5. Colours.

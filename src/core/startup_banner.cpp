@@ -12,6 +12,7 @@ namespace trv {
 namespace {
 
 constexpr int kBannerSteps = 9;  // half seconds
+constexpr int kUnattendedBannerSteps = 2;  // after an unanswered first question
 
 struct Point {
   int x;
@@ -92,7 +93,11 @@ void Core::ShowBanner() {
   CursorPhase = 0;
   std::fflush(nullptr);
   Keyboard& keyboard = c_.platform.keyboard;
-  while (!keyboard.KeyWaiting() && HalfSecondTicks < kBannerSteps) {
+  // After an unanswered first question nobody is there to read it: a
+  // station restarting on its own shows it for a moment and goes on to
+  // monitor.
+  const int steps = StartUnattended ? kUnattendedBannerSteps : kBannerSteps;
+  while (!keyboard.KeyWaiting() && HalfSecondTicks < steps) {
     EndStartUpIfRequested(c_);
     s.Present();
     c_.platform.WaitUntil(NextHalfSecondCrossingNs(c_.platform.clock));

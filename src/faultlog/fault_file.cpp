@@ -16,6 +16,7 @@
 #include "core/data_file.h"
 #include "core/fatal_error.h"
 #include "faultlog/fault_file_parser.h"
+#include "faultlog/archive_move.h"
 #include "faultlog/file_append.h"
 
 namespace trv {
@@ -63,12 +64,16 @@ void Faults::LoadFaultLog() {
       FaultLog.clear();
       readFailed = lseek(fd, 0, SEEK_SET) != 0;
       if (!readFailed) ReadFaultFile(fd, false, readFailed, archiveFailure);
+      if (archiveStart_) RemoveMoveNote(c_.platform.dataDir, c_.platform.fileSync);  // taken back
     } else if (archived > 0) {
       // The archive's text is on its way to the disk; its flush comes
       // first in the save that writes the log's file without those
       // records, so that a crash leaves them in both files, never in
-      // neither.
-      archivePending_ = true;
+      // neither, and the note lets the next start finish the move.
+      PendingMove move;
+      move.archiveSize = archiveStart_;
+      move.moved = {{0, archived}};
+      pendingMoves_.push_back(std::move(move));
       rewriteNeeded_ = true;
     }
   } catch (const std::bad_alloc&) {
@@ -77,7 +82,7 @@ void Faults::LoadFaultLog() {
   }
   CurrentFault = FaultLog.size();
   if (close(fd) != 0 || readFailed) FileError("Cannot close TRV_LK70.FLT", path, errno);
-  if (archivePending_) SaveFaultLog();
+  if (!pendingMoves_.empty()) SaveFaultLog();
   if (!archiveFailure.empty()) NoteSaveFailure(archiveFailure);
 }
 
@@ -93,6 +98,13 @@ std::size_t Faults::ReadFaultFile(int fd, bool archiving, bool& readFailed, std:
     parser.WhenFull(MaxFaultRecords, [&, step] {
       if (!archiveFailure.empty()) return;  // nothing more goes there
       if (!archive) {
+        // The note comes before the archive's first byte: a crash in the
+        // middle of the load's move is finished by the next start.
+        ArchiveMoveNote note;
+        note.archiveSize = FileSizeOf(archiveTarget.file);
+        note.oldest = true;
+        if (!WriteMoveNote(c_.platform.dataDir, note, c_.platform.fileSync, archiveFailure)) return;
+        archiveStart_ = note.archiveSize;
         archive = std::make_unique<FileAppend>(archiveTarget);
         if (!archive->Open()) {
           archiveFailure = archive->Failure();
@@ -130,18 +142,43 @@ std::size_t Faults::ReadFaultFile(int fd, bool archiving, bool& readFailed, std:
 
 void Faults::SaveFaultLog() {
   if (c_.platform.backgroundFileWrites) writer_.StartBackground();
-  if (archivePending_) {
+  if (!pendingMoves_.empty()) {
     // One job: the archive first, then the log's file without those
-    // records.
-    writer_.ArchiveAndRewrite(ArchiveTarget(), std::move(archiveSnapshot_), FileTarget(), FaultLog.TakeSnapshot());
-    archiveSnapshot_ = FaultList::Snapshot{};
-    archivePending_ = false;
-    archiveInFlight_ = true;
+    // records, so that one note describes the whole move.
+    std::vector<FaultList::Snapshot> records;
+    ArchiveMoveNote note;
+    bool archiveSizeGiven = false;
+    for (PendingMove& move : pendingMoves_) {
+      records.push_back(std::move(move.records));
+      move.records = FaultList::Snapshot{};
+      note.moved.insert(note.moved.end(), move.moved.begin(), move.moved.end());
+      if (move.archiveSize && !archiveSizeGiven) {
+        note.archiveSize = *move.archiveSize;
+        archiveSizeGiven = true;
+      }
+    }
+    writer_.ArchiveAndRewrite(ArchiveTarget(), std::move(records), FileTarget(), FaultLog.TakeSnapshot(), note,
+                              archiveSizeGiven);
+    movesInFlight_.push_back(std::move(pendingMoves_));
+    pendingMoves_.clear();
   } else {
     writer_.Rewrite(FileTarget(), FaultLog.TakeSnapshot());
   }
   rewriteNeeded_ = false;
   CheckSaves();
+}
+
+void Faults::FinishArchiveMove() {
+  const MoveRecovery recovery = trv::FinishArchiveMove(c_.platform.dataDir, c_.platform.fileSync);
+  if (!recovery.problem.empty()) {
+    NoteSaveFailure(recovery.problem);
+    if (SystemLog* log = c_.platform.systemLog) log->Write(LogLevel::Warning, recovery.problem);
+  } else if (recovery.noteFound) {
+    if (SystemLog* log = c_.platform.systemLog)
+      log->Write(LogLevel::Notice, "a move to trv_lk.arc cut short was finished (" +
+                                       std::to_string(recovery.appended) + " records appended now, " +
+                                       std::to_string(recovery.removed) + " taken out of trv_lk.flt)");
+  }
 }
 
 void Faults::SaveFaultLogAtExit() {
@@ -166,11 +203,18 @@ void Faults::CheckSaves() {
 }
 
 void Faults::HandleOutcome(FaultFileOutcome& outcome) {
-  if (outcome.archiving) {
-    archiveInFlight_ = false;
+  if (outcome.archiving && !movesInFlight_.empty()) {
+    std::vector<PendingMove> moves = std::move(movesInFlight_.front());
+    movesInFlight_.pop_front();
     if (!outcome.archiveWritten) {
-      archiveSnapshot_ = std::move(outcome.unarchived);
-      archivePending_ = true;
+      // Tried again with the next save. Where the records were in the
+      // log's file is no longer known for sure: a crash in the retry is
+      // finished by what the archive then holds.
+      for (std::size_t i = 0; i < moves.size() && i < outcome.unarchived.size(); ++i) {
+        moves[i].records = std::move(outcome.unarchived[i]);
+        moves[i].moved.clear();
+        pendingMoves_.push_back(std::move(moves[i]));
+      }
     }
   }
   if (outcome.ok) {

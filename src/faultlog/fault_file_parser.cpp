@@ -55,21 +55,19 @@ std::string_view FaultFileParser::Finish() {
   return carriageReturn ? "\n" : "\r\n";
 }
 
-// One line, its line feed included when ended.
+// One line, its line feed included when ended. The line end is taken off
+// the whole line before it is cut into pieces: a carriage return that falls
+// at the end of a piece is then never part of a record, and an unended last
+// line reads the same before and after its line end is written, whatever its
+// length.
 void FaultFileParser::AddLine(std::string_view line, bool ended) {
-  bool previousWasCut = false;  // the last piece filled up before its line ended
-  while (!line.empty()) {
-    const std::string_view piece = line.substr(0, kPieceLength);
-    line.remove_prefix(piece.size());
-    const bool endsLine = line.empty();
-    std::string_view text = piece;
-    if (endsLine && ended) text.remove_suffix(1);  // the line feed
-    if (endsLine && !text.empty() && text.back() == '\r') text.remove_suffix(1);
-    // The bare line end of a line that was read in full pieces carries no
-    // record of its own.
-    const bool onlyLineEnd = previousWasCut && endsLine && text.empty();
-    previousWasCut = !endsLine;
-    if (onlyLineEnd) continue;
+  if (ended) line.remove_suffix(1);  // the line feed
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  bool first = true;
+  while (first || !line.empty()) {
+    first = false;
+    std::string_view text = line.substr(0, kPieceLength);
+    line.remove_prefix(text.size());
     // Text after a NUL byte is not part of the record's text.
     if (const void* nul = std::memchr(text.data(), '\0', text.size()))
       text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));

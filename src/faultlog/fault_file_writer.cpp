@@ -89,8 +89,9 @@ void FaultFileWriter::Rewrite(const Target& target, FaultList::Snapshot snapshot
   Submit(std::move(job));
 }
 
-void FaultFileWriter::ArchiveAndRewrite(const Target& archive, FaultList::Snapshot archived, const Target& target,
-                                        FaultList::Snapshot snapshot) {
+void FaultFileWriter::ArchiveAndRewrite(const Target& archive, std::vector<FaultList::Snapshot> archived,
+                                        const Target& target,
+                                        FaultList::Snapshot snapshot, ArchiveMoveNote note, bool archiveSizeGiven) {
   Job job;
   job.target = target;
   job.rewrite = true;
@@ -99,6 +100,8 @@ void FaultFileWriter::ArchiveAndRewrite(const Target& archive, FaultList::Snapsh
   job.archive = true;
   job.archiveTarget = archive;
   job.archived = std::move(archived);
+  job.note = std::move(note);
+  job.archiveSizeGiven = archiveSizeGiven;
   Submit(std::move(job));
 }
 
@@ -197,21 +200,51 @@ void FaultFileWriter::DoBatch(std::deque<Job>& batch) {
                                     job.target.failAfterBytes != appendTarget->failAfterBytes))
       flushAppends();
     if (job.rewrite) {
+      const std::filesystem::path folder = job.target.file.parent_path();
       if (job.archive) {
         constexpr std::size_t kRecordsPerWrite = 16384;
-        const FaultList::Snapshot& archived = job.archived;
-        FaultFileOutcome outcome = DoAppend(
-            job.archiveTarget,
-            [&archived](const auto& write) {
-              std::string text;
-              for (std::size_t from = 0; from < archived.size(); from += kRecordsPerWrite) {
-                text.clear();
-                AppendFileText(archived, from, std::min(archived.size(), from + kRecordsPerWrite), text);
-                if (!write(text)) return false;
-              }
-              return true;
-            },
-            0);
+        // The note first: what is moved, from where, and what the log's
+        // file is once it is done.
+        ArchiveMoveNote note = job.note;
+        if (!job.archiveSizeGiven) note.archiveSize = FileSizeOf(job.archiveTarget.file);
+        TextHash hash;
+        std::string text;
+        for (std::size_t from = 0; from < job.snapshot.size(); from += kRecordsPerWrite) {
+          text.clear();
+          AppendFileText(job.snapshot, from, std::min(job.snapshot.size(), from + kRecordsPerWrite), text);
+          hash.Add(text);
+          note.logSize += text.size();
+        }
+        note.logKnown = true;
+        note.logHash = hash.Value();
+        std::string noteFailure;
+        FaultFileOutcome outcome;
+        if (!WriteMoveNote(folder, note, job.target.sync, noteFailure)) {
+          outcome = Failure(noteFailure);
+        } else {
+          const std::vector<FaultList::Snapshot>& pieces = job.archived;
+          outcome = DoAppend(
+              job.archiveTarget,
+              [&pieces](const auto& write) {
+                std::string text;
+                for (const FaultList::Snapshot& archived : pieces)
+                  for (std::size_t from = 0; from < archived.size(); from += kRecordsPerWrite) {
+                    text.clear();
+                    AppendFileText(archived, from, std::min(archived.size(), from + kRecordsPerWrite), text);
+                    if (!write(text)) return false;
+                  }
+                return true;
+              },
+              0);
+          // A failed append is taken back: unless the archive holds
+          // records of this move from before (a start's), nothing moved.
+          if (!outcome.ok) {
+            if (FileSizeOf(job.archiveTarget.file) == note.archiveSize && !noteKept_)
+              RemoveMoveNote(folder, job.target.sync);
+            else
+              noteKept_ = true;
+          }
+        }
         outcome.archiving = true;
         if (!outcome.ok) {
           outcome.unarchived = std::move(job.archived);
@@ -220,6 +253,12 @@ void FaultFileWriter::DoBatch(std::deque<Job>& batch) {
         }
       }
       FaultFileOutcome outcome = DoRewrite(job.target, job.snapshot);
+      if (job.archive) noteKept_ = true;
+      // The log's file no longer holds the moved records: the move is done.
+      if (outcome.ok && noteKept_) {
+        RemoveMoveNote(folder, job.target.sync);
+        noteKept_ = false;
+      }
       outcome.archiving = outcome.archiveWritten = job.archive;
       outcome.mark = job.mark;
       outcome.wholeFile = true;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/data_file.h"
+#include "faultlog/archive_move.h"
 #include "faultlog/fault_list.h"
 
 namespace trv {
@@ -38,7 +39,7 @@ struct FaultFileOutcome {
   bool wholeFile = false;       // the log's file written whole
   // An archive job that could not write its records hands them back, to
   // be tried again; one that could lets go of them on the writer's thread.
-  FaultList::Snapshot unarchived;
+  std::vector<FaultList::Snapshot> unarchived;
 };
 
 class FaultFileWriter {
@@ -67,8 +68,14 @@ class FaultFileWriter {
   // Appends the archived records to the archive file and only once they
   // are there rewrites the log's file from the snapshot: a crash between
   // the two leaves them in both files, never in neither.
-  void ArchiveAndRewrite(const Target& archive, FaultList::Snapshot archived, const Target& target,
-                         FaultList::Snapshot snapshot);
+  // note.moved (and note.oldest) say which records of the log's file
+  // they are; note.archiveSize is taken from the archive file unless
+  // archiveSizeGiven (a start that appended some of them already). The
+  // note is written first and removed once the log's file is replaced
+  // (archive_move.h), so that a crash anywhere is finished at the next
+  // start without appending a record twice.
+  void ArchiveAndRewrite(const Target& archive, std::vector<FaultList::Snapshot> archived, const Target& target,
+                         FaultList::Snapshot snapshot, ArchiveMoveNote note = {}, bool archiveSizeGiven = false);
 
   // Readable when outcomes are waiting (-1 without background writing).
   int CompletionFd() const { return eventFd_; }
@@ -99,7 +106,9 @@ class FaultFileWriter {
     FaultList::Snapshot snapshot;  // rewrite
     bool archive = false;          // archived go to archiveTarget first
     Target archiveTarget;
-    FaultList::Snapshot archived;
+    std::vector<FaultList::Snapshot> archived;  // appended in this order
+    ArchiveMoveNote note;
+    bool archiveSizeGiven = false;
     std::size_t recordsAfter = 0;
     std::size_t mark = 0;
   };
@@ -129,6 +138,9 @@ class FaultFileWriter {
   std::size_t mark_ = 0;  // the console's thread's
   std::atomic<std::size_t> durableMark_{0};
   bool brokenSinceRewrite_ = false;  // the writer's thread's (Report)
+  // A move note stays after a failed move that had begun; the next whole
+  // file written without its records ends it (the writer's thread's).
+  bool noteKept_ = false;
   std::thread thread_;
 };
 

@@ -31,7 +31,8 @@ void Faults::AddFaultRecord() {
   record.faultText = FaultTextOf(c_.poll.PollDevice, c_.replies.FaultFieldIndex);
   std::string line = LineOf(record);
   try {
-    if (FaultLog.size() >= MaxFaultRecords && !archivePending_ && !archiveInFlight_) ArchiveOldestRecords();
+    if (FaultLog.size() >= MaxFaultRecords && pendingMoves_.empty() && movesInFlight_.empty())
+      ArchiveOldestRecords();
     FaultLog.AppendLine(line);
   } catch (const std::bad_alloc&) {
     return;  // the fault is not logged; the indicator still shows it
@@ -50,24 +51,73 @@ void Faults::AddFaultRecord() {
 
 void Faults::ArchiveOldestRecords() {
   const std::size_t count = std::min(std::max<std::size_t>(ArchivedAtOnce, 1), FaultLog.size());
-  archiveSnapshot_ = FaultLog.TakeSnapshotOfOldest(count);
+  PendingMove move;
+  move.records = FaultLog.TakeSnapshotOfOldest(count);
+  if (!rewriteNeeded_) move.moved = {{0, count}};  // the file is the list
+  pendingMoves_.push_back(std::move(move));
   FaultLog.DropOldest(count);
-  archivePending_ = true;
   rewriteNeeded_ = true;  // the save goes through the archive first
 }
 
 void Faults::CountFaults() { FaultCount = static_cast<int>(FaultLog.size()); }
 
+bool Faults::FilePositionsKnown() const {
+  if (!rewriteNeeded_) return true;  // the file is the list
+  if (pendingMoves_.empty()) return false;
+  for (const PendingMove& move : pendingMoves_)
+    if (move.moved.empty() || move.archiveSize) return false;
+  return true;  // the file as last written, less the queued deletions
+}
+
+void Faults::QueueMove(FaultList::Snapshot records, std::size_t from, std::size_t to) {
+  // The file still holds the records queued before: a list position
+  // counts them in to become a position in the file.
+  std::vector<std::size_t> queued;
+  for (const PendingMove& move : pendingMoves_)
+    for (const auto& [a, b] : move.moved)
+      for (std::size_t i = a; i < b; ++i) queued.push_back(i);
+  std::sort(queued.begin(), queued.end());
+  PendingMove move;
+  move.records = std::move(records);
+  std::size_t q = 0, file = 0, list = 0;
+  // Walk the file's positions, skipping the queued ones.
+  while (list < to) {
+    if (q < queued.size() && queued[q] == file) {
+      ++q;
+      ++file;
+      continue;
+    }
+    if (list >= from) {
+      if (!move.moved.empty() && move.moved.back().second == file) ++move.moved.back().second;
+      else move.moved.emplace_back(file, file + 1);
+    }
+    ++list;
+    ++file;
+  }
+  pendingMoves_.push_back(std::move(move));
+  rewriteNeeded_ = true;  // the file follows at the next save
+}
+
 void Faults::DeleteFaultRecord(std::size_t position) {
   if (position == 0 || position > FaultLog.size()) return;  // the head holds no fault
+  // The file must be one whose positions are known first.
+  if (!FilePositionsKnown()) SaveFaultLog();
+  FaultList removed;
+  removed.AppendLine(FaultLog.LineAt(position - 1));
   if (CurrentFault == position) CurrentFault = 0;
   else if (CurrentFault > position) --CurrentFault;
   FaultLog.Erase(position - 1);
-  rewriteNeeded_ = true;
+  QueueMove(removed.TakeSnapshot(), position - 1, position);
 }
 
 void Faults::ClearFaultLog() {
-  FaultLog.clear();
+  const std::size_t records = FaultLog.size();
+  if (records > 0) {
+    if (!FilePositionsKnown()) SaveFaultLog();
+    FaultList::Snapshot all = FaultLog.TakeSnapshot();
+    FaultLog.clear();
+    QueueMove(std::move(all), 0, records);
+  }
   CurrentFault = 0;
   FaultCount = 0;
   rewriteNeeded_ = true;

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "faultlog/fault_file_writer.h"
 #include "faultlog/fault_list.h"
@@ -45,6 +48,10 @@ class Faults : public WaitSource {
   // otherwise since the file was last written whole.
   void AddFaultRecord();
   void LoadFaultLog();
+  // At start, before LoadFaultLog: finishes a move to the archive that a
+  // crash left half done (archive_move.h); a problem is shown as a save
+  // failure is.
+  void FinishArchiveMove();
   // Rewrites the whole file from the list (in the background where the
   // platform allows).
   void SaveFaultLog();
@@ -65,6 +72,9 @@ class Faults : public WaitSource {
   bool FileNeedsRewrite() const { return rewriteNeeded_; }
   const FaultFileWriter& Writer() const { return writer_; }
   void CountFaults();
+  // F8 and F9: the records go to the archive file (a move, as the cap's),
+  // then the log's file is written without them; nothing the operator
+  // clears is destroyed.
   void DeleteFaultRecord(std::size_t position);
   void ClearFaultLog();
 
@@ -130,13 +140,31 @@ class Faults : public WaitSource {
   // Set by deletions, by a missing file and by a failed write: the next
   // save writes the file whole.
   bool rewriteNeeded_ = true;
-  // The records that must go to the archive before the log's file is
-  // written again. The archive job takes them over (the writer's thread
-  // then lets go of their memory, not the console's); a failed one hands
-  // them back, so that they are tried again, never skipped.
-  FaultList::Snapshot archiveSnapshot_;
-  bool archivePending_ = false;
-  bool archiveInFlight_ = false;
+  // Records that must go to the archive before the log's file is written
+  // again, each with the positions it had in that file (F8 and F9 keep
+  // theirs until the next save, which writes the file, as the cap's move
+  // and a start's do at once). The archive job takes them over (the
+  // writer's thread then lets go of their memory, not the console's); a
+  // failed one hands them back, so that they are tried again, never
+  // skipped.
+  struct PendingMove {
+    FaultList::Snapshot records;
+    MoveRanges moved;  // in the file as last written; empty: not known
+    std::optional<uint64_t> archiveSize;  // given by a start that began the move
+  };
+  std::vector<PendingMove> pendingMoves_;
+  // The jobs on their way, one entry each: what to hand back on failure.
+  std::deque<std::vector<PendingMove>> movesInFlight_;
+  // Queues a deletion of records that were at list positions [from, to).
+  void QueueMove(FaultList::Snapshot records, std::size_t from, std::size_t to);
+  // Whether the positions the file's records have can be told from the
+  // list and the queued deletions (the file as last written, less them).
+  bool FilePositionsKnown() const;
+  // The archive's size before the load began moving records to it.
+  std::optional<uint64_t> archiveStart_;
+  // Queues the move of records (positions [from, to) of the log's file)
+  // and starts it at once.
+  void MoveToArchive(FaultList::Snapshot records, std::size_t from, std::size_t to);
 };
 
 }  // namespace trv

@@ -116,6 +116,9 @@ bool FileAppend::Finish(bool sync) {
     error = errno;
   }
   fd_ = -1;
+  // A file this append created and could not fill goes again: an empty
+  // archive would say that older faults are kept there.
+  if (!ok && created_) unlink(target_.file.c_str());
   if (created_) SyncFolder(target_.file.parent_path(), target_.sync);
   if (!ok) Fail(CloseMessage(target_.file), error);
   return ok;

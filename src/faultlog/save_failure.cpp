@@ -57,6 +57,8 @@ void Faults::ShowSaveFailure() {
   } else if (!c_.core.SettingsSaveFailure.empty()) {
     notice = "SETTINGS NOT SAVED (trv_lk.ini has the old line): ";
     notice += ReasonOf(c_.core.SettingsSaveFailure);
+  } else if (!c_.core.SettingsReadProblems.empty()) {
+    notice = "SETTINGS: " + c_.core.SettingsReadProblems.front();
   } else if (!c_.terminal.MacroFileNotice.empty()) {
     notice = c_.terminal.MacroFileNotice + ": " + ReasonOf(c_.terminal.MacroFileFailure);
   } else if (!c_.station.MasterNotice.empty()) {
@@ -70,6 +72,7 @@ void Faults::ShowSaveFailure() {
   }
   notice.resize(kNoticeWidth, ' ');
   const bool failing = endRefused || SaveFailing() || !c_.core.SettingsSaveFailure.empty() ||
+                       !c_.core.SettingsReadProblems.empty() ||
                        !c_.terminal.MacroFileNotice.empty() || !c_.station.MasterNotice.empty() ||
                        !c_.terminal.SessionLogNotice.empty() || !c_.link.LineLogNotice.empty();
   if (s.TextAt(kNoticeRow, 1, kNoticeWidth) == notice &&

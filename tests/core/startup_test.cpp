@@ -74,10 +74,11 @@ TEST_F(StartUpSequence, NoAnswerFor15SecondsUsesStoredSettings) {
   WriteIni(kStoredSingle);
   ASSERT_TRUE(Launch());
   ExpectStoredSingle();
-  // 15 s of question, then the banner's 4 to 4.5 s (after up to 1 s to the
-  // start of a second).
-  EXPECT_GE(Seconds(), 19.0);
-  EXPECT_LE(Seconds(), 21.0);
+  // 15 s of question, then the banner for a moment only (after up to 1 s to
+  // the start of a second): nobody is there to read it, and a station that
+  // restarts on its own polls within 20 s.
+  EXPECT_GE(Seconds(), 15.5);
+  EXPECT_LE(Seconds(), 17.5);
 }
 
 TEST_F(StartUpSequence, AKeyJustBeforeTheTimeOutIsAnAnswer) {
@@ -112,29 +113,85 @@ TEST_F(StartUpSequence, NoAnswerAndNoFileSaysSoOnScreen) {
   EXPECT_NE(rig.screen.RowText(7).find("default settings"), std::string::npos);
 }
 
-// A file that is there but cannot be read (here: a speed that is no
-// number, and lines missing) is named, and the dialogue runs, whether the
-// first question was answered or not; it never starts with a guess or an
-// empty speed.
-TEST_F(StartUpSequence, UnreadableFileRunsTheDialogueAnsweredOrNot) {
-  for (const bool answered : {true, false}) {
-    SCOPED_TRACE(answered ? "answered Enter" : "no answer");
+// A value out of range never holds a start: answered with Enter or not
+// answered at all (a station restarting on its own), the console starts with
+// the value used instead and names the problem; only "N" runs the dialogue.
+TEST_F(StartUpSequence, AProblemInTheFileRunsTheDialogueOnlyAfterN) {
+  const std::string file =
+      "redundant_flag = 1\r\nuser_addr = 3\r\ncom_port = 0\r\nuser_br = 9\r\nuser_ps = 0\r\ndisplay_type = 0\r\n";
+  const struct {
+    const char* name;
+    const char* firstAnswer;  // nullptr: nobody answers
+    bool dialogue;
+  } kCases[] = {{"answered Enter", "\r", false}, {"answered y", "y\r", false}, {"no answer", nullptr, false},
+                {"answered N", "N\r", true}};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
     testing::Rig fresh;
     Console& fc = *fresh.console;
-    std::ofstream(fresh.dir.path() / "trv_lk.ini", std::ios::binary)
-        << "redundant_flag = 1\r\nuser_addr = 3\r\ncom_port = 0\r\nuser_br = x\r\n";
-    const int64_t at = answered ? 0 : 16'000'000'000;  // after the 15 s of the question
-    if (answered) fresh.keyboard.Type("\r", at);
-    for (const char* a : {"2", "5", "", "", "", ""}) fresh.keyboard.Type(std::string(a) + "\r", at);
-    fresh.keyboard.Type(" ", at);
+    std::ofstream(fresh.dir.path() / "trv_lk.ini", std::ios::binary) << file;
+    if (k.firstAnswer != nullptr) fresh.keyboard.Type(k.firstAnswer);
+    if (k.dialogue) {
+      for (const char* a : {"2", "5", "", "", "", ""}) fresh.keyboard.Type(std::string(a) + "\r");
+      fresh.keyboard.Type(" ");
+    }
     int status = -1;
     ASSERT_TRUE(fc.core.StartUp(status));
-    EXPECT_EQ(fc.core.SettingsReadProblem, "trv_lk.ini line 4: user_br \"x\": must be 0 to 6");
-    EXPECT_EQ(fc.settings.Redundant, 0);
-    EXPECT_EQ(fc.settings.UserAddress, 5);
-    EXPECT_EQ(fc.settings.BaudText, "9600");
     EXPECT_EQ(fresh.keyboard.Pending(), 0u);
+    std::ifstream in(fresh.dir.path() / "trv_lk.ini", std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after == file, !k.dialogue);  // only the dialogue writes it
+    EXPECT_EQ(fc.settings.UserAddress, k.dialogue ? 5 : 3);
+    EXPECT_EQ(fc.settings.BaudText, "9600");
+    EXPECT_EQ(fresh.serial.line.speed, 9600);
+    if (!k.dialogue) {
+      EXPECT_EQ(fc.core.SettingsReadProblems,
+                std::vector<std::string>{"trv_lk.ini line 4: user_br \"9\": must be 0 to 6; 0 is used"});
+      // Up to the first poll: the 15 s question, a moment for the message
+      // when someone is there, the banner.
+      EXPECT_LT(static_cast<double>(fresh.clock.MonotonicNs()) / 1e9, 20.0);
+    }
   }
+}
+
+// An address no device can have is asked for again, never written: the
+// file's reader would not take it back. In the redundant system units A and
+// B take the two addresses after the switch unit's.
+TEST_F(StartUpSequence, DialogueAsksAgainForAnAddressNoDeviceCanHave) {
+  const struct {
+    const char* configuration;
+    std::vector<const char*> addresses;
+    int address;
+  } kCases[] = {
+      {"1", {"300", "0", "abc", "254", "253"}, 253},
+      {"2", {"256", "255"}, 255},
+      {"1", {"-4", ""}, 1},
+  };
+  for (const auto& k : kCases) {
+    testing::Rig fresh;
+    fresh.keyboard.Type("n\r");
+    fresh.keyboard.Type(std::string(k.configuration) + "\r");
+    for (const char* a : k.addresses) fresh.keyboard.Type(std::string(a) + "\r");
+    for (int i = 0; i < 4; ++i) fresh.keyboard.Type("\r");
+    fresh.keyboard.Type("x");
+    int status = -1;
+    ASSERT_TRUE(fresh.console->core.StartUp(status));
+    EXPECT_EQ(fresh.console->settings.UserAddress, k.address) << k.addresses.front();
+    std::ifstream in(fresh.dir.path() / "trv_lk.ini", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(file.find("user_addr = " + std::to_string(k.address) + "\r\n"), std::string::npos) << file;
+  }
+  // The refusal is named where the file's problems are, and the question
+  // stands again on its row.
+  testing::Rig shown;
+  shown.keyboard.Type("n\r1\r254\r7\r\r\r\r\rx");
+  shown.serial.failOpenWith = kSerialNoDevice;  // stops the run on the question page
+  int status = -1;
+  ASSERT_FALSE(shown.console->core.StartUp(status));
+  EXPECT_EQ(shown.console->settings.UserAddress, 7);
+  EXPECT_EQ(shown.screen.RowText(6).substr(0, 70),
+            "ERROR --  address 254: units A and B take the next two; give 1 to 253 ");
+  EXPECT_EQ(shown.screen.RowText(8).substr(0, 37), "Enter QBX-316 address (1 to 255):? 7 ");
 }
 
 TEST_F(StartUpSequence, DialogueAnswerRules) {
@@ -147,7 +204,7 @@ TEST_F(StartUpSequence, DialogueAnswerRules) {
       {{"1", "10", "COM2", "19200", "NONE", ""}, 1, 10, 1, 6, "19200", 2, 0},
       {{"", "", "", "", "", ""}, 1, 1, 0, 0, "9600", 0, 0},
       {{"2", "7", "4", "9600 ", "even", "2"}, 0, 7, 3, 0, "9600", 0, 1},
-      {{"single", "abc", "COM3", "4800", "odd", "1"}, 0, 0, 2, 1, "4800", 1, 0},
+      {{"single", "17abc", "COM3", "4800", "odd", "1"}, 0, 17, 2, 1, "4800", 1, 0},
       {{"1", "200x", "com1", "300", "none", "2 please"}, 1, 200, 0, 5, "300", 2, 1},
       {{"1", "3", "1", "600", "xyz", ""}, 1, 3, 0, 4, "600", 0, 0},
       {{"1", "3", "1", "1200", "Odd", ""}, 1, 3, 0, 3, "1200", 1, 0},

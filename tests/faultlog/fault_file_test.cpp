@@ -65,6 +65,8 @@ TEST_F(FaultFile, EquipmentAndTextFollowTheRequestAndIndicator) {
 TEST_F(FaultFile, LoadingReadsPiecesAndTabRuns) {
   const std::string longLine(200, 'x');
   const std::string fullPiece(128, 'y');
+  // 127 characters: the carriage return of its line end is the 128th.
+  const std::string straddling = "a\tb\tc" + std::string(121, '\t') + "[";
   const struct {
     const char* name;
     std::string file;
@@ -85,6 +87,7 @@ TEST_F(FaultFile, LoadingReadsPiecesAndTabRuns) {
       {"last line without a line end", "a\tb\tc\td\r\ne\tf\tg", {{"a", "b", "c", "d"}, {"e", "f", "g", ""}}},
       {"only a cut line", "03/05/96\t14:0", {{"03/05/96", "14:0", "", ""}}},
       {"cut after the carriage return", "a\tb\tc\td\r", {{"a", "b", "c", "d"}}},
+      {"a line end across two pieces", straddling + "\r\n", {{"a", "b", "c", "["}}},
       {"a long unended line in pieces", longLine, {{std::string(8, 'x'), "", "", ""}, {std::string(8, 'x'), "", "", ""}}},
   };
   for (const auto& k : cases) {
@@ -157,8 +160,11 @@ TEST_F(FaultFile, FailedSaveLeavesThePreviousFileWhole) {
     fc.faults.AddFaultRecord();  // monitoring goes on: no FatalError
     EXPECT_EQ(ReadFile(path), old) << afterDeletion;
     EXPECT_EQ(fc.faults.FaultLog.size(), afterDeletion ? 2u : 3u) << "the records stay in memory";
-    EXPECT_EQ(fc.faults.SaveFailure,
-              "Cannot close TRV_LK70.FLT: " + path.string() + ": No space left on device")
+    // After a deletion the save moves the deleted record to the archive
+    // first: that is where the disk fills.
+    const std::filesystem::path failing = afterDeletion ? fresh.dir.path() / "trv_lk.arc" : path;
+    EXPECT_EQ(fc.faults.SaveFailure, std::string(afterDeletion ? "Cannot close trv_lk.arc: " : "Cannot close TRV_LK70.FLT: ") +
+                                         failing.string() + ": No space left on device")
         << afterDeletion;
     int files = 0;
     for (auto& entry : std::filesystem::directory_iterator(fresh.dir.path())) (void)entry, ++files;
