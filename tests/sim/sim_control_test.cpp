@@ -133,7 +133,9 @@ TEST_F(SimControl, HelpFitsEightyColumns) {
   bool first = true;
   for (std::string line; std::getline(entry_lines, line); first = false) {
     EXPECT_LE(line.size(), 80u) << line;
-    if (!first) EXPECT_EQ(line.find_first_not_of(' '), 32u) << line;
+    if (!first) {
+      EXPECT_EQ(line.find_first_not_of(' '), 32u) << line;
+    }
     std::istringstream in(first ? line.substr(32) : line);
     for (std::string w; in >> w;) got += w + " ";
   }
