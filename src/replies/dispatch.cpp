@@ -21,6 +21,13 @@ void Replies::DispatchReply(std::string_view reply) {
   }
 }
 
+void Replies::AnswerPoll(const RequestInFlight& request, std::string_view reply) {
+  // The decoders read the kind and the device of the poll from here.
+  c_.link.RequestType = request.requestType;
+  c_.poll.PollDevice = request.device;
+  PollBranch(reply);
+}
+
 void Replies::PollBranch(std::string_view reply) {
   if (const RequestInfo* request = FindRequest(c_.link.RequestType)) {
     (this->*(request->decode))(reply);

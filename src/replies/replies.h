@@ -8,6 +8,7 @@
 
 #include "core/bounded_text.h"
 #include "link/request_catalogue.h"
+#include "link/request_in_flight.h"
 #include "screens/screen_field.h"
 
 namespace trv {
@@ -69,8 +70,18 @@ class Replies {
   // left terminal mode, so that the PC keeps talking at the equipment's new
   // settings.
   TerminalReplyKind RetuneFromTerminalReply(std::string_view reply);
+  // The reply dispatcher's branch for an open entry: the answer to the
+  // command in flight, or (no command out) to the field selected.
   void AcknowledgementBranch(std::string_view reply);
+  // The main loop's road: a command's answer, applied to the field it
+  // changed whatever is selected or shown now.
+  void AcknowledgeCommand(const RequestInFlight& request, std::string_view reply);
+  // A poll's answer, decoded as the poll it answers.
+  void AnswerPoll(const RequestInFlight& request, std::string_view reply);
   void ShowCommandRefused(const char* word);
+  // The command that the field selected now would send: its field, its
+  // value before the entry, whether it moves the PC's line.
+  CommandTarget SelectedTarget() const;
 
   // Common start of the status decoders: false if the reply holds "?";
   // otherwise PayloadBuffer := the text after the first "_".
@@ -120,6 +131,13 @@ class Replies {
   // The "XXXXX.X" frequency templates of a unit whose identification holds "K".
   void ApplyIdentificationTemplate(int device);
   void RedrawAfterPoll(Redraw redrawRule);
+  void AcknowledgeTarget(const CommandTarget& target, std::string_view reply);
+  // "ERR" or "LOCK" at the field for a while, then its old value; a field
+  // not shown just takes its old value back.
+  void ShowRefusalAt(ScreenField& entry, const CommandTarget& target, const char* word, bool shown,
+                     bool useSelection);
+  // Text at a field's place, the text cursor kept where it was.
+  void WriteAtEntry(const ScreenField& entry, std::string_view text, int colour);
   // Fault-status decoding of each indicator's payload character.
   void DecodeFaultIndicators(int device, std::span<const IndicatorBits> indicators, bool legacySoftware);
 

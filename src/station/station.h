@@ -52,9 +52,10 @@ class Station : public WaitSource {
   // The operator's command in CommandFrame has gone out.
   void CommandSent();
   // Its acknowledgement: accepted with the value now in force, or refused.
-  void CommandAnswered(bool accepted, std::string_view answer);
+  // device: the device whose field the command changed (-1: the one selected).
+  void CommandAnswered(bool accepted, std::string_view answer, int device = -1);
   // No answer came before the time-out.
-  void CommandUnanswered();
+  void CommandUnanswered(int device = -1);
   // A terminal-mode line went out; a reply to one came back.
   void TerminalLineSent(std::string_view line);
   void TerminalReplyReceived(std::string_view reply);

@@ -138,18 +138,19 @@ void Station::CommandSent() {
                           Escaped(WithoutTrailingCr(c_.link.CommandFrame.view())));
 }
 
-void Station::CommandAnswered(bool accepted, std::string_view answer) {
+void Station::CommandAnswered(bool accepted, std::string_view answer, int deviceIndex) {
   if (!Running) return;
-  const std::string device = DeviceName(SelectedDeviceSlot(c_));
+  const std::string device = DeviceName(deviceIndex >= 0 ? deviceIndex : SelectedDeviceSlot(c_));
   if (accepted)
     Log(LogLevel::Info, device + " accepted the command: " + Escaped(answer));
   else
     Log(LogLevel::Warning, device + " refused the command: " + Escaped(answer));
 }
 
-void Station::CommandUnanswered() {
+void Station::CommandUnanswered(int device) {
   if (!Running) return;
-  Log(LogLevel::Warning, std::string(DeviceName(SelectedDeviceSlot(c_))) + ": no answer to the command");
+  Log(LogLevel::Warning,
+      std::string(DeviceName(device >= 0 ? device : SelectedDeviceSlot(c_))) + ": no answer to the command");
 }
 
 void Station::TerminalLineSent(std::string_view line) {
