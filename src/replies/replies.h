@@ -56,6 +56,11 @@ class Replies {
   // letter where hexadecimal digits stand): their fields were left as they
   // were, as after a "?" answer.
   uint32_t InvalidValueReplies = 0;
+  // The same per device: a maintainer's sign (system log, SNMP) that a
+  // device answers but its values are not being renewed.
+  uint32_t RefusedReplies(int device) const { return device >= 0 && device < 3 ? refused_[device] : 0; }
+  // The reply being decoded was refused for an invalid or over-long value.
+  void RefuseReply();
   bool DeviceLocked[3] = {false, false, false};
   // Ticks waited by ShowCommandRefused.
   static constexpr uint32_t RefusalDelayTicks = 27;
@@ -126,6 +131,11 @@ class Replies {
   int CommDevice() const;
   // The comm/util field that RequestType's reply fills, or -1.
   int CommFieldOfRequest() const;
+  // Whether an identification received is taken: one the equipment could
+  // have sent, and the one taken before or a change that two replies agree on.
+  bool TakeIdentification(int device, std::string_view text);
+  BoundedText<176> acceptedIdentification_[3];
+  BoundedText<176> pendingIdentification_[3];
   // Identification text on row 2 at the device's place.
   void ShowIdentification(int device);
   // The "XXXXX.X" frequency templates of a unit whose identification holds "K".
@@ -142,6 +152,9 @@ class Replies {
   void DecodeFaultIndicators(int device, std::span<const IndicatorBits> indicators, bool legacySoftware);
 
   Console& c_;
+  uint32_t refused_[3] = {0, 0, 0};
+  // The reply the poll branch is decoding (an example for the log).
+  std::string_view decoding_;
 };
 
 }  // namespace trv

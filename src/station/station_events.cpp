@@ -153,6 +153,31 @@ void Station::CommandUnanswered(int device) {
       std::string(DeviceName(device >= 0 ? device : SelectedDeviceSlot(c_))) + ": no answer to the command");
 }
 
+void Station::ReplyRefused(int device, std::string_view reply) {
+  if (!Running || device < 0 || device > 2) return;
+  RefusalReport& r = Refusals[device];
+  if (r.unlogged == 0) r.example = Escaped(reply);
+  ++r.unlogged;
+  ObserveRefusals();
+}
+
+void Station::ObserveRefusals() {
+  if (!Running) return;
+  const int64_t now = c_.platform.clock.MonotonicNs();
+  for (int device = 0; device < 3; ++device) {
+    RefusalReport& r = Refusals[device];
+    if (r.unlogged == 0 || (r.loggedNs != INT64_MIN && now - r.loggedNs < kRefusalLogIntervalNs)) continue;
+    Log(LogLevel::Warning, std::string(DeviceName(device)) + ": " + std::to_string(r.unlogged) +
+                               (r.unlogged == 1 ? " reply" : " replies") +
+                               " refused for an invalid or over-long value (" +
+                               std::to_string(c_.replies.RefusedReplies(device)) + " since start), for example: " +
+                               r.example);
+    r.unlogged = 0;
+    r.example.clear();
+    r.loggedNs = now;
+  }
+}
+
 void Station::TerminalLineSent(std::string_view line) {
   if (!Running) return;
   Log(LogLevel::Info, "terminal line sent: " + Escaped(WithoutTrailingCr(line)));
