@@ -61,12 +61,16 @@ void Faults::ShowSaveFailure() {
     notice = c_.terminal.MacroFileNotice + ": " + ReasonOf(c_.terminal.MacroFileFailure);
   } else if (!c_.station.MasterNotice.empty()) {
     notice = c_.station.MasterNotice;
+  } else if (const std::string mismatch = c_.serial().LineMismatch(); !mismatch.empty()) {
+    // The operator must not believe the line changed where the server did not.
+    notice = "NETWORK PORT: server set " + mismatch;
   } else if (!saveNoticeShown_) {
     return;
   }
   notice.resize(kNoticeWidth, ' ');
   const bool failing = endRefused || SaveFailing() || !c_.core.SettingsSaveFailure.empty() ||
-                       !c_.terminal.MacroFileNotice.empty() || !c_.station.MasterNotice.empty();
+                       !c_.terminal.MacroFileNotice.empty() || !c_.station.MasterNotice.empty() ||
+                       !c_.serial().LineMismatch().empty();
   if (s.TextAt(kNoticeRow, 1, kNoticeWidth) == notice &&
       (!failing || s.ColourAt(kNoticeRow, 1) == c_.colours.FaultColour))
     return;

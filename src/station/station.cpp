@@ -97,6 +97,7 @@ void Station::AddToWait(std::vector<pollfd>&, int64_t& wakeNs) {
   ObserveCommunication();
   ObserveIndicators();
   ObserveRefusals();
+  ObserveLineConfirmation();
   for (const RefusalReport& r : Refusals)
     if (r.unlogged > 0) wakeNs = std::min(wakeNs, r.loggedNs + kRefusalLogIntervalNs);
   if (!mailbox_) return;

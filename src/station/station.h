@@ -105,6 +105,10 @@ class Station : public WaitSource {
   } Refusals[3];
   // Writes the refusals held back once their minute is over.
   void ObserveRefusals();
+  // Logs a network server's confirmation of other line settings than were
+  // asked, once per change.
+  void ObserveLineConfirmation();
+  std::string SeenLineMismatch;
 
   // The equipment name of a device as the fault log writes it.
   static const char* DeviceName(int device);

@@ -178,6 +178,17 @@ void Station::ObserveRefusals() {
   }
 }
 
+void Station::ObserveLineConfirmation() {
+  if (!Running) return;
+  const std::string mismatch = c_.serial().LineMismatch();
+  if (mismatch == SeenLineMismatch) return;
+  SeenLineMismatch = mismatch;
+  if (mismatch.empty())
+    Log(LogLevel::Notice, "network port: the server holds the line settings asked for");
+  else
+    Log(LogLevel::Warning, "network port: server set " + mismatch);
+}
+
 void Station::TerminalLineSent(std::string_view line) {
   if (!Running) return;
   Log(LogLevel::Info, "terminal line sent: " + Escaped(WithoutTrailingCr(line)));

@@ -189,3 +189,20 @@ TEST(StationLog, RefusedRepliesAtMostOneLineAMinutePerDevice) {
 
 }  // namespace
 }  // namespace trv::testing
+
+namespace trv::testing {
+namespace {
+
+// A network server that confirmed other line settings than asked: row 30
+// says so, and the system log once.
+TEST(StationLog, LineSettingsTheServerDidNotTakeAreShownAndLogged) {
+  StationRig s;
+  s.RunUntilAllAnswered();
+  s.rig.serial.lineMismatch = "PARITY NONE, asked EVEN";
+  s.rig.RunFor(3.0);
+  EXPECT_EQ(s.rig.Text(30, 1, 48), "NETWORK PORT: server set PARITY NONE, asked EVEN");
+  EXPECT_EQ(s.Count(LogLevel::Warning, "network port: server set PARITY NONE, asked EVEN"), 1) << s.All();
+}
+
+}  // namespace
+}  // namespace trv::testing
