@@ -181,10 +181,15 @@ TEST(RequestInFlight, ParityStepWhileAPollIsOutKeepsTheLink) {
   Rig2 rig;
   Console& c = rig.c();
   rig.Visit(kCommUtilScreen);
+  rig.peer.endpoint().turnaroundNs = 300 * kMs;  // a poll is out most of the time
   ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
   rig.Select(kSwitchUnit, kCommParity);
   ASSERT_TRUE(rig.RunUntil([&] { return c.link.Requests.IsPoll(); }, 5.0));
-  rig.Type(" \r");
+  rig.keyboard.Type(" \r", rig.clock.MonotonicNs() + 20 * kMs);
+  rig.RunFor(0.1);
+  ASSERT_TRUE(c.link.Requests.IsPoll())
+  EXPECT_FALSE(c.core.EditActive) << "the step waits for the poll's reply";
+  EXPECT_EQ(c.settings.ParityIndex, 0);
   ASSERT_TRUE(rig.RunUntil([&] { return c.link.Requests.IsCommand(); }, 10.0));
   const auto& heard = rig.peer.frames().back();
   EXPECT_EQ(heard.frame, "<1/PS_OD");
@@ -196,6 +201,35 @@ TEST(RequestInFlight, ParityStepWhileAPollIsOutKeepsTheLink) {
   }
   EXPECT_EQ(rig.peer.model().SwitchUnit()->line.parity, Parity::Odd);
   EXPECT_EQ(rig.serial.line.parityCode, kParityOdd);
+}
+
+// Keys that send wait for a command's answer as for a poll's: Enter on a
+// new entry opened after Esc goes out only once the first command has been
+// answered, and that answer does not end the new entry.
+TEST(RequestInFlight, ANewEntrysEnterWaitsForTheCommandOut) {
+  Rig2 rig;
+  Console& c = rig.c();
+  rig.peer.model().ackDelayNs = 800 * kMs;
+  rig.Visit(kStatusScreen);
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
+  rig.Select(kSwitchUnit, 0);  // ULS
+  rig.Type(" \r");
+  ASSERT_TRUE(rig.RunUntil([&] { return c.link.Requests.IsCommand(); }, 5.0));
+  const std::size_t framesBefore = rig.peer.frames().size();
+  rig.Type("\x1b");
+  rig.RunFor(0.05);
+  rig.Select(kSwitchUnit, 2);  // DLS
+  rig.Type(" \r");
+  rig.RunFor(0.3);
+  EXPECT_EQ(rig.peer.frames().size(), framesBefore) << "no frame while the command is out";
+  EXPECT_TRUE(c.core.EditActive);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.peer.frames().size() > framesBefore; }, 5.0));
+  EXPECT_EQ(rig.peer.frames().back().frame, "<1/DLS_B");
+  EXPECT_TRUE(c.core.EditActive) << "the first command's answer did not end the new entry";
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
+  EXPECT_FALSE(c.core.EditActive);
+  EXPECT_EQ(c.screens.Status(kSwitchUnit, 0).value.str(), "B");
+  EXPECT_EQ(c.screens.Status(kSwitchUnit, 2).value.str(), "B");
 }
 
 }  // namespace
