@@ -187,7 +187,7 @@ TEST(RequestInFlight, ParityStepWhileAPollIsOutKeepsTheLink) {
   ASSERT_TRUE(rig.RunUntil([&] { return c.link.Requests.IsPoll(); }, 5.0));
   rig.keyboard.Type(" \r", rig.clock.MonotonicNs() + 20 * kMs);
   rig.RunFor(0.1);
-  ASSERT_TRUE(c.link.Requests.IsPoll())
+  ASSERT_TRUE(c.link.Requests.IsPoll());
   EXPECT_FALSE(c.core.EditActive) << "the step waits for the poll's reply";
   EXPECT_EQ(c.settings.ParityIndex, 0);
   ASSERT_TRUE(rig.RunUntil([&] { return c.link.Requests.IsCommand(); }, 10.0));
