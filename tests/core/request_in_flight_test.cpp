@@ -145,8 +145,13 @@ TEST(RequestInFlight, EscOrAScreenChangeAroundACommandLeavesEveryoneWhereTheAnsw
           ASSERT_TRUE(rig.RunUntil([&] { return !c.link.Requests.IsCommand(); }, 5.0));
         }
       }
-      rig.Type("\x1b");
-      if (screenChange) rig.Press(k.screen == kStatusScreen ? scan::F3 : scan::F1);
+      rig.keyboard.Type("\x1b", rig.clock.MonotonicNs() + kMs);
+      if (screenChange) rig.keyboard.PressExtended(k.screen == kStatusScreen ? scan::F3 : scan::F1, rig.clock.MonotonicNs() + 2 * kMs);
+      ASSERT_TRUE(rig.RunUntil([&] { return rig.keyboard.Pending() == 0; }, 0.3));
+      if (w.when == When::BeforeAcknowledgement) {
+        EXPECT_TRUE(c.link.Requests.IsCommand()) << "Esc came before the acknowledgement";
+      }
+      EXPECT_FALSE(c.core.EditActive);
       rig.RunFor(3.0);
 
       EXPECT_EQ(rig.CommandsHeard() - commandsBefore, w.when == When::BeforeEnter ? 0 : 1);
