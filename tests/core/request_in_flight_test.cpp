@@ -208,6 +208,26 @@ TEST(RequestInFlight, ParityStepWhileAPollIsOutKeepsTheLink) {
   EXPECT_EQ(rig.serial.line.parityCode, kParityOdd);
 }
 
+// A speed changed in terminal mode is the one both sides use afterwards:
+// back on the comm/util screen with the PC line's parity field selected
+// (where every burst retunes the line) the console stays at it.
+TEST(RequestInFlight, TerminalModeSpeedChangeIsKeptOnTheDataScreens) {
+  Rig2 rig;
+  Console& c = rig.c();
+  rig.Visit(kStatusScreen);
+  rig.Press(scan::F4);
+  ASSERT_TRUE(rig.RunUntil([&] { return c.core.ScreenId == kTerminalScreen; }, 5.0));
+  rig.keyboard.Type("<1/BR_4800\r", rig.clock.MonotonicNs() + kMs);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.peer.model().SwitchUnit()->line.speed == 4800; }, 10.0));
+  rig.RunFor(2.0);
+  ASSERT_EQ(rig.serial.line.speed, 4800u);
+  rig.Visit(kCommUtilScreen);
+  rig.Select(kSwitchUnit, kCommParity);
+  rig.RunFor(20.0);
+  EXPECT_EQ(rig.serial.line.speed, 4800u);
+  for (int d = 0; d < 3; ++d) EXPECT_FALSE(c.core.NoCommunication[d]) << "device " << d;
+}
+
 // Keys that send wait for a command's answer as for a poll's: Enter on a
 // new entry opened after Esc goes out only once the first command has been
 // answered, and that answer does not end the new entry.
