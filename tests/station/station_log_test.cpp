@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -163,6 +166,8 @@ namespace {
 // of them escaped.
 TEST(StationLog, RefusedRepliesAtMostOneLineAMinutePerDevice) {
   StationRig s;
+  const std::filesystem::path lineLog = s.rig.dir.path() / "line.log";
+  ASSERT_EQ(s.c().link.Recorder.Open(lineLog, LineRecorder::kDefaultLimitBytes, s.rig.clock), "");
   s.RunUntilAllAnswered();
   s.peer.model().overlongLength = 40;
   s.peer.SetMode("A", lk70sim::ReplyMode::Overlong);
@@ -185,6 +190,14 @@ TEST(StationLog, RefusedRepliesAtMostOneLineAMinutePerDevice) {
   const MibObject counter = DeviceObject(s.c(), mib::kDeviceRefusedReplies, kUnitA);
   EXPECT_EQ(counter.type, MibObject::Type::Counter);
   EXPECT_EQ(counter.number, static_cast<long>(refused));
+  // The line log marks each refused reply, with the device's count.
+  s.c().link.Recorder.FlushNow();
+  std::ifstream in(lineLog);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find(" refused (invalid or over-long value), " + std::to_string(refused) +
+                            " from this device since start"),
+            std::string::npos);
 }
 
 }  // namespace
