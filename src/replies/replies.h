@@ -100,6 +100,9 @@ class Replies {
   bool HexPayload(int last);
   // The same for a decimal value: digits, then blanks at most.
   bool DecimalValue(std::string_view value);
+  // Whether a comm/util value fits its field; one too long is counted as
+  // refused.
+  bool FitsField(const ScreenField& field, std::string_view value);
   void UpdateFaultIndicator(int device, int field, IndicatorState state);
   bool LegacySwitchSoftware();
   bool LegacyUnitSoftware(int device);
