@@ -56,7 +56,8 @@ const Controller::Command Controller::kCommands[] = {
     {"option", "DEV NAME on|off", "unit option fitted or absent: rfj rsw lfe lpe xfe clna hpa", &Controller::Option},
     {"mode", "DEV MODE [COUNT]",
      "how DEV answers: normal silent question garbage split\n"
-     "overlong noend late junk loststart glitch midswitch; COUNT\n"
+     "overlong noend late junk loststart glitch midswitch echolost;\n"
+     "COUNT "
      "replies, or until changed",
      &Controller::Mode},
     {"garbage", "[N]", "put N random bytes on the line now (default 16)", &Controller::Garbage},
@@ -69,6 +70,8 @@ const Controller::Command Controller::kCommands[] = {
      &Controller::Number},
     {"junk", "N", "length of the junk burst of a \"junk\" reply (default 300)", &Controller::Number},
     {"lost", "N", "characters a \"loststart\" reply loses at its start (default 1)", &Controller::Number},
+    {"ack-delay", "MS", "extra delay before a command's acknowledgement (default 0)", &Controller::Number},
+    {"trailer", "TEXT|off", "text between every reply's payload line and its \"]\"", &Controller::Trailer},
     {"fault-bytes", "printable|raw|filled",
      "how fault characters are formed: printable (default), raw\n"
      "(only the set bits, NUL when all is well) or filled (set bits\n"

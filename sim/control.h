@@ -75,6 +75,7 @@ class Controller {
   std::string Inject(const CommandWords& w);
   std::string Number(const CommandWords& w);  // turnaround, overlong, late, junk
   std::string Split(const CommandWords& w);
+  std::string Trailer(const CommandWords& w);
   std::string FaultBytesStyle(const CommandWords& w);
   std::string LockTexts(const CommandWords& w);
   std::string ParityMismatch(const CommandWords& w);

@@ -23,6 +23,7 @@ constexpr NumberSetting kNumberSettings[] = {
     {"late", 60000, [](Model& m, LineEndpoint&, double v) { m.lateNs = static_cast<int64_t>(v * 1e6); }},
     {"junk", 60000, [](Model& m, LineEndpoint&, double v) { m.junkLength = static_cast<std::size_t>(v); }},
     {"lost", 100, [](Model& m, LineEndpoint&, double v) { m.lostCharacters = static_cast<std::size_t>(v); }},
+    {"ack-delay", 60000, [](Model& m, LineEndpoint&, double v) { m.ackDelayNs = static_cast<int64_t>(v * 1e6); }},
 };
 
 }  // namespace
@@ -56,6 +57,13 @@ std::string Controller::Number(const CommandWords& w) {
     return kControlOk;
   }
   return ControlError("no number " + w[0]);
+}
+
+std::string Controller::Trailer(const CommandWords& w) {
+  const std::string text = Unescape(w.RestAfter(1));
+  if (text.empty()) return ControlError("usage: trailer TEXT|off");
+  model_.trailer = text == "off" ? std::string() : text;
+  return kControlOk;
 }
 
 std::string Controller::Split(const CommandWords& w) {

@@ -41,7 +41,8 @@ constexpr std::array<const char*, 9> kLegacySwitchTexts = {
 constexpr std::array<const char*, 2> kLegacyUnitTexts = {"2.03", "740R SW_1.00"};
 
 struct ModeName { ReplyMode mode; const char* name; };
-constexpr std::array<ModeName, 12> kModeNames = {{
+constexpr std::array<ModeName, 13> kModeNames = {{
+    {ReplyMode::EchoLost, "echolost"},
     {ReplyMode::LostStart, "loststart"},
     {ReplyMode::Glitch, "glitch"},
     {ReplyMode::MidSwitch, "midswitch"},

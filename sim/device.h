@@ -44,6 +44,7 @@ enum class ReplyMode {
   LostStart, // the normal reply without its first characters, lost at the line turn-around
   Glitch,    // a character with a framing error at the turn-around, then the normal reply
   MidSwitch, // the normal reply, its second half sent at another parity (a line switching mid-reply)
+  EchoLost,  // the request heard back without its first character (lost at the turn-around), then the reply
 };
 
 // How fault-status characters are formed by software that has

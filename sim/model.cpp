@@ -133,6 +133,7 @@ Outgoing Model::Shape(Device& device, const Request& request, Answer answer) {
   out.sendLine = FacingLine(device);
   out.readAs = out.sendLine.parity;
   std::string bytes = FrameReply(request, answer.payload);
+  if (!trailer.empty()) bytes.insert(bytes.size() - 1, trailer + "\r\n");
   out.after = std::move(answer.after);
   switch (device.mode) {
     case ReplyMode::Garbage: {
@@ -156,6 +157,10 @@ Outgoing Model::Shape(Device& device, const Request& request, Answer answer) {
       break;
     case ReplyMode::LostStart:
       bytes.erase(0, std::min(lostCharacters, bytes.size() - 1));  // the "]" at least arrives
+      break;
+    case ReplyMode::EchoLost:
+      // Our frame heard back at the turn-around, its "<" lost.
+      bytes = request.addressText + "/" + request.text + "\r" + bytes;
       break;
     case ReplyMode::Junk: {
       std::string junk;
@@ -192,6 +197,7 @@ Outgoing Model::Shape(Device& device, const Request& request, Answer answer) {
   } else {
     out.parts.push_back({0, bytes});
   }
+  if (ackDelayNs > 0 && !request.argument.empty()) out.parts.front().pauseBeforeNs += ackDelayNs;
   return out;
 }
 

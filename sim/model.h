@@ -121,6 +121,12 @@ class Model {
   std::size_t junkLength = 300;
   // "loststart": how many of the reply's first characters are lost.
   std::size_t lostCharacters = 1;
+  // A command's acknowledgement starts this much later than a poll's reply
+  // (equipment that acts before it answers); an operator may press Esc meanwhile.
+  int64_t ackDelayNs = 0;
+  // Text the equipment puts between the payload's line and the end mark
+  // (the reply form allows more after the payload); empty: none.
+  std::string trailer;
 
   // Texts of the answers that are not values.
   static constexpr const char* kUnknownCommand = "?UNKNOWN COMMAND";

@@ -62,6 +62,7 @@ Outcome Exchange(Console& c, Blinker& blinker, uint32_t ticks, bool endOnKey) {
   ResetReply(c);
   link.ReplyTimeoutTicks = ticks;
   link.ReplyTimedOut = false;
+  link.Requests.ExpectSearch();
   link.SendWithTurnAround(link.CommandFrame.c_str(), link.CommandFrame.size(), true);
 
   Outcome outcome = Outcome::TimedOut;
@@ -86,6 +87,8 @@ Outcome Exchange(Console& c, Blinker& blinker, uint32_t ticks, bool endOnKey) {
     serial.WaitForEvent(NextHalfSecondCrossingNs(c.platform.clock), -1);
   }
   link.StopReplyTimer();
+  // The search took its own answer (or gave up): nothing is in flight.
+  link.Requests.Finish();
   return outcome;
 }
 

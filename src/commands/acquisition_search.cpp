@@ -77,6 +77,8 @@ void TakeFoundSettings(Console& c, int device, const SearchResult& found) {
   screens.CommUtil(device, kCommAddress).value = c.commands.ScanAddressText;
   c.settings.UserAddress = static_cast<int16_t>(found.address);
   c.settings.LinkAddress = c.settings.UserAddress;  // both searches look for the PC's device
+  // The search left the port at the settings found: both sides use them now.
+  c.link.AgreedLine = c.link.SettingsLine();
   c.core.StoreLineSettings();
 }
 

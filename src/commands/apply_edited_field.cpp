@@ -100,6 +100,8 @@ void Commands::ApplyEditedField() {
   // An acquisition does its own traffic.
   if (acquisitionRun) return;
   frame.Append('\r');
+  // The command's answer goes to this field, whatever is selected when it comes.
+  link.Requests.ExpectCommand(c_.replies.SelectedTarget(), c_.core.ReplyScreenId);
   link.TransmitFrame();
   c_.station.CommandSent();
 }

@@ -9,6 +9,7 @@
 #include "core/bounded_text.h"
 #include "core/reception.h"
 #include "core/settings.h"
+#include "link/request_in_flight.h"
 
 namespace trv {
 
@@ -25,15 +26,10 @@ class Core {
   // ---- Main loop state ----
   // The screen shown; ChangeScreen is the one way to change it.
   const uint8_t& ScreenId = screenId_;
-  // Every screen is entered here: the request still outstanding, if any,
-  // no longer serves what is shown (RequestAbandoned).
+  // Every screen is entered here: a poll still out no longer serves what
+  // is shown (its reply is dropped, its time-out only frees the line); a
+  // command still out is acknowledged all the same.
   void ChangeScreen(int screenId);
-  // The outstanding request served a screen or a state that is gone (the
-  // operator changed screens, or began an entry, while it was out): its
-  // reply is dropped as a reply for a screen no longer shown is, and its
-  // time-out only frees the line. Either way no entry ends by it, and the
-  // next frame waits for it, so frames never overlap on the line.
-  bool RequestAbandoned = false;
   // The reply being received (core/reception.h).
   Reception reception;
   bool ReceiveNotified = false;
@@ -46,6 +42,9 @@ class Core {
   bool KeyboardHeld = false;
   uint8_t ReplyScreenId = 0;
   bool EditActive = false;
+  // Counts the entries opened, so that a command's answer ends the entry
+  // that sent it and not one opened after Esc.
+  uint32_t EntryNumber = 0;
   bool DeviceEditHold[3] = {false, false, false};
   bool NoCommunication[3] = {true, true, true};
   BoundedText<18> DeviceStatusText[3];
@@ -120,6 +119,12 @@ class Core {
   // written.
   void CheckDataFolder();
   void EndFieldEdit();
+  // The reply taken for the request in flight, routed by that request.
+  void TakeReply(const RequestInFlight& request);
+  // The request in flight had no answer in time.
+  void TakeTimeOut(const RequestInFlight& request);
+  // Ends the entry that sent the command, if it is still open.
+  void EndEntryOf(const RequestInFlight& request);
   // Hands waiting keys to the key dispatcher; while a poll is outstanding
   // only those that send nothing. Returns whether it took any.
   bool TakeKeys();

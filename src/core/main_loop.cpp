@@ -50,6 +50,8 @@ void Core::PrepareMainLoop() {
   // been read and the start of the next second has come.
   c_.screen().Present();
   reception.Reset();
+  // The line the port was opened at is the one both sides use.
+  c_.link.AgreedLine = c_.link.SettingsLine();
   c_.poll.InitPollState();
   // The loop starts at the start of a second. A long log must not make the
   // console miss the one it was waiting for and wait a whole second more:
@@ -106,10 +108,12 @@ bool Core::MainLoopPass() {
   bool busy = false;
   // Receive.
   if (ReceiveNotified) {
-    // The parity field re-applies the line only where its port is the PC's.
-    if (ScreenId == kTerminalScreen || (ScreenId == kCommUtilScreen && c_.screens.SelectedField == 2 &&
-                                        FacesPcLine(c_, c_.screens.SelectedDevice)))
-      ApplyLineSettings(c_);
+    // The parity field re-applies the line only where its port is the PC's;
+    // a command that moves the PC's line has its answer read at the line
+    // it asks for.
+    if (ScreenId == kTerminalScreen || link.Requests.MovesPcLine() ||
+        (ScreenId == kCommUtilScreen && c_.screens.SelectedField == 2 && FacesPcLine(c_, c_.screens.SelectedDevice)))
+      link.TunePcLine();
     reception.Collect(serial);
     ReceiveNotified = false;
     // Not a reason for another pass: the rest of this one hands a complete
@@ -140,50 +144,14 @@ bool Core::MainLoopPass() {
     // A reply taken answers its request: a time-out seen in the same pass
     // (a loop running late) no longer counts.
     link.ReplyTimedOut = false;
-    const bool abandoned = RequestAbandoned;
-    if (ScreenId == ReplyScreenId && !abandoned) {
-      c_.replies.DispatchReply(reception.Text());
-    } else {
-      // The screen that asked is gone: the reply is dropped, the request
-      // counts as answered. A terminal-mode speed or parity change still
-      // takes effect: the equipment has already moved to it.
-      if (ReplyScreenId == kTerminalScreen) c_.replies.RetuneFromTerminalReply(reception.Text());
-      KeyboardHeld = false;
-    }
+    TakeReply(link.Requests.Finish());
     reception.Reset();
-    // An entry open now began after the abandoned request went out: it
-    // waits for its own command's answer.
-    if (!abandoned) EndFieldEdit();
-    RequestAbandoned = false;
-    link.RequestOutstanding = false;
     return true;
   }
   if (link.ReplyTimedOut) {
-    // An abandoned request's silence says nothing about the screen shown
-    // now: its poll cycle has started afresh, and moving it to the next
-    // device's slot would skip a turn.
-    if (IsPollingScreen(ScreenId) && !RequestAbandoned) {
-      if (EditActive) {
-        c_.station.CommandUnanswered();
-        EndFieldEdit();  // the unanswered frame was the operator's command
-      } else {
-        const int device = DeviceOfRequest(link.RequestType);
-        if (device >= 0) {
-          NoCommunication[device] = true;
-          SetIdentification(device, kNoCommunicationText);
-          StatusTextRow = 2;
-          StatusTextColumn = static_cast<int16_t>(kStatusTextColumn[device]);
-          // The silent device's turn ends; the next one's begins.
-          c_.poll.MoveToTurnOf(device + 1);
-          WriteKeepingPosition(c_.screen(), StatusTextRow, StatusTextColumn, kNoCommunicationText,
-                               c_.colours.FaultColour, c_.colours.TextColour);
-        }
-      }
-    }
     link.ReplyTimedOut = false;
     link.StopReplyTimer();
-    link.RequestOutstanding = false;
-    RequestAbandoned = false;
+    TakeTimeOut(link.Requests.Finish());
     KeyboardHeld = false;
     return true;
   }
@@ -219,7 +187,9 @@ bool Core::TakeKeys() {
   int taken = 0;
   // In the order typed: a key that must wait holds the keys behind it.
   while (taken < kMaxKeysPerPass && keyboard.KeyWaiting()) {
-    if (KeyboardHeld && c_.input.NextKeyWaitsForLine()) break;
+    // A command out holds them as a poll does: no frame may overlap it.
+    const bool lineBusy = KeyboardHeld || c_.link.Requests.IsCommand();
+    if (lineBusy && c_.input.NextKeyWaitsForLine()) break;
     c_.input.KeyDispatcher();
     ++taken;
   }
@@ -227,8 +197,74 @@ bool Core::TakeKeys() {
 }
 
 void Core::ChangeScreen(int screenId) {
-  if (c_.link.RequestOutstanding) RequestAbandoned = true;
+  c_.link.Requests.Abandon();
   screenId_ = static_cast<uint8_t>(screenId);
+}
+
+void Core::TakeReply(const RequestInFlight& request) {
+  const std::string_view reply = reception.Text();
+  switch (request.purpose) {
+    case RequestPurpose::kCommand:
+      // The command's own answer, whatever the screen or the entry shows now.
+      c_.replies.AcknowledgeCommand(request, reply);
+      EndEntryOf(request);
+      c_.link.CommandFrame.Clear();
+      break;
+    case RequestPurpose::kTerminalLine:
+      EndFieldEdit();
+      if (ScreenId == kTerminalScreen) {
+        c_.replies.TerminalBranch(reply);
+      } else {
+        // Terminal mode was left: the reply is not shown, but a speed or
+        // parity change takes effect, the equipment has moved to it.
+        c_.replies.RetuneFromTerminalReply(reply);
+      }
+      break;
+    case RequestPurpose::kPoll:
+      if (ScreenId == request.screenId && !request.abandoned) {
+        c_.replies.AnswerPoll(request, reply);
+      } else {
+        // The screen that asked is gone: the reply is dropped, the request
+        // counts as answered.
+        KeyboardHeld = false;
+      }
+      break;
+    default:
+      // Terminal mode shows a reply that came after its line's time-out.
+      if (ScreenId == kTerminalScreen) c_.replies.TerminalBranch(reply);
+      KeyboardHeld = false;
+      break;
+  }
+}
+
+void Core::TakeTimeOut(const RequestInFlight& request) {
+  if (request.purpose == RequestPurpose::kCommand) {
+    c_.station.CommandUnanswered(request.command.device);
+    // No answer confirmed a change of the PC's line: as far as anyone can
+    // tell the equipment stays where both sides were.
+    if (request.command.movesPcLine) c_.link.ReturnToAgreedLine();
+    EndEntryOf(request);
+    return;
+  }
+  // An abandoned request's silence says nothing about the screen shown
+  // now: its poll cycle has started afresh, and moving it to the next
+  // device's slot would skip a turn.
+  if (request.purpose != RequestPurpose::kPoll || request.abandoned || !IsPollingScreen(ScreenId)) return;
+  const int device = DeviceOfRequest(request.requestType);
+  if (device < 0) return;
+  NoCommunication[device] = true;
+  SetIdentification(device, kNoCommunicationText);
+  StatusTextRow = 2;
+  StatusTextColumn = static_cast<int16_t>(kStatusTextColumn[device]);
+  // The silent device's turn ends; the next one's begins.
+  c_.poll.MoveToTurnOf(device + 1);
+  WriteKeepingPosition(c_.screen(), StatusTextRow, StatusTextColumn, kNoCommunicationText, c_.colours.FaultColour,
+                       c_.colours.TextColour);
+}
+
+void Core::EndEntryOf(const RequestInFlight& request) {
+  // An entry opened after Esc is another one: it waits for its own answer.
+  if (EditActive && EntryNumber == request.command.entry) EndFieldEdit();
 }
 
 int Core::ExitSequence() {

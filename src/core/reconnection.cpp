@@ -7,12 +7,11 @@ void Core::RestartAfterReconnection() {
   Link& link = c_.link;
   Poll& poll = c_.poll;
   const bool pollingScreen = ScreenId == kStatusScreen || ScreenId == kPreselectScreen || ScreenId == kCommUtilScreen;
-  if (link.RequestOutstanding && (!EditActive || RequestAbandoned)) {
+  if (link.RequestOutstanding && !link.Requests.IsCommand()) {
     // The frame went out on a dead line: nothing will answer it.
     link.StopReplyTimer();
     link.ReplyTimedOut = false;
-    link.RequestOutstanding = false;
-    RequestAbandoned = false;
+    link.Requests.Finish();
     KeyboardHeld = false;
     reception.Reset();
   }

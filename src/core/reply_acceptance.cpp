@@ -21,6 +21,7 @@ bool IsParityChange(std::string_view frame) {
 
 bool Core::ReplyAnswersRequest() {
   Link& link = c_.link;
+  const RequestLedger& requests = link.Requests;
   const bool terminalShown = ScreenId == kTerminalScreen && ReplyScreenId == kTerminalScreen;
   // Terminal mode shows whatever the equipment says, also after the line's
   // time-out, marked characters as read (the operator judges them, and a
@@ -28,8 +29,8 @@ bool Core::ReplyAnswersRequest() {
   // a reply with no request out answers nothing.
   if (!link.RequestOutstanding) return terminalShown;
   // A raw line typed by the operator: its answer is not checked.
-  if (ReplyScreenId == kTerminalScreen) return true;
-  const ReplyHeadVerdict verdict = CheckReplyHead(reception.Text(), reception.Frame(), EditActive && !RequestAbandoned);
+  if (requests.IsTerminalLine()) return true;
+  const ReplyHeadVerdict verdict = CheckReplyHead(reception.Text(), reception.Frame(), requests.IsCommand());
   if (!verdict.answers) return false;
   // A parity or framing error inside the head or payload taken: not the
   // equipment's answer as it sent it. Before the head (a glitch at the

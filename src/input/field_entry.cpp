@@ -57,10 +57,10 @@ bool Input::RefusePcLineEntryOnFixedPort() {
 
 void Input::BeginFieldEdit() {
   if (!c_.core.EditActive) {
-    const Settings& settings = c_.settings;
-    beforeEntry_ = {settings.ParityIndex, settings.BaudIndex, settings.BaudText};
-    // Begun while a poll is out: that poll's reply is not the entry's answer.
-    if (c_.core.KeyboardHeld && c_.link.RequestOutstanding) c_.core.RequestAbandoned = true;
+    ++c_.core.EntryNumber;
+    // Begun while a poll is out: that poll's reply would fill the fields
+    // under the operator's typing; it is dropped.
+    if (c_.core.KeyboardHeld && c_.link.RequestOutstanding) c_.link.Requests.Abandon();
   }
   c_.core.EditActive = true;
   LastKeyNs = c_.platform.clock.MonotonicNs();
@@ -167,12 +167,11 @@ void Input::CancelField() {
   Screens& s = c_.screens;
   const ScreenField* f = s.SelectedEntry();
   if (f == nullptr) return;
-  if (c_.core.EditActive) {
-    Settings& settings = c_.settings;
-    settings.ParityIndex = beforeEntry_.parityIndex;
-    settings.BaudIndex = beforeEntry_.baudIndex;
-    settings.BaudText = beforeEntry_.baudText;
-  }
+  // A step of the PC's line is undone while its command has not left; once
+  // sent, its acknowledgement decides (the equipment may have moved).
+  const RequestLedger& requests = c_.link.Requests;
+  const bool sent = requests.IsCommand() && requests.Current().command.entry == c_.core.EntryNumber;
+  if (c_.core.EditActive && !sent) c_.link.ReturnToAgreedLine();
   c_.core.EndFieldEdit();
   s.EditPointer = 0;
   s.BlankSelectedField();

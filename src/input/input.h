@@ -93,15 +93,6 @@ class Input {
 
  private:
   Console& c_;
-  // The program's own line settings as they were when the entry opened: a
-  // Parity step changes ParityIndex before anything is sent, and an entry
-  // given up (Esc, or left idle) must not leave the PC's line at a parity
-  // the equipment was never asked for.
-  struct LineSettingsBeforeEntry {
-    uint8_t parityIndex = 0;
-    uint8_t baudIndex = 0;
-    BoundedText<6> baudText;
-  } beforeEntry_;
 };
 
 }  // namespace trv

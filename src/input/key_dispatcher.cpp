@@ -10,6 +10,7 @@
 
 #include "core/console.h"
 #include "input/key_dispatcher_tables.h"
+#include "link/line_settings.h"
 
 namespace trv {
 
@@ -70,7 +71,16 @@ void Act(Console& c, const KeyBinding& b, int key) {
   b.action(c, key);
 }
 
-bool Waits(Console& c, const KeyBinding* b) { return b != nullptr && b->line == KeyLine::Waits && !Refused(c, *b); }
+bool PcLineFieldSelected(Console& c) {
+  const Screens& s = c.screens;
+  return c.core.ScreenId == kCommUtilScreen && (s.SelectedField == kCommBaudRate || s.SelectedField == kCommParity) &&
+         FacesPcLine(c, s.SelectedDevice);
+}
+
+bool Waits(Console& c, const KeyBinding* b) {
+  if (b == nullptr || Refused(c, *b)) return false;
+  return b->line == KeyLine::Waits || (b->line == KeyLine::WaitsOnPcLine && PcLineFieldSelected(c));
+}
 
 }  // namespace
 

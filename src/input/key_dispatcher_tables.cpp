@@ -147,7 +147,7 @@ const KeyBinding kExtendedKeyTable[] = {
 const std::size_t kExtendedKeyCount = std::size(kExtendedKeyTable);
 
 const KeyBinding kOrdinaryKeyTable[] = {
-    {kSpace, kSpace, kDataScreens, KeyGuard::NothingTyped, Step, kChanges},
+    {kSpace, kSpace, kDataScreens, KeyGuard::NothingTyped, Step, kChanges, KeyLine::WaitsOnPcLine},
     {kSpace, kSpace, kDataScreens, KeyGuard::SomethingTyped, Type, kChanges},
     {kBackspace, kBackspace, kDataScreens, KeyGuard::None, Backspace},
     {kBackspace, kBackspace, kTerminal, KeyGuard::None, TerminalBack},

@@ -26,7 +26,11 @@ constexpr uint8_t kAllButMacros = kAllScreens & ~ScreenBit(6);
 // frame on the line, or opens what will (a choice of speed or parity, the
 // fault re-check), waits for the reply or its time-out: the line is half
 // duplex. Every other key acts at once.
-enum class KeyLine : uint8_t { AtOnce, Waits };
+// Waits: the key sends, so it waits for the line while a request is out.
+// WaitsOnPcLine: it waits where the field selected is the speed or parity
+// of the device on the PC's own line (a step there retunes the PC's line at
+// the next received burst, which must be its command's answer).
+enum class KeyLine : uint8_t { AtOnce, Waits, WaitsOnPcLine };
 
 struct KeyBinding {
   int firstKey;  // byte or scan code; a range for the Alt digit keys

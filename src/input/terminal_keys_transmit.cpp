@@ -48,7 +48,7 @@ void Input::TransmitTerminalLine() {
   // must not run on and report a time-out for the new one.
   link.StopReplyTimer();
   link.ReplyTimedOut = false;
-  link.RequestOutstanding = true;
+  link.Requests.ExpectTerminalLine(c_.core.ScreenId);
   link.SendWithTurnAround(TerminalLine.c_str(), TerminalLine.size(), true);
   c_.terminal.LogSentLine(TerminalLine.view());
   c_.station.TerminalLineSent(TerminalLine.view());

@@ -123,6 +123,12 @@ void LineRecorder::FrameSent(std::string_view frame) {
   Append("# " + TimeOfDayAt(now) + " sent " + ReplayText(frame) + "\n", now);
 }
 
+void LineRecorder::Note(std::string_view text) {
+  if (!IsOpen()) return;
+  const int64_t now = clock_->MonotonicNs();
+  Append("# " + TimeOfDayAt(now) + " " + ReplayText(text) + "\n", now);
+}
+
 void LineRecorder::ChunkReceived(std::string_view bytes) {
   if (!IsOpen() || bytes.empty()) return;
   const int64_t now = clock_->MonotonicNs();

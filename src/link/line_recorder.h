@@ -53,6 +53,8 @@ class LineRecorder {
 
   void FrameSent(std::string_view frame);
   void ChunkReceived(std::string_view bytes);
+  // A comment line: what the console made of the line (a reply refused).
+  void Note(std::string_view text);
   // Writes what has gathered when it is due (the main loop asks at every
   // pass); FlushNow writes it whatever its age.
   void Flush();

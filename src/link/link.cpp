@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/console.h"
+#include "link/line_settings.h"
 #include "link/request_catalogue.h"
 
 namespace trv {
@@ -66,7 +67,6 @@ void Link::TransmitFrame() {
   // A timer still running from an earlier frame counts the same variable
   // and would fire into this one.
   StopReplyTimer();
-  RequestOutstanding = true;
   ReplyTimeoutTicks = ReplyTimeoutFor(LongTimeoutFlag, c_.settings.BaudIndex);
   SendWithTurnAround(CommandFrame.c_str(), CommandFrame.size(), true);
 }
@@ -77,7 +77,6 @@ void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTi
   if (startTimer) {
     StopReplyTimer();
     ReplyTimedOut = false;  // a time-out belongs to the frame it was armed for
-    c_.core.RequestAbandoned = false;  // so does the abandoning of one
   }
   // Nothing received before this frame can answer it: the tail of a late
   // reply, junk, bytes that came during a wait. From here on reception
@@ -88,6 +87,9 @@ void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTi
   serial.Transmission(false);
   serial.EmptyTransmitBuffer();
   serial.WriteBlock(text, length);
+  // Queued: from here the request is in flight until its reply or time-out.
+  // A frame without a reply timer is a search's, which waits for its own answer.
+  if (startTimer) Requests.Queued(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0), AgreedLine);
   Recorder.FrameSent(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0));
   serial.SetRts(true);
   serial.Transmission(true);
@@ -123,10 +125,48 @@ void Link::StopReplyTimer() {
 void Link::SendRequest(int requestType) {
   const RequestInfo* request = FindRequest(requestType);
   if (request == nullptr) return;  // not a request the console sends
+  Requests.ExpectPoll(requestType, request->device, c_.core.ReplyScreenId);
   StartFrame(request->device);
   CommandFrame.Append(request->text);
   LongTimeoutFlag = request->longFlag;
   TransmitFrame();
+}
+
+PcLineSettings Link::SettingsLine() const {
+  PcLineSettings line;
+  line.baudIndex = c_.settings.BaudIndex;
+  line.baudText = c_.settings.BaudText;
+  line.parityIndex = c_.settings.ParityIndex;
+  return line;
+}
+
+void Link::TunePcLine() {
+  // Terminal mode sets the program's settings as its lines go out and
+  // retunes with each burst, as the operator's raw commands expect.
+  const bool followSettings = Requests.MovesPcLine() || c_.core.ScreenId == kTerminalScreen;
+  const PcLineSettings line = followSettings ? SettingsLine() : AgreedLine;
+  uint32_t speed = SpeedOfText(line.baudText.c_str());
+  if (speed == 0) speed = SpeedOfText(BaudTextOf(line.baudIndex));
+  SetLineFor(c_, speed, line.parityIndex);
+}
+
+void Link::AgreeOnLine(const PcLineSettings& line) {
+  Settings& settings = c_.settings;
+  settings.BaudIndex = line.baudIndex;
+  settings.BaudText = line.baudText;
+  settings.ParityIndex = line.parityIndex;
+  AgreedLine = line;
+  uint32_t speed = SpeedOfText(line.baudText.c_str());
+  if (speed == 0) speed = SpeedOfText(BaudTextOf(line.baudIndex));
+  SetLineFor(c_, speed, line.parityIndex);
+  // Set once more on its own: a port whose line change resets the parity
+  // (as the original serial kit's did) keeps the one asked for.
+  c_.serial().SetParity(ParityCodeOf(line.parityIndex));
+}
+
+void Link::ReturnToAgreedLine() {
+  if (SettingsLine() == AgreedLine) return;
+  AgreeOnLine(AgreedLine);
 }
 
 }  // namespace trv

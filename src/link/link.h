@@ -6,6 +6,7 @@
 
 #include "core/bounded_text.h"
 #include "link/line_recorder.h"
+#include "link/request_in_flight.h"
 #include "platform/serial/serial_service.h"
 
 namespace trv {
@@ -21,8 +22,32 @@ class Link {
   uint32_t ReplyTimeoutTicks = 0;
   TimerHandle ReplyTimer = 0;
   bool ReplyTimedOut = false;
-  bool RequestOutstanding = false;
+  // The request on the line (link/request_in_flight.h); RequestOutstanding
+  // reads whether there is one.
+  RequestLedger Requests;
+  const bool& RequestOutstanding = Requests.Outstanding();
+  // The kind of the last poll request, set by the scheduler before it sends.
   uint8_t RequestType = 0;
+
+  // ---- The PC's own line ----
+  // The settings both sides use: what the PC's port is set to whenever no
+  // command that moves it is in flight. A Parity step changes ParityIndex
+  // at once, but the line follows only once its command has left.
+  PcLineSettings AgreedLine;
+  // The program's settings now (BaudIndex, BaudText, ParityIndex).
+  PcLineSettings SettingsLine() const;
+  // Every setting of the PC's port goes through here: the agreed settings,
+  // or, while a command that moves the PC's line is in flight, the
+  // settings it asks for (its answer may come at them; the main loop tunes
+  // the line before each burst is read).
+  void TunePcLine();
+  // Both sides now use line (an acknowledged speed or parity, a terminal
+  // retune, a found search, the start): the settings follow and the port
+  // is set.
+  void AgreeOnLine(const PcLineSettings& line);
+  // A change of the PC's line that was never sent, or that no answer
+  // confirmed: the settings and the port go back to the agreed ones.
+  void ReturnToAgreedLine();
 
   // "<", the device's address text, "/" into CommandFrame.
   void StartFrame(int device);

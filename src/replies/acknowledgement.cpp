@@ -55,30 +55,66 @@ constexpr LineFormat kLineFormats[] = {{'E', 0}, {'D', 1}, {'N', 2}};
 
 }  // namespace
 
+CommandTarget Replies::SelectedTarget() const {
+  const Screens& s = c_.screens;
+  CommandTarget target;
+  target.screenId = c_.core.ScreenId;
+  target.device = static_cast<uint8_t>(DeviceSlot(s.SelectedDevice));
+  target.field = s.SelectedField;
+  target.valueBefore = s.ValueBeforeEdit;
+  target.entry = c_.core.EntryNumber;
+  target.movesPcLine = target.screenId == kCommUtilScreen &&
+                       (target.field == kCommBaudRate || target.field == kCommParity) &&
+                       FacesPcLine(c_, target.device);
+  return target;
+}
+
 void Replies::AcknowledgementBranch(std::string_view reply) {
+  // The command in flight, if there is one; else the field selected.
+  const RequestLedger& requests = c_.link.Requests;
+  AcknowledgeTarget(requests.IsCommand() ? requests.Current().command : SelectedTarget(), reply);
+}
+
+void Replies::AcknowledgeCommand(const RequestInFlight& request, std::string_view reply) {
+  AcknowledgeTarget(request.command, reply);
+}
+
+void Replies::AcknowledgeTarget(const CommandTarget& target, std::string_view reply) {
   Core& core = c_.core;
   Screens& s = c_.screens;
+  Link& link = c_.link;
 
   // EditBuffer holds 36 characters; a longer answer is cut there. It is
   // refused below in any case, no field being that wide.
   const std::string_view answer = AcknowledgedText(reply);
-  s.EditBuffer = answer;
-  s.EditPointer = 0;
+  BoundedText<37> value;
+  value = answer;
 
-  const int screenId = core.ScreenId;
-  const int device = s.SelectedDevice == 0 || s.SelectedDevice == 1 ? s.SelectedDevice : 2;
-  const int field = s.SelectedField;
-  ScreenField* entry = s.SelectedEntry();
+  const int screenId = target.screenId;
+  const int device = target.device;
+  const int field = target.field;
+  // What the operator sees and edits now: the command's field may have
+  // left the screen (a screen change after Esc), another field may be
+  // selected, another entry may be open. Only the field the command
+  // changed takes its answer; the screen shows it only where it is shown,
+  // and an entry opened since keeps its text.
+  const bool shown = core.ScreenId == screenId;
+  const bool selected = shown && DeviceSlot(s.SelectedDevice) == device && s.SelectedField == field;
+  const bool ownEntry = !core.EditActive || core.EntryNumber == target.entry;
+  const bool useSelection = selected && ownEntry;
+  ScreenField* entry = screenId >= kStatusScreen && screenId <= kCommUtilScreen ? s.EntryOf(screenId, device, field)
+                                                                                 : nullptr;
+  if (entry != nullptr && !entry->hasValue) entry = nullptr;
 
-  if (entry != nullptr && entry->hasValue) {
-    const int lockDevice = screenId == kPreselectScreen ? (s.SelectedDevice == kUnitA ? kUnitA : kUnitB) : device;
+  if (entry != nullptr) {
+    const int lockDevice = screenId == kPreselectScreen ? (device == kUnitA ? kUnitA : kUnitB) : device;
     if (answer.size() > static_cast<std::size_t>(entry->width > 0 ? entry->width : 0)) {
-      c_.station.CommandAnswered(false, answer);
-      ShowCommandRefused(DeviceLocked[lockDevice] ? "LOCK" : "ERR");
-      entry = nullptr;  // no side effect, no field update
+      c_.station.CommandAnswered(false, answer, device);
+      // Refused: whatever the entry stepped on the PC's line is undone.
+      if (target.movesPcLine) link.ReturnToAgreedLine();
+      ShowRefusalAt(*entry, target, DeviceLocked[lockDevice] ? "LOCK" : "ERR", shown, useSelection);
+      return;
     }
-  } else {
-    entry = nullptr;
   }
 
   if (entry != nullptr) {
@@ -89,35 +125,36 @@ void Replies::AcknowledgementBranch(std::string_view reply) {
           ScreenField& rf = s.Status(device, 1);
           rf.value = "OFF";
           rf.drawn = 0;
-          c_.screen().SetTextPosition(rf.row, rf.column);
-          WriteInColour(c_, "OFF", c_.colours.EditableColour);
+          if (shown) {
+            const TextPosition saved = c_.screen().GetTextPosition();
+            c_.screen().SetTextPosition(rf.row, rf.column);
+            WriteInColour(c_, "OFF", c_.colours.EditableColour);
+            c_.screen().SetTextPosition(saved.row, saved.column);
+          }
         } else if (device != kSwitchUnit && field == 5) {
           c_.poll.StatusRefreshPending = static_cast<uint8_t>(device);
         } else if (device == kSwitchUnit && (field == 4 || field == 5)) {
           ScreenField& address = s.CommUtil(field == 4 ? kUnitA : kUnitB, kCommAddress);
-          address.value = s.EditBuffer;
+          address.value = value;
           address.drawn = 0;
         }
         break;
 
-      case kPreselectScreen: {
-        s.EditBuffer = "NO  ";
+      case kPreselectScreen:
+        value = "NO  ";
         // The unit's turn comes next, so that its pre-selects are read again.
-        Poll& poll = c_.poll;
-        const bool unitA = s.SelectedDevice == kUnitA;
-        poll.StartTurn(unitA ? kUnitA : kUnitB);
+        if (shown) c_.poll.StartTurn(device == kUnitA ? kUnitA : kUnitB);
         break;
-      }
 
       case kCommUtilScreen: {
         // Only the port the PC talks to follows a new baud rate or parity.
-        const bool pcPort = device == kSwitchUnit || c_.settings.Redundant != 1;
+        const bool pcPort = FacesPcLine(c_, device);
         if (field == kCommAddress) {
-          c_.settings.UserAddress = static_cast<int16_t>(LeadingDecimal(s.EditBuffer.view()));
+          c_.settings.UserAddress = static_cast<int16_t>(LeadingDecimal(value.view()));
           // The device the PC talks to now answers at its new address only.
           if (pcPort) {
             c_.settings.LinkAddress = c_.settings.UserAddress;
-            c_.core.StoreLineSettings();
+            core.StoreLineSettings();
           }
         } else if (field == kCommBaudRate && pcPort) {
           // The rate the equipment now runs at, as it echoes it. An echo
@@ -125,24 +162,32 @@ void Replies::AcknowledgementBranch(std::string_view reply) {
           // leaves the port and BaudText alone, as terminal mode does.
           const long speed = LeadingDecimal(answer);
           if (IsRate(speed)) {
-            c_.settings.BaudText = answer;
-            c_.serial().SetSpeed(static_cast<uint32_t>(speed));
-            c_.settings.BaudIndex = BaudIndexOfText(FieldValue(answer));
-            c_.core.StoreLineSettings();
+            PcLineSettings line = link.AgreedLine;
+            line.baudText = answer;
+            line.baudIndex = BaudIndexOfText(FieldValue(answer));
+            link.AgreeOnLine(line);
+            core.StoreLineSettings();
+          } else {
+            link.ReturnToAgreedLine();
           }
         } else if (field == kCommParity && pcPort) {
+          bool known = false;
           for (const LineFormat& format : kLineFormats) {
-            if (!s.EditBuffer.Contains(format.mark)) continue;
-            c_.settings.ParityIndex = format.parityIndex;
-            ApplyLineSettings(c_);
-            c_.serial().SetParity(ParityCodeOf(format.parityIndex));
-            c_.core.StoreLineSettings();
+            if (!value.Contains(format.mark)) continue;
+            PcLineSettings line = link.AgreedLine;
+            line.parityIndex = format.parityIndex;
+            link.AgreeOnLine(line);
+            core.StoreLineSettings();
+            known = true;
             break;
           }
+          // An answer naming no parity confirms nothing: both sides stay
+          // where they were.
+          if (!known) link.ReturnToAgreedLine();
         } else if (field == kCommLock) {
-          DeviceLocked[device] = s.EditBuffer.StartsWith("L");
+          DeviceLocked[device] = value.StartsWith("L");
         } else if (field == kCommClna) {
-          s.EditBuffer = "NO ";
+          value = "NO ";
         }
         break;
       }
@@ -154,25 +199,61 @@ void Replies::AcknowledgementBranch(std::string_view reply) {
   }
 
   if (entry != nullptr) {
-    c_.station.CommandAnswered(true, answer);
-    entry->value = s.EditBuffer;
+    c_.station.CommandAnswered(true, answer, device);
+    entry->value = value;
     entry->drawn = 0;
-    s.BlankSelectedField();
-    WriteInColour(c_, entry->value.view(), c_.colours.EditableColour);
-    s.PlaceCursorOnSelectedField();
+    if (useSelection) {
+      s.BlankSelectedField();
+      WriteInColour(c_, entry->value.view(), c_.colours.EditableColour);
+      s.PlaceCursorOnSelectedField();
+    } else if (shown) {
+      WriteAtEntry(*entry, entry->value.view(), c_.colours.EditableColour);
+    }
   }
 
-  s.LoadSelection();
+  if (useSelection) {
+    s.EditBuffer = value;
+    s.EditPointer = 0;
+    s.LoadSelection();
+  }
+}
+
+void Replies::WriteAtEntry(const ScreenField& entry, std::string_view text, int colour) {
+  Screen& screen = c_.screen();
+  const TextPosition saved = screen.GetTextPosition();
+  screen.SetTextPosition(entry.row, entry.column);
+  screen.OutText("    ");
+  screen.SetTextPosition(entry.row, entry.column);
+  WriteInColour(c_, text, colour);
+  screen.SetTextPosition(saved.row, saved.column);
 }
 
 void Replies::ShowCommandRefused(const char* word) {
+  ScreenField* entry = c_.screens.SelectedEntry();
+  if (entry == nullptr) return;
+  ShowRefusalAt(*entry, SelectedTarget(), word, true, true);
+}
+
+void Replies::ShowRefusalAt(ScreenField& entry, const CommandTarget& target, const char* word, bool shown,
+                            bool useSelection) {
   Screens& s = c_.screens;
   const std::string_view w = word != nullptr ? word : "ERR";
   const bool lock = w == "LOCK";
-  const bool switchUnitColumn = c_.settings.Redundant == 1 && s.SelectedDevice == 0;
-  s.PlaceCursorOnSelectedField();
-  c_.screen().OutText(lock || switchUnitColumn ? "       " : "        ");
-  s.PlaceCursorOnSelectedField();
+  FieldValue before = target.valueBefore;
+  const std::size_t blank = before.Find(" ");
+  if (blank != std::string_view::npos) before.Truncate(blank);
+  if (!shown) {
+    // Not on the screen: the field simply keeps its old value.
+    entry.value = before;
+    entry.drawn = 0;
+    return;
+  }
+  Screen& screen = c_.screen();
+  const TextPosition saved = screen.GetTextPosition();
+  const bool switchUnitColumn = c_.settings.Redundant == 1 && target.device == 0;
+  screen.SetTextPosition(entry.row, entry.column);
+  screen.OutText(lock || switchUnitColumn ? "       " : "        ");
+  screen.SetTextPosition(entry.row, entry.column);
   WriteInColour(c_, w, c_.colours.FaultColour);
 
   Link& link = c_.link;
@@ -181,13 +262,23 @@ void Replies::ShowCommandRefused(const char* word) {
   // The pause's timer is stopped already; nothing may stop it a second time.
   link.ReplyTimer = 0;
 
-  s.BlankSelectedField();
-  const bool inactive = !lock && s.ValueBeforeEdit.Contains('/');
-  WriteInColour(c_, s.ValueBeforeEdit.view(), inactive ? c_.colours.InactiveColour : c_.colours.EditableColour);
-  s.EditBuffer = s.ValueBeforeEdit;
-  s.StoreEditedValue();
-  s.LoadSelection();
-  s.PlaceCursorOnSelectedField();
+  const bool inactive = !lock && target.valueBefore.Contains('/');
+  const int colour = inactive ? c_.colours.InactiveColour : c_.colours.EditableColour;
+  entry.value = before;
+  if (useSelection) {
+    s.BlankSelectedField();
+    WriteInColour(c_, target.valueBefore.view(), colour);
+    s.EditBuffer = target.valueBefore;
+    s.StoreEditedValue();
+    s.LoadSelection();
+    s.PlaceCursorOnSelectedField();
+  } else {
+    screen.SetTextPosition(entry.row, entry.column);
+    screen.OutText("    ");
+    screen.SetTextPosition(entry.row, entry.column);
+    WriteInColour(c_, target.valueBefore.view(), colour);
+    screen.SetTextPosition(saved.row, saved.column);
+  }
 }
 
 }  // namespace trv

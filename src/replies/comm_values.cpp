@@ -24,7 +24,9 @@ void Replies::DecodeCommValue(std::string_view reply) {
   const std::string_view value = CommValueOf(reply);
   if (value.empty()) return;
   if (field == kCommBaudRate && !DecimalValue(value)) return;
-  SetFieldText(c_.screens.CommUtil(CommDevice(), field), value);
+  ScreenField& target = c_.screens.CommUtil(CommDevice(), field);
+  if (!FitsField(target, value)) return;
+  SetFieldText(target, value);
 }
 
 void Replies::DecodeAddress(std::string_view reply) {
@@ -32,6 +34,7 @@ void Replies::DecodeAddress(std::string_view reply) {
   const std::string_view value = CommValueOf(reply);
   if (value.empty() || !DecimalValue(value)) return;
   const int device = CommDevice();
+  if (!FitsField(c_.screens.CommUtil(device, kCommAddress), value)) return;
   if (SetFieldText(c_.screens.CommUtil(device, kCommAddress), value) && device != kSwitchUnit)
     CopyFieldText(c_.screens.Status(kSwitchUnit, kUnitAddressStatusField[device]), value);
 }
@@ -78,7 +81,16 @@ void Replies::DecodeOptionalValue(std::string_view reply) {
     return;
   }
   const std::string_view value = CommValueOf(reply);
-  if (!value.empty()) SetFieldText(screens.CommUtil(device, field), value);
+  ScreenField& target = screens.CommUtil(device, field);
+  if (!value.empty() && FitsField(target, value)) SetFieldText(target, value);
+}
+
+bool Replies::FitsField(const ScreenField& field, std::string_view value) {
+  // A value the field cannot hold is no value the equipment sends there:
+  // counted as refused, the field keeps what it shows.
+  if (!field.hasValue || value.size() <= field.value.Limit()) return true;
+  RefuseReply();
+  return false;
 }
 
 }  // namespace trv

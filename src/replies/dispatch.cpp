@@ -2,12 +2,19 @@
 // routing of each reply by request type (link/request_catalogue.h) to a
 // decoder and a redraw.
 #include <cstddef>
+#include <string>
 
 #include "core/console.h"
 #include "link/request_catalogue.h"
 #include "replies/reply_text.h"
 
 namespace trv {
+
+namespace {
+
+int DeviceSlotOf(int device) { return device == 0 || device == 1 ? device : 2; }
+
+}  // namespace
 
 void Replies::DispatchReply(std::string_view reply) {
   Core& core = c_.core;
@@ -21,9 +28,18 @@ void Replies::DispatchReply(std::string_view reply) {
   }
 }
 
+void Replies::AnswerPoll(const RequestInFlight& request, std::string_view reply) {
+  // The decoders read the kind and the device of the poll from here.
+  c_.link.RequestType = request.requestType;
+  c_.poll.PollDevice = request.device;
+  PollBranch(reply);
+}
+
 void Replies::PollBranch(std::string_view reply) {
   if (const RequestInfo* request = FindRequest(c_.link.RequestType)) {
+    decoding_ = reply;
     (this->*(request->decode))(reply);
+    decoding_ = {};
     RedrawAfterPoll(request->redraw);
   }
   c_.core.KeyboardHeld = false;
@@ -77,16 +93,30 @@ bool Replies::CommonStart(std::string_view reply) {
   return true;
 }
 
+void Replies::RefuseReply() {
+  ++InvalidValueReplies;
+  const int device = DeviceSlotOf(c_.poll.PollDevice);
+  ++refused_[device];
+  c_.station.ReplyRefused(device, decoding_);
+  c_.link.Recorder.Note("refused (invalid or over-long value), " + std::to_string(refused_[device]) +
+                        " from this device since start");
+}
+
 bool Replies::HexPayload(int last) {
+  // The payload is its line: what the equipment adds on further lines
+  // before the end mark is no part of it (hexadecimal digits are never a
+  // carriage return).
+  const std::size_t lineEnd = PayloadBuffer.Find("\r");
+  if (lineEnd != std::string_view::npos) PayloadBuffer.Truncate(lineEnd);
   const std::string_view payload = PayloadBuffer.view();
   if (payload.size() > static_cast<std::size_t>(last)) {
-    ++InvalidValueReplies;
+    RefuseReply();
     return false;
   }
   for (std::size_t i = 0; i < payload.size() && i < static_cast<std::size_t>(last); ++i) {
     const char ch = payload[i];
     if ((ch < '0' || ch > '9') && (ch < 'A' || ch > 'F')) {
-      ++InvalidValueReplies;
+      RefuseReply();
       return false;
     }
   }
@@ -98,7 +128,7 @@ bool Replies::DecimalValue(std::string_view value) {
   const std::string_view digits = end == std::string_view::npos ? std::string_view() : value.substr(0, end + 1);
   bool valid = !digits.empty();
   for (char ch : digits) valid = valid && ch >= '0' && ch <= '9';
-  if (!valid) ++InvalidValueReplies;
+  if (!valid) RefuseReply();
   return valid;
 }
 

@@ -63,8 +63,12 @@ void Replies::DecodeFaultIndicators(int device, std::span<const IndicatorBits> i
   // software, is read as far as it goes).
   std::size_t characters = 0;
   for (const IndicatorBits& bits : indicators) characters = std::max<std::size_t>(characters, bits.position);
+  // Whole indicators followed by their line end: what follows up to the
+  // end mark is text the equipment adds after the payload, not a part of it.
+  if (PayloadBuffer.size() > characters + 1 && PayloadBuffer.view().substr(characters, 2) == "\r\n")
+    PayloadBuffer.Truncate(characters);
   if (PayloadBuffer.size() > characters) {
-    ++InvalidValueReplies;
+    RefuseReply();
     return;
   }
   for (const IndicatorBits& bits : indicators) {

@@ -22,7 +22,50 @@ std::string_view TextAfterMark(std::string_view reply, char mark, std::size_t of
   return LineFrom(reply, at + offset);
 }
 
+// An identification as the equipment writes it: printable characters only,
+// and after "SW_" its software version up to the next blank, digits with
+// one point ("2.10"; some models add words after it).
+// Line noise turns a character into a control byte, a digit into a letter,
+// or drops one; such a text is no identification.
+bool PlausibleIdentification(std::string_view text) {
+  for (char ch : text) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (u < 0x20 || u > 0x7E) return false;
+  }
+  const std::size_t sw = text.find("SW_");
+  if (sw == std::string_view::npos) return true;
+  std::string_view version = text.substr(sw + 3);
+  version = version.substr(0, version.find(' '));
+  const std::size_t point = version.find('.');
+  if (point == std::string_view::npos || point == 0 || point + 1 >= version.size()) return false;
+  for (std::size_t i = 0; i < version.size(); ++i)
+    if (i != point && (version[i] < '0' || version[i] > '9')) return false;
+  return true;
+}
+
 }  // namespace
+
+bool Replies::TakeIdentification(int device, std::string_view text) {
+  if (!PlausibleIdentification(text)) {
+    RefuseReply();
+    return false;
+  }
+  BoundedText<176>& accepted = acceptedIdentification_[device];
+  BoundedText<176>& pending = pendingIdentification_[device];
+  // The first one is taken; another than the one taken before replaces it
+  // (and the fault-indicator rule it chooses) only once a second reply
+  // says the same: one garbled by the line never stays on the screen.
+  // Until then the device counts as not yet answering, so that its next
+  // turn asks again.
+  const bool agreed = accepted.empty() || accepted.view() == text || pending.view() == text;
+  if (!agreed) {
+    pending.AssignBytes(text);
+    return false;
+  }
+  accepted.AssignBytes(text);
+  pending.Clear();
+  return true;
+}
 
 void Replies::ShowIdentification(int device) {
   Screen& screen = c_.screen();
@@ -52,15 +95,19 @@ void Replies::DecodeSwitchIdentification(std::string_view reply) {
   if (reply.find('?') != std::string_view::npos || reply.size() < kShortestIdentificationReply) return;
   Core& core = c_.core;
 
-  core.SetIdentification(kSwitchUnit, TextAfterMark(reply, '-', 2));
-  ShowIdentification(kSwitchUnit);
-  core.NoCommunication[kSwitchUnit] = false;
-  SelectionReloadPending = true;
+  const std::string_view own = TextAfterMark(reply, '-', 2);
+  if (TakeIdentification(kSwitchUnit, own)) {
+    core.SetIdentification(kSwitchUnit, own);
+    ShowIdentification(kSwitchUnit);
+    core.NoCommunication[kSwitchUnit] = false;
+    SelectionReloadPending = true;
+  }
 
   constexpr struct { char mark; int device; } kUnitParts[] = {{'A', kUnitA}, {'B', kUnitB}};
   for (const auto& part : kUnitParts) {
     const std::string_view text = TextAfterMark(reply, part.mark, 4);
     if (!text.empty() && text[0] == 'N') continue;  // no unit reported in that place
+    if (!TakeIdentification(part.device, text)) continue;
     core.SetIdentification(part.device, text);
     ApplyIdentificationTemplate(part.device);
     ShowIdentification(part.device);
@@ -72,7 +119,9 @@ void Replies::DecodeUnitIdentification(std::string_view reply) {
   if (reply.find('?') != std::string_view::npos || reply.size() < kShortestIdentificationReply) return;
   const int device = c_.link.RequestType == kUnitBIdentificationRequest ? kUnitB : kUnitA;
   Core& core = c_.core;
-  core.SetIdentification(device, LineFrom(AfterFirstUnderscore(reply), 0));
+  const std::string_view text = LineFrom(AfterFirstUnderscore(reply), 0);
+  if (!TakeIdentification(device, text)) return;
+  core.SetIdentification(device, text);
   ApplyIdentificationTemplate(device);
   ShowIdentification(device);
   core.NoCommunication[device] = false;

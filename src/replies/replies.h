@@ -8,6 +8,7 @@
 
 #include "core/bounded_text.h"
 #include "link/request_catalogue.h"
+#include "link/request_in_flight.h"
 #include "screens/screen_field.h"
 
 namespace trv {
@@ -55,6 +56,11 @@ class Replies {
   // letter where hexadecimal digits stand): their fields were left as they
   // were, as after a "?" answer.
   uint32_t InvalidValueReplies = 0;
+  // The same per device: a maintainer's sign (system log, SNMP) that a
+  // device answers but its values are not being renewed.
+  uint32_t RefusedReplies(int device) const { return device >= 0 && device < 3 ? refused_[device] : 0; }
+  // The reply being decoded was refused for an invalid or over-long value.
+  void RefuseReply();
   bool DeviceLocked[3] = {false, false, false};
   // Ticks waited by ShowCommandRefused.
   static constexpr uint32_t RefusalDelayTicks = 27;
@@ -69,8 +75,18 @@ class Replies {
   // left terminal mode, so that the PC keeps talking at the equipment's new
   // settings.
   TerminalReplyKind RetuneFromTerminalReply(std::string_view reply);
+  // The reply dispatcher's branch for an open entry: the answer to the
+  // command in flight, or (no command out) to the field selected.
   void AcknowledgementBranch(std::string_view reply);
+  // The main loop's road: a command's answer, applied to the field it
+  // changed whatever is selected or shown now.
+  void AcknowledgeCommand(const RequestInFlight& request, std::string_view reply);
+  // A poll's answer, decoded as the poll it answers.
+  void AnswerPoll(const RequestInFlight& request, std::string_view reply);
   void ShowCommandRefused(const char* word);
+  // The command that the field selected now would send: its field, its
+  // value before the entry, whether it moves the PC's line.
+  CommandTarget SelectedTarget() const;
 
   // Common start of the status decoders: false if the reply holds "?";
   // otherwise PayloadBuffer := the text after the first "_".
@@ -84,6 +100,9 @@ class Replies {
   bool HexPayload(int last);
   // The same for a decimal value: digits, then blanks at most.
   bool DecimalValue(std::string_view value);
+  // Whether a comm/util value fits its field; one too long is counted as
+  // refused.
+  bool FitsField(const ScreenField& field, std::string_view value);
   void UpdateFaultIndicator(int device, int field, IndicatorState state);
   bool LegacySwitchSoftware();
   bool LegacyUnitSoftware(int device);
@@ -115,15 +134,30 @@ class Replies {
   int CommDevice() const;
   // The comm/util field that RequestType's reply fills, or -1.
   int CommFieldOfRequest() const;
+  // Whether an identification received is taken: one the equipment could
+  // have sent, and the one taken before or a change that two replies agree on.
+  bool TakeIdentification(int device, std::string_view text);
+  BoundedText<176> acceptedIdentification_[3];
+  BoundedText<176> pendingIdentification_[3];
   // Identification text on row 2 at the device's place.
   void ShowIdentification(int device);
   // The "XXXXX.X" frequency templates of a unit whose identification holds "K".
   void ApplyIdentificationTemplate(int device);
   void RedrawAfterPoll(Redraw redrawRule);
+  void AcknowledgeTarget(const CommandTarget& target, std::string_view reply);
+  // "ERR" or "LOCK" at the field for a while, then its old value; a field
+  // not shown just takes its old value back.
+  void ShowRefusalAt(ScreenField& entry, const CommandTarget& target, const char* word, bool shown,
+                     bool useSelection);
+  // Text at a field's place, the text cursor kept where it was.
+  void WriteAtEntry(const ScreenField& entry, std::string_view text, int colour);
   // Fault-status decoding of each indicator's payload character.
   void DecodeFaultIndicators(int device, std::span<const IndicatorBits> indicators, bool legacySoftware);
 
   Console& c_;
+  uint32_t refused_[3] = {0, 0, 0};
+  // The reply the poll branch is decoding (an example for the log).
+  std::string_view decoding_;
 };
 
 }  // namespace trv

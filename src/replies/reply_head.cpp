@@ -67,6 +67,18 @@ bool IsAddressCommand(const FrameHead& sent) {
          SameMnemonic(sent.mnemonic.substr(0, 2), "AS");
 }
 
+// Our frame heard back without its "<" (lost at the turn-around): the rest
+// of the frame, its carriage return included, and then not the line feed
+// (or end mark) with which an answer's payload line would go on. An
+// acknowledgement repeats its command's text; without its start mark it
+// reads the same up to the carriage return, and its line feed tells it.
+bool IsEchoWithoutStart(std::string_view text, std::string_view frame) {
+  const std::string_view echo = frame.substr(1);
+  if (echo.empty() || text.size() <= echo.size() || text.substr(0, echo.size()) != echo) return false;
+  const char next = text[echo.size()];
+  return next != '\n' && next != ']';
+}
+
 }  // namespace
 
 ReplyHeadVerdict CheckReplyHead(std::string_view reply, std::string_view sentFrame, bool command) {
@@ -89,6 +101,7 @@ ReplyHeadVerdict CheckReplyHead(std::string_view reply, std::string_view sentFra
     if (!IsWord(mnemonic)) continue;
     // "<" before the address: a frame, our own heard back, never an answer.
     if (digits > 0 && reply[digits - 1] == '<') continue;
+    if (IsEchoWithoutStart(reply.substr(digits), sentFrame) && (digits == 0 || reply[digits - 1] != '>')) continue;
     anyHead = true;
     const std::string_view address = reply.substr(digits, slash - digits);
     if (!SameMnemonic(mnemonic, sent.mnemonic)) continue;

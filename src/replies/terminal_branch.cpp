@@ -47,20 +47,21 @@ TerminalReplyKind Replies::RetuneFromTerminalReply(std::string_view reply) {
         if (choice.first != first || (choice.second != 0 && choice.second != second)) continue;
         // The speed text always names the speed in force, so that a later
         // parity reply (which sets the whole line) keeps the same speed.
-        settings.BaudIndex = choice.baudIndex;
-        settings.BaudText = BaudTextOf(choice.baudIndex);
-        c_.serial().SetSpeed(BaudRateOf(choice.baudIndex)->speed);
+        PcLineSettings line = c_.link.AgreedLine;
+        line.baudIndex = choice.baudIndex;
+        line.baudText = BaudTextOf(choice.baudIndex);
+        // The parity is the one terminal mode last set (its lines set it as they go out).
+        line.parityIndex = settings.ParityIndex;
+        c_.link.AgreeOnLine(line);
         c_.core.StoreLineSettings();
         break;
       }
     } else {
       for (const ParityChoice& choice : kParityChoices) {
         if (choice.first != first) continue;
-        settings.ParityIndex = choice.parityIndex;
-        uint32_t speed = SpeedOfText(settings.BaudText.c_str());
-        if (speed == 0) speed = SpeedOfText(BaudTextOf(settings.BaudIndex));
-        SetLineFor(c_, speed, choice.parityIndex);
-        c_.serial().SetParity(ParityCodeOf(choice.parityIndex));
+        PcLineSettings line = c_.link.SettingsLine();
+        line.parityIndex = choice.parityIndex;
+        c_.link.AgreeOnLine(line);
         c_.core.StoreLineSettings();
         break;
       }

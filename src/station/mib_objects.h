@@ -15,7 +15,7 @@ struct FaultRecord;
 using MibOid = std::vector<uint32_t>;
 
 struct MibObject {
-  enum class Type { Integer, Gauge, Text, Oid };
+  enum class Type { Integer, Gauge, Counter, Text, Oid };
   MibOid oid;  // full object identifier of the instance
   Type type = Type::Integer;
   long number = 0;
@@ -52,6 +52,7 @@ constexpr uint32_t kDeviceStatusText = 6;
 constexpr uint32_t kDeviceFaultCount = 7;
 constexpr uint32_t kDeviceLineSpeed = 8;
 constexpr uint32_t kDeviceLineParity = 9;
+constexpr uint32_t kDeviceRefusedReplies = 10;
 // Indicator table columns.
 constexpr uint32_t kIndicatorLabel = 2;
 constexpr uint32_t kIndicatorState = 3;

@@ -114,7 +114,7 @@ std::string_view IdentificationOf(Console& c, int device) {
 bool HasHpv(Console& c, int device) { return IdentificationOf(c, device).find("740R") != std::string_view::npos; }
 
 void AddDevice(Console& c, int device, std::vector<MibObject>& out) {
-  for (uint32_t column = mib::kDeviceName; column <= mib::kDeviceLineParity; ++column) {
+  for (uint32_t column = mib::kDeviceName; column <= mib::kDeviceRefusedReplies; ++column) {
     MibObject o = DeviceObject(c, column, device);
     if (!o.oid.empty()) out.push_back(std::move(o));
   }
@@ -285,6 +285,8 @@ MibObject DeviceObject(Console& c, uint32_t column, int device) {
                                                    : mib::kParityUnknown;
       return Integer(std::move(oid), code);
     }
+    case mib::kDeviceRefusedReplies:
+      return Integer(std::move(oid), static_cast<long>(c.replies.RefusedReplies(device)), MibObject::Type::Counter);
     default:
       return MibObject{};
   }

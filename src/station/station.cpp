@@ -98,6 +98,10 @@ void Station::AddToWait(std::vector<pollfd>&, int64_t& wakeNs) {
   // Right before the console waits, every change of the pass is done.
   ObserveCommunication();
   ObserveIndicators();
+  ObserveRefusals();
+  ObserveLineConfirmation();
+  for (const RefusalReport& r : Refusals)
+    if (r.unlogged > 0) wakeNs = std::min(wakeNs, r.loggedNs + kRefusalLogIntervalNs);
   if (!mailbox_) return;
   const std::string notice = MasterNotice;
   ObserveMaster();

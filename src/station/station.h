@@ -52,9 +52,15 @@ class Station : public WaitSource {
   // The operator's command in CommandFrame has gone out.
   void CommandSent();
   // Its acknowledgement: accepted with the value now in force, or refused.
-  void CommandAnswered(bool accepted, std::string_view answer);
+  // device: the device whose field the command changed (-1: the one selected).
+  void CommandAnswered(bool accepted, std::string_view answer, int device = -1);
   // No answer came before the time-out.
-  void CommandUnanswered();
+  void CommandUnanswered(int device = -1);
+  // A reply of the device was refused for an invalid or over-long value.
+  // The system log hears of it at most once a minute per device: the count
+  // since the last line, and one of them as an example.
+  void ReplyRefused(int device, std::string_view reply);
+  static constexpr int64_t kRefusalLogIntervalNs = 60'000'000'000;
   // A terminal-mode line went out; a reply to one came back.
   void TerminalLineSent(std::string_view line);
   void TerminalReplyReceived(std::string_view reply);
@@ -90,6 +96,19 @@ class Station : public WaitSource {
   bool MasterReachedOnce = false;
   // Indicators that read "FLT" at the last look, by device and place - 1.
   bool SeenFault[3][13] = {};
+  // Refusals not yet in the system log, per device, with their example and
+  // the time of the last line written.
+  struct RefusalReport {
+    uint32_t unlogged = 0;
+    std::string example;
+    int64_t loggedNs = INT64_MIN;
+  } Refusals[3];
+  // Writes the refusals held back once their minute is over.
+  void ObserveRefusals();
+  // Logs a network server's confirmation of other line settings than were
+  // asked, once per change.
+  void ObserveLineConfirmation();
+  std::string SeenLineMismatch;
 
   // The equipment name of a device as the fault log writes it.
   static const char* DeviceName(int device);

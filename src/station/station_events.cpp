@@ -117,18 +117,55 @@ void Station::CommandSent() {
                           Shortened(WithoutTrailingCr(c_.link.CommandFrame.view())));
 }
 
-void Station::CommandAnswered(bool accepted, std::string_view answer) {
+void Station::CommandAnswered(bool accepted, std::string_view answer, int deviceIndex) {
   if (!Running) return;
-  const std::string device = DeviceName(SelectedDeviceSlot(c_));
+  const std::string device = DeviceName(deviceIndex >= 0 ? deviceIndex : SelectedDeviceSlot(c_));
   if (accepted)
     Log(LogLevel::Info, device + " accepted the command: " + Shortened(answer));
   else
     Log(LogLevel::Warning, device + " refused the command: " + Shortened(answer));
 }
 
-void Station::CommandUnanswered() {
+void Station::CommandUnanswered(int device) {
   if (!Running) return;
-  Log(LogLevel::Warning, std::string(DeviceName(SelectedDeviceSlot(c_))) + ": no answer to the command");
+  Log(LogLevel::Warning,
+      std::string(DeviceName(device >= 0 ? device : SelectedDeviceSlot(c_))) + ": no answer to the command");
+}
+
+void Station::ReplyRefused(int device, std::string_view reply) {
+  if (!Running || device < 0 || device > 2) return;
+  RefusalReport& r = Refusals[device];
+  if (r.unlogged == 0) r.example = Escaped(reply);
+  ++r.unlogged;
+  ObserveRefusals();
+}
+
+void Station::ObserveRefusals() {
+  if (!Running) return;
+  const int64_t now = c_.platform.clock.MonotonicNs();
+  for (int device = 0; device < 3; ++device) {
+    RefusalReport& r = Refusals[device];
+    if (r.unlogged == 0 || (r.loggedNs != INT64_MIN && now - r.loggedNs < kRefusalLogIntervalNs)) continue;
+    Log(LogLevel::Warning, std::string(DeviceName(device)) + ": " + std::to_string(r.unlogged) +
+                               (r.unlogged == 1 ? " reply" : " replies") +
+                               " refused for an invalid or over-long value (" +
+                               std::to_string(c_.replies.RefusedReplies(device)) + " since start), for example: " +
+                               r.example);
+    r.unlogged = 0;
+    r.example.clear();
+    r.loggedNs = now;
+  }
+}
+
+void Station::ObserveLineConfirmation() {
+  if (!Running) return;
+  const std::string mismatch = c_.serial().LineMismatch();
+  if (mismatch == SeenLineMismatch) return;
+  SeenLineMismatch = mismatch;
+  if (mismatch.empty())
+    Log(LogLevel::Notice, "network port: the server holds the line settings asked for");
+  else
+    Log(LogLevel::Warning, "network port: server set " + mismatch);
 }
 
 void Station::TerminalLineSent(std::string_view line) {

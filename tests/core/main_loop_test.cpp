@@ -119,7 +119,19 @@ TEST(MainLoopTest, TimeOutIsReportedOnlyForAPollOnAPollingScreen) {
     c.core.DeviceEditHold[kUnitA] = tc.editActive;
     c.core.KeyboardHeld = true;
     c.link.RequestType = 6;  // unit A's operating status
-    c.link.SendRequest(6);
+    if (tc.editActive) {
+      // The operator's command to unit A, as Enter sends it.
+      CommandTarget target;
+      target.screenId = static_cast<uint8_t>(tc.screenId);
+      target.device = kUnitA;
+      target.entry = c.core.EntryNumber;
+      c.link.Requests.ExpectCommand(target, tc.screenId);
+      c.link.StartFrame(kUnitA);
+      c.link.CommandFrame.Append("UCF_6100\r");
+      c.link.TransmitFrame();
+    } else {
+      c.link.SendRequest(6);
+    }
     const std::string rowBefore = rig.screen.RowText(2);
     ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0)) << tc.name;
     EXPECT_FALSE(c.core.KeyboardHeld) << tc.name;
@@ -217,7 +229,7 @@ TEST(MainLoopTest, ReceivedBurstReappliesTheLineOnTerminalModeAndTheParityField)
     const LineSettings other{1200, kParityOdd, 7, 2};
     rig.serial.line = other;
     rig.serial.InjectReceived("x");
-    c.link.RequestOutstanding = true;  // no frame goes out in this pass
+    c.link.Requests.Queued("", c.link.AgreedLine);  // no frame goes out in this pass
     c.core.MainLoopPass();
     const LineSettings expected = tc.reapplied ? LineSettings{4800, kParityNone, 8, 2} : other;
     EXPECT_EQ(rig.serial.line, expected) << tc.name;

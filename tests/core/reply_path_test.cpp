@@ -269,9 +269,15 @@ TEST(ReplyPath, StepsOfAUnitsParityDoNotRetuneThePcsLine) {
     Console& c = *rig.console;
     ASSERT_TRUE(c.core.EditActive) << k.name;
     EXPECT_EQ(c.settings.ParityIndex, k.follows ? 1 : 0) << k.name;
-    // A received burst with the parity field selected re-applies the line.
+    // Until its command has left, a received burst keeps the line at the
+    // parity both sides use.
     rig.serial.InjectReceived("x");
-    c.link.RequestOutstanding = true;
+    c.core.MainLoopPass();
+    EXPECT_EQ(rig.serial.line.parityCode, kParityEven) << k.name;
+    // Once it has, the burst of its answer is read at the parity it asks for.
+    rig.Keys("\r");
+    ASSERT_TRUE(c.link.RequestOutstanding) << k.name;
+    rig.serial.InjectReceived("x");
     c.core.MainLoopPass();
     EXPECT_EQ(rig.serial.line.parityCode, k.follows ? kParityOdd : kParityEven) << k.name;
   }

@@ -78,3 +78,64 @@ TEST_F(Identification, KUnitGetsOneDecimalTemplatesAndStillTakesFullFrequencies)
 
 }  // namespace
 }  // namespace trv::testing
+
+namespace trv::testing {
+namespace {
+
+class IdentificationCheck : public ReplyTest {};
+
+// Line noise turns a character of an identification into a control byte or
+// a letter where the version has digits, or drops one: such a text is
+// refused like an invalid value; the genuine forms pass.
+TEST_F(IdentificationCheck, TextsTheEquipmentNeverSendsAreRefused) {
+  struct Case { const char* text; bool taken; };
+  const Case cases[] = {
+      {"740 SW_2.10", true},
+      {"740K SW_2.10", true},
+      {"740R SW_1.00", true},
+      {"TRV MXU-740 SW_2.10 BAND K", true},
+      {"MXU740 V2.03", true},  // no "SW_"
+      {"740 SW_2.1Y0", false},
+      {"316 SW_110", false},
+      {"740\x02 SW_2.10", false},
+      {"740 SW_.10", false},
+  };
+  for (const Case& k : cases) {
+    Rig fresh;
+    Console& console = *fresh.console;
+    console.settings.Redundant = 1;
+    console.core.ChangeScreen(kStatusScreen);
+    console.core.SetIdentification(kUnitA, "No Communication");
+    console.link.RequestType = kUnitAIdentificationRequest;
+    console.poll.PollDevice = kUnitA;
+    console.replies.DispatchReply(std::string(">2/ET_") + k.text + "\r\n]");
+    EXPECT_EQ(!console.core.NoCommunication[kUnitA], k.taken) << k.text;
+    EXPECT_EQ(console.core.DeviceStatusText[kUnitA].str(), k.taken ? std::string(k.text).substr(0, 17) : "No Communication")
+        << k.text;
+    EXPECT_EQ(console.replies.RefusedReplies(kUnitA), k.taken ? 0u : 1u) << k.text;
+  }
+}
+
+// Once a device has identified itself, another identification replaces
+// the shown one (and the fault-indicator rule it decides) only when a
+// second reply agrees; until then the device is asked again.
+TEST_F(IdentificationCheck, AChangedIdentificationNeedsTwoRepliesThatAgree) {
+  Receive(5, kUnitA, ">2/ET_740 SW_2.10\r\n]");
+  ASSERT_EQ(c.core.DeviceStatusText[kUnitA].str(), "740 SW_2.10");
+  c.core.NoCommunication[kUnitA] = true;  // a time-out, then the next turn's identification
+  Receive(5, kUnitA, ">2/ET_740 SW_2.03\r\n]");
+  EXPECT_EQ(c.core.DeviceStatusText[kUnitA].str(), "740 SW_2.10");
+  EXPECT_TRUE(c.core.NoCommunication[kUnitA]) << "asked again on its next turn";
+  EXPECT_FALSE(c.replies.LegacyUnitSoftware(kUnitA));
+  Receive(5, kUnitA, ">2/ET_740 SW_2.03\r\n]");
+  EXPECT_EQ(c.core.DeviceStatusText[kUnitA].str(), "740 SW_2.03");
+  EXPECT_FALSE(c.core.NoCommunication[kUnitA]);
+  EXPECT_TRUE(c.replies.LegacyUnitSoftware(kUnitA));
+  // The same identification again is taken at once.
+  c.core.NoCommunication[kUnitA] = true;
+  Receive(5, kUnitA, ">2/ET_740 SW_2.03\r\n]");
+  EXPECT_FALSE(c.core.NoCommunication[kUnitA]);
+}
+
+}  // namespace
+}  // namespace trv::testing

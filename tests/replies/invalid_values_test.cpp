@@ -30,6 +30,8 @@ TEST_F(InvalidValues, RepliesWithInvalidCharactersFeedNothingAndAreCounted) {
       {"a fault-status byte inserted", 8, kUnitA, "PACFS_", "@@@@@", "@@A@@@"},
       {"letter in an address", 35, kUnitA, "AS_", "2", "2O"},
       {"letter in a baud rate", 36, kUnitA, "BR_", "9600", "96O0"},
+      {"a parity longer than its field", 37, kUnitA, "PS_", "EV", "EVEN"},
+      {"an option value longer than its field", 80, kUnitB, "RSW_", "DEP", "DEPENDENT"},
   };
   for (const Case& k : cases) {
     Rig fresh;
@@ -54,6 +56,7 @@ TEST_F(InvalidValues, RepliesWithInvalidCharactersFeedNothingAndAreCounted) {
     EXPECT_EQ(column(), before) << k.name;
     EXPECT_EQ(console.faults.FaultLog.size(), records) << k.name;
     EXPECT_EQ(console.replies.InvalidValueReplies, 1u) << k.name;
+    EXPECT_EQ(console.replies.RefusedReplies(k.device), 1u) << k.name << ": counted for its device";
   }
 }
 

@@ -59,6 +59,13 @@ TEST(ReplyHead, HeadsAcceptedAndRefused) {
       {"<2/PACFS_\r", "<2/PACFS_\r\n]", false, 0},
       {"<2/PACFS_\r", "x<2/PACFS_\r]", false, 0},
       {"<2/PACFS_\r", "<2/PACFS_\r?\r\n]", true, 0},                    // a bare error answer after it
+      // ... also without its "<": the answer after it is the head.
+      {"<5/PACOS_\r", "5/PACOS_\r>5/PACOS_0502030000\r\n]", true, 9},
+      {"<5/PACOS_\r", "5/PACOS_\r5/PACOS_0502030000\r\n]", true, 9},    // and that without its ">"
+      {"<5/PACOS_\r", "5/PACOS_\r\x13]", false, 0},
+      // An acknowledgement without its start mark reads as the echo up to
+      // its carriage return; its line feed tells it.
+      {"<1/LM_LK\r", "1/LM_LK\r\n]", true, 0, true},
   };
   for (const Case& k : cases) {
     const ReplyHeadVerdict v = CheckReplyHead(k.reply, k.sent, k.command);

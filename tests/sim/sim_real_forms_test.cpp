@@ -124,3 +124,34 @@ TEST(SimRealForms, ReplayPlaysTimedChunksAsTheEquipment) {
 
 }  // namespace
 }  // namespace lk70sim
+
+namespace lk70sim {
+namespace {
+
+// The control commands that teach the forms behind the console's request
+// bookkeeping: an acknowledgement held back (commands only), our frame heard
+// back without its "<", text after the payload's line.
+TEST(SimRealForms, AcknowledgementDelayEchoWithoutItsStartAndTextAfterThePayload) {
+  Model m = Model::Redundant(1);
+  LineEndpoint line(m);
+  Controller control(m, line);
+  ASSERT_EQ(control.Execute("ack-delay 800", 0), "ok\n");
+  const Exchange command = m.HandleFrame("<1/ULS_B", At9600());
+  ASSERT_TRUE(command.reply);
+  EXPECT_EQ(command.reply->parts.front().pauseBeforeNs, 800'000'000);
+  const Exchange poll = m.HandleFrame("<1/PACOS_", At9600());
+  ASSERT_TRUE(poll.reply);
+  EXPECT_EQ(poll.reply->parts.front().pauseBeforeNs, 0) << "polls are answered at once";
+
+  ASSERT_EQ(control.Execute("mode S echolost 1", 0), "ok\n");
+  EXPECT_EQ(Bytes(m.HandleFrame("<1/ASR_", At9600())), "1/ASR_\r>1/ASR_1\r\n]");
+  EXPECT_EQ(Bytes(m.HandleFrame("<1/ASR_", At9600())), ">1/ASR_1\r\n]");
+
+  ASSERT_EQ(control.Execute("trailer SELF TEST OK", 0), "ok\n");
+  EXPECT_EQ(Bytes(m.HandleFrame("<1/ASR_", At9600())), ">1/ASR_1\r\nSELF TEST OK\r\n]");
+  ASSERT_EQ(control.Execute("trailer off", 0), "ok\n");
+  EXPECT_EQ(Bytes(m.HandleFrame("<1/ASR_", At9600())), ">1/ASR_1\r\n]");
+}
+
+}  // namespace
+}  // namespace lk70sim

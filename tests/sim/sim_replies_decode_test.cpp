@@ -58,12 +58,16 @@ class SimRepliesDecode : public ReplyTest {
     return {};
   }
   // The identification first, as the poll cycle does, so that the legacy
-  // tests of the fault decoders see the device's software.
+  // tests of the fault decoders see the device's software. Each case's
+  // equipment may run other software than the last: a changed
+  // identification is taken once two replies agree.
   void Identify(Model& model) {
-    if (model.redundant()) {
-      Receive(1, 0, Ask(model, "S", "ET_"));
-    } else {
-      Receive(5, 1, Ask(model, "T", "ET_"));
+    for (int i = 0; i < 2; ++i) {
+      if (model.redundant()) {
+        Receive(1, 0, Ask(model, "S", "ET_"));
+      } else {
+        Receive(5, 1, Ask(model, "T", "ET_"));
+      }
     }
   }
   void Run(const std::vector<Case>& cases, int base = 6) {
@@ -231,7 +235,8 @@ TEST_F(SimRepliesDecode, IdentificationsPreselectsAndPrograms) {
   ids.Find("B")->identification = lk70sim::kUnitKIdentification;
   ids.Find("A")->mode = lk70sim::ReplyMode::Silent;
   c.core.DeviceStatusText[1] = "No Communication";
-  Receive(1, 0, Ask(ids, "S", "ET_"));
+  Receive(1, 0, Ask(ids, "S", "ET_"));  // unit B's new identification, once ...
+  Receive(1, 0, Ask(ids, "S", "ET_"));  // ... and agreed
   EXPECT_EQ(c.core.DeviceStatusText[0].str(), lk70sim::kSwitchIdentification);
   EXPECT_EQ(c.core.DeviceStatusText[1].str(), "No Communication");  // unit A does not answer the switch unit
   EXPECT_EQ(c.core.DeviceStatusText[2].str(), lk70sim::kUnitKIdentification);

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/system_log/system_log.h"
+#include "station/mib_objects.h"
 #include "support/rig.h"
 #include "virtual_peer.h"
 
@@ -149,6 +153,68 @@ TEST(StationLog, FacilityFromTheEnvironmentText) {
       EXPECT_EQ(choice.facility, k.facility) << (k.name ? k.name : "(unset)");
     }
   }
+}
+
+}  // namespace
+}  // namespace trv::testing
+
+namespace trv::testing {
+namespace {
+
+// Refused replies are counted per device and published, and the system log
+// hears of them at most once a minute per device, with the count and one
+// of them escaped.
+TEST(StationLog, RefusedRepliesAtMostOneLineAMinutePerDevice) {
+  StationRig s;
+  const std::filesystem::path lineLog = s.rig.dir.path() / "line.log";
+  ASSERT_EQ(s.c().link.Recorder.Open(lineLog, LineRecorder::kDefaultLimitBytes, s.rig.clock), "");
+  s.RunUntilAllAnswered();
+  s.peer.model().overlongLength = 40;
+  s.peer.SetMode("A", lk70sim::ReplyMode::Overlong);
+  s.rig.RunFor(150.0);
+  const uint32_t refused = s.c().replies.RefusedReplies(kUnitA);
+  EXPECT_GE(refused, 5u);
+  EXPECT_EQ(s.c().replies.RefusedReplies(kSwitchUnit), 0u);
+  EXPECT_EQ(s.c().replies.RefusedReplies(kUnitB), 0u);
+  std::vector<std::string> lines;
+  for (const auto& e : s.log.entries)
+    if (e.line.find("refused for an invalid or over-long value") != std::string::npos) lines.push_back(e.line);
+  ASSERT_GE(lines.size(), 2u) << s.All();
+  EXPECT_LE(lines.size(), 3u) << s.All();
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.rfind("Unit A: ", 0), 0u) << line;
+    EXPECT_NE(line.find("for example: >2/"), std::string::npos) << line;
+    EXPECT_NE(line.find("\\r\\n]"), std::string::npos) << "control bytes escaped: " << line;
+    for (char ch : line) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << line;
+  }
+  const MibObject counter = DeviceObject(s.c(), mib::kDeviceRefusedReplies, kUnitA);
+  EXPECT_EQ(counter.type, MibObject::Type::Counter);
+  EXPECT_EQ(counter.number, static_cast<long>(refused));
+  // The line log marks each refused reply, with the device's count.
+  s.c().link.Recorder.FlushNow();
+  std::ifstream in(lineLog);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find(" refused (invalid or over-long value), " + std::to_string(refused) +
+                            " from this device since start"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace trv::testing
+
+namespace trv::testing {
+namespace {
+
+// A network server that confirmed other line settings than asked: row 30
+// says so, and the system log once.
+TEST(StationLog, LineSettingsTheServerDidNotTakeAreShownAndLogged) {
+  StationRig s;
+  s.RunUntilAllAnswered();
+  s.rig.serial.lineMismatch = "PARITY NONE, asked EVEN";
+  s.rig.RunFor(3.0);
+  EXPECT_EQ(s.rig.Text(30, 1, 48), "NETWORK PORT: server set PARITY NONE, asked EVEN");
+  EXPECT_EQ(s.Count(LogLevel::Warning, "network port: server set PARITY NONE, asked EVEN"), 1) << s.All();
 }
 
 }  // namespace

@@ -17,6 +17,24 @@ namespace trv {
 
 namespace {
 
+// How long a socket:// open listens for a refusal text before it goes on.
+constexpr int64_t kRefusalTextWaitNs = 200'000'000;
+constexpr std::size_t kGreetingLimit = 78;
+
+// A server's text as one clean line: printable ASCII kept, line ends and
+// other control bytes as blanks, blanks at either end taken off.
+std::string PrintableText(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    const auto u = static_cast<unsigned char>(ch);
+    out += u >= 0x20 && u < 0x7F ? ch : ' ';
+  }
+  const std::size_t first = out.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+
 // A server that takes nothing for this long a backlog is as good as gone.
 constexpr std::size_t kMaxNetworkBacklog = 64 * 1024;
 
@@ -85,13 +103,24 @@ int NetworkSerial::OpenName(const std::string& name, int comPortIndex, std::size
   }
   OnConnected();
   open_ = true;
+  // A server that refuses this client (another has the port) may say why
+  // before it closes: that text is the reason given to the operator.
+  greeting_.clear();
+  keepGreeting_ = true;
   if (rfc2217_) {
     const int64_t until = clock_.MonotonicNs() + negotiationWaitNs;
     while (Connected() && !telnet_.LineConfirmed() && WaitSocket(POLLIN, until)) ReadInput(true);
+  } else {
+    const int64_t until = clock_.MonotonicNs() + kRefusalTextWaitNs;
+    while (Connected() && WaitSocket(POLLIN, until)) ReadInput(true);
   }
+  keepGreeting_ = false;
   if (!Connected()) {
     Close();
-    openFailure_ = name + ": connection refused (the server closed it at once)";
+    const std::string said = PrintableText(greeting_);
+    openFailure_ = said.empty() ? name + ": connection refused (the server closed it at once)"
+                                : name + ": the server refused the connection: \"" + said + "\"";
+    rx_.Clear();
     return kSerialConnectionRefused;
   }
   return kSerialOk;
@@ -313,8 +342,12 @@ void NetworkSerial::ReadInput(bool whateverPoll) {
         telnet_.Receive(bytes, static_cast<std::size_t>(n), data);
         TakeTelnetOutput();
         for (char c : data) Store(static_cast<unsigned char>(c));
+        if (keepGreeting_) greeting_.append(data, 0, kGreetingLimit - std::min(kGreetingLimit, greeting_.size()));
       } else {
         for (ssize_t i = 0; i < n; ++i) Store(bytes[i]);
+        if (keepGreeting_)
+          greeting_.append(reinterpret_cast<const char*>(bytes),
+                           std::min<std::size_t>(static_cast<std::size_t>(n), kGreetingLimit - std::min(kGreetingLimit, greeting_.size())));
       }
       if (static_cast<std::size_t>(n) < sizeof bytes) break;  // all there was; more wakes the wait
       continue;

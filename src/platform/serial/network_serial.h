@@ -83,6 +83,7 @@ class NetworkSerial : public SerialService, private WaitSource {
   // for a server that refused COM-PORT-OPTION.
   bool FollowsLineChanges() const override { return rfc2217_ && !telnet_.ComPortRefused(); }
   const TelnetProtocol& Telnet() const { return telnet_; }
+  std::string LineMismatch() const override { return rfc2217_ ? telnet_.LineMismatch() : std::string(); }
 
   // Pause between attempts to reach a server that went away.
   int64_t reconnectIntervalNs = 1'000'000'000;
@@ -147,6 +148,10 @@ class NetworkSerial : public SerialService, private WaitSource {
   bool reconnectionPending_ = false;  // connected again, not yet counted
   int lastError_ = 0;  // errno of the last failed connect
   std::string openFailure_;
+  // What the server sent on the line before it closed a connection at
+  // open (a text such as "Port already in use"), up to a line's length.
+  bool keepGreeting_ = false;
+  std::string greeting_;
 
   TelnetProtocol telnet_;
   SerialLineRequest line_;

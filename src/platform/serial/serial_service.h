@@ -111,6 +111,10 @@ class SerialService {
   // TCP port of a network serial server): moving the equipment to another
   // speed or parity would strand the link there.
   virtual bool FollowsLineChanges() const { return true; }
+  // A port whose far end confirms its line settings (a network server)
+  // and confirmed others than were asked: what differs, as
+  // "PARITY NONE, asked EVEN"; empty otherwise.
+  virtual std::string LineMismatch() const { return {}; }
 
   // Further descriptors for the same wait (not owned).
   void AddWaitSource(WaitSource* source) { waitSources_.Add(source); }

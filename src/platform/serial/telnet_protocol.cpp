@@ -26,6 +26,8 @@ void TelnetProtocol::Start() {
   sbOverflow_ = false;
   serverBaud_ = 0;
   serverParity_ = 0;
+  serverDataSize_ = 0;
+  serverStopSize_ = 0;
   for (int& n : unanswered_) n = 0;
 
   us_[kBinarySlot] = us_[kSgaSlot] = us_[kComPortSlot] = State::kWantYes;
@@ -171,6 +173,10 @@ void TelnetProtocol::OnSubnegotiation() {
                   static_cast<uint32_t>(value[2]) << 8 | value[3];
   } else if (command == kServerOffset + kSetParity && valueLength == 1) {
     serverParity_ = value[0];
+  } else if (command == kServerOffset + kSetDataSize && valueLength == 1) {
+    serverDataSize_ = value[0];
+  } else if (command == kServerOffset + kSetStopSize && valueLength == 1) {
+    serverStopSize_ = value[0];
   }
   // The other answers and notifications (line and modem state) change
   // nothing here.
@@ -188,6 +194,11 @@ void TelnetProtocol::SendData(const char* bytes, std::size_t length) {
 
 void TelnetProtocol::SendComPort(uint8_t command, const uint8_t* value, std::size_t length) {
   if (command >= kSetBaudRate && command <= kLineCommands) ++unanswered_[command - 1];
+  // Only the answer to this request says what the server now holds.
+  if (command == kSetBaudRate) serverBaud_ = 0;
+  if (command == kSetDataSize) serverDataSize_ = 0;
+  if (command == kSetParity) serverParity_ = 0;
+  if (command == kSetStopSize) serverStopSize_ = 0;
   out_.push_back(static_cast<char>(kIac));
   out_.push_back(static_cast<char>(kSb));
   out_.push_back(static_cast<char>(kOptionComPort));
@@ -232,6 +243,38 @@ void TelnetProtocol::SetLine(const ComPortLine& line) {
   if (line_.parity != sentLine_.parity) SendComPortByte(kSetParity, line_.parity);
   if (line_.stopSize != sentLine_.stopSize) SendComPortByte(kSetStopSize, line_.stopSize);
   sentLine_ = line_;
+}
+
+namespace {
+
+const char* ParityName(uint8_t value) {
+  switch (value) {
+    case kParityNoneValue: return "NONE";
+    case kParityOddValue: return "ODD";
+    case kParityEvenValue: return "EVEN";
+    case 4: return "MARK";
+    case 5: return "SPACE";
+    default: return "UNKNOWN";
+  }
+}
+
+std::string StopName(uint8_t value) { return value == 3 ? "1.5" : std::to_string(value); }
+
+}  // namespace
+
+std::string TelnetProtocol::LineMismatch() const {
+  if (comPortRefused_ || !LineConfirmed()) return {};
+  std::string out;
+  auto add = [&out](const std::string& what) { out += (out.empty() ? "" : "; ") + what; };
+  if (serverBaud_ != 0 && serverBaud_ != line_.baud)
+    add("SPEED " + std::to_string(serverBaud_) + ", asked " + std::to_string(line_.baud));
+  if (serverDataSize_ != 0 && serverDataSize_ != line_.dataSize)
+    add("DATA SIZE " + std::to_string(serverDataSize_) + ", asked " + std::to_string(line_.dataSize));
+  if (serverParity_ != 0 && serverParity_ != line_.parity)
+    add(std::string("PARITY ") + ParityName(serverParity_) + ", asked " + ParityName(line_.parity));
+  if (serverStopSize_ != 0 && serverStopSize_ != line_.stopSize)
+    add("STOP BITS " + StopName(serverStopSize_) + ", asked " + StopName(line_.stopSize));
+  return out;
 }
 
 bool TelnetProtocol::LineConfirmed() const {

@@ -108,6 +108,11 @@ class TelnetProtocol {
   // The speed the server last reported in answer to SET-BAUDRATE (0: none).
   uint32_t ServerBaud() const { return serverBaud_; }
   uint8_t ServerParity() const { return serverParity_; }
+  // Where the server's answers to the line settings sent name other
+  // settings than were asked (a server whose port cannot hold them): for
+  // the row-30 notice and the system log, "PARITY NONE, asked EVEN" and so
+  // on, joined by "; "; empty while they agree or are not all answered.
+  std::string LineMismatch() const;
   // Subnegotiations dropped because they did not fit or were malformed.
   int DroppedSubnegotiations() const { return droppedSubnegotiations_; }
 
@@ -149,6 +154,8 @@ class TelnetProtocol {
   int droppedSubnegotiations_ = 0;
   uint32_t serverBaud_ = 0;
   uint8_t serverParity_ = 0;
+  uint8_t serverDataSize_ = 0;
+  uint8_t serverStopSize_ = 0;
   // Line settings sent and not yet answered, per command (SET-BAUDRATE to
   // SET-STOPSIZE, at [command - 1]).
   static constexpr int kLineCommands = 4;

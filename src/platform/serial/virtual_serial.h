@@ -109,6 +109,9 @@ class VirtualSerial : public SerialService {
   // False stands for a port whose far end keeps its own line settings.
   bool followsLineChanges = true;
   bool FollowsLineChanges() const override { return followsLineChanges; }
+  // What a network server would have confirmed otherwise than asked.
+  std::string lineMismatch;
+  std::string LineMismatch() const override { return lineMismatch; }
 
  private:
   // Puts one byte through the receive path: callback, then the buffer.

@@ -24,6 +24,11 @@ void SetValue(netsnmp_variable_list* vb, const MibObject& object) {
       snmp_set_var_typed_value(vb, ASN_GAUGE, &value, sizeof(value));
       break;
     }
+    case MibObject::Type::Counter: {
+      const u_long value = object.number < 0 ? 0 : static_cast<u_long>(object.number);
+      snmp_set_var_typed_value(vb, ASN_COUNTER, &value, sizeof(value));
+      break;
+    }
     case MibObject::Type::Text:
       snmp_set_var_typed_value(vb, ASN_OCTET_STR, object.text.data(), object.text.size());
       break;

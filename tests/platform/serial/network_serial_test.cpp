@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/serial/network_serial.h"
@@ -520,6 +521,62 @@ TEST(NetworkSerialTest, ChosenByNameAndOtherDescriptorsStillJoinTheWait) {
   ScopedEnv com2("TRV_LK70_COM2", "/dev/null");
   EXPECT_EQ(line.Open(1, kSerialBufferSize, kSerialBufferSize), kSerialNotATerminal);
   EXPECT_FALSE(line.IsNetworkLine());
+}
+
+}  // namespace
+}  // namespace trv
+
+namespace trv {
+namespace {
+
+// A server that takes the connection, says why it will not serve it and
+// closes (ser2net with its one client already there): the open fails with
+// the server's own words, not as if nothing listened there.
+TEST(NetworkSerialTest, RefusedConnectionPassesOnTheServersText) {
+  for (const char* scheme : {"rfc2217", "socket"}) {
+    ScriptedServer server;
+    std::thread refuser([&] {
+      if (!server.Accept()) return;
+      server.Send("Port already in use\r\n");
+      server.Drop();
+    });
+    SystemClock clock;
+    NetworkSerial serial(clock);
+    const int status = serial.OpenName(server.Url(scheme), 0, 256);
+    refuser.join();
+    EXPECT_EQ(status, kSerialConnectionRefused) << scheme;
+    EXPECT_NE(serial.OpenFailureReason().find("\"Port already in use\""), std::string::npos)
+        << scheme << ": " << serial.OpenFailureReason();
+  }
+}
+
+// The server confirms other settings than were asked (its port cannot hold
+// them): what differs is told, in the server's terms and ours.
+TEST(NetworkSerialTest, ConfirmationThatDiffersFromTheRequestIsTold) {
+  Rfc2217Rig rig;
+  rig.serial.SetLine(4800, kParityOdd, 7, 2);
+  rig.Connect();
+  EXPECT_EQ(rig.serial.LineMismatch(), "");
+  rig.server.Send(Bytes({kIac, kSb, 44, 101, 0, 0, 0x12, 0xC0, kIac, kSe}));  // 4800, as asked
+  rig.server.Send(Bytes({kIac, kSb, 44, 102, 7, kIac, kSe}));
+  rig.server.Send(Bytes({kIac, kSb, 44, 103, kParityNoneValue, kIac, kSe}));  // NONE, asked ODD
+  rig.server.Send(Bytes({kIac, kSb, 44, 104, 2, kIac, kSe}));
+  const int64_t end = rig.clock.MonotonicNs() + 2000 * kMs;
+  while (rig.serial.LineMismatch().empty() && rig.clock.MonotonicNs() < end) {
+    rig.serial.WaitForEvent(rig.clock.MonotonicNs() + 20 * kMs, -1);
+    rig.serial.Pump();
+  }
+  EXPECT_EQ(rig.serial.LineMismatch(), "PARITY NONE, asked ODD");
+  // Asked again and confirmed as asked: nothing to tell any more.
+  rig.serial.SetParity(kParityEven);
+  rig.serial.Pump();
+  rig.server.Send(Bytes({kIac, kSb, 44, 103, kParityEvenValue, kIac, kSe}));
+  const int64_t again = rig.clock.MonotonicNs() + 2000 * kMs;
+  while (!rig.serial.LineMismatch().empty() && rig.clock.MonotonicNs() < again) {
+    rig.serial.WaitForEvent(rig.clock.MonotonicNs() + 20 * kMs, -1);
+    rig.serial.Pump();
+  }
+  EXPECT_EQ(rig.serial.LineMismatch(), "");
 }
 
 }  // namespace
