@@ -135,7 +135,7 @@ void Station::CommandUnanswered(int device) {
 void Station::ReplyRefused(int device, std::string_view reply) {
   if (!Running || device < 0 || device > 2) return;
   RefusalReport& r = Refusals[device];
-  if (r.unlogged == 0) r.example = Escaped(reply);
+  if (r.unlogged == 0) r.example = Shortened(reply);
   ++r.unlogged;
   ObserveRefusals();
 }
