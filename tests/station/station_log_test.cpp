@@ -184,7 +184,7 @@ TEST(StationLog, RefusedRepliesAtMostOneLineAMinutePerDevice) {
   for (const std::string& line : lines) {
     EXPECT_EQ(line.rfind("Unit A: ", 0), 0u) << line;
     EXPECT_NE(line.find("for example: >2/"), std::string::npos) << line;
-    EXPECT_NE(line.find("\\r\\n]"), std::string::npos) << "control bytes escaped: " << line;
+    EXPECT_NE(line.find("\\x0D\\x0A]"), std::string::npos) << "control bytes escaped: " << line;
     for (char ch : line) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << line;
   }
   const MibObject counter = DeviceObject(s.c(), mib::kDeviceRefusedReplies, kUnitA);
