@@ -63,6 +63,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/data_file.h"
 #include "platform/serial/virtual_serial.h"
 #include "platform/keyboard/virtual_keyboard.h"
 #include "virtual_peer.h"
@@ -289,6 +290,9 @@ int Cap(const std::filesystem::path& dir) {
   Console& c = b.console;
   c.faults.MaxFaultRecords = kKillCap;
   c.faults.ArchivedAtOnce = kKillMovedAtOnce;
+  // As a start does: a kill during a save leaves its temporary file, of no
+  // use once the move is finished.
+  RemoveLeftoverTemporaryFiles(dir);
   c.faults.FinishArchiveMove();
   c.faults.LoadFaultLog();
   c.faults.CheckSaves();
