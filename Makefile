@@ -24,14 +24,18 @@ PREFIX     ?= /usr/local
 # Debian packages the build, the tests and the tools need.
 PACKAGES = g++ cmake make pkg-config libncurses-dev libpng-dev zlib1g-dev libgtest-dev \
            tmux psf-unifont clang python3 libsnmp-dev snmpd snmp snmptrapd smitools libtermkey-dev \
-           ser2net debhelper lintian dpkg-dev
+           ser2net debhelper lintian dpkg-dev libmicrohttpd-dev prometheus chromium chromium-driver \
+           python3-selenium python3-jsonschema
 # Each package is checked by a file it installs.
 CHECK_FILES = /usr/bin/g++ /usr/bin/cmake /usr/bin/pkg-config /usr/include/ncurses.h \
               /usr/include/png.h /usr/include/zlib.h /usr/include/gtest/gtest.h \
               /usr/bin/tmux /usr/share/consolefonts/Unifont-APL8x16.psf.gz /usr/bin/clang++ \
               /usr/bin/python3 /usr/include/net-snmp/net-snmp-config.h /usr/sbin/snmpd \
               /usr/bin/snmpwalk /usr/sbin/snmptrapd /usr/bin/smilint /usr/include/termkey.h \
-              /usr/sbin/ser2net /usr/bin/dh /usr/bin/lintian /usr/bin/dpkg-buildpackage
+              /usr/sbin/ser2net /usr/bin/dh /usr/bin/lintian /usr/bin/dpkg-buildpackage \
+              /usr/include/microhttpd.h /usr/bin/prometheus /usr/bin/promtool /usr/bin/chromium \
+              /usr/bin/chromedriver /usr/lib/python3/dist-packages/selenium \
+              /usr/lib/python3/dist-packages/jsonschema
 
 # The benchmarks compare the console with picocom on the same line bytes.
 BENCH_PACKAGES = picocom

@@ -131,6 +131,7 @@ bool Core::MainLoopPass() {
       return true;
     }
     link.StopReplyTimer();
+    c_.station.ReplyTaken();
     // A reply taken answers its request: a time-out seen in the same pass
     // (a loop running late) no longer counts.
     link.ReplyTimedOut = false;
@@ -153,6 +154,7 @@ bool Core::MainLoopPass() {
     return true;
   }
   if (link.ReplyTimedOut) {
+    c_.station.RequestTimedOut();
     // An abandoned request's silence says nothing about the screen shown
     // now: its poll cycle has started afresh, and moving it to the next
     // device's slot would skip a turn.
