@@ -10,7 +10,7 @@ const char kScreenPageHtml[] = R"(<!DOCTYPE html>
 <link rel="stylesheet" href="/screen.css">
 </head>
 <body>
-<canvas id="screen" width="640" height="480" aria-label="The console's screen"></canvas>
+<canvas id="screen" width="640" height="480" aria-label="The console's screen"><pre id="text"></pre></canvas>
 <p id="line">Read-only view of the console's screen: connecting.</p>
 <script src="/screen.js"></script>
 </body>
@@ -25,6 +25,10 @@ const char kScreenPageScript[] = R"JS("use strict";
   const line = document.getElementById("line");
   const context = canvas.getContext("2d");
   const image = context.createImageData(640, 480);
+  // The screen's text for assistive technology: the canvas's fallback.
+  const text = document.getElementById("text");
+  const cells = [];
+  for (let r = 0; r < 30; r++) cells.push(new Array(80).fill(" "));
   let palette = [];
   let glyphs = [];
   let monitorOnly = null;
@@ -42,6 +46,7 @@ const char kScreenPageScript[] = R"JS("use strict";
     const row = cell[0], column = cell[1], glyph = glyphs[cell[2]], ink = palette[cell[3] & 15];
     const pixels = cell[4];
     const x0 = (column - 1) * 8, y0 = (row - 1) * 16;
+    cells[row - 1][column - 1] = cell[2] > 32 && cell[2] < 127 ? String.fromCharCode(cell[2]) : " ";
     for (let y = 0; y < 16; y++) {
       const bits = glyph ? glyph[y] : 0;
       for (let x = 0; x < 8; x++) {
@@ -70,6 +75,7 @@ const char kScreenPageScript[] = R"JS("use strict";
       const update = JSON.parse(e.data);
       update.cells.forEach(paint);
       context.putImageData(image, 0, 0);
+      text.textContent = cells.map(function (r) { return r.join(""); }).join("\n");
       monitorOnly = update.monitor_only;
       canvas.dataset.updates = String(Number(canvas.dataset.updates || 0) + 1);
       say(true);
