@@ -235,13 +235,16 @@ def start_chromium(workdir):
     return driver
 
 
-def requested_urls(driver):
-    """Every URL the page asked for since the last call."""
+def requested_urls(driver, document_prefix):
+    """Every URL asked for by documents loaded from document_prefix (not
+    the browser's own pages) since the last call."""
     urls = []
     for entry in driver.get_log("performance"):
         message = json.loads(entry["message"])["message"]
         if message.get("method") == "Network.requestWillBeSent":
-            urls.append(message["params"]["request"]["url"])
+            params = message["params"]
+            if params.get("documentURL", "").startswith(document_prefix):
+                urls.append(params["request"]["url"])
     return urls
 
 
