@@ -4,9 +4,17 @@
 // silent, read as Prometheus and the status document give them.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "http/documents.h"
+#include "platform/system_log/system_log.h"
 #include "station/agent_mailbox.h"
 #include "station/snapshot_board.h"
 #include "support/rig.h"
@@ -14,6 +22,18 @@
 
 namespace trv::testing {
 namespace {
+
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  socklen_t n = sizeof(a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  close(fd);
+  return ntohs(a.sin_port);
+}
 
 struct BoardRig {
   Rig rig;
@@ -91,6 +111,49 @@ TEST(StationDocuments, TextsFromTheLineAreEscaped) {
   std::string out;
   AppendJsonString(out, std::string("A\"\\\x01\x1b[2J\x82", 9));
   EXPECT_EQ(out, "\"A\\\"\\\\\\u0001\\u001b[2J\\u0082\"");
+}
+
+// The server is off unless asked for; an address off loopback is taken as
+// written and said where the station's staff look; one it cannot take
+// leaves monitoring running.
+TEST(StationHttp, NetworkAddressesAreNamedRefusedOnesLeaveMonitoringOn) {
+  struct Case {
+    const char* address;  // %d: a free port
+    bool serves;
+    const char* said;     // on standard error and in the log ("": nothing)
+  };
+  const Case cases[] = {
+      {"", false, ""},
+      {"127.0.0.1:%d", true, ""},
+      {"0.0.0.0:%d", true, "serving the console's state to the network at http://0.0.0.0:"},
+      {"station-pc:%d", false, "no name is looked up"},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    lk70sim::VirtualPeer peer;
+    RecordingSystemLog log;
+    rig.serial.SetPeer(&peer);
+    rig.platform.systemLog = &log;
+    rig.StartAsIfConfigured(true, 1, 0, 0);
+    char address[64];
+    std::snprintf(address, sizeof(address), c.address, FreePort());
+    ::testing::internal::CaptureStderr();
+    const bool serves = rig.console->station.StartHttp(address);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(serves, c.serves) << address << ": " << err;
+    if (*c.said == '\0') {
+      EXPECT_EQ(err, "") << address;
+    } else {
+      EXPECT_NE(err.find(c.said), std::string::npos) << address << ": " << err;
+    }
+    const bool logged = std::any_of(log.entries.begin(), log.entries.end(), [&](const auto& e) {
+      return e.line.find("to the network at") != std::string::npos;
+    });
+    EXPECT_EQ(logged, std::string(c.said).find("network") != std::string::npos) << address;
+    rig.RunFor(2.0);  // the console polls on either way
+    EXPECT_FALSE(rig.console->core.NoCommunication[0]) << address;
+    rig.console->station.Stop();
+  }
 }
 
 }  // namespace
