@@ -7,12 +7,12 @@ const char kScreenPageHtml[] = R"(<!DOCTYPE html>
 <head>
 <meta charset="utf-8">
 <title>TRV_LK70 console screen</title>
-<link rel="stylesheet" href="/screen.css">
+<link rel="stylesheet" href="screen.css">
 </head>
 <body>
 <canvas id="screen" width="640" height="480" aria-label="The console's screen"><pre id="text"></pre></canvas>
 <p id="line">Read-only view of the console's screen: connecting.</p>
-<script src="/screen.js"></script>
+<script src="screen.js"></script>
 </body>
 </html>
 )";
@@ -67,10 +67,10 @@ const char kScreenPageScript[] = R"JS("use strict";
     else if (monitorOnly === false) text += " The console is not monitor-only: its operator sends commands.";
     line.textContent = text;
   }
-  fetch("/screen/font").then(function (r) { return r.json(); }).then(function (font) {
+  fetch("screen/font").then(function (r) { return r.json(); }).then(function (font) {
     palette = font.palette.map(rgb);
     glyphs = font.glyphs.map(rows);
-    const events = new EventSource("/screen/events");
+    const events = new EventSource("screen/events");
     events.addEventListener("screen", function (e) {
       const update = JSON.parse(e.data);
       update.cells.forEach(paint);

@@ -59,7 +59,7 @@ def check():
         url = f.read().strip()
     expect(url == f"http://127.0.0.1:{port}/", f"the demo's URL: {url}")
     with urllib.request.urlopen(url, timeout=5) as page:
-        expect(page.status == 200 and b"/screen.js" in page.read(), "the live screen's page is not served")
+        expect(page.status == 200 and b"screen.js" in page.read(), "the live screen's page is not served")
     with open(os.path.join(demo_dir, "trv_lk.ini"), "rb") as f:
         expect(f.read().startswith(b"redundant_flag = 1\r\n"), "trv_lk.ini is not in the console's format")
 
