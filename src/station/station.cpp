@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/command_line.h"
 #include "core/console.h"
 #include "http/http_address.h"
 #include "http/http_server.h"
@@ -102,7 +103,7 @@ bool Station::StartHttp(const char* value) {
   }
   HttpSite site;
   site.dataDir = c_.platform.dataDir;
-  site.version = TRV_LK70_VERSION;
+  site.version = ProgramVersion();
   if (std::optional<PsfFont> font = PsfFont::Load(kDefaultFontPath)) site.font = std::make_shared<const PsfFont>(*font);
   std::shared_ptr<SnapshotBoard> board = StartWithBoard();
   std::unique_ptr<HttpServer> server = StartHttpServer(address, site, board, HttpLimits{}, problem);
