@@ -94,6 +94,13 @@ class MhdServer : public HttpServer {
         MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
     request.hasBody = encoding != nullptr || (length != nullptr && std::strspn(length, "0 ") != std::strlen(length));
     HttpReply reply = Respond(request, board_->Latest(), site_);
+    if (reply.events && EventReaders() >= limits_.eventReaders) {
+      reply = HttpReply{};
+      reply.status = 503;
+      reply.contentType = "text/plain; charset=utf-8";
+      reply.body = "too many readers of the live screen; try again later\n";
+      reply.headers.emplace_back("Retry-After", "30");
+    }
 
     MHD_Response* response = nullptr;
     if (reply.events) {

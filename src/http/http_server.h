@@ -15,6 +15,10 @@ namespace trv {
 
 struct HttpLimits {
   unsigned connections = 64;
+  // Readers of the live screen hold their connections: beyond this many a
+  // new one is told to come back later (503), so that scrapes and API calls
+  // always find a place among the connections.
+  std::size_t eventReaders = 48;
   // Idle and slow clients (a request that does not arrive, a reader that
   // takes nothing) are closed after this; the event stream sends a comment
   // every kKeepAliveSeconds so that a reader that keeps up is never idle.

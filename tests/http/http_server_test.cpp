@@ -171,6 +171,28 @@ TEST(HttpServer, LimitsOnConnectionsIdleClientsAndHeaders) {
   close(fd);
 }
 
+TEST(HttpServer, ScreenReadersLeavePlacesForScrapes) {
+  HttpLimits limits;
+  limits.connections = 4;
+  limits.eventReaders = 2;
+  ServerRig s(limits);
+  int readers[3];
+  std::string replies[3];
+  for (int k = 0; k < 3; ++k) {
+    readers[k] = s.Connect();
+    Send(readers[k], "GET /screen/events HTTP/1.1\r\nHost: x\r\n\r\n");
+    replies[k] = ReadUntil(readers[k], "\r\n", 2s);
+  }
+  EXPECT_EQ(replies[0].substr(0, 12), "HTTP/1.1 200");
+  EXPECT_EQ(replies[1].substr(0, 12), "HTTP/1.1 200");
+  EXPECT_EQ(replies[2].substr(0, 12), "HTTP/1.1 503") << replies[2];
+  const int scrape = s.Connect();
+  Send(scrape, "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(ReadUntil(scrape, "\r\n", 2s).substr(0, 12), "HTTP/1.1 200");
+  close(scrape);
+  for (int fd : readers) close(fd);
+}
+
 TEST(HttpServer, EveryReplyCarriesItsHeadersAndHeadHasNoBody) {
   ServerRig s;
   for (const char* request : {"GET /metrics HTTP/1.1", "GET /nothing HTTP/1.1", "POST /metrics HTTP/1.1",
