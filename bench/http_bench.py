@@ -61,7 +61,7 @@ def poll_cycle(port):
     return None
 
 
-def window(run, port, seconds, readers, stalled, keys=0):
+def window(run, port, seconds, readers, stalled, presses=0):
     clients = None
     if readers or stalled:
         clients = subprocess.Popen([sys.executable, os.path.join(HERE, "http_clients.py"), str(port), str(readers),
@@ -70,23 +70,22 @@ def window(run, port, seconds, readers, stalled, keys=0):
         run.pump(2.0)
     mark = len(run.sim.frames())
     cpu0, t0 = process_cpu_ns(run.pid), time.monotonic()
-    times = []
-    rng = random.Random(1)
-    end = t0 + seconds
-    n = 0
-    while keys and time.monotonic() < end - 2:
-        key, marker = key_response.KEYS[n % 2]
-        times.append(key_response.press(run, key, marker))
-        run.pump(rng.uniform(0.3, 0.9))
-        n += 1
-    run.pump(max(0.0, end - time.monotonic()))
+    run.pump(seconds)
     figures = {
         "requests": len(run.sim.frames()) - mark,
         "cpu_per_minute": (process_cpu_ns(run.pid) - cpu0) / 1e9 * 60 / (time.monotonic() - t0),
         "rss_kb": rss_kb(run.pid),
         "cycle": poll_cycle(port),
-        "keys": times,
     }
+    # Keys after the window (a new screen starts the poll cycle afresh), the
+    # readers still there.
+    times = []
+    rng = random.Random(1)
+    for n in range(presses):
+        key, marker = key_response.KEYS[n % 2]
+        times.append(key_response.press(run, key, marker))
+        run.pump(rng.uniform(0.3, 0.9))
+    figures["keys"] = times
     if clients:
         clients.terminate()
         out, _ = clients.communicate(timeout=30)
@@ -112,7 +111,7 @@ def main():
     run.pump(13)  # a whole cycle, so that the console has measured one
     none = window(run, port, args.seconds, 0, 0)
     one = window(run, port, args.seconds, 1, 0)
-    many = window(run, port, args.seconds, 100, STALLED, keys=1)
+    many = window(run, port, args.seconds, 100, STALLED, presses=20)
     peak = console_bench.peak_rss_kb(run.pid)
     run.key(b"\x1b[18~")  # F7
     run.pump(1)

@@ -1,6 +1,7 @@
 #include "http/http_server.h"
 
 #include <microhttpd.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstring>
@@ -16,6 +17,8 @@ namespace trv {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr int kReaderSocketBuffer = 16 * 1024;
 
 class MhdServer;
 
@@ -113,6 +116,12 @@ class MhdServer : public HttpServer {
         delete reader;
         return MHD_NO;
       }
+      // A reader's socket holds a few updates, not megabytes: one that stops
+      // reading stops the stream soon, and the time-out closes it.
+      if (const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
+        const int size = kReaderSocketBuffer;
+        setsockopt(info->connect_fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
+      }
       std::lock_guard<std::mutex> lock(mutex_);
       readers_.insert(reader);
     } else {
@@ -149,8 +158,10 @@ class MhdServer : public HttpServer {
       // A new reader starts from the whole screen as it is now, then
       // follows the changes from here on.
       reader.started = true;
-      reader.pending = std::make_shared<const std::string>(
-          "retry: 1000\n\n" + (screen_ ? ScreenEvent(*screen_, nullptr, monitorOnly_) : std::string()));
+      if (!wholeScreen_)
+        wholeScreen_ = std::make_shared<const std::string>(
+            "retry: 1000\n\n" + (screen_ ? ScreenEvent(*screen_, nullptr, monitorOnly_) : std::string()));
+      reader.pending = wholeScreen_;
       reader.offset = 0;
       reader.nextEvent = nextEvent_;
     }
@@ -205,6 +216,7 @@ class MhdServer : public HttpServer {
         AddEvent(ScreenEvent(*snapshot->screen, screen_.get(), snapshot->monitorOnly));
         screen_ = snapshot->screen;
         monitorOnly_ = snapshot->monitorOnly;
+        wholeScreen_.reset();
         lastEvent = Clock::now();
       } else if (Clock::now() - lastEvent >= std::chrono::seconds(kKeepAliveSeconds)) {
         AddEvent(": still here\n\n");
@@ -225,6 +237,8 @@ class MhdServer : public HttpServer {
   uint64_t nextEvent_ = 0;
   std::shared_ptr<const Screen> screen_;
   bool monitorOnly_ = false;
+  // The first event of a new reader: the whole of screen_, made once.
+  std::shared_ptr<const std::string> wholeScreen_;
   bool stopping_ = false;
 };
 
