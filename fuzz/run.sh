@@ -38,7 +38,7 @@ fi
 CXX="${CXX_FUZZ:-clang++}"
 CXXFLAGS=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I"$ROOT/src" -I"$ROOT/sim"
           -fsanitize=address,undefined -fno-sanitize-recover=undefined)
-LIBS=($(pkg-config --libs ncursesw 2>/dev/null || echo -lncursesw) $(pkg-config --libs termkey 2>/dev/null || echo -ltermkey) $(pkg-config --libs libmicrohttpd 2>/dev/null || echo -lmicrohttpd) -lpng -lz -lutil -lpthread)
+LIBS=($(pkg-config --libs ncursesw 2>/dev/null || echo -lncursesw) $(pkg-config --libs termkey 2>/dev/null || echo -ltermkey) -lpng -lz -lutil -lpthread)
 
 mkdir -p "$OUT/obj"
 

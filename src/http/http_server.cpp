@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "http/mhd_library.h"
 #include "http/screen_cells.h"
 
 namespace trv {
@@ -35,8 +36,8 @@ struct EventReader {
 
 class MhdServer : public HttpServer {
  public:
-  MhdServer(HttpSite site, std::shared_ptr<SnapshotBoard> board, const HttpLimits& limits)
-      : site_(std::move(site)), board_(std::move(board)), limits_(limits) {}
+  MhdServer(const MhdLibrary& mhd, HttpSite site, std::shared_ptr<SnapshotBoard> board, const HttpLimits& limits)
+      : mhd_(&mhd), site_(std::move(site)), board_(std::move(board)), limits_(limits) {}
 
   ~MhdServer() override {
     board_->Close();
@@ -48,16 +49,16 @@ class MhdServer : public HttpServer {
       for (EventReader* r : readers_)
         if (r->suspended) {
           r->suspended = false;
-          MHD_resume_connection(r->connection);
+          mhd_->resume_connection(r->connection);
         }
     }
-    if (daemon_ != nullptr) MHD_stop_daemon(daemon_);
+    if (daemon_ != nullptr) mhd_->stop_daemon(daemon_);
   }
 
   bool Start(const HttpAddress& address, std::string& problem) {
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
     if (address.address.ss_family == AF_INET6) flags |= MHD_USE_IPv6;
-    daemon_ = MHD_start_daemon(
+    daemon_ = mhd_->start_daemon(
         flags, 0, nullptr, nullptr, &MhdServer::Access, this, MHD_OPTION_SOCK_ADDR,
         reinterpret_cast<const sockaddr*>(&address.address), MHD_OPTION_CONNECTION_LIMIT,
         static_cast<unsigned>(limits_.connections), MHD_OPTION_CONNECTION_TIMEOUT,
@@ -91,10 +92,10 @@ class MhdServer : public HttpServer {
     HttpRequest request;
     request.method = method != nullptr ? method : "";
     request.path = url != nullptr ? url : "";
-    MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &MhdServer::AddArgument, &request);
-    const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    mhd_->get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &MhdServer::AddArgument, &request);
+    const char* length = mhd_->lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
     const char* encoding =
-        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
+        mhd_->lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
     request.hasBody = encoding != nullptr || (length != nullptr && std::strspn(length, "0 ") != std::strlen(length));
     HttpReply reply = Respond(request, board_->Latest(), site_);
     if (reply.events && EventReaders() >= limits_.eventReaders) {
@@ -110,7 +111,7 @@ class MhdServer : public HttpServer {
       auto* reader = new EventReader;
       reader->server = this;
       reader->connection = connection;
-      response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, &MhdServer::ReadEvents, reader,
+      response = mhd_->create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, &MhdServer::ReadEvents, reader,
                                                    &MhdServer::FreeReader);
       if (response == nullptr) {
         delete reader;
@@ -118,22 +119,22 @@ class MhdServer : public HttpServer {
       }
       // A reader's socket holds a few updates, not megabytes: one that stops
       // reading stops the stream soon, and the time-out closes it.
-      if (const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
+      if (const MHD_ConnectionInfo* info = mhd_->get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
         const int size = kReaderSocketBuffer;
         setsockopt(info->connect_fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
       }
       std::lock_guard<std::mutex> lock(mutex_);
       readers_.insert(reader);
     } else {
-      response = MHD_create_response_from_buffer(reply.body.size(), reply.body.data(), MHD_RESPMEM_MUST_COPY);
+      response = mhd_->create_response_from_buffer(reply.body.size(), reply.body.data(), MHD_RESPMEM_MUST_COPY);
       if (response == nullptr) return MHD_NO;
     }
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, reply.cacheControl.c_str());
-    for (const auto& [name, value] : CommonHeaders()) MHD_add_response_header(response, name.c_str(), value.c_str());
-    for (const auto& [name, value] : reply.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
-    const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
-    MHD_destroy_response(response);
+    mhd_->add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+    mhd_->add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, reply.cacheControl.c_str());
+    for (const auto& [name, value] : CommonHeaders()) mhd_->add_response_header(response, name.c_str(), value.c_str());
+    for (const auto& [name, value] : reply.headers) mhd_->add_response_header(response, name.c_str(), value.c_str());
+    const MHD_Result queued = mhd_->queue_response(connection, static_cast<unsigned>(reply.status), response);
+    mhd_->destroy_response(response);
     return queued;
   }
 
@@ -171,7 +172,7 @@ class MhdServer : public HttpServer {
       if (reader.nextEvent < oldest) return MHD_CONTENT_READER_END_WITH_ERROR;  // fell behind: dropped
       if (reader.nextEvent == nextEvent_) {
         reader.suspended = true;
-        MHD_suspend_connection(reader.connection);
+        mhd_->suspend_connection(reader.connection);
         return 0;
       }
       reader.pending = events_[reader.nextEvent - oldest];
@@ -197,7 +198,7 @@ class MhdServer : public HttpServer {
     for (EventReader* r : readers_)
       if (r->suspended) {
         r->suspended = false;
-        MHD_resume_connection(r->connection);
+        mhd_->resume_connection(r->connection);
       }
   }
 
@@ -225,6 +226,7 @@ class MhdServer : public HttpServer {
     }
   }
 
+  const MhdLibrary* const mhd_;
   const HttpSite site_;
   const std::shared_ptr<SnapshotBoard> board_;
   const HttpLimits limits_;
@@ -247,7 +249,9 @@ class MhdServer : public HttpServer {
 std::unique_ptr<HttpServer> StartHttpServer(const HttpAddress& address, const HttpSite& site,
                                             std::shared_ptr<SnapshotBoard> board, const HttpLimits& limits,
                                             std::string& problem) {
-  auto server = std::make_unique<MhdServer>(site, std::move(board), limits);
+  const MhdLibrary* mhd = LoadMhdLibrary(problem);
+  if (mhd == nullptr) return nullptr;
+  auto server = std::make_unique<MhdServer>(*mhd, site, std::move(board), limits);
   if (!server->Start(address, problem)) return nullptr;
   return server;
 }
