@@ -152,6 +152,12 @@ void Station::AddToWait(std::vector<pollfd>&, int64_t& wakeNs) {
   // Right before the console waits, every change of the pass is done.
   ObserveCommunication();
   ObserveIndicators();
+  // A new screen starts its poll cycle afresh: the cycle it cut short is
+  // not measured.
+  if (c_.core.ScreenId != cycleScreen_) {
+    cycleScreen_ = c_.core.ScreenId;
+    cycleStartNs_ = 0;
+  }
   if (board_) PublishSnapshot(wakeNs);
   if (!mailbox_) return;
   const std::string notice = MasterNotice;

@@ -145,6 +145,7 @@ class Station : public WaitSource {
   int lastPolled_ = -1;
   int64_t lastRequestNs_ = 0;
   int64_t cycleStartNs_ = 0;
+  int cycleScreen_ = -1;
   int64_t publishedNs_ = 0;
   bool published_ = false;
 };

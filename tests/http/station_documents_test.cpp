@@ -14,6 +14,7 @@
 #include <string>
 
 #include "http/documents.h"
+#include "platform/keyboard/keyboard.h"
 #include "platform/system_log/system_log.h"
 #include "station/agent_mailbox.h"
 #include "station/snapshot_board.h"
@@ -105,6 +106,20 @@ TEST(StationDocuments, FaultsCommunicationAndReadingsAsPrometheusHasThem) {
   // Three devices polled in turn: a cycle has been measured.
   EXPECT_GT(now.pollCycleNs, 4'000'000'000);
   EXPECT_LT(now.pollCycleNs, 30'000'000'000);
+}
+
+TEST(StationDocuments, PollCycleCutShortByAScreenChangeIsNotMeasured) {
+  BoardRig s;
+  ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().station.PollCycleNs > 0; }, 60.0));
+  const int64_t cycle = s.c().station.PollCycleNs;
+  s.rig.RunFor(3.0);
+  s.rig.keyboard.PressExtended(scan::F5, s.rig.clock.MonotonicNs());
+  s.rig.RunFor(1.0);
+  s.rig.keyboard.PressExtended(scan::F1, s.rig.clock.MonotonicNs());
+  s.rig.RunFor(2.0);  // the status screen's first turn has begun
+  EXPECT_NEAR(s.c().station.PollCycleNs, cycle, 500'000'000) << s.c().station.PollCycleNs / 1e6 << " ms";
+  s.rig.RunFor(30.0);  // whole cycles again
+  EXPECT_NEAR(s.c().station.PollCycleNs, cycle, 500'000'000) << s.c().station.PollCycleNs / 1e6 << " ms";
 }
 
 TEST(StationDocuments, TextsFromTheLineAreEscaped) {
