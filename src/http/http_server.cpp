@@ -20,6 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kReaderSocketBuffer = 16 * 1024;
+constexpr std::size_t kCopiedBodyLimit = 64 * 1024;
 
 class MhdServer;
 
@@ -126,7 +127,16 @@ class MhdServer : public HttpServer {
       std::lock_guard<std::mutex> lock(mutex_);
       readers_.insert(reader);
     } else {
-      response = mhd_->create_response_from_buffer(reply.body.size(), reply.body.data(), MHD_RESPMEM_MUST_COPY);
+      if (reply.body.size() <= kCopiedBodyLimit) {
+        response = mhd_->create_response_from_buffer(reply.body.size(), reply.body.data(), MHD_RESPMEM_MUST_COPY);
+      } else {
+        // A long document (a fault history) is sent from the reply itself,
+        // not from a second copy.
+        auto* body = new std::string(std::move(reply.body));
+        response = mhd_->create_response_from_callback(body->size(), 64 * 1024, &MhdServer::ReadBody, body,
+                                                       &MhdServer::FreeBody);
+        if (response == nullptr) delete body;
+      }
       if (response == nullptr) return MHD_NO;
     }
     mhd_->add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
@@ -137,6 +147,15 @@ class MhdServer : public HttpServer {
     mhd_->destroy_response(response);
     return queued;
   }
+
+  static ssize_t ReadBody(void* cls, uint64_t position, char* buffer, size_t max) {
+    const auto* body = static_cast<const std::string*>(cls);
+    if (position >= body->size()) return MHD_CONTENT_READER_END_OF_STREAM;
+    const std::size_t n = std::min(max, body->size() - static_cast<std::size_t>(position));
+    std::memcpy(buffer, body->data() + position, n);
+    return static_cast<ssize_t>(n);
+  }
+  static void FreeBody(void* cls) { delete static_cast<std::string*>(cls); }
 
   // ---- The event stream ----
   static void FreeReader(void* cls) {

@@ -13,7 +13,10 @@
 #include <string>
 #include <thread>
 
+#include "faultlog/fault_history.h"
 #include "http/http_server.h"
+#include "support/files.h"
+#include "support/rig.h"
 
 namespace trv::testing {
 namespace {
@@ -38,12 +41,12 @@ struct ServerRig {
   int port = FreePort();
   std::shared_ptr<Screen> screen = std::make_shared<Screen>();
 
-  explicit ServerRig(HttpLimits limits = HttpLimits{}) {
+  explicit ServerRig(HttpLimits limits = HttpLimits{}, HttpSite site = HttpSite{}) {
     Publish();
     HttpAddress address;
     std::string problem;
     EXPECT_TRUE(ReadHttpAddress(std::to_string(port), address, problem)) << problem;
-    server = StartHttpServer(address, HttpSite{}, board, limits, problem);
+    server = StartHttpServer(address, site, board, limits, problem);
     EXPECT_TRUE(server) << problem;
   }
   // Publishes the screen as it is now (a copy, as the station does).
@@ -191,6 +194,30 @@ TEST(HttpServer, ScreenReadersLeavePlacesForScrapes) {
   EXPECT_EQ(ReadUntil(scrape, "\r\n", 2s).substr(0, 12), "HTTP/1.1 200");
   close(scrape);
   for (int fd : readers) close(fd);
+}
+
+TEST(HttpServer, ALongFaultHistoryArrivesWhole) {
+  TempDir dir;
+  std::string file;
+  for (int k = 0; k < 4000; ++k)
+    file += "03/05/96\t14:07:" + std::to_string(10 + k % 50) + "\tUnit B\tHPA:  High Power Amplifier fault\r\n";
+  WriteFile(dir.path() / "trv_lk.flt", file);
+  HttpSite site;
+  site.dataDir = dir.path();
+  ServerRig s(HttpLimits{}, site);
+  FaultHistoryRequest request;
+  request.folder = dir.path();
+  request.format = FaultHistoryFormat::kCsv;
+  const std::string expected = PrintFaultHistory(request).out;
+  ASSERT_GT(expected.size(), 128u * 1024);
+  const int fd = s.Connect();
+  Send(fd, "GET /api/v1/faults?format=csv HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  const std::string reply = ReadUntil(fd, "never", 5s);
+  close(fd);
+  const std::size_t body = reply.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_NE(reply.find("Content-Length: " + std::to_string(expected.size())), std::string::npos);
+  EXPECT_EQ(reply.substr(body + 4), expected);
 }
 
 TEST(HttpServer, EveryReplyCarriesItsHeadersAndHeadHasNoBody) {
