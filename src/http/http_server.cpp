@@ -38,7 +38,7 @@ struct EventReader {
 class MhdServer : public HttpServer {
  public:
   MhdServer(const MhdLibrary& mhd, HttpSite site, std::shared_ptr<SnapshotBoard> board, const HttpLimits& limits)
-      : mhd_(&mhd), site_(std::move(site)), board_(std::move(board)), limits_(limits) {}
+      : library_(mhd), site_(std::move(site)), board_(std::move(board)), limits_(limits) {}
 
   ~MhdServer() override {
     board_->Close();
@@ -245,7 +245,8 @@ class MhdServer : public HttpServer {
     }
   }
 
-  const MhdLibrary* const mhd_;
+  const MhdLibrary library_;
+  const MhdLibrary* const mhd_ = &library_;
   const HttpSite site_;
   const std::shared_ptr<SnapshotBoard> board_;
   const HttpLimits limits_;
@@ -268,9 +269,9 @@ class MhdServer : public HttpServer {
 std::unique_ptr<HttpServer> StartHttpServer(const HttpAddress& address, const HttpSite& site,
                                             std::shared_ptr<SnapshotBoard> board, const HttpLimits& limits,
                                             std::string& problem) {
-  const MhdLibrary* mhd = LoadMhdLibrary(problem);
-  if (mhd == nullptr) return nullptr;
-  auto server = std::make_unique<MhdServer>(*mhd, site, std::move(board), limits);
+  MhdLibrary mhd{};
+  if (!LoadMhdLibrary(mhd, problem)) return nullptr;
+  auto server = std::make_unique<MhdServer>(mhd, site, std::move(board), limits);
   if (!server->Start(address, problem)) return nullptr;
   return server;
 }

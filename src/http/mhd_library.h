@@ -25,9 +25,9 @@ struct MhdLibrary {
   decltype(&MHD_resume_connection) resume_connection;
 };
 
-// The library's functions (loaded once, kept for the process's life), or
-// null with the reason in problem.
-const MhdLibrary* LoadMhdLibrary(std::string& problem);
+// The library's functions; false with the reason in problem. The library
+// stays loaded for the process's life (the loader counts the loads).
+bool LoadMhdLibrary(MhdLibrary& library, std::string& problem);
 
 constexpr const char* kMhdLibraryName = "libmicrohttpd.so.12";
 
