@@ -3,8 +3,9 @@
 own configuration and storage in the work directory scrapes the console
 every second through file-based discovery; promtool check metrics passes
 on a scrape; a fault raised in the simulator reads active in Prometheus's
-query API within 3 s of the console showing it, and a device made silent
-reads down within 3 s of the console saying so."""
+query API within 3 s of the console showing it and raises the shipped
+rules' alert, and a device made silent reads down within 3 s of the console
+saying so."""
 
 import subprocess
 import time
@@ -45,6 +46,10 @@ def check():
     shown = time.monotonic()
     e2elib.wait_until(lambda: prometheus.value(FAULT) == 1, 3, f"{FAULT} == 1 in Prometheus", interval=0.1)
     log(f"fault active in Prometheus {time.monotonic() - shown:.1f} s after the console showed it")
+    # The shipped rules, loaded by this Prometheus, raise their alert.
+    firing = 'ALERTS{alertname="TrvLk70FaultActive",alertstate="firing",device="Unit A",indicator="HPA"}'
+    e2elib.wait_until(lambda: prometheus.value(firing) == 1, 5, "the TrvLk70FaultActive alert", interval=0.2)
+    log("TrvLk70FaultActive firing")
 
     rig.sim.control("mode B silent")
     tmux.wait_text(2, 63, "No Communication", 40)
