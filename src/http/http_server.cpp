@@ -21,6 +21,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kReaderSocketBuffer = 16 * 1024;
 constexpr std::size_t kCopiedBodyLimit = 64 * 1024;
+// Two threads serve the connections between them, so that a long request (a
+// fault history read from the files) holds only half of them.
+constexpr int kServingThreads = 2;
 
 class MhdServer;
 
@@ -64,7 +67,8 @@ class MhdServer : public HttpServer {
         reinterpret_cast<const sockaddr*>(&address.address), MHD_OPTION_CONNECTION_LIMIT,
         static_cast<unsigned>(limits_.connections), MHD_OPTION_CONNECTION_TIMEOUT,
         static_cast<unsigned>(limits_.timeoutSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-        static_cast<size_t>(limits_.connectionMemory), MHD_OPTION_END);
+        static_cast<size_t>(limits_.connectionMemory), MHD_OPTION_THREAD_POOL_SIZE,
+        static_cast<unsigned>(kServingThreads), MHD_OPTION_END);
     if (daemon_ == nullptr) {
       problem = "cannot listen at " + address.text + " (the port is taken, or the address is not this host's)";
       return false;
@@ -99,7 +103,8 @@ class MhdServer : public HttpServer {
         mhd_->lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
     request.hasBody = encoding != nullptr || (length != nullptr && std::strspn(length, "0 ") != std::strlen(length));
     HttpReply reply = Respond(request, board_->Latest(), site_);
-    if (reply.events && EventReaders() >= limits_.eventReaders) {
+    EventReader* reader = reply.events ? AdmitReader(connection) : nullptr;
+    if (reply.events && reader == nullptr) {
       reply = HttpReply{};
       reply.status = 503;
       reply.contentType = "text/plain; charset=utf-8";
@@ -108,14 +113,11 @@ class MhdServer : public HttpServer {
     }
 
     MHD_Response* response = nullptr;
-    if (reply.events) {
-      auto* reader = new EventReader;
-      reader->server = this;
-      reader->connection = connection;
+    if (reader != nullptr) {
       response = mhd_->create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, &MhdServer::ReadEvents, reader,
                                                    &MhdServer::FreeReader);
       if (response == nullptr) {
-        delete reader;
+        FreeReader(reader);
         return MHD_NO;
       }
       // A reader's socket holds a few updates, not megabytes: one that stops
@@ -124,8 +126,6 @@ class MhdServer : public HttpServer {
         const int size = kReaderSocketBuffer;
         setsockopt(info->connect_fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
       }
-      std::lock_guard<std::mutex> lock(mutex_);
-      readers_.insert(reader);
     } else {
       if (reply.body.size() <= kCopiedBodyLimit) {
         response = mhd_->create_response_from_buffer(reply.body.size(), reply.body.data(), MHD_RESPMEM_MUST_COPY);
@@ -158,6 +158,18 @@ class MhdServer : public HttpServer {
   static void FreeBody(void* cls) { delete static_cast<std::string*>(cls); }
 
   // ---- The event stream ----
+  // A new reader, counted at once (the serving threads admit readers side
+  // by side), or null when the readers' share of the connections is taken.
+  EventReader* AdmitReader(MHD_Connection* connection) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (readers_.size() >= limits_.eventReaders) return nullptr;
+    auto* reader = new EventReader;
+    reader->server = this;
+    reader->connection = connection;
+    readers_.insert(reader);
+    return reader;
+  }
+
   static void FreeReader(void* cls) {
     auto* reader = static_cast<EventReader*>(cls);
     {
