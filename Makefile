@@ -30,7 +30,8 @@ PREFIX     ?= /usr/local
 # Debian packages the build, the tests and the tools need.
 PACKAGES = g++ cmake make pkg-config libncurses-dev libpng-dev zlib1g-dev libgtest-dev \
            tmux psf-unifont clang python3 libsnmp-dev snmpd snmp snmptrapd smitools libtermkey-dev \
-           ser2net debhelper lintian dpkg-dev clang-format clang-tidy bash-completion systemd
+           ser2net debhelper lintian dpkg-dev clang-format clang-tidy bash-completion systemd \
+           libmicrohttpd-dev prometheus chromium chromium-driver python3-selenium python3-jsonschema
 # Each package is checked by a file it installs.
 CHECK_FILES = /usr/bin/g++ /usr/bin/cmake /usr/bin/pkg-config /usr/include/ncurses.h \
               /usr/include/png.h /usr/include/zlib.h /usr/include/gtest/gtest.h \
@@ -39,7 +40,10 @@ CHECK_FILES = /usr/bin/g++ /usr/bin/cmake /usr/bin/pkg-config /usr/include/ncurs
               /usr/bin/snmpwalk /usr/sbin/snmptrapd /usr/bin/smilint /usr/include/termkey.h \
               /usr/sbin/ser2net /usr/bin/dh /usr/bin/lintian /usr/bin/dpkg-buildpackage \
               /usr/bin/clang-format-diff /usr/bin/run-clang-tidy \
-              /usr/share/bash-completion/bash_completion /usr/bin/systemd-analyze
+              /usr/share/bash-completion/bash_completion /usr/bin/systemd-analyze \
+              /usr/include/microhttpd.h /usr/bin/prometheus /usr/bin/promtool /usr/bin/chromium \
+              /usr/bin/chromedriver /usr/lib/python3/dist-packages/selenium \
+              /usr/lib/python3/dist-packages/jsonschema
 
 # The benchmarks compare the console with picocom on the same line bytes.
 BENCH_PACKAGES = picocom

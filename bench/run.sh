@@ -197,3 +197,8 @@ echo
 # the console's subtree next to snmpd's own table.
 echo
 python3 bench/snmp_bench.py "$BUILD"
+
+# HTTP: no reader, one, and 100 readers of the live screen with stalled
+# connections beside them.
+echo
+python3 bench/http_bench.py "$BUILD"

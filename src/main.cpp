@@ -4,9 +4,10 @@
 // It puts the console on the machine's own services: the clock, the serial
 // line (a local device or a network serial server, chosen at open from the
 // port's name), the terminal it was started in (screen and keyboard), and the
-// host's system log. Two environment variables reach the station:
-// TRV_LK70_SYSLOG_FACILITY (LOCAL0 when unset; "off" for no system log) and
-// TRV_LK70_AGENTX (the AgentX socket of the host's snmpd; unset: no SNMP).
+// host's system log. Three environment variables reach the station:
+// TRV_LK70_SYSLOG_FACILITY (LOCAL0 when unset; "off" for no system log),
+// TRV_LK70_AGENTX (the AgentX socket of the host's snmpd; unset: no SNMP)
+// and TRV_LK70_HTTP (ADDRESS:PORT of the HTTP server; unset: none).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
   console.input.MonitorOnly =
       cl.options.monitorOnly || trv::MonitorOnlyAsked(std::getenv("TRV_LK70_MONITOR_ONLY"));
   console.station.Start(std::getenv("TRV_LK70_AGENTX"));
+  console.station.StartHttp(std::getenv("TRV_LK70_HTTP"));
   try {
     const int status = console.core.Main();
     console.station.Stop();

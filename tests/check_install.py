@@ -64,6 +64,8 @@ def check_layout(root):
         wanted.append("share/snmp/mibs/" + os.path.basename(mib))
     for mib in glob.glob(os.path.join(SOURCE, "mibs", "base", "*")):
         wanted.append("share/trv_lk70/mibs/" + os.path.basename(mib))
+    for shipped in glob.glob(os.path.join(SOURCE, "share", "trv_lk70", "prometheus", "*")):
+        wanted.append("share/trv_lk70/prometheus/" + os.path.basename(shipped))
     for w in wanted:
         if not os.path.isfile(os.path.join(usr, w)):
             problem(f"not installed: /usr/{w}")

@@ -85,6 +85,8 @@ ON_THE_HOST = [
     (r"cd /var/lib/trv_lk70 && sudo -u trvop .*", "runs as the station's user in its folder"),
     (r"sudo systemctl (daemon-reload|edit trv_lk70@tty2|enable --now trv_lk70(@tty2|-shared))",
      "changes the host's systemd set-up"),
+    (r"sudo systemctl (edit trv_lk70@ttyS[01]|enable --now trv_lk70@ttyS0 trv_lk70@ttyS1)",
+     "changes the host's systemd set-up"),
 ]
 
 PROGRAM = re.compile(r"^(?:\w+=\S+\s+)*(?:make|trv_lk70|lk70sim|build/\S+|tools/\S+|bench/\S+|socat|ser2net|"

@@ -12,6 +12,10 @@
 # stored settings. F7 leaves the console; the simulator is stopped with it.
 # The simulator's frame log is build/demo/frames.log; its messages are in
 # build/demo/lk70sim.out.
+# The console serves its live screen, metrics and API over HTTP on
+# DEMO_HTTP (127.0.0.1:8070 by default; "off" for none); the URL is
+# printed before the console starts and after it ends, and kept in
+# build/demo/http.url.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
@@ -104,11 +108,20 @@ if [ ! -e "$demo/com1" ]; then
 fi
 
 cd "$demo"
+http=${DEMO_HTTP:-127.0.0.1:8070}
+rm -f "$demo/http.url"
+if [ "$http" != off ]; then
+  echo "http://$http/" >"$demo/http.url"
+  echo "demo: the live screen in a browser: http://$http/ (also /metrics, /api/v1/status, /api/v1/faults)"
+  sleep 1
+else
+  http=""
+fi
 # The console runs as a child the script waits for, so that the script can
 # pass on signals at once; its standard input stays the terminal.
 # DEMO_PORT_NAME, when set, names the line instead (tools/demo_network.sh
 # puts a network serial server there).
-TRV_LK70_COM1="${DEMO_PORT_NAME:-$demo/com1}" "$console" <&0 &
+TRV_LK70_COM1="${DEMO_PORT_NAME:-$demo/com1}" TRV_LK70_HTTP="$http" "$console" <&0 &
 console_pid=$!
 status=0
 wait "$console_pid" || status=$?
@@ -118,4 +131,5 @@ echo "demo: the console ended with status $status; the simulator is stopped."
 echo "demo: in $demo:"
 echo "  trv_lk.ini (settings), trv_lk.flt (fault log), trv_lk.key (key macros),"
 echo "  frames.log (every frame the simulator received)"
+if [ -n "$http" ]; then echo "demo: the live screen was at http://$http/"; fi
 exit "$status"

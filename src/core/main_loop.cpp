@@ -141,6 +141,7 @@ bool Core::MainLoopPass() {
       return true;
     }
     link.StopReplyTimer();
+    c_.station.ReplyTaken();
     // A reply taken answers its request: a time-out seen in the same pass
     // (a loop running late) no longer counts.
     link.ReplyTimedOut = false;
@@ -149,6 +150,7 @@ bool Core::MainLoopPass() {
     return true;
   }
   if (link.ReplyTimedOut) {
+    c_.station.RequestTimedOut();
     link.ReplyTimedOut = false;
     link.StopReplyTimer();
     TakeTimeOut(link.Requests.Finish());

@@ -74,6 +74,7 @@ void Link::TransmitFrame() {
 void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTimer) {
   SerialService& serial = c_.serial();
   Clock& clock = c_.platform.clock;
+  c_.station.FrameSent();
   if (startTimer) {
     StopReplyTimer();
     ReplyTimedOut = false;  // a time-out belongs to the frame it was armed for
@@ -130,6 +131,7 @@ void Link::SendRequest(int requestType) {
   CommandFrame.Append(request->text);
   LongTimeoutFlag = request->longFlag;
   TransmitFrame();
+  c_.station.RequestSent(request->device);
 }
 
 PcLineSettings Link::SettingsLine() const {

@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/command_line.h"
 #include "core/console.h"
 #include "core/escaped_text.h"
+#include "http/http_address.h"
+#include "http/http_server.h"
 #include "station/agent_link.h"
+#include "station/snapshot_board.h"
 
 namespace trv {
 
@@ -21,6 +25,10 @@ constexpr int64_t kPublishIntervalNs = 250'000'000;
 // absent one is known at once; one that holds the connection is not
 // waited for.
 constexpr std::chrono::milliseconds kFirstAttemptWait{1000};
+// A single device's turns follow one another without another device's
+// between them: a pause this long between two of its requests is the idle
+// end of a cycle.
+constexpr int64_t kTurnGapNs = 2'000'000'000;
 
 }  // namespace
 
@@ -86,11 +94,59 @@ void Station::StartWithMailbox(std::shared_ptr<AgentMailbox> mailbox, const std:
   c_.serial().AddWaitSource(this);
 }
 
+bool Station::StartHttp(const char* value) {
+  if (value == nullptr || *value == '\0') return false;
+  HttpAddress address;
+  std::string problem;
+  if (!ReadHttpAddress(value, address, problem)) {
+    HttpProblem = problem;
+    std::fprintf(stderr, "trv_lk70: TRV_LK70_HTTP: %s; monitoring goes on without HTTP\n", problem.c_str());
+    return false;
+  }
+  HttpSite site;
+  site.dataDir = c_.platform.dataDir;
+  site.version = ProgramVersion();
+  if (std::optional<PsfFont> font = PsfFont::Load(kDefaultFontPath)) site.font = std::make_shared<const PsfFont>(*font);
+  std::shared_ptr<SnapshotBoard> board = StartWithBoard();
+  std::unique_ptr<HttpServer> server = StartHttpServer(address, site, board, HttpLimits{}, problem);
+  if (!server) {
+    board_.reset();
+    HttpProblem = problem;
+    Log(LogLevel::Warning, "HTTP not started: " + problem);
+    std::fprintf(stderr, "trv_lk70: TRV_LK70_HTTP: %s; monitoring goes on without HTTP\n", problem.c_str());
+    return false;
+  }
+  http_ = std::move(server);
+  HttpUrl = "http://" + address.text + "/";
+  if (!address.loopback) {
+    // A station network reaches this one: say so where the operator and the
+    // station's staff look.
+    Log(LogLevel::Notice, "HTTP: serving the console's state to the network at " + HttpUrl);
+    std::fprintf(stderr, "trv_lk70: HTTP: serving the console's state to the network at %s\n", HttpUrl.c_str());
+  } else {
+    Log(LogLevel::Info, "HTTP: serving the console's state at " + HttpUrl);
+  }
+  return true;
+}
+
+std::shared_ptr<SnapshotBoard> Station::StartWithBoard() {
+  if (!Running) StartWithMailbox(mailbox_, AgentSocket);
+  board_ = std::make_shared<SnapshotBoard>();
+  published_ = false;
+  int64_t wake = INT64_MAX;
+  PublishSnapshot(wake);
+  return board_;
+}
+
 void Station::Stop() {
   if (!Running) return;
   c_.serial().RemoveWaitSource(this);
   agent_.reset();
   mailbox_.reset();
+  http_.reset();
+  if (board_) board_->Close();
+  board_.reset();
+  snapshot_.reset();
   Running = false;
 }
 
@@ -102,6 +158,13 @@ void Station::AddToWait(std::vector<pollfd>&, int64_t& wakeNs) {
   ObserveLineConfirmation();
   for (const RefusalReport& r : Refusals)
     if (r.unlogged > 0) wakeNs = std::min(wakeNs, r.loggedNs + kRefusalLogIntervalNs);
+  // A new screen starts its poll cycle afresh: the cycle it cut short is
+  // not measured.
+  if (c_.core.ScreenId != cycleScreen_) {
+    cycleScreen_ = c_.core.ScreenId;
+    cycleStartNs_ = 0;
+  }
+  if (board_) PublishSnapshot(wakeNs);
   if (!mailbox_) return;
   const std::string notice = MasterNotice;
   ObserveMaster();
@@ -118,9 +181,39 @@ void Station::PublishSnapshot(int64_t& wakeNs) {
     wakeNs = std::min(wakeNs, publishedNs_ + kPublishIntervalNs);
     return;
   }
-  mailbox_->Publish(std::make_shared<const std::vector<MibObject>>(PublishedObjects(c_)));
+  // One snapshot for every reader: the agent's thread sees its objects.
+  snapshot_ = TakeStationSnapshot(c_, snapshot_.get(), screenGeneration_);
+  if (mailbox_) mailbox_->Publish(AgentMailbox::Objects(snapshot_, &snapshot_->objects));
+  if (board_) board_->Publish(snapshot_);
   publishedNs_ = now;
   published_ = true;
+}
+
+void Station::FrameSent() { awaiting_ = -1; }
+
+void Station::RequestSent(int device) {
+  if (device < 0 || device > 2) return;
+  awaiting_ = device;
+  ++Counters[device].requests;
+  const int64_t now = c_.platform.clock.MonotonicNs();
+  const int first = c_.settings.Redundant == 1 ? 0 : 1;
+  const bool turnStarts = device != lastPolled_ || now - lastRequestNs_ >= kTurnGapNs;
+  if (device == first && turnStarts) {
+    if (cycleStartNs_ != 0) PollCycleNs = now - cycleStartNs_;
+    cycleStartNs_ = now;
+  }
+  lastPolled_ = device;
+  lastRequestNs_ = now;
+}
+
+void Station::ReplyTaken() {
+  if (awaiting_ >= 0) ++Counters[awaiting_].replies;
+  awaiting_ = -1;
+}
+
+void Station::RequestTimedOut() {
+  if (awaiting_ >= 0) ++Counters[awaiting_].timeouts;
+  awaiting_ = -1;
 }
 
 void Station::Notify(uint32_t notification, std::vector<MibObject> objects) {

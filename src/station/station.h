@@ -17,6 +17,7 @@
 
 #include "core/bounded_text.h"
 #include "station/mib_objects.h"
+#include "station/station_snapshot.h"
 #include "platform/system_log/system_log.h"
 #include "platform/wait/wait_source.h"
 
@@ -26,6 +27,8 @@ struct Console;
 struct FaultRecord;
 class AgentLink;
 class AgentMailbox;
+class HttpServer;
+class SnapshotBoard;
 
 class Station : public WaitSource {
  public:
@@ -42,6 +45,15 @@ class Station : public WaitSource {
   // Publication over a mailbox with no SNMP engine behind it: what the
   // agent's thread would see (for tests and benchmarks).
   void StartWithMailbox(std::shared_ptr<AgentMailbox> mailbox, const std::string& socket);
+  // Begins serving HTTP at the address TRV_LK70_HTTP gives (null or empty:
+  // none). An address that is not this host's loopback is named on
+  // standard error and in the system log; one that cannot be used is said
+  // on standard error, and monitoring goes on without HTTP. Returns whether
+  // the server runs.
+  bool StartHttp(const char* address);
+  // The board the HTTP server reads (for tests and benchmarks: a reader
+  // without a server behind it).
+  std::shared_ptr<SnapshotBoard> StartWithBoard();
   void Stop();
 
   // ---- Events, called where they happen ----
@@ -64,6 +76,13 @@ class Station : public WaitSource {
   // A terminal-mode line went out; a reply to one came back.
   void TerminalLineSent(std::string_view line);
   void TerminalReplyReceived(std::string_view reply);
+  // The line's traffic, for the counters: any frame went out; a poll
+  // request from the catalogue went to a device; the frame in flight was
+  // answered, or timed out.
+  void FrameSent();
+  void RequestSent(int device);
+  void ReplyTaken();
+  void RequestTimedOut();
 
   // Reports every device whose communication state changed since the last
   // look (lost, or answering again).
@@ -110,6 +129,16 @@ class Station : public WaitSource {
   void ObserveLineConfirmation();
   std::string SeenLineMismatch;
 
+  // Counts since start, published with the snapshot.
+  DeviceCounters Counters[3];
+  uint64_t FaultRecordsWritten = 0;
+  // The last complete poll cycle: from one start of the first device's turn
+  // to the next.
+  int64_t PollCycleNs = 0;
+  // Where the HTTP server listens (http://ADDRESS/), or why it does not.
+  std::string HttpUrl;
+  std::string HttpProblem;
+
   // The equipment name of a device as the fault log writes it.
   static const char* DeviceName(int device);
   // Whether a device belongs to the configuration in use.
@@ -125,6 +154,17 @@ class Station : public WaitSource {
   Console& c_;
   std::shared_ptr<AgentMailbox> mailbox_;
   std::unique_ptr<AgentLink> agent_;
+  std::shared_ptr<SnapshotBoard> board_;
+  std::unique_ptr<HttpServer> http_;
+  std::shared_ptr<const StationSnapshot> snapshot_;
+  uint64_t screenGeneration_ = 0;
+  // The request in flight (-1: none, or not a poll request) and where the
+  // poll cycle stands.
+  int awaiting_ = -1;
+  int lastPolled_ = -1;
+  int64_t lastRequestNs_ = 0;
+  int64_t cycleStartNs_ = 0;
+  int cycleScreen_ = -1;
   int64_t publishedNs_ = 0;
   bool published_ = false;
 };

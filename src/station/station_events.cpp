@@ -37,6 +37,7 @@ int SelectedDeviceSlot(const Console& c) {
 }  // namespace
 
 void Station::FaultRecorded(const FaultRecord& record, int device, int field) {
+  ++FaultRecordsWritten;
   if (!Running) return;
   std::string line = "fault: ";
   line += record.equipment.view();

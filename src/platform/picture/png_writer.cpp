@@ -26,19 +26,14 @@ using Picture = std::vector<uint8_t>;  // one colour index per pixel
 void DrawText(const Screen& screen, const PsfFont* font, Picture& picture) {
   for (int row = 1; row <= kTextRows; ++row) {
     for (int column = 1; column <= kTextColumns; ++column) {
-      const char ch = screen.CharAt(row, column);
-      if (IsBlank(ch)) continue;
+      const uint8_t* glyph = CellGlyph(font, static_cast<uint8_t>(screen.CharAt(row, column)));
+      if (glyph == nullptr) continue;
       const auto colour = static_cast<uint8_t>(screen.ColourAt(row, column) & 15);
       const int x0 = (column - 1) * kCellWidth, y0 = (row - 1) * kCellHeight;
-      const uint8_t* glyph = font ? font->Glyph(Cp437Glyph(static_cast<uint8_t>(ch))) : nullptr;
-      if (font && glyph == nullptr) glyph = font->Glyph(U'?');
-      for (int y = 0; y < kCellHeight; ++y) {
-        for (int x = 0; x < kCellWidth; ++x) {
-          const bool on = glyph ? (glyph[y] & (0x80 >> x)) != 0
-                                : (x == 0 || x == kCellWidth - 1 || y == 0 || y == kCellHeight - 1);
-          if (on) picture[static_cast<size_t>(y0 + y) * kScreenPixelWidth + x0 + x] = colour;
-        }
-      }
+      for (int y = 0; y < kCellHeight; ++y)
+        for (int x = 0; x < kCellWidth; ++x)
+          if ((glyph[y] & (0x80 >> x)) != 0)
+            picture[static_cast<size_t>(y0 + y) * kScreenPixelWidth + x0 + x] = colour;
     }
   }
 }
@@ -47,34 +42,31 @@ void DrawText(const Screen& screen, const PsfFont* font, Picture& picture) {
 
 PaletteColour PcPaletteColour(int index) { return kPcPalette[index & 15]; }
 
-bool WriteScreenPng(const Screen& screen, const std::string& path, const std::string& fontPath) {
+namespace {
+
+Picture PictureOf(const Screen& screen, const PsfFont* font) {
   Picture picture(static_cast<size_t>(kScreenPixelWidth) * kScreenPixelHeight);
   for (int y = 0; y < kScreenPixelHeight; ++y)
     for (int x = 0; x < kScreenPixelWidth; ++x)
       picture[static_cast<size_t>(y) * kScreenPixelWidth + x] = static_cast<uint8_t>(screen.PixelAt(x, y) & 15);
-  const std::optional<PsfFont> font = PsfFont::Load(fontPath);
-  if (!font) {
-    std::fprintf(stderr, "Font %s could not be read; text cells are drawn as outlines.\n",
-                 EscapedText(fontPath).c_str());
-  }
-  DrawText(screen, font ? &*font : nullptr, picture);
+  DrawText(screen, font, picture);
+  return picture;
+}
 
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
+// Encodes the picture through png's write function (a file or a buffer);
+// false when png gave up.
+bool EncodePicture(const Picture& picture, void* io, png_rw_ptr write, png_flush_ptr flush) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
-    std::fclose(out);
     return false;
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(out);
-    std::remove(path.c_str());
     return false;
   }
-  png_init_io(png, out);
+  png_set_write_fn(png, io, write, flush);
   png_set_IHDR(png, info, kScreenPixelWidth, kScreenPixelHeight, 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[16];
@@ -82,12 +74,51 @@ bool WriteScreenPng(const Screen& screen, const std::string& path, const std::st
   png_set_PLTE(png, info, palette, 16);
   png_write_info(png, info);
   for (int y = 0; y < kScreenPixelHeight; ++y)
-    png_write_row(png, &picture[static_cast<size_t>(y) * kScreenPixelWidth]);
+    png_write_row(png, const_cast<uint8_t*>(&picture[static_cast<size_t>(y) * kScreenPixelWidth]));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+void WriteToFile(png_structp png, png_bytep data, png_size_t length) {
+  if (std::fwrite(data, 1, length, static_cast<FILE*>(png_get_io_ptr(png))) != length) png_error(png, "write");
+}
+void FlushFile(png_structp png) { std::fflush(static_cast<FILE*>(png_get_io_ptr(png))); }
+void WriteToString(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+void FlushNothing(png_structp) {}
+
+}  // namespace
+
+bool WriteScreenPng(const Screen& screen, const std::string& path, const std::string& fontPath) {
+  const std::optional<PsfFont> font = PsfFont::Load(fontPath);
+  if (!font) {
+    std::fprintf(stderr, "Font %s could not be read; text cells are drawn as outlines.\n",
+                 EscapedText(fontPath).c_str());
+  }
+  const Picture picture = PictureOf(screen, font ? &*font : nullptr);
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  const bool encoded = EncodePicture(picture, out, WriteToFile, FlushFile);
   const bool closed = std::fclose(out) == 0;
-  if (!closed) std::remove(path.c_str());
-  return closed;
+  if (!encoded || !closed) std::remove(path.c_str());
+  return encoded && closed;
+}
+
+bool EncodeScreenPng(const Screen& screen, const PsfFont* font, std::string& png) {
+  png.clear();
+  return EncodePicture(PictureOf(screen, font), &png, WriteToString, FlushNothing);
+}
+
+const uint8_t* CellGlyph(const PsfFont* font, uint8_t ch) {
+  if (IsBlank(static_cast<char>(ch))) return nullptr;
+  static constexpr uint8_t kOutline[kCellHeight] = {0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81,
+                                                    0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF};
+  if (font == nullptr) return kOutline;
+  if (const uint8_t* glyph = font->Glyph(Cp437Glyph(ch)); glyph != nullptr) return glyph;
+  if (const uint8_t* unknown = font->Glyph(U'?'); unknown != nullptr) return unknown;
+  return kOutline;
 }
 
 }  // namespace trv

@@ -21,4 +21,13 @@ PaletteColour PcPaletteColour(int index);
 bool WriteScreenPng(const Screen& screen, const std::string& path,
                     const std::string& fontPath = kDefaultFontPath);
 
+// The same picture as PNG bytes in png, with a font already loaded (null:
+// outlines); false when it could not be encoded.
+bool EncodeScreenPng(const Screen& screen, const PsfFont* font, std::string& png);
+
+// The 16 rows the picture draws for a cell holding byte ch (bit 7 the
+// leftmost pixel): null for a blank, an outline without a font. Other
+// renderers of the picture (the browser's) draw from the same rows.
+const uint8_t* CellGlyph(const PsfFont* font, uint8_t ch);
+
 }  // namespace trv

@@ -1,0 +1,175 @@
+// The documents made from what the console publishes, against the
+// simulated equipment: the same snapshot reaches the SNMP agent and the
+// HTTP side; a fault raised, cleared and latched, and a device gone
+// silent, read as Prometheus and the status document give them.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "http/documents.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/system_log/system_log.h"
+#include "station/agent_mailbox.h"
+#include "station/snapshot_board.h"
+#include "support/rig.h"
+#include "virtual_peer.h"
+
+namespace trv::testing {
+namespace {
+
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  socklen_t n = sizeof(a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+struct BoardRig {
+  Rig rig;
+  lk70sim::VirtualPeer peer;
+  std::shared_ptr<AgentMailbox> mailbox = std::make_shared<AgentMailbox>();
+  std::shared_ptr<SnapshotBoard> board;
+
+  BoardRig() {
+    rig.serial.SetPeer(&peer);
+    rig.StartAsIfConfigured(true, 1, 0, 0);
+    rig.console->station.StartWithMailbox(mailbox, "unix:/run/test-agentx");
+    board = rig.console->station.StartWithBoard();
+  }
+  Console& c() { return *rig.console; }
+  std::string Metrics() { return MetricsText(*board->Latest(), "1.0.0"); }
+  bool Has(const std::string& line) { return Metrics().find("\n" + line + "\n") != std::string::npos; }
+};
+
+TEST(StationDocuments, OneSnapshotServesSnmpAndHttp) {
+  BoardRig s;
+  s.rig.RunFor(3.0);
+  const auto snapshot = s.board->Latest();
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(s.mailbox->Snapshot().get(), &snapshot->objects);
+  // The screen travels as a copy: later drawing does not reach it.
+  const std::string before = snapshot->screen->RowText(1);
+  s.c().screen().SetTextPosition(1, 1);
+  s.c().screen().OutText("CHANGED");
+  EXPECT_EQ(snapshot->screen->RowText(1), before);
+}
+
+TEST(StationDocuments, FaultsCommunicationAndReadingsAsPrometheusHasThem) {
+  BoardRig s;
+  ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().screens.Status(1, 18).value == "OK "; }, 60.0));
+  s.rig.RunFor(0.5);
+  EXPECT_TRUE(s.Has("trv_lk70_device_up{device=\"Unit B\"} 1"));
+  EXPECT_TRUE(s.Has("trv_lk70_fault_active{device=\"Unit A\",indicator=\"HPA\"} 0"));
+  // A voltage as the screen shows it, in volts.
+  const std::string tuv(s.c().screens.Status(1, 9).value.view());
+  EXPECT_TRUE(s.Has("trv_lk70_reading_volts{device=\"Unit A\",field=\"TUV\"} " +
+                    tuv.substr(tuv.find_first_not_of(' '))))
+      << tuv << "\n" << s.Metrics();
+
+  s.peer.model().Unit('A')->faults[5] = lk70sim::Indicator::Fault;  // HPA
+  ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().screens.Status(1, 18).value == "FLT"; }, 60.0));
+  s.rig.RunFor(0.5);
+  EXPECT_TRUE(s.Has("trv_lk70_fault_active{device=\"Unit A\",indicator=\"HPA\"} 1"));
+  EXPECT_TRUE(s.Has("trv_lk70_fault_records_written_total 1"));
+
+  s.peer.model().Unit('A')->faults[5] = lk70sim::Indicator::Ok;
+  ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().screens.Status(1, 18).value == "OK*"; }, 60.0));
+  s.rig.RunFor(0.5);
+  EXPECT_TRUE(s.Has("trv_lk70_fault_active{device=\"Unit A\",indicator=\"HPA\"} 0"));
+  EXPECT_TRUE(s.Has("trv_lk70_fault_latched{device=\"Unit A\",indicator=\"HPA\"} 1"));
+  const std::string status = StatusJson(*s.board->Latest(), "1.0.0");
+  EXPECT_NE(status.find("\"latched_faults\":[{\"indicator\":\"HPA\",\"fault_text\":\"HPA:  High Power Amplifier fault\"}]"),
+            std::string::npos)
+      << status;
+
+  s.peer.Silent("B");
+  ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().core.NoCommunication[2]; }, 60.0));
+  s.rig.RunFor(0.5);
+  EXPECT_TRUE(s.Has("trv_lk70_device_up{device=\"Unit B\"} 0"));
+  const StationSnapshot& now = *s.board->Latest();
+  EXPECT_GT(now.counters[2].timeouts, 0u);
+  EXPECT_GT(now.counters[1].replies, 0u);
+  EXPECT_LE(now.counters[1].replies, now.counters[1].requests);
+  EXPECT_EQ(now.counters[1].timeouts, 0u);
+  // Three devices polled in turn: a cycle has been measured.
+  EXPECT_GT(now.pollCycleNs, 4'000'000'000);
+  EXPECT_LT(now.pollCycleNs, 30'000'000'000);
+}
+
+TEST(StationDocuments, PollCycleCutShortByAScreenChangeIsNotMeasured) {
+  BoardRig s;
+  ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().station.PollCycleNs > 0; }, 60.0));
+  const int64_t cycle = s.c().station.PollCycleNs;
+  s.rig.RunFor(3.0);
+  s.rig.keyboard.PressExtended(scan::F5, s.rig.clock.MonotonicNs());
+  s.rig.RunFor(1.0);
+  s.rig.keyboard.PressExtended(scan::F1, s.rig.clock.MonotonicNs());
+  s.rig.RunFor(2.0);  // the status screen's first turn has begun
+  EXPECT_NEAR(s.c().station.PollCycleNs, cycle, 500'000'000) << s.c().station.PollCycleNs / 1e6 << " ms";
+  s.rig.RunFor(30.0);  // whole cycles again
+  EXPECT_NEAR(s.c().station.PollCycleNs, cycle, 500'000'000) << s.c().station.PollCycleNs / 1e6 << " ms";
+}
+
+TEST(StationDocuments, TextsFromTheLineAreEscaped) {
+  std::string out;
+  AppendJsonString(out, std::string("A\"\\\x01\x1b[2J\x82", 9));
+  EXPECT_EQ(out, "\"A\\\"\\\\\\u0001\\u001b[2J\\u0082\"");
+}
+
+// The server is off unless asked for; an address off loopback is taken as
+// written and said where the station's staff look; one it cannot take
+// leaves monitoring running.
+TEST(StationHttp, NetworkAddressesAreNamedRefusedOnesLeaveMonitoringOn) {
+  struct Case {
+    const char* address;  // %d: a free port
+    bool serves;
+    const char* said;     // on standard error and in the log ("": nothing)
+  };
+  const Case cases[] = {
+      {"", false, ""},
+      {"127.0.0.1:%d", true, ""},
+      {"0.0.0.0:%d", true, "serving the console's state to the network at http://0.0.0.0:"},
+      {"station-pc:%d", false, "no name is looked up"},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    lk70sim::VirtualPeer peer;
+    RecordingSystemLog log;
+    rig.serial.SetPeer(&peer);
+    rig.platform.systemLog = &log;
+    rig.StartAsIfConfigured(true, 1, 0, 0);
+    char address[64];
+    std::snprintf(address, sizeof(address), c.address, FreePort());
+    ::testing::internal::CaptureStderr();
+    const bool serves = rig.console->station.StartHttp(address);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(serves, c.serves) << address << ": " << err;
+    if (*c.said == '\0') {
+      EXPECT_EQ(err, "") << address;
+    } else {
+      EXPECT_NE(err.find(c.said), std::string::npos) << address << ": " << err;
+    }
+    const bool logged = std::any_of(log.entries.begin(), log.entries.end(), [&](const auto& e) {
+      return e.line.find("to the network at") != std::string::npos;
+    });
+    EXPECT_EQ(logged, std::string(c.said).find("network") != std::string::npos) << address;
+    rig.RunFor(2.0);  // the console polls on either way
+    EXPECT_FALSE(rig.console->core.NoCommunication[0]) << address;
+    rig.console->station.Stop();
+  }
+}
+
+}  // namespace
+}  // namespace trv::testing
