@@ -14,6 +14,7 @@ std::shared_ptr<const StationSnapshot> TakeStationSnapshot(Console& c, const Sta
   snapshot->objects = PublishedObjects(c);
   for (int d = 0; d < 3; ++d) {
     snapshot->counters[d] = c.station.Counters[d];
+    snapshot->counters[d].refusedReplies = c.replies.RefusedReplies(d);
     snapshot->lockText[d] = std::string(c.screens.CommUtil(d, kCommLock).value.view());
   }
   snapshot->faultRecordsWritten = c.station.FaultRecordsWritten;

@@ -108,6 +108,26 @@ TEST(StationDocuments, FaultsCommunicationAndReadingsAsPrometheusHasThem) {
   EXPECT_LT(now.pollCycleNs, 30'000'000'000);
 }
 
+// Replies refused for an over-long value are counted for the device that
+// sent them, in the metrics and in the status document alike.
+TEST(StationDocuments, RefusedRepliesAreCountedPerDevice) {
+  BoardRig s;
+  ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().screens.Status(1, 18).value == "OK "; }, 60.0));
+  s.peer.model().overlongLength = 40;
+  s.peer.SetMode("A", lk70sim::ReplyMode::Overlong);
+  s.rig.RunFor(30.0);
+  const uint32_t refused = s.c().replies.RefusedReplies(1);
+  ASSERT_GT(refused, 0u);
+  s.rig.RunFor(0.5);
+  const std::string metrics = s.Metrics();
+  const std::string unitA = "trv_lk70_refused_replies_total{device=\"Unit A\"} ";
+  const std::size_t at = metrics.find("\n" + unitA);
+  ASSERT_NE(at, std::string::npos) << metrics;
+  EXPECT_GE(std::stoul(metrics.substr(at + 1 + unitA.size())), refused);
+  EXPECT_TRUE(s.Has("trv_lk70_refused_replies_total{device=\"QBX\"} 0")) << metrics;
+  EXPECT_NE(StatusJson(*s.board->Latest(), "1.0.0").find("\"refused_replies\":"), std::string::npos);
+}
+
 TEST(StationDocuments, PollCycleCutShortByAScreenChangeIsNotMeasured) {
   BoardRig s;
   ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().station.PollCycleNs > 0; }, 60.0));
