@@ -34,8 +34,8 @@ CHECK_FILES = /usr/bin/g++ /usr/bin/cmake /usr/bin/pkg-config /usr/include/ncurs
               /usr/sbin/ser2net /usr/bin/dh /usr/bin/lintian /usr/bin/dpkg-buildpackage
 
 # The benchmarks compare the console with picocom on the same line bytes.
-BENCH_PACKAGES = picocom
-BENCH_CHECK_FILES = /usr/bin/picocom
+BENCH_PACKAGES = picocom time
+BENCH_CHECK_FILES = /usr/bin/picocom /usr/bin/time
 
 .PHONY: all packages bench-packages install deb build test unit-tests asan-tests demo demo-network bench fuzz clean
 
