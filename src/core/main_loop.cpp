@@ -57,8 +57,9 @@ void Core::PrepareMainLoop() {
   Clock& clock = c_.platform.clock;
   const int hundredthsBefore = clock.Now().hundredths;
   const int64_t loadStartNs = clock.MonotonicNs();
-  c_.faults.LoadFaultLog();
-  // The fault log's writer reporting a finished write ends a wait too.
+  c_.faults.StartLoadingFaultLog();
+  // The fault log's writer reporting a finished write, and its loading,
+  // end a wait too.
   c_.serial().AddWaitSource(&c_.faults);
   if (!StartOfSecondPassed(hundredthsBefore, clock.MonotonicNs() - loadStartNs)) WaitForStartOfSecond();
   RestartTimeBase();
@@ -85,6 +86,7 @@ bool Core::MainLoopPass() {
     ExitRequested = false;
   }
   c_.faults.CheckSaves();
+  c_.faults.CheckLoad();
   SerialService& serial = c_.serial();
   Link& link = c_.link;
   Keyboard& keyboard = c_.platform.keyboard;

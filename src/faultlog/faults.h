@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
+#include "faultlog/fault_file_load.h"
 #include "faultlog/fault_file_writer.h"
 #include "faultlog/fault_list.h"
 #include "platform/wait/wait_source.h"
@@ -44,7 +46,21 @@ class Faults : public WaitSource {
   // as one line; the whole file is rewritten only when the list changed
   // otherwise since the file was last written whole.
   void AddFaultRecord();
+  // Reads trv_lk.flt into the list before it returns (tests, tools).
   void LoadFaultLog();
+  // Starts reading trv_lk.flt into the list, away from the console's thread
+  // where file work is done in the background. Until the whole file is in
+  // (CheckLoad), new records wait in the list and nothing is written to
+  // the file: an append before the file's end has been found could land
+  // in the middle of what is being read.
+  void StartLoadingFaultLog();
+  bool Loading() const { return load_ != nullptr; }
+  // At every main loop pass: takes a finished load; while one runs, keeps
+  // its progress on the fault log screen.
+  void CheckLoad();
+  // Takes the load's records (wait: once the file has been read to its
+  // end); records added meanwhile follow them and are written to the file.
+  void FinishLoading(bool wait);
   // Rewrites the whole file from the list (in the background where the
   // platform allows).
   void SaveFaultLog();
@@ -79,6 +95,8 @@ class Faults : public WaitSource {
   // Below the key lines: where older records went, when any did.
   void DrawArchiveNotice();
   void DrawFaultList();
+  // "loading N of M" (lines of the file) where the list will stand.
+  void DrawLoadProgress();
   void DrawFaultLine(int number, const FaultRecord& record);
   void HighlightSelectedFault();
   void UnhighlightSelectedFault();
@@ -115,11 +133,6 @@ class Faults : public WaitSource {
   // rewritten without them once they are there.
   void ArchiveOldestRecords();
   void HandleOutcome(FaultFileOutcome& outcome);
-  // Reads the open file into the list. archiving: a list full to
-  // MaxFaultRecords sends its oldest records to the archive file as it
-  // goes (their number is returned); archiveFailure then says why the
-  // archive could not take them, and the reading stops there.
-  std::size_t ReadFaultFile(int fd, bool archiving, bool& readFailed, std::string& archiveFailure);
 
   Console& c_;
   bool saveNoticeShown_ = false;
@@ -137,6 +150,9 @@ class Faults : public WaitSource {
   FaultList::Snapshot archiveSnapshot_;
   bool archivePending_ = false;
   bool archiveInFlight_ = false;
+  // The reading of the file at start, while it runs.
+  std::unique_ptr<FaultFileLoad> load_;
+  std::string loadProgressShown_;
 };
 
 }  // namespace trv
