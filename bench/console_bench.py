@@ -47,11 +47,15 @@ How it measures:
   terminal as it goes out, so that picocom sends the same bytes too. Its
   CPU time and system calls are read over the same window as the
   console's.
-- Start-up: the key that ends the banner is pressed 1.2 s after the banner
-  appears (past its wait for the start of a second); measured from that
-  moment are the arrival of the status screen's title on the terminal and
-  of the first request on the line. --fault-records N first writes a fault
-  log of N records into the working directory.
+- Start-up: the key that ends the banner is pressed at least 1.2 s after
+  the banner appears (past its wait for the start of a second), at 0.90 to
+  0.95 of a second by the wall clock; measured from that moment are the
+  arrival of the status screen's title on the terminal and of the first
+  request on the line. The main loop starts at the start of a second, so
+  the first request is due some 50 to 100 ms after the key; what comes
+  later than that start of a second (key_request_past_second_ms) is the
+  console's own delay, the fault log's loading among it. --fault-records N
+  first writes a fault log of N records into the working directory.
 """
 
 import argparse
@@ -393,7 +397,10 @@ def main():
     run.key(b"\r")
     run.wait_output(b"Strike", 15)
     run.pump(1.2)
+    while not 0.90 <= time.time() % 1.0 < 0.95:
+        run.pump(0.002)
     run.marker = "STATUS SCREEN"
+    key_wall = time.time()
     run.key_ns = time.monotonic_ns()
     run.key(b" ")
     run.wait_output(b"STATUS", 15)
@@ -403,6 +410,9 @@ def main():
     print(f"key_to_status_ms {(run.marker_ns - run.key_ns) / 1e6:.1f}" if run.marker_ns else "key_to_status_ms n/a")
     print(f"key_to_request_ms {(run.first_request_ns - run.key_ns) / 1e6:.1f}"
           if run.first_request_ns else "key_to_request_ms n/a")
+    if run.first_request_ns:
+        request_wall = key_wall + (run.first_request_ns - run.key_ns) / 1e9
+        print(f"key_request_past_second_ms {(request_wall - (int(key_wall) + 1)) * 1000:.1f}")
     print(f"fault_records {args.fault_records}")
     if args.seconds <= 0:
         run.key(F7)
