@@ -16,6 +16,7 @@ namespace {
 // How fresh the snapshot the agent's thread answers from is kept: the
 // devices' values change at most once a poll cycle.
 constexpr int64_t kPublishIntervalNs = 250'000'000;
+constexpr int64_t kRebuildAnywayNs = 10'000'000'000;
 // How long the start waits for the first attempt to reach the master: an
 // absent one is known at once; one that holds the connection is not
 // waited for.
@@ -108,12 +109,19 @@ void Station::Serve(const pollfd*, std::size_t) {}
 
 void Station::PublishSnapshot(int64_t& wakeNs) {
   const int64_t now = c_.platform.clock.MonotonicNs();
+  // Building the tables costs far more than looking whether anything they
+  // show has changed; a pass that changed nothing publishes nothing and
+  // asks for no wake-up. Now and then they are built anyway, so that a
+  // source the signature might miss is never stale for long.
+  const uint64_t signature = PublishedStateSignature(c_);
+  if (published_ && signature == publishedSignature_ && now - builtNs_ < kRebuildAnywayNs) return;
   if (published_ && now - publishedNs_ < kPublishIntervalNs) {
     wakeNs = std::min(wakeNs, publishedNs_ + kPublishIntervalNs);
     return;
   }
   mailbox_->Publish(std::make_shared<const std::vector<MibObject>>(PublishedObjects(c_)));
-  publishedNs_ = now;
+  publishedNs_ = builtNs_ = now;
+  publishedSignature_ = signature;
   published_ = true;
 }
 

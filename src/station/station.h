@@ -107,6 +107,8 @@ class Station : public WaitSource {
   std::shared_ptr<AgentMailbox> mailbox_;
   std::unique_ptr<AgentLink> agent_;
   int64_t publishedNs_ = 0;
+  int64_t builtNs_ = 0;
+  uint64_t publishedSignature_ = 0;  // PublishedStateSignature of the snapshot
   bool published_ = false;
 };
 
