@@ -1,5 +1,7 @@
 #include "faultlog/fault_file_load.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <system_error>
 
 #include "faultlog/fault_file_parser.h"
 #include "faultlog/file_append.h"
@@ -33,14 +36,22 @@ std::size_t LineFeeds(std::string_view bytes) {
 }  // namespace
 
 FaultFileLoad::FaultFileLoad(FaultFileLoadSettings settings, bool background) : settings_(std::move(settings)) {
-  if (background) {
-    eventFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (background) eventFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  // Without a descriptor to report through, the reading is done here.
+  if (eventFd_ >= 0) {
+    // A signal (Ctrl+C, a terminal that hangs up) must reach the console's
+    // thread, whose wait it ends: the reading thread starts with them all
+    // blocked.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
     try {
       thread_ = std::thread([this] { Run(); });
-      return;
     } catch (const std::system_error&) {
       // No thread to be had: read here, as without background work.
     }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (thread_.joinable()) return;
   }
   Run();
 }
