@@ -195,7 +195,8 @@ EOF
 echo
 python3 bench/fault_log_bench.py "$BUILD"
 echo
-python3 bench/fault_record_bench.py "$BUILD"
+# Its progress (the simulator's controls) goes to a file, shown only if it fails.
+python3 bench/fault_record_bench.py "$BUILD" 2>"$out/fault-record.err" || { cat "$out/fault-record.err" >&2; exit 1; }
 echo
 python3 bench/history_bench.py "$BUILD" "${BENCH_HISTORY_RECORDS:-2000000}"
 echo
