@@ -135,12 +135,13 @@ TEST(SlowDisk, TheLogLoadsWhileTheConsolePollsAndANewRecordWaitsForTheFilesEnd) 
   EXPECT_EQ(ReadFile(rig.dir.path() / "trv_lk.flt"), stored) << "written before the file's end was found";
 
   load.Release();
-  ASSERT_TRUE(rig.RunUntil(
-      [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return !c.faults.Loading();
-      },
-      60.0));
+  // The reading thread runs in real time, the console's loop in virtual
+  // time: up to 10 s of the former, in small steps of the latter.
+  for (int i = 0; i < 10000 && c.faults.Loading(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    rig.RunFor(0.01);
+  }
+  ASSERT_FALSE(c.faults.Loading());
   // The file's records, then the new one: on the screen and in the file.
   EXPECT_EQ(rig.Text(3, 22, 34), "Total number of stored faults = 4 ");
   EXPECT_EQ(rig.Text(7, 34, 6), "Unit A");
