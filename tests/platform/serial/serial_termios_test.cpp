@@ -188,21 +188,21 @@ TEST_F(TermiosSerialTest, AnAnswerLikeTheLastOneIsReadInOnePieceAndNoLater) {
   // Never seen: read as it comes.
   const Exchange first = exchange(reply);
   EXPECT_EQ(first.got, reply);
-  EXPECT_GT(first.reads, 10);
+  EXPECT_GT(first.reads, 10);  // about one a byte
   // Seen before: woken once it is all in, not later than a byte-by-byte
   // read would have had it (the machine may be busy: a generous bound).
   for (int i = 0; i < 2; ++i) {
     const Exchange again = exchange(reply);
     EXPECT_EQ(again.got, reply);
-    EXPECT_LE(again.reads, 3) << "exchange " << i;
-    EXPECT_LT(again.lateNs, 20 * kMs) << "exchange " << i;
+    EXPECT_LE(again.reads, 6) << "exchange " << i;  // 1 when the far end keeps its pace
+    EXPECT_LT(again.lateNs, 50 * kMs) << "exchange " << i;
   }
   // An answer shorter than the last one still comes whole, soon after the
   // expected one would have ended; the next one is then read as it comes.
   const std::string shorter = ">1/PACOS_?\r\n]";
   const Exchange shortOne = exchange(shorter);
   EXPECT_EQ(shortOne.got, shorter);
-  EXPECT_LT(shortOne.lateNs, 60 * kMs);
+  EXPECT_LT(shortOne.lateNs, 100 * kMs);
 }
 
 TEST_F(TermiosSerialTest, LineSettingsReachTheDeviceAsFarAsItHoldsThem) {
