@@ -46,8 +46,8 @@ CHECK_FILES = /usr/bin/g++ /usr/bin/cmake /usr/bin/pkg-config /usr/include/ncurs
               /usr/lib/python3/dist-packages/jsonschema
 
 # The benchmarks compare the console with picocom on the same line bytes.
-BENCH_PACKAGES = picocom
-BENCH_CHECK_FILES = /usr/bin/picocom
+BENCH_PACKAGES = picocom time
+BENCH_CHECK_FILES = /usr/bin/picocom /usr/bin/time
 
 .PHONY: all packages bench-packages install deb build test unit-tests asan-tests demo demo-network bench fuzz \
         lint format-check clean

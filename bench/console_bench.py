@@ -18,9 +18,14 @@ How it measures:
   chunk: the moment a reply's closing "]" is handed to the console and the
   moment the first byte of the next request comes back. Their difference is
   the console's turn-around, measured next to the simulator.
-- CPU time: the console's /proc/PID/schedstat (nanoseconds on a CPU) at the
-  start and end of the measured window, after a warm-up in which every
-  device has been polled once.
+- CPU time: the sum over every thread of the process (the console's, the
+  fault log's writer, the SNMP agent's: /proc/PID/task/*/schedstat,
+  nanoseconds on a CPU) at the start and end of the measured window, after
+  a warm-up in which every device has been polled once. A thread that ends
+  inside the window is missed; the console's threads live as long as it.
+- System calls per received byte: `perf stat -e raw_syscalls:sys_enter`
+  on every thread of the process over the same window, against the bytes
+  the simulator sent the console in it (picocom likewise).
 - Poll cycles in the window: the switch unit's "PACOS_" requests on the
   status screen, its "ASR_" requests on the comm/util screen (one per
   cycle each), from the simulator's frame log.
@@ -39,13 +44,19 @@ How it measures:
   gives the first update after each key.
 - picocom (--picocom): started on a pseudo-terminal line of its own, with a
   terminal of its own, and fed every byte the simulator sends the console,
-  as it sends it; its CPU time is read over the same window as the
+  as it sends it; every request the console sends is typed into picocom's
+  terminal as it goes out, so that picocom sends the same bytes too. Its
+  CPU time and system calls are read over the same window as the
   console's.
-- Start-up: the key that ends the banner is pressed 1.2 s after the banner
-  appears (past its wait for the start of a second); measured from that
-  moment are the arrival of the status screen's title on the terminal and
-  of the first request on the line. --fault-records N first writes a fault
-  log of N records into the working directory.
+- Start-up: the key that ends the banner is pressed at least 1.2 s after
+  the banner appears (past its wait for the start of a second), at 0.90 to
+  0.95 of a second by the wall clock; measured from that moment are the
+  arrival of the status screen's title on the terminal and of the first
+  request on the line. The main loop starts at the start of a second, so
+  the first request is due some 50 to 100 ms after the key; what comes
+  later than that start of a second (key_request_past_second_ms) is the
+  console's own delay, the fault log's loading among it. --fault-records N
+  first writes a fault log of N records into the working directory.
 """
 
 import argparse
@@ -55,6 +66,7 @@ import pty
 import select
 import signal
 import struct
+import subprocess
 import sys
 import termios
 import fcntl
@@ -80,13 +92,50 @@ CURSOR_ONLY = re.compile(rb"\x1b\[\?(?:25|12)[hl]|\x1b\[34[hl]")
 
 
 def cpu_ns(pid):
+    """CPU time of every thread of the process."""
+    total = 0
     try:
-        with open(f"/proc/{pid}/schedstat") as f:
-            return int(f.read().split()[0])
-    except (OSError, ValueError, IndexError):
+        for task in os.listdir(f"/proc/{pid}/task"):
+            try:
+                with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                    total += int(f.read().split()[0])
+            except (OSError, ValueError, IndexError):
+                pass  # the thread ended meanwhile
+        return total
+    except OSError:
         with open(f"/proc/{pid}/stat") as f:
             fields = f.read().rsplit(")", 1)[1].split()
         return (int(fields[11]) + int(fields[12])) * 1_000_000_000 // os.sysconf("SC_CLK_TCK")
+
+
+class SyscallCount:
+    """System calls of every thread of a process, from now until stop()
+    (perf stat on the raw_syscalls:sys_enter tracepoint); None without perf
+    or the right to trace."""
+
+    def __init__(self, pid):
+        self.output = None
+        try:
+            self.child = subprocess.Popen(["perf", "stat", "-x,", "-e", "raw_syscalls:sys_enter", "-p", str(pid)],
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        except OSError:
+            self.child = None
+        time.sleep(0.3)  # perf attaches
+
+    def stop(self):
+        if self.child is None:
+            return None
+        self.child.send_signal(signal.SIGINT)
+        try:
+            _, err = self.child.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.child.kill()
+            return None
+        for line in err.splitlines():
+            fields = line.split(",")
+            if len(fields) > 2 and fields[2] == "raw_syscalls:sys_enter" and fields[0].isdigit():
+                return int(fields[0])
+        return None
 
 
 def peak_rss_kb(pid):
@@ -216,6 +265,9 @@ class Run:
 
     def mirror_line_settings(self):
         attrs = termios.tcgetattr(self.line_slave)
+        # Speed and parity only: the relay's own reads stay byte by byte
+        # (the console's VMIN would make them wait for whole replies).
+        attrs[6] = termios.tcgetattr(self.sim_side)[6]
         if attrs != self.mirrored:
             try:
                 termios.tcsetattr(self.sim_side, termios.TCSANOW, attrs)
@@ -279,6 +331,8 @@ class Run:
                     self.last_reply_end = None
                     self.mirror_line_settings()
                     os.write(self.sim_side, data)
+                    if self.picocom:
+                        os.write(self.picocom.terminal, data)  # picocom sends the same bytes
                 elif fd == self.sim_side and data:
                     os.write(self.line_master, data)
                     self.reply_bytes += len(data)
@@ -344,7 +398,10 @@ def main():
     run.key(b"\r")
     run.wait_output(b"Strike", 15)
     run.pump(1.2)
+    while not 0.90 <= time.time() % 1.0 < 0.95:
+        run.pump(0.002)
     run.marker = "STATUS SCREEN"
+    key_wall = time.time()
     run.key_ns = time.monotonic_ns()
     run.key(b" ")
     run.wait_output(b"STATUS", 15)
@@ -354,6 +411,9 @@ def main():
     print(f"key_to_status_ms {(run.marker_ns - run.key_ns) / 1e6:.1f}" if run.marker_ns else "key_to_status_ms n/a")
     print(f"key_to_request_ms {(run.first_request_ns - run.key_ns) / 1e6:.1f}"
           if run.first_request_ns else "key_to_request_ms n/a")
+    if run.first_request_ns:
+        request_wall = key_wall + (run.first_request_ns - run.key_ns) / 1e9
+        print(f"key_request_past_second_ms {(request_wall - (int(key_wall) + 1)) * 1000:.1f}")
     print(f"fault_records {args.fault_records}")
     if args.seconds <= 0:
         run.key(F7)
@@ -373,6 +433,8 @@ def main():
         cycle = r"<1/PACOS_ .*answered"
     run.pump(1)
 
+    syscalls = SyscallCount(run.pid)
+    pico_syscalls = SyscallCount(run.picocom.pid) if run.picocom else None
     cpu0, bytes0, cycles0 = cpu_ns(run.pid), run.terminal_bytes, run.count_frames(cycle)
     pico0 = cpu_ns(run.picocom.pid) if run.picocom else 0
     run.end_update(time.monotonic_ns() + BURST_GAP_NS)
@@ -388,6 +450,9 @@ def main():
     elapsed = time.monotonic() - t0
     cpu1, bytes1, cycles1 = cpu_ns(run.pid), run.terminal_bytes, run.count_frames(cycle)
     pico1 = cpu_ns(run.picocom.pid) if run.picocom else 0
+    received = run.reply_bytes
+    console_calls = syscalls.stop()
+    pico_calls = pico_syscalls.stop() if pico_syscalls else None
     blink1 = run.blink_bytes
     run.end_update(time.monotonic_ns() + BURST_GAP_NS)
     steady_updates = list(run.updates)
@@ -450,6 +515,11 @@ def main():
     if run.picocom:
         print(f"picocom_cpu_seconds_per_minute {(pico1 - pico0) / 1e9 * 60 / elapsed:.4f}")
         print(f"line_bytes_to_console {run.reply_bytes}")
+    if console_calls is not None and received:
+        print(f"syscalls_per_received_byte {console_calls / received:.3f}")
+    if pico_calls is not None and received:
+        print(f"picocom_syscalls_per_received_byte {pico_calls / received:.3f}")
+    print(f"received_bytes {received}")
     print(f"peak_rss_kb {peak}")
     print("turnaround_us " + " ".join(str(g // 1000) for g in run.gaps_ns))
     print(f"exit_status {status}")

@@ -8,8 +8,9 @@ The console runs as in bench/console_bench.py (a pseudo-terminal of this
 script's own, the line relayed to the simulator). After start-up F5 and F1
 are pressed in turn, each a random 0.3 to 0.9 s after the screen before
 was shown, so that keys land at every point of the poll cycle; the
-response time is from writing the key to the arrival of the new screen's
-title on the terminal ("CURRENT FAULT LOG", "STATUS SCREEN").
+response time is from writing the key to the last byte of the new screen
+on the terminal (the output then quiet for 15 ms); the time to its title
+("CURRENT FAULT LOG", "STATUS SCREEN") is printed beside it.
 
 A scenario is a row of SCENARIOS: the simulator's control commands once
 the console polls, the console's extra environment, and optional hooks
@@ -85,6 +86,9 @@ KEYS = ((F5, "CURRENT FAULT LOG"), (console_bench.F1, "STATUS SCREEN"))
 
 
 def press(run, key, marker, timeout=10):
+    """(to the title, to the last byte of the new screen) in ms: the screen
+    is complete when the terminal output has been quiet for the update gap
+    of bench/console_bench.py (15 ms)."""
     run.marker, run.marker_ns = marker, None
     run.key_ns = time.monotonic_ns()
     run.key(key)
@@ -93,7 +97,9 @@ def press(run, key, marker, timeout=10):
         if time.monotonic() > deadline:
             raise e2elib.CheckFailed(f"{marker!r} did not appear within {timeout} s")
         run.pump(0.005)
-    return (run.marker_ns - run.key_ns) / 1e6
+    while time.monotonic_ns() - run.last_output_ns < console_bench.BURST_GAP_NS:
+        run.pump(0.005)
+    return (run.marker_ns - run.key_ns) / 1e6, (run.last_output_ns - run.key_ns) / 1e6
 
 
 def main():
@@ -134,8 +140,12 @@ def main():
     print(f"scenario {args.scenario}")
     print(f"description {scenario.description}")
     print(f"presses {len(times)}")
-    print(f"key_response_median_ms {statistics.median(times):.1f}")
-    print(f"key_response_max_ms {max(times):.1f}")
+    titles = [t[0] for t in times]
+    complete = [t[1] for t in times]
+    print(f"key_response_median_ms {statistics.median(complete):.1f}")
+    print(f"key_response_max_ms {max(complete):.1f}")
+    print(f"key_to_title_median_ms {statistics.median(titles):.1f}")
+    print(f"key_to_title_max_ms {max(titles):.1f}")
 
 
 if __name__ == "__main__":

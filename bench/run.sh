@@ -7,13 +7,16 @@
 # default "normal silent master-stopped"), BENCH_SECONDS (steady polling measured per run, default 60),
 # BENCH_LATENCY_SECONDS (the comm/util run that gathers most turn-around
 # samples, default 150), BENCH_IDLE_SECONDS (idle_cpu.sh, default 30),
-# BENCH_FAULT_RECORDS (the large fault log of the start-up run, default
-# 1000000), BENCH_KILLS (kills per start of the fault log's kill test,
+# BENCH_FAULT_RECORDS (the large fault log of the start-up runs, default
+# 1000000, and twice as many), BENCH_HISTORY_RECORDS (the fault history
+# report's files, default 2000000), BENCH_KILLS (kills per start of the fault log's kill test,
 # default 500), BENCH_NOISE_SECONDS and BENCH_NOISE_RUNS (bench/noise_bench.cpp,
 # default 600 and 5).
 #
 # After the console's runs (so as not to disturb their CPU figures) come the
-# fault log's figures (bench/fault_log_bench.py) and its kill test
+# fault log's figures (bench/fault_log_bench.py, in virtual time, and
+# bench/fault_record_bench.py, the console binary against the simulator),
+# the fault history report (bench/history_bench.py) and the kill test
 # (bench/kill_test.py), each printing a table of its own, and SNMP
 # publication (bench/snmp_bench.py).
 #
@@ -62,6 +65,9 @@ pids+=($!)
 python3 bench/console_bench.py "$BUILD" --baud 9600 --seconds 0 --fault-records "$FAULT_RECORDS" \
   >"$out/biglog" 2>"$out/biglog.err" &
 pids+=($!)
+python3 bench/console_bench.py "$BUILD" --baud 9600 --seconds 0 --fault-records $((2 * FAULT_RECORDS)) \
+  >"$out/biglog2" 2>"$out/biglog2.err" &
+pids+=($!)
 # Key response in each scenario of bench/key_response.py.
 KEY_SCENARIOS=${BENCH_KEY_SCENARIOS:-normal silent master-stopped}
 for scenario in $KEY_SCENARIOS; do
@@ -102,6 +108,7 @@ def read(name):
 
 runs = {name: read(name) for name in ("9600", "19200", "commutil")}
 biglog = read("biglog")
+biglog2 = read("biglog2")
 gaps = []
 for figures in runs.values():
     gaps += [int(v) for v in figures.get("turnaround_us", "").split()]
@@ -119,9 +126,17 @@ for baud in ("9600", "19200"):
 r = runs["9600"]
 if "picocom_cpu_seconds_per_minute" in r:
     console, pico = float(r["cpu_seconds_per_minute"]), float(r["picocom_cpu_seconds_per_minute"])
-    rows.append(("CPU against picocom, same line bytes, same run",
+    rows.append(("CPU against picocom, same bytes both ways, same run",
                  f"{console / pico:.2f} x ({console:.4f} s / {pico:.4f} s per minute)", "<= 1.0 x picocom",
-                 f"9600 baud, {r['line_bytes_to_console']} bytes to each in {r['seconds']} s"))
+                 f"9600 baud, all threads, {r['line_bytes_to_console']} bytes to each in {r['seconds']} s"))
+for baud in ("9600", "19200"):
+    r = runs[baud]
+    if "syscalls_per_received_byte" in r:
+        peer = (f", picocom {r['picocom_syscalls_per_received_byte']}"
+                if "picocom_syscalls_per_received_byte" in r else "")
+        rows.append((f"System calls per received byte, steady polling, {baud} baud",
+                     f"{r['syscalls_per_received_byte']}{peer}", "<= 0.5",
+                     f"perf stat, all threads, {r['received_bytes']} bytes received"))
 if idle:
     with open(idle) as f:
         text = f.read()
@@ -150,17 +165,19 @@ if "screen_change_bytes" in r:
                  f"{r['screen_change_bytes']} (fewest {r['screen_change_fewest_bytes']}, "
                  f"{ratio(r['screen_change_bytes'], r['screen_change_fewest_bytes'])} x)",
                  "<= 1.05 x fewest", "the first update after the key"))
-for name, figures in (("0", runs["9600"]), (f"{int(biglog['fault_records']):,}", biglog)):
+for name, figures in (("0", runs["9600"]), (f"{int(biglog['fault_records']):,}", biglog),
+                      (f"{int(biglog2['fault_records']):,}", biglog2)):
     rows.append((f"Key to status screen on the terminal, {name} fault records",
                  f"{figures['key_to_status_ms']} ms", "< 50 ms", "the banner's key"))
     rows.append((f"Key to first request, {name} fault records",
-                 f"{figures['key_to_request_ms']} ms", "< 1100 ms",
-                 "log read, then the start of the next second"))
+                 f"{figures['key_to_request_ms']} ms ({figures.get('key_request_past_second_ms', '?')} ms past "
+                 "the second)", "< 200 ms",
+                 "key at .90-.95 s; the loop starts at the next second"))
 for scenario in key_scenarios:
     k = read(f"keys-{scenario}")
     rows.append((f"Key response (F5, F1), {k['description']}",
                  f"median {k['key_response_median_ms']} ms, max {k['key_response_max_ms']} ms", "< 50 ms",
-                 f"{k['presses']} presses, key to the new screen's title"))
+                 f"{k['presses']} presses, key to the new screen's last byte"))
 peak = max(int(r["peak_rss_kb"]) for r in runs.values())
 rows.append(("Peak resident memory (VmHWM)", f"{peak / 1024:.1f} MB", "< 10 MB", "largest of the runs"))
 exits = {name: r.get("exit_status") for name, r in runs.items()}
@@ -177,6 +194,11 @@ EOF
 
 echo
 python3 bench/fault_log_bench.py "$BUILD"
+echo
+# Its progress (the simulator's controls) goes to a file, shown only if it fails.
+python3 bench/fault_record_bench.py "$BUILD" 2>"$out/fault-record.err" || { cat "$out/fault-record.err" >&2; exit 1; }
+echo
+python3 bench/history_bench.py "$BUILD" "${BENCH_HISTORY_RECORDS:-2000000}"
 echo
 python3 bench/kill_test.py "$BUILD" "$KILLS"
 

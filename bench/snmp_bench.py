@@ -13,9 +13,12 @@ How it measures:
   harness (its own terminal and relayed line to the simulator) with
   TRV_LK70_AGENTX naming the master's socket.
 - Each window (master running, then master stopped) lasts --seconds.
-  Requests: the frames the simulator logged in the window. CPU: the
-  console's schedstat over the running window. Peak memory: VmHWM at the
-  end. (The key response with the master stopped is a scenario of
+  Requests: the frames the simulator logged in the window. CPU: every
+  thread's schedstat over the running window (the agent's thread
+  included). Peak memory: VmHWM at the end. Against: a console without
+  SNMP (bench/console_bench.py, its own simulator and line) started at the
+  same time and measured over a window of its own as long, steady polling
+  on the same screen; its CPU and peak memory. (The key response with the master stopped is a scenario of
   bench/key_response.py, in the main table.)
 - After SIGCONT: the time until snmpwalk reads the subtree again.
 - Bulk requests: 200 SNMPv2c GETBULKs of 100 objects each (snmpd's most
@@ -32,6 +35,7 @@ import argparse
 import os
 import signal
 import socket
+import subprocess
 import sys
 import time
 
@@ -127,6 +131,8 @@ def main():
     args = parser.parse_args()
     build = os.path.abspath(args.build)
 
+    plain = subprocess.Popen([sys.executable, os.path.join(HERE, "console_bench.py"), build, "--seconds",
+                              f"{args.seconds:g}"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     station = snmplib.SnmpStation(e2elib.make_workdir("bench-snmp"))
     station.start()
     run = console_bench.Run(build, 9600, "status", env={"TRV_LK70_AGENTX": f"unix:{station.agentx}"})
@@ -168,14 +174,23 @@ def main():
     theirs_us, theirs_cpu = bulk_us_per_object(station, MIB_2, (snmpd,))
     run.key(b"\x1b[18~")  # F7
     run.pump(1)
+    without = {}
+    for line in plain.communicate(timeout=300)[0].splitlines():
+        key, _, value = line.partition(" ")
+        without[key] = value
+    plain_cpu = float(without.get("cpu_seconds_per_minute", "nan"))
+    plain_peak = int(without.get("peak_rss_kb", "0"))
 
     seconds = f"{args.seconds:g} s"
     rows = [
         (f"Requests in {seconds}, master running", str(running_requests), "", ""),
         (f"Requests in {seconds}, master stopped", str(stopped_requests), "within 1 of running", "SIGSTOP"),
         ("Subtree back after SIGCONT", f"{back:.1f} s" if back is not None else "not back in 30 s", "", "snmpwalk"),
-        ("CPU with SNMP publication", f"{cpu_per_minute:.3f} s/min", "", "steady polling, master running"),
+        ("CPU with SNMP publication", f"{cpu_per_minute:.4f} s/min", "", "steady polling, master running"),
+        ("CPU without SNMP, a console beside it", f"{plain_cpu:.4f} s/min", "", "steady polling, all threads"),
+        ("CPU with SNMP against without", f"{cpu_per_minute / plain_cpu:.2f} x", "<= 1.3 x", "all threads of each"),
         ("Peak resident memory with SNMP", f"{peak / 1024:.1f} MB", "", "VmHWM"),
+        ("Peak resident memory without SNMP", f"{plain_peak / 1024:.1f} MB", "", "VmHWM"),
         ("GETBULK, console's subtree", f"{ours_us:.0f} us/object", "about snmpd's",
          f"{BULK_OBJECTS} objects a request"),
         ("GETBULK, snmpd's own mib-2 tables", f"{theirs_us:.0f} us/object", "", f"{BULK_OBJECTS} objects a request"),

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/command_line.h"
@@ -41,10 +42,12 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (cl.options.faults) {
-    const trv::FaultHistoryOutcome history = trv::PrintFaultHistory(cl.options.history);
-    std::fputs(history.out.c_str(), stdout);
+    const trv::FaultHistoryOutcome history =
+        trv::WriteFaultHistory(cl.options.history, [](std::string_view text) {
+          return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+        });
     std::fputs(history.err.c_str(), stderr);
-    if (std::fflush(stdout) != 0 && history.status == 0) {
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && history.status == 0) {
       std::perror("trv_lk70: standard output");
       return 1;
     }

@@ -172,6 +172,7 @@ int Pause(const std::filesystem::path& dir) {
   if (!c.core.StartUp(status)) return 1;
   const auto loadStart = Steady::now();
   c.core.PrepareMainLoop();
+  c.faults.FinishLoading(/*wait=*/true);  // the whole log is in before anything is measured
   const double prepare = SecondsSince(loadStart);
   const std::size_t loaded = c.faults.FaultLog.size();
   // Run until every device has answered, then delete the oldest record:
@@ -210,6 +211,7 @@ bool StartAndSettle(Bench& b, lk70sim::VirtualPeer& peer, const std::filesystem:
   int status = 0;
   if (!c.core.StartUp(status)) return false;
   c.core.PrepareMainLoop();
+  c.faults.FinishLoading(/*wait=*/true);  // the whole log is in before anything is measured
   for (int i = 0; i < 20000 && c.core.MainLoopPass(); ++i) {
   }
   return true;
@@ -342,6 +344,7 @@ int Flap(const std::filesystem::path& dir) {
   int status = 0;
   if (!c.core.StartUp(status)) return 1;  // removes what killed saves left
   c.core.PrepareMainLoop();
+  c.faults.FinishLoading(/*wait=*/true);  // the whole log is in before anything is measured
   std::printf("started %zu\n", c.faults.FaultLog.size());
   std::fflush(stdout);
   lk70sim::Device& unit = *peer.model().Unit('A');

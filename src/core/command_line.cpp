@@ -66,7 +66,8 @@ const OptionRow kOptions[] = {
      "                        program holds, and exit", ListPorts},
     {"faults", 0, no_argument, "", "[FOLDER]: print the fault history of FOLDER\n"
      "                        (default: the working folder) and exit", Faults, true},
-    {"format", 0, required_argument, "FORMAT", "with --faults: text (default), csv, json or jsonl", Format},
+    {"format", 0, required_argument, "FORMAT", "with --faults: text (default), csv, json (an\n"
+     "                        array) or jsonl (one object a line)", Format},
     {"since", 0, required_argument, "DATE", "with --faults: from DATE (YYYY-MM-DD[THH:MM[:SS]])", Since},
     {"until", 0, required_argument, "DATE", "with --faults: up to DATE (a bare date: all of it)", Until},
     {"device", 0, required_argument, "NAME", "with --faults: only QBX, \"Unit A\" or \"Unit B\"", Device},

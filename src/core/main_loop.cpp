@@ -63,8 +63,9 @@ void Core::PrepareMainLoop() {
   // A move to the archive that a crash cut short is finished first, so
   // that the log loads without the records the archive holds.
   c_.faults.FinishArchiveMove();
-  c_.faults.LoadFaultLog();
-  // The fault log's writer reporting a finished write ends a wait too.
+  c_.faults.StartLoadingFaultLog();
+  // The fault log's writer reporting a finished write, and its loading,
+  // end a wait too.
   c_.serial().AddWaitSource(&c_.faults);
   if (!StartOfSecondPassed(hundredthsBefore, clock.MonotonicNs() - loadStartNs)) WaitForStartOfSecond();
   RestartTimeBase();
@@ -91,6 +92,7 @@ bool Core::MainLoopPass() {
     ExitRequested = false;
   }
   c_.faults.CheckSaves();
+  c_.faults.CheckLoad();
   SerialService& serial = c_.serial();
   Link& link = c_.link;
   Keyboard& keyboard = c_.platform.keyboard;

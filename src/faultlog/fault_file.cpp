@@ -15,6 +15,7 @@
 #include "core/console.h"
 #include "core/data_file.h"
 #include "core/fatal_error.h"
+#include "faultlog/fault_file_load.h"
 #include "faultlog/fault_file_parser.h"
 #include "faultlog/archive_move.h"
 #include "faultlog/file_append.h"
@@ -25,11 +26,6 @@ namespace {
 
 constexpr const char* kFileName = "trv_lk.flt";
 constexpr const char* kArchiveName = "trv_lk.arc";
-// The file is read in blocks of this size.
-constexpr std::size_t kReadBlock = std::size_t{1} << 20;
-// A file larger than the log keeps sends its oldest records to the archive
-// in steps of at most this many as it is read (some 3 MB of text each).
-constexpr std::size_t kLoadArchiveStep = 65536;
 
 }  // namespace
 
@@ -44,6 +40,11 @@ FaultFileWriter::Target Faults::ArchiveTarget() const {
 }
 
 void Faults::LoadFaultLog() {
+  StartLoadingFaultLog();
+  FinishLoading(/*wait=*/true);
+}
+
+void Faults::StartLoadingFaultLog() {
   if (c_.platform.backgroundFileWrites) writer_.StartBackground();
   const std::filesystem::path path = c_.platform.dataDir / kFileName;
   DataFileOpening opening = OpenDataFileForReading(path);
@@ -52,95 +53,63 @@ void Faults::LoadFaultLog() {
     rewriteNeeded_ = true;  // the first save creates the file whole
     return;                 // no log yet: start empty, no message
   }
-  const int fd = opening.fd;
   rewriteNeeded_ = false;
-  bool readFailed = false;
-  std::string archiveFailure;
+  FaultFileLoadSettings settings{opening.fd,          MaxFaultRecords,     ArchivedAtOnce,        ArchiveTarget(),
+                                 c_.platform.fileLoadStall, c_.platform.dataDir, c_.platform.fileSync};
+  load_ = std::make_unique<FaultFileLoad>(std::move(settings), c_.platform.backgroundFileWrites);
+}
+
+void Faults::CheckLoad() {
+  if (!load_) return;
+  if (load_->Done()) {
+    FinishLoading(/*wait=*/false);
+    return;
+  }
+  if (c_.core.ScreenId == kFaultLogScreen) DrawLoadProgress();
+}
+
+void Faults::FinishLoading(bool wait) {
+  if (!load_ || (!wait && !load_->Done())) return;
+  FaultFileLoadOutcome loaded = load_->Take();
+  load_.reset();
+  const std::filesystem::path path = c_.platform.dataDir / kFileName;
+  if (loaded.outOfMemory) FatalError("out of memory");
+  if (loaded.readFailed) FileError("Cannot close TRV_LK70.FLT", path, loaded.error);
+  // Faults recorded while the file was read come after its records.
+  FaultList recordedMeanwhile = std::move(FaultLog);
+  FaultLog = std::move(loaded.records);
+  std::string meanwhileText;
   try {
-    const std::size_t archived = ReadFaultFile(fd, true, readFailed, archiveFailure);
-    if (!archiveFailure.empty()) {
-      // The archive could not take them: the log keeps every record, as
-      // the file does, and says why.
-      FaultLog.clear();
-      readFailed = lseek(fd, 0, SEEK_SET) != 0;
-      if (!readFailed) ReadFaultFile(fd, false, readFailed, archiveFailure);
-      if (archiveStart_) RemoveMoveNote(c_.platform.dataDir, c_.platform.fileSync);  // taken back
-    } else if (archived > 0) {
-      // The archive's text is on its way to the disk; its flush comes
-      // first in the save that writes the log's file without those
-      // records, so that a crash leaves them in both files, never in
-      // neither, and the note lets the next start finish the move.
-      PendingMove move;
-      move.archiveSize = archiveStart_;
-      move.moved = {{0, archived}};
-      pendingMoves_.push_back(std::move(move));
-      rewriteNeeded_ = true;
-    }
+    for (std::size_t i = 0; i < recordedMeanwhile.size(); ++i) FaultLog.AppendLine(recordedMeanwhile.LineAt(i));
+    AppendFileText(recordedMeanwhile.TakeSnapshot(), 0, recordedMeanwhile.size(), meanwhileText);
   } catch (const std::bad_alloc&) {
-    close(fd);
     FatalError("out of memory");
   }
   CurrentFault = FaultLog.size();
-  if (close(fd) != 0 || readFailed) FileError("Cannot close TRV_LK70.FLT", path, errno);
-  if (!pendingMoves_.empty()) SaveFaultLog();
-  if (!archiveFailure.empty()) NoteSaveFailure(archiveFailure);
-}
-
-std::size_t Faults::ReadFaultFile(int fd, bool archiving, bool& readFailed, std::string& archiveFailure) {
-  std::unique_ptr<char[]> buffer(new char[kReadBlock]);
-  FaultFileParser parser(FaultLog);
-  const FaultFileWriter::Target archiveTarget = ArchiveTarget();
-  std::unique_ptr<FileAppend> archive;
-  std::size_t archived = 0;
-  std::string text;
-  if (archiving) {
-    const std::size_t step = std::clamp<std::size_t>(ArchivedAtOnce, 1, kLoadArchiveStep);
-    parser.WhenFull(MaxFaultRecords, [&, step] {
-      if (!archiveFailure.empty()) return;  // nothing more goes there
-      if (!archive) {
-        // The note comes before the archive's first byte: a crash in the
-        // middle of the load's move is finished by the next start.
-        ArchiveMoveNote note;
-        note.archiveSize = FileSizeOf(archiveTarget.file);
-        note.oldest = true;
-        if (!WriteMoveNote(c_.platform.dataDir, note, c_.platform.fileSync, archiveFailure)) return;
-        archiveStart_ = note.archiveSize;
-        archive = std::make_unique<FileAppend>(archiveTarget);
-        if (!archive->Open()) {
-          archiveFailure = archive->Failure();
-          return;
-        }
-      }
-      const std::size_t count = std::min(step, FaultLog.size());
-      text.clear();
-      AppendFileText(FaultLog.TakeSnapshotOfOldest(count), 0, count, text);
-      if (!archive->Write(text)) {
-        archive->Finish();  // takes the archive back to where it was
-        archiveFailure = archive->Failure();
-        return;
-      }
-      FaultLog.DropOldest(count);
-      archived += count;
-    });
+  if (loaded.archived > 0) {
+    // The archive's text is on its way to the disk; its flush comes first
+    // in the save that writes the log's file without those records, so
+    // that a crash leaves them in both files, never in neither, and the
+    // note lets the next start finish the move.
+    PendingMove move;
+    move.archiveSize = loaded.archiveStart;
+    move.moved = {{0, loaded.archived}};
+    pendingMoves_.push_back(std::move(move));
+    rewriteNeeded_ = true;
   }
-  for (;;) {
-    const ssize_t n = read(fd, buffer.get(), kReadBlock);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      readFailed = n < 0;
-      break;
-    }
-    parser.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
-    if (archiving && !archiveFailure.empty()) return archived;  // read again, keeping every record
+  if (!pendingMoves_.empty()) {
+    SaveFaultLog();  // the records recorded meanwhile are in the rewrite
+  } else if (!meanwhileText.empty()) {
+    writer_.Append(FileTarget(), std::move(meanwhileText), FaultLog.size());
+    CheckSaves();
   }
-  // A last line without its end is a record too; the next append ends it
-  // first (FileAppend), and until then the file stays as it is.
-  parser.Finish();
-  if (archive && archiveFailure.empty() && !archive->Finish(/*sync=*/false)) archiveFailure = archive->Failure();
-  return archived;
+  if (!loaded.archiveFailure.empty()) NoteSaveFailure(loaded.archiveFailure);
+  // The list takes the place of the progress line.
+  if (c_.core.ScreenId == kFaultLogScreen) ShowFaultLogScreen();
 }
 
 void Faults::SaveFaultLog() {
+  FinishLoading(/*wait=*/true);  // the file is written whole only from the whole log
   if (c_.platform.backgroundFileWrites) writer_.StartBackground();
   if (!pendingMoves_.empty()) {
     // One job: the archive first, then the log's file without those
@@ -182,6 +151,7 @@ void Faults::FinishArchiveMove() {
 }
 
 void Faults::SaveFaultLogAtExit() {
+  FinishLoading(/*wait=*/true);
   if (rewriteNeeded_) SaveFaultLog();
   writer_.WaitUntilIdle();
   CheckSaves();
@@ -191,10 +161,15 @@ Faults::~Faults() { c_.serial().RemoveWaitSource(this); }
 
 void Faults::AddToWait(std::vector<pollfd>& fds, int64_t& /*wakeNs*/) {
   if (writer_.CompletionFd() >= 0) fds.push_back(pollfd{writer_.CompletionFd(), POLLIN, 0});
+  if (load_ && load_->EventFd() >= 0) fds.push_back(pollfd{load_->EventFd(), POLLIN, 0});
 }
 
 void Faults::Serve(const pollfd* fds, std::size_t count) {
-  if (count > 0 && (fds[0].revents & POLLIN)) writer_.ClearCompletionFd();
+  for (std::size_t i = 0; i < count; ++i) {
+    if ((fds[i].revents & POLLIN) == 0) continue;
+    if (fds[i].fd == writer_.CompletionFd()) writer_.ClearCompletionFd();
+    if (load_ && fds[i].fd == load_->EventFd()) load_->ClearEventFd();
+  }
 }
 
 void Faults::CheckSaves() {

@@ -1,7 +1,8 @@
 // A stored record as a report's row, the filters, and the option values
 // that set them.
+#include <algorithm>
+#include <array>
 #include <cctype>
-#include <cstdio>
 #include <string_view>
 
 #include "faultlog/fault_history_rows.h"
@@ -46,47 +47,85 @@ std::string Folded(std::string_view name) {
   return out;
 }
 
+// value as exactly digits decimal digits.
+void AppendDigits(std::string& out, int value, int digits) {
+  char text[8];
+  for (int i = digits - 1; i >= 0; --i, value /= 10) text[i] = static_cast<char>('0' + value % 10);
+  out.append(text, static_cast<std::size_t>(digits));
+}
+
+// bytes as UTF-8 text, every byte outside printable ASCII as its glyph.
+void AppendVisible(std::string& out, std::string_view bytes) {
+  const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char ch) {
+    const auto b = static_cast<unsigned char>(ch);
+    return b >= 0x20 && b < 0x7F;
+  });
+  if (plain) {
+    out += bytes;
+  } else {
+    out += VisibleUtf8(bytes);
+  }
+}
+
 }  // namespace
 
 int FullYearOf(int twoDigitYear) { return twoDigitYear >= 70 ? 1900 + twoDigitYear : 2000 + twoDigitYear; }
 
-HistoryRow RowOfRecord(const FaultRecord& record) {
-  HistoryRow row;
+void RowOfRecordText(std::string_view text, HistoryRow& row) {
+  // The console's tokenizer: leading tabs skipped, a run of tabs one
+  // separator, four fields, anything after a fourth tab not read.
+  std::array<std::string_view, 4> field{};
+  std::size_t pos = 0;
+  for (std::string_view& f : field) {
+    while (pos < text.size() && text[pos] == '\t') ++pos;
+    std::size_t end = text.find('\t', pos);
+    if (end == std::string_view::npos) end = text.size();
+    f = text.substr(pos, end - pos);
+    pos = end;
+  }
+  row.time.clear();
+  row.device.clear();
+  row.code.clear();
+  row.fault.clear();
+  row.when.reset();
   int date[3];  // month, day, year
   int clock[3];
-  const bool hasDate = ReadTriple(record.date.view(), '/', {1, 1, 0}, {12, 31, 99}, date);
-  const bool hasTime = ReadTriple(record.time.view(), ':', {0, 0, 0}, {23, 59, 59}, clock);
+  const bool hasDate = ReadTriple(field[0], '/', {1, 1, 0}, {12, 31, 99}, date);
+  const bool hasTime = ReadTriple(field[1], ':', {0, 0, 0}, {23, 59, 59}, clock);
   if (hasDate) {
     const int year = FullYearOf(date[2]);
-    char text[80];
+    AppendDigits(row.time, year, 4);
+    row.time += '-';
+    AppendDigits(row.time, date[0], 2);
+    row.time += '-';
+    AppendDigits(row.time, date[1], 2);
     if (hasTime) {
-      std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", year, date[0], date[1], clock[0], clock[1],
-                    clock[2]);
-    } else {
-      std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, date[0], date[1]);
+      row.time += 'T';
+      for (int i = 0; i < 3; ++i) {
+        if (i > 0) row.time += ':';
+        AppendDigits(row.time, clock[i], 2);
+      }
     }
-    row.time = text;
     const int64_t day = (int64_t{year} * 100 + date[0]) * 100 + date[1];
     row.when = day * 1'000'000 + (hasTime ? (clock[0] * 100 + clock[1]) * 100 + clock[2] : 0);
   } else {
-    // A hand-edited or damaged line: its texts as they are.
-    std::string raw(Trimmed(record.date.view()));
-    const std::string_view time = Trimmed(record.time.view());
-    if (!raw.empty() && !time.empty()) raw += ' ';
-    raw += time;
-    row.time = VisibleUtf8(raw);
+    // A hand-edited or damaged line: its texts as they are, whole.
+    const std::string_view date = Trimmed(field[0]);
+    const std::string_view time = Trimmed(field[1]);
+    AppendVisible(row.time, date);
+    if (!date.empty() && !time.empty()) row.time += ' ';
+    AppendVisible(row.time, time);
   }
-  row.device = VisibleUtf8(Trimmed(record.equipment.view()));
+  AppendVisible(row.device, Trimmed(field[2]));
   // "HPA:  High Power Amplifier fault", " UL:  Uplink Fault".
-  const std::string_view text = record.faultText.view();
-  const std::size_t colon = text.find(':');
+  const std::string_view fault = field[3];
+  const std::size_t colon = fault.find(':');
   if (colon == std::string_view::npos) {
-    row.fault = VisibleUtf8(Trimmed(text));
+    AppendVisible(row.fault, Trimmed(fault));
   } else {
-    row.code = VisibleUtf8(Trimmed(text.substr(0, colon)));
-    row.fault = VisibleUtf8(Trimmed(text.substr(colon + 1)));
+    AppendVisible(row.code, Trimmed(fault.substr(0, colon)));
+    AppendVisible(row.fault, Trimmed(fault.substr(colon + 1)));
   }
-  return row;
 }
 
 bool RowPassesFilters(const HistoryRow& row, const FaultHistoryRequest& request) {
@@ -105,8 +144,10 @@ bool ReadHistoryFormat(const std::string& value, FaultHistoryRequest& request, s
     request.format = FaultHistoryFormat::kCsv;
   } else if (value == "json") {
     request.format = FaultHistoryFormat::kJson;
+  } else if (value == "jsonl") {
+    request.format = FaultHistoryFormat::kJsonLines;
   } else {
-    error = "--format takes text, csv or json, not '" + value + "'";
+    error = "--format takes text, csv, json or jsonl, not '" + value + "'";
     return false;
   }
   return true;

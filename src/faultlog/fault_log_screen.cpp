@@ -98,9 +98,29 @@ void Faults::DrawFaultLine(int number, const FaultRecord& record) {
   s.SetTextPosition(start.row + 1, start.column);
 }
 
+void Faults::DrawLoadProgress() {
+  if (!load_) return;
+  BoundedText<48> progress;
+  progress.Format("loading %zu of %zu", load_->LinesRead(), load_->LinesInFile());
+  if (progress.view() == loadProgressShown_) return;
+  loadProgressShown_ = progress.view();
+  Screen& s = c_.screen();
+  const TextPosition keep = s.GetTextPosition();
+  s.SetTextPosition(1, 44);
+  s.OutText(progress.view());
+  s.SetTextPosition(keep.row, keep.column);
+}
+
 void Faults::DrawFaultList() {
   Screen& s = c_.screen();
   s.SetTextPosition(1, 5);
+  if (Loading()) {
+    // The records come when the file has been read (FinishLoading).
+    loadProgressShown_.clear();
+    DrawLoadProgress();
+    s.SetTextPosition(1, 2);
+    return;
+  }
   if (FaultLog.empty()) {
     s.SetTextPosition(1, 44);
     s.OutText("No Faults");
@@ -120,7 +140,7 @@ void Faults::DrawFaultList() {
 }
 
 void Faults::HighlightSelectedFault() {
-  if (FaultCount == 0 || CurrentFault == 0 || CurrentFault > FaultLog.size()) return;
+  if (Loading() || FaultCount == 0 || CurrentFault == 0 || CurrentFault > FaultLog.size()) return;
   Screen& s = c_.screen();
   const TextPosition keep = s.GetTextPosition();
   s.SetTextColour(c_.colours.EditableColour);
@@ -152,7 +172,7 @@ void Faults::ShowFaultLogScreen() {
 }
 
 void Faults::SelectNewerFault() {
-  if (FaultLog.empty() || SelectedFault >= FaultCount || CurrentFault == 0 || CurrentFault >= FaultLog.size())
+  if (Loading() || FaultLog.empty() || SelectedFault >= FaultCount || CurrentFault == 0 || CurrentFault >= FaultLog.size())
     return;
   Screen& s = c_.screen();
   const TextPosition pos = s.GetTextPosition();
@@ -170,7 +190,7 @@ void Faults::SelectNewerFault() {
 }
 
 void Faults::SelectOlderFault() {
-  if (FaultLog.empty() || SelectedFault <= 1 || CurrentFault <= 1) return;
+  if (Loading() || FaultLog.empty() || SelectedFault <= 1 || CurrentFault <= 1) return;
   Screen& s = c_.screen();
   const TextPosition pos = s.GetTextPosition();
   UnhighlightSelectedFault();
@@ -187,7 +207,7 @@ void Faults::SelectOlderFault() {
 }
 
 void Faults::ClearSelectedFault() {
-  if (FaultLog.empty() || CurrentFault == 0) return;
+  if (Loading() || FaultLog.empty() || CurrentFault == 0) return;
   Screen& s = c_.screen();
   DeleteFaultRecord(CurrentFault);
   --TopFault;
@@ -212,6 +232,7 @@ void Faults::ClearSelectedFault() {
 }
 
 void Faults::ClearAllFaults() {
+  if (Loading()) return;  // the records to clear are not all in yet
   const std::size_t records = FaultLog.size();
   ClearFaultLog();
   c_.station.FaultLogCleared(records);

@@ -30,6 +30,18 @@ void Faults::AddFaultRecord() {
   record.equipment = EquipmentOf(c_.link.RequestType);
   record.faultText = FaultTextOf(c_.poll.PollDevice, c_.replies.FaultFieldIndex);
   std::string line = LineOf(record);
+  if (Loading()) {
+    // Kept until the file has been read; then it follows the file's
+    // records and is written (FinishLoading).
+    try {
+      FaultLog.AppendLine(line);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    writer_.SetMark(++addedTotal_);
+    c_.station.FaultRecorded(record, c_.poll.PollDevice, c_.replies.FaultFieldIndex);
+    return;
+  }
   try {
     if (FaultLog.size() >= MaxFaultRecords && pendingMoves_.empty() && movesInFlight_.empty())
       ArchiveOldestRecords();

@@ -3,10 +3,12 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "faultlog/fault_file_load.h"
 #include "faultlog/fault_file_writer.h"
 #include "faultlog/fault_list.h"
 #include "platform/wait/wait_source.h"
@@ -47,8 +49,22 @@ class Faults : public WaitSource {
   // as one line; the whole file is rewritten only when the list changed
   // otherwise since the file was last written whole.
   void AddFaultRecord();
+  // Reads trv_lk.flt into the list before it returns (tests, tools).
   void LoadFaultLog();
-  // At start, before LoadFaultLog: finishes a move to the archive that a
+  // Starts reading trv_lk.flt into the list, away from the console's thread
+  // where file work is done in the background. Until the whole file is in
+  // (CheckLoad), new records wait in the list and nothing is written to
+  // the file: an append before the file's end has been found could land
+  // in the middle of what is being read.
+  void StartLoadingFaultLog();
+  bool Loading() const { return load_ != nullptr; }
+  // At every main loop pass: takes a finished load; while one runs, keeps
+  // its progress on the fault log screen.
+  void CheckLoad();
+  // Takes the load's records (wait: once the file has been read to its
+  // end); records added meanwhile follow them and are written to the file.
+  void FinishLoading(bool wait);
+  // At start, before the load: finishes a move to the archive that a
   // crash left half done (archive_move.h); a problem is shown as a save
   // failure is.
   void FinishArchiveMove();
@@ -89,6 +105,8 @@ class Faults : public WaitSource {
   // Below the key lines: where older records went, when any did.
   void DrawArchiveNotice();
   void DrawFaultList();
+  // "loading N of M" (lines of the file) where the list will stand.
+  void DrawLoadProgress();
   void DrawFaultLine(int number, const FaultRecord& record);
   void HighlightSelectedFault();
   void UnhighlightSelectedFault();
@@ -125,11 +143,6 @@ class Faults : public WaitSource {
   // rewritten without them once they are there.
   void ArchiveOldestRecords();
   void HandleOutcome(FaultFileOutcome& outcome);
-  // Reads the open file into the list. archiving: a list full to
-  // MaxFaultRecords sends its oldest records to the archive file as it
-  // goes (their number is returned); archiveFailure then says why the
-  // archive could not take them, and the reading stops there.
-  std::size_t ReadFaultFile(int fd, bool archiving, bool& readFailed, std::string& archiveFailure);
 
   Console& c_;
   bool saveNoticeShown_ = false;
@@ -160,11 +173,12 @@ class Faults : public WaitSource {
   // Whether the positions the file's records have can be told from the
   // list and the queued deletions (the file as last written, less them).
   bool FilePositionsKnown() const;
-  // The archive's size before the load began moving records to it.
-  std::optional<uint64_t> archiveStart_;
   // Queues the move of records (positions [from, to) of the log's file)
   // and starts it at once.
   void MoveToArchive(FaultList::Snapshot records, std::size_t from, std::size_t to);
+  // The reading of the file at start, while it runs.
+  std::unique_ptr<FaultFileLoad> load_;
+  std::string loadProgressShown_;
 };
 
 }  // namespace trv

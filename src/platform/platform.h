@@ -39,6 +39,10 @@ struct Platform {
   // Test hook: the fault log's writer calls it before each write, on its
   // own thread, as a slow disk would hold it there.
   std::function<void()> fileWriteStall = nullptr;
+  // Test hook: the reading of the fault log at start calls it once it has
+  // counted the file's lines, on its own thread where file work is in the
+  // background.
+  std::function<void()> fileLoadStall = nullptr;
   // Test hook: stands in for fsync() on the fault log's files and their
   // folder, so that a test sees what was on the disk when (empty: fsync()).
   std::function<int(int fd)> fileSync = nullptr;

@@ -89,6 +89,9 @@ constexpr long kRedundant = 1, kSingle = 2;
 
 // Every instance the console publishes now, in OID order.
 std::vector<MibObject> PublishedObjects(Console& c);
+// A digest of everything PublishedObjects reads (a source added there
+// belongs here too): equal digests, equal tables.
+uint64_t PublishedStateSignature(Console& c);
 
 // Single instances, for the notifications. Table index of a device is
 // device + 1; of an indicator, its place (1..13) among the device's.

@@ -331,4 +331,30 @@ std::vector<MibObject> PublishedObjects(Console& c) {
   return out;
 }
 
+uint64_t PublishedStateSignature(Console& c) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  auto add = [&h](std::string_view bytes) {
+    for (char ch : bytes) {
+      h ^= static_cast<unsigned char>(ch);
+      h *= 1099511628211ull;
+    }
+    h ^= 0xFF;  // a separator no text holds
+    h *= 1099511628211ull;
+  };
+  const char redundant = static_cast<char>(c.settings.Redundant);
+  add(std::string_view(&redundant, 1));
+  for (const ScreenField& f : c.screens.StatusFieldTable) add(f.value.view());
+  for (const ScreenField& f : c.screens.CommUtilFieldTable) add(f.value.view());
+  for (int device = 0; device < 3; ++device) {
+    add(c.core.NoCommunication[device] ? "1" : "0");
+    add(c.core.DeviceStatusText[device].view());
+    add(c.station.LastIdentification[device].view());
+    add(std::to_string(c.replies.RefusedReplies(device)));
+  }
+  const FaultList& log = c.faults.FaultLog;
+  add(std::to_string(log.size()));
+  if (!log.empty()) add(log.LineAt(log.size() - 1));
+  return h;
+}
+
 }  // namespace trv

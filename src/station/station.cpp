@@ -21,6 +21,7 @@ namespace {
 // How fresh the snapshot the agent's thread answers from is kept: the
 // devices' values change at most once a poll cycle.
 constexpr int64_t kPublishIntervalNs = 250'000'000;
+constexpr int64_t kRebuildAnywayNs = 10'000'000'000;
 // How long the start waits for the first attempt to reach the master: an
 // absent one is known at once; one that holds the connection is not
 // waited for.
@@ -177,6 +178,14 @@ void Station::Serve(const pollfd*, std::size_t) {}
 
 void Station::PublishSnapshot(int64_t& wakeNs) {
   const int64_t now = c_.platform.clock.MonotonicNs();
+  // Building the tables costs far more than looking whether anything they
+  // show has changed; a pass that changed nothing publishes nothing and
+  // asks for no wake-up. Now and then they are built anyway, so that a
+  // source the signature might miss is never stale for long. The HTTP
+  // side's snapshot carries more (the screen, the request counters), so
+  // with it the snapshot follows every publication interval.
+  const uint64_t signature = PublishedStateSignature(c_);
+  if (!board_ && published_ && signature == publishedSignature_ && now - builtNs_ < kRebuildAnywayNs) return;
   if (published_ && now - publishedNs_ < kPublishIntervalNs) {
     wakeNs = std::min(wakeNs, publishedNs_ + kPublishIntervalNs);
     return;
@@ -185,7 +194,8 @@ void Station::PublishSnapshot(int64_t& wakeNs) {
   snapshot_ = TakeStationSnapshot(c_, snapshot_.get(), screenGeneration_);
   if (mailbox_) mailbox_->Publish(AgentMailbox::Objects(snapshot_, &snapshot_->objects));
   if (board_) board_->Publish(snapshot_);
-  publishedNs_ = now;
+  publishedNs_ = builtNs_ = now;
+  publishedSignature_ = signature;
   published_ = true;
 }
 

@@ -166,6 +166,8 @@ class Station : public WaitSource {
   int64_t cycleStartNs_ = 0;
   int cycleScreen_ = -1;
   int64_t publishedNs_ = 0;
+  int64_t builtNs_ = 0;
+  uint64_t publishedSignature_ = 0;  // PublishedStateSignature of the snapshot
   bool published_ = false;
 };
 

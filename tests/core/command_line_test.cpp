@@ -100,7 +100,7 @@ TEST(CommandLine, FaultHistoryOptionsShapeTheRequest) {
   } refused[] = {
       {{"--format=csv"}, "trv_lk70: --format, --since, --until and --device go with --faults\n"},
       {{"--faults", "a", "b"}, "trv_lk70: --faults takes one folder, not 'b' as well\n"},
-      {{"--faults", "--format=xml"}, "trv_lk70: --format takes text, csv or json, not 'xml'\n"},
+      {{"--faults", "--format=xml"}, "trv_lk70: --format takes text, csv, json or jsonl, not 'xml'\n"},
       {{"--faults", "--until=yesterday"},
        "trv_lk70: --until takes YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], not 'yesterday'\n"},
       {{"--monitor-only", "here"}, "trv_lk70: unexpected argument 'here'\n"},

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """trv_lk70 --faults: the records of trv_lk.arc and trv_lk.flt as CSV and
-JSON that Python's own csv and json modules read back field for field; a
+JSON (an array, and one object a line) that Python's own csv and json modules read back field for field; a
 file that cannot be read is named (exit status 1); and, while a console
 against the simulator appends new faults, every run prints a whole, ordered
 history that only grows."""
@@ -44,10 +44,14 @@ def check_formats(build):
     expect(done.stdout.endswith(b"\r\n"), "CSV lines do not end with CR LF")
 
     done = history(build, folder, "--format=json")
-    objects = [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
+    objects = json.loads(done.stdout.decode("utf-8"))
     expect(objects == EXPECTED, f"JSON read back as {objects!r}")
 
-    done = history(build, folder, "--format=json", "--device=Unit B")
+    done = history(build, folder, "--format=jsonl")
+    objects = [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
+    expect(objects == EXPECTED, f"JSON lines read back as {objects!r}")
+
+    done = history(build, folder, "--format=jsonl", "--device=Unit B")
     expect([json.loads(l) for l in done.stdout.decode().splitlines()] == EXPECTED[1:2],
            f"--device=Unit B printed {done.stdout!r}")
 
@@ -81,7 +85,7 @@ def check_while_appending():
         # Read the history over and over while the console records the new
         # faults, one append per record.
         while time.monotonic() < deadline:
-            done = history(rig.build, rig.workdir, "--format=json")
+            done = history(rig.build, rig.workdir, "--format=jsonl")
             runs += 1
             expect(done.returncode == 0 and done.stderr == b"",
                    f"a run during appends ended {done.returncode}: {done.stderr!r}")
@@ -101,7 +105,7 @@ def check_while_appending():
     log(f"{runs} runs of --faults while the console appended {len(seen)} records")
     rig.tmux.keys("F7")
     expect(rig.wait_exit(10) == 0, "the console's exit status is not 0")
-    done = history(rig.build, rig.workdir, "--format=json")
+    done = history(rig.build, rig.workdir, "--format=jsonl")
     expect(done.stdout.decode().splitlines() == seen, "the history after F7 differs from the last run's")
 
 

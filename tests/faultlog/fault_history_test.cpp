@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "faultlog/fault_history.h"
 #include "support/files.h"
@@ -38,12 +41,12 @@ class FaultHistory : public ::testing::Test {
 
 TEST_F(FaultHistory, ArchiveThenLogOldestFirstWithTheCenturyRule) {
   WriteBothFiles();
-  request.format = FaultHistoryFormat::kJson;
+  request.format = FaultHistoryFormat::kJsonLines;
   const FaultHistoryOutcome o = Run();
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
   // 99 and 70 are of the 1900s, 24 and 69 of the 2000s; a line without tabs
-  // (hand-written) keeps its text, cut to the record's date field.
+  // (hand-written) keeps its text whole.
   EXPECT_EQ(o.out,
             "{\"time\":\"1999-12-31T23:59:59\",\"device\":\"QBX\",\"code\":\"XVA\",\"fault\":\"Input Power Unit A\"}\n"
             "{\"time\":\"1970-01-01T00:00:00\",\"device\":\"Unit A\",\"code\":\"UL\",\"fault\":\"Uplink Fault\"}\n"
@@ -53,7 +56,7 @@ TEST_F(FaultHistory, ArchiveThenLogOldestFirstWithTheCenturyRule) {
             "\"fault\":\"Low Noise Amplifier fault\"}\n"
             "{\"time\":\"2069-01-02T12:00:00\",\"device\":\"QBX\",\"code\":\"DLS\","
             "\"fault\":\"Downlink Switch Ambiguity\"}\n"
-            "{\"time\":\"power fa\",\"device\":\"\",\"code\":\"\",\"fault\":\"\"}\n");
+            "{\"time\":\"power failure on site\",\"device\":\"\",\"code\":\"\",\"fault\":\"\"}\n");
 }
 
 TEST_F(FaultHistory, FiltersByDateAndDevice) {
@@ -69,6 +72,8 @@ TEST_F(FaultHistory, FiltersByDateAndDevice) {
       {nullptr, "1996-03-05", nullptr, {"UL", "HPA"}},  // the whole day
       {nullptr, "1996-03-05T14:07", nullptr, {"UL", "HPA"}},  // the whole minute
       {nullptr, "1996-03-05T14:07:08", nullptr, {"UL"}},
+      {nullptr, "1996-03-05T14:07:09", nullptr, {"UL", "HPA"}},  // the record's own second
+      {"1996-03-05T14:07:09", nullptr, nullptr, {"XVA", "HPA", "LNA", "DLS"}},
       {"2000-01-01", "2030-12-31", nullptr, {"LNA"}},
       {nullptr, nullptr, "unit a", {"UL", "LNA"}},
       {nullptr, nullptr, "qbx", {"XVA", "DLS"}},
@@ -125,15 +130,16 @@ TEST_F(FaultHistory, AlignedTextAndCsvQuoting) {
             "1996-03-06T09:00:00,QBX,note,\"\"\"fan, left\"\"\"\r\n");
 }
 
-TEST_F(FaultHistory, NoRecordsPrintNothing) {
-  for (const char* format : {"text", "csv", "json"}) {
+TEST_F(FaultHistory, NoRecordsPrintNothingButAnEmptyArray) {
+  for (const char* format : {"text", "csv", "json", "jsonl"}) {
     std::string error;
     ASSERT_TRUE(ReadHistoryFormat(format, request, error));
-    EXPECT_EQ(Run().out, "") << "no files, " << format;
+    const std::string none = std::string(format) == "json" ? "[]\n" : "";
+    EXPECT_EQ(Run().out, none) << "no files, " << format;
     WriteFile(dir.path() / "trv_lk.flt", "");
     const FaultHistoryOutcome o = Run();
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "") << "an empty log, " << format;
+    EXPECT_EQ(o.out, none) << "an empty log, " << format;
     unlink((dir.path() / "trv_lk.flt").c_str());
   }
 }
@@ -171,10 +177,76 @@ TEST_F(FaultHistory, ALastLineWithoutItsLineEndIsARecordAsTheConsoleReadsIt) {
   WriteFile(dir.path() / "trv_lk.flt",
             "03/05/96\t14:07:09\tUnit B\tHPA:  High Power Amplifier fault\r\n"
             "03/05/96\t14:07:10\tUnit B\tLNA:  Low Noise Amplifier fault");
-  request.format = FaultHistoryFormat::kJson;
-  const std::string out = Run().out;
-  EXPECT_NE(out.find("HPA"), std::string::npos);
-  EXPECT_NE(out.find("LNA"), std::string::npos);
+  request.format = FaultHistoryFormat::kJsonLines;
+  EXPECT_EQ(Run().out,
+            "{\"time\":\"1996-03-05T14:07:09\",\"device\":\"Unit B\",\"code\":\"HPA\","
+            "\"fault\":\"High Power Amplifier fault\"}\n"
+            "{\"time\":\"1996-03-05T14:07:10\",\"device\":\"Unit B\",\"code\":\"LNA\","
+            "\"fault\":\"Low Noise Amplifier fault\"}\n");
+}
+
+// A hand-edited record: a date in another form, a wider device text and a
+// backslash, each kept whole and each form still readable.
+TEST_F(FaultHistory, EveryFormKeepsAHandEditedRecordWhole) {
+  WriteFile(dir.path() / "trv_lk.flt",
+            "03/05/96\t14:07:09\tUnit B\tHPA:  High Power Amplifier fault\r\n"
+            "2027-01-02\t11:00\tUnit A/B\tpath: C:\\TRV \"LOG\"\r\n");
+  const struct {
+    const char* format;
+    const char* out;
+  } cases[] = {
+      {"text",
+       "TIME                 DEVICE    CODE  FAULT\n"
+       "1996-03-05T14:07:09  Unit B    HPA   High Power Amplifier fault\n"
+       "2027-01-02 11:00     Unit A/B  path  C:\\TRV \"LOG\"\n"},
+      {"csv",
+       "time,device,code,fault\r\n"
+       "1996-03-05T14:07:09,Unit B,HPA,High Power Amplifier fault\r\n"
+       "2027-01-02 11:00,Unit A/B,path,\"C:\\TRV \"\"LOG\"\"\"\r\n"},
+      {"json",
+       "[\n"
+       "{\"time\":\"1996-03-05T14:07:09\",\"device\":\"Unit B\",\"code\":\"HPA\","
+       "\"fault\":\"High Power Amplifier fault\"},\n"
+       "{\"time\":\"2027-01-02 11:00\",\"device\":\"Unit A/B\",\"code\":\"path\","
+       "\"fault\":\"C:\\\\TRV \\\"LOG\\\"\"}\n"
+       "]\n"},
+      {"jsonl",
+       "{\"time\":\"1996-03-05T14:07:09\",\"device\":\"Unit B\",\"code\":\"HPA\","
+       "\"fault\":\"High Power Amplifier fault\"}\n"
+       "{\"time\":\"2027-01-02 11:00\",\"device\":\"Unit A/B\",\"code\":\"path\","
+       "\"fault\":\"C:\\\\TRV \\\"LOG\\\"\"}\n"},
+  };
+  for (const auto& k : cases) {
+    std::string error;
+    ASSERT_TRUE(ReadHistoryFormat(k.format, request, error)) << error;
+    EXPECT_EQ(Run().out, k.out) << k.format;
+  }
+}
+
+// The report reaches its reader in pieces as it is read, and a reader that
+// has gone away ends the reading.
+TEST_F(FaultHistory, TheReportIsHandedOnInPiecesAndEndsWhenRefused) {
+  std::string log;
+  for (int i = 0; i < 20000; ++i) log += "03/05/96\t14:07:09\tUnit B\tHPA:  High Power Amplifier fault\r\n";
+  WriteFile(dir.path() / "trv_lk.flt", log);
+  request.format = FaultHistoryFormat::kCsv;
+  std::vector<std::size_t> pieces;
+  std::string whole;
+  FaultHistoryOutcome o = WriteFaultHistory(request, [&](std::string_view text) {
+    pieces.push_back(text.size());
+    whole += text;
+    return true;
+  });
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(whole, Run().out);
+  EXPECT_GT(pieces.size(), 10u);
+  EXPECT_LT(*std::max_element(pieces.begin(), pieces.end()), 70000u);
+
+  int calls = 0;
+  o = WriteFaultHistory(request, [&](std::string_view) { return ++calls < 2; });
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(calls, 2);
 }
 
 }  // namespace

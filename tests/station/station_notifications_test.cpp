@@ -184,5 +184,24 @@ TEST(StationNotifications, SnapshotFollowsTheScreenWithinItsInterval) {
                              [](const MibObject& a, const MibObject& b) { return a.oid < b.oid; }));
 }
 
+// Polling that brings the same values again changes nothing the tables
+// show: no new snapshot is built for it (only the rebuild every 10 s).
+TEST(StationNotifications, PollingThatChangesNothingPublishesNothing) {
+  MailboxRig s;
+  s.rig.RunFor(20.0);  // every device's values in
+  auto requests = [&] { return s.peer.RequestsTo(1).size() + s.peer.RequestsTo(2).size() + s.peer.RequestsTo(3).size(); };
+  const std::size_t sent = requests();
+  AgentMailbox::Objects last = s.mailbox->Snapshot();  // held: a new one cannot take its address
+  int built = 0;
+  for (int step = 0; step < 400; ++step) {
+    s.rig.RunFor(0.05);
+    AgentMailbox::Objects now = s.mailbox->Snapshot();
+    if (now != last) ++built;
+    last = std::move(now);
+  }
+  EXPECT_GT(requests(), sent + 10) << "no polling in the window";
+  EXPECT_LE(built, 3);  // the rebuilds every 10 s (81 when every burst of polling builds one)
+}
+
 }  // namespace
 }  // namespace trv::testing

@@ -205,6 +205,7 @@ int TermiosSerial::OpenDevice() {
 void TermiosSerial::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  pacing_.Reset();
   open_ = false;
   txQueue_.clear();
   rx_.Clear();
@@ -226,13 +227,26 @@ void TermiosSerial::ApplyLine() {
     cfsetispeed(&tio, code);
     cfsetospeed(&tio, code);
   }
-  if (tcsetattr(fd_, TCSANOW, &tio) == 0 || errno != EINVAL) return;
-  // A pseudo-terminal holds speed, stop bits and the odd flag but only 8
-  // data bits without parity, and refuses some requests for 7 with parity
-  // outright. Give it what it can hold; the request itself stays in line_.
-  tio.c_cflag &= ~(CSIZE | PARENB);
-  tio.c_cflag |= CS8;
-  tcsetattr(fd_, TCSANOW, &tio);
+  if (tcsetattr(fd_, TCSANOW, &tio) != 0 && errno == EINVAL) {
+    // A pseudo-terminal holds speed, stop bits and the odd flag but only 8
+    // data bits without parity, and refuses some requests for 7 with parity
+    // outright. Give it what it can hold; the request itself stays in line_.
+    tio.c_cflag &= ~(CSIZE | PARENB);
+    tio.c_cflag |= CS8;
+    tcsetattr(fd_, TCSANOW, &tio);
+  }
+  wakeCount_ = tio.c_cc[VMIN];
+  readMinimum_.Forget();
+}
+
+void TermiosSerial::ApplyWakeCount() {
+  const std::size_t wanted = pacing_.WakeCount();
+  if (fd_ < 0 || wanted == wakeCount_) return;
+  if (!readMinimum_.Set(fd_, wanted)) {
+    pacing_.Quiet();  // a device that refuses is read byte by byte
+    return;
+  }
+  wakeCount_ = wanted;
 }
 
 void TermiosSerial::ApplyModemLines(bool dtr) {
@@ -277,15 +291,17 @@ int TermiosSerial::ReadCharacter() {
   return rx_.Read();
 }
 
-void TermiosSerial::ReadInput(bool whateverPoll) {
+std::size_t TermiosSerial::ReadInput(bool whateverPoll) {
   // Only after poll() has said the device holds something: a read that
   // finds nothing costs a system call for nothing, and the pumps run at
   // every turn of the program.
-  if (!inputReady_ && !whateverPoll) return;
+  if (!inputReady_ && !whateverPoll) return 0;
   unsigned char bytes[256];
+  std::size_t total = 0;
   while (fd_ >= 0) {
     const ssize_t n = ::read(fd_, bytes, sizeof bytes);
     if (n > 0) {
+      total += static_cast<std::size_t>(n);
       for (ssize_t i = 0; i < n; ++i) {
         const int ch = marks_.Feed(bytes[i]);
         if (ch >= 0) Store(ch);
@@ -301,11 +317,16 @@ void TermiosSerial::ReadInput(bool whateverPoll) {
     break;
   }
   inputReady_ = false;
+  if (total > 0) pacing_.Received(total, clock_.MonotonicNs());
+  return total;
 }
 
 void TermiosSerial::WriteBlock(const char* text, std::size_t length) {
   // Without a device the characters are lost, as on a line with nobody on it.
   if (fd_ < 0 || text == nullptr || length == 0) return;
+  // Before the frame leaves: its answer must not wake the wait byte by byte.
+  pacing_.FrameSent(std::string_view(text, length), clock_.MonotonicNs(), CharacterTimeNs());
+  ApplyWakeCount();
   txQueue_.append(text, length);
   WriteOutput();
 }
@@ -411,6 +432,7 @@ int64_t TermiosSerial::CharacterTimeNs() const {
 void TermiosSerial::Disconnect() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  pacing_.Reset();
   txQueue_.clear();
   txInFlight_ = false;
   drainPending_ = false;
@@ -446,6 +468,8 @@ void TermiosSerial::AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) {
   wakeNs = std::min(wakeNs, timers_.NextExpiryNs());
   if (open_ && fd_ < 0) wakeNs = std::min(wakeNs, nextReopenNs_);
   if (drainPending_) wakeNs = std::min(wakeNs, now + CharacterTimeNs());
+  ApplyWakeCount();
+  wakeNs = std::min(wakeNs, pacing_.WakeNs());
   if (fd_ < 0) return;
   const bool writing = !transmissionHeld_ && !txQueue_.empty();
   fds.push_back(pollfd{fd_, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0});
@@ -455,6 +479,11 @@ void TermiosSerial::Serve(const pollfd* fds, std::size_t count) {
   if (count == 0) return;
   constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
   if (fds[0].revents & POLLIN) inputReady_ = true;
+  if (!inputReady_ && pacing_.Pacing() && clock_.MonotonicNs() >= pacing_.WakeNs() && ReadInput(true) == 0) {
+    // The expected bytes did not all come and the line is quiet: what
+    // follows is watched byte by byte again.
+    pacing_.Quiet();
+  }
   if (fds[0].revents & kGone) {
     // Take what the device still delivered, then let go of it: a hung-up
     // descriptor would report the same at once on every later poll.

@@ -24,7 +24,9 @@
 
 #include "platform/time/clock.h"
 #include "platform/serial/parity_marks.h"
+#include "platform/serial/read_minimum.h"
 #include "platform/serial/receive_ring.h"
+#include "platform/serial/reply_pacing.h"
 #include "platform/serial/serial_line_request.h"
 #include "platform/serial/serial_service.h"
 #include "platform/time/tick_timers.h"
@@ -92,7 +94,13 @@ class TermiosSerial : public SerialService, private WaitSource {
   void TryReopen(int64_t nowNs);
   // Reads what the device holds, through the callback into the buffer:
   // only when the last poll() found it readable, unless whateverPoll.
-  void ReadInput(bool whateverPoll = false);
+  // Returns the bytes read.
+  std::size_t ReadInput(bool whateverPoll = false);
+  // Asks the device to wake the wait only once the bytes pacing_ expects
+  // are in (VMIN), where that differs from what it was asked last. Done
+  // before each wait and each frame: a reply read whole leaves VMIN as it
+  // was when the next frame follows at once, as it mostly does.
+  void ApplyWakeCount();
   // Writes queued characters while transmission is released.
   void WriteOutput();
   void Store(int ch);
@@ -135,6 +143,9 @@ class TermiosSerial : public SerialService, private WaitSource {
   int64_t nextReopenNs_ = 0;
   int reconnections_ = 0;
   TickTimers timers_;
+  ReplyPacing pacing_;
+  ReadMinimum readMinimum_;
+  std::size_t wakeCount_ = 1;  // the device's VMIN
 };
 
 }  // namespace trv

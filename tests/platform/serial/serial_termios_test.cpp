@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/time/system_clock.h"
 #include "platform/serial/termios_serial.h"
@@ -121,6 +123,86 @@ TEST_F(TermiosSerialTest, BytesTravelBothWays) {
   EXPECT_EQ(Collect(reply.size()), reply);
   EXPECT_EQ(notified, reply);
   EXPECT_EQ(serial.ReadCharacter(), kNoCharacter);
+}
+
+// The read() calls this thread has made so far.
+long ReadsOfThisThread() {
+  std::ifstream io("/proc/thread-self/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value)
+    if (key == "syscr:") return value;
+  return -1;
+}
+
+// The far end answers each frame as the equipment does, one byte a
+// millisecond (about 9600 baud), on a thread of its own.
+struct PacedAnswerer {
+  explicit PacedAnswerer(int fd) : master(fd) {}
+  // Answers the next frame with reply; the moment its last byte went.
+  int64_t AnswerNextFrame(const std::string& reply) {
+    SystemClock clock;
+    std::string frame;
+    const int64_t end = clock.MonotonicNs() + 1000 * kMs;
+    while ((frame.empty() || frame.back() != '\r') && clock.MonotonicNs() < end) {
+      pollfd p{master, POLLIN, 0};
+      poll(&p, 1, 20);
+      char buf[64];
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) frame.append(buf, static_cast<std::size_t>(n));
+    }
+    usleep(3000);  // the equipment's turn-around
+    for (char ch : reply) {
+      if (write(master, &ch, 1) != 1) return -1;
+      usleep(1000);
+    }
+    return clock.MonotonicNs();
+  }
+  int master;
+};
+
+TEST_F(TermiosSerialTest, AnAnswerLikeTheLastOneIsReadInOnePieceAndNoLater) {
+  ASSERT_EQ(serial.Open(0, kSerialBufferSize, kSerialBufferSize), kSerialOk);
+  serial.SetLine(9600, kParityEven, 7, 2);
+  PacedAnswerer far{pty.master};
+  const std::string reply = ">1/PACOS_08B408C0327D42\r\n]";
+  struct Exchange {
+    long reads;
+    int64_t lateNs;  // from the far end's last byte to the reply in hand
+    std::string got;
+  };
+  auto exchange = [&](const std::string& answer) {
+    int64_t lastByteNs = 0;
+    std::thread answering([&] { lastByteNs = far.AnswerNextFrame(answer); });
+    SendFrame("<1/PACOS_\r");
+    const long before = ReadsOfThisThread();
+    Exchange e;
+    e.got = Collect(answer.size(), 2000);
+    const int64_t inHandNs = clock.MonotonicNs();
+    e.reads = ReadsOfThisThread() - before;
+    answering.join();
+    e.lateNs = inHandNs - lastByteNs;
+    notified.clear();
+    return e;
+  };
+  // Never seen: read as it comes.
+  const Exchange first = exchange(reply);
+  EXPECT_EQ(first.got, reply);
+  EXPECT_GT(first.reads, 10);  // about one a byte
+  // Seen before: woken once it is all in, not later than a byte-by-byte
+  // read would have had it (the machine may be busy: a generous bound).
+  for (int i = 0; i < 2; ++i) {
+    const Exchange again = exchange(reply);
+    EXPECT_EQ(again.got, reply);
+    EXPECT_LE(again.reads, 6) << "exchange " << i;  // 1 when the far end keeps its pace
+    EXPECT_LT(again.lateNs, 50 * kMs) << "exchange " << i;
+  }
+  // An answer shorter than the last one still comes whole, soon after the
+  // expected one would have ended; the next one is then read as it comes.
+  const std::string shorter = ">1/PACOS_?\r\n]";
+  const Exchange shortOne = exchange(shorter);
+  EXPECT_EQ(shortOne.got, shorter);
+  EXPECT_LT(shortOne.lateNs, 100 * kMs);
 }
 
 TEST_F(TermiosSerialTest, LineSettingsReachTheDeviceAsFarAsItHoldsThem) {
