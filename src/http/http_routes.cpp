@@ -36,10 +36,15 @@ HttpReply FaultHistoryReply(const HttpRequest& request, const HttpSite& site) {
   history.folder = site.dataDir;
   std::string format, problem;
   if (!ReadFaultQuery(request.query, history, format, problem)) return Plain(400, problem);
-  const FaultHistoryOutcome outcome = PrintFaultHistory(history);
-  if (outcome.status != 0) return Plain(500, outcome.err.empty() ? "the fault history cannot be read" : outcome.err);
   const char* type = format == "csv" ? "text/csv; charset=utf-8" : format == "jsonl" ? "application/jsonl" : kJson;
-  return Document(type, outcome.out);
+  HttpReply reply = Document(type, "");
+  // Written as it is read: constant memory however long the history.
+  reply.stream = [history](const StreamedBody::Sink& sink) {
+    const FaultHistoryOutcome outcome = WriteFaultHistory(history, sink);
+    if (outcome.status == 0) return std::string();
+    return outcome.err.empty() ? std::string("the fault history cannot be read") : outcome.err;
+  };
+  return reply;
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "http/streamed_body.h"
 #include "platform/picture/psf_font.h"
 #include "station/station_snapshot.h"
 
@@ -28,6 +30,9 @@ struct HttpReply {
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;  // beyond the common ones
   bool events = false;  // the screen's event stream: the server feeds the body
+  // A body written as it is read (the fault history), on a thread of its
+  // own; the producer gives back why it failed, or an empty text.
+  StreamedBody::Producer stream;
 };
 
 // What the site is made of, fixed when the server starts.

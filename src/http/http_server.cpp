@@ -112,8 +112,30 @@ class MhdServer : public HttpServer {
       reply.headers.emplace_back("Retry-After", "30");
     }
 
+    std::unique_ptr<StreamedBody> streamed;
+    if (reply.stream) {
+      streamed = StreamedBody::Start(reply.stream);
+      std::string why;
+      if (!streamed || streamed->FailedAtOnce(why)) {
+        const int status = streamed ? 500 : 503;
+        reply = HttpReply{};
+        reply.status = status;
+        reply.contentType = "text/plain; charset=utf-8";
+        reply.body = streamed ? why : "the fault history cannot be sent now; try again later\n";
+        streamed.reset();
+      }
+    }
+
     MHD_Response* response = nullptr;
-    if (reader != nullptr) {
+    if (streamed) {
+      StreamedBody* body = streamed.release();
+      response = mhd_->create_response_from_callback(MHD_SIZE_UNKNOWN, 64 * 1024, &MhdServer::ReadStreamed, body,
+                                                     &MhdServer::FreeStreamed);
+      if (response == nullptr) {
+        delete body;
+        return MHD_NO;
+      }
+    } else if (reader != nullptr) {
       response = mhd_->create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, &MhdServer::ReadEvents, reader,
                                                    &MhdServer::FreeReader);
       if (response == nullptr) {
@@ -156,6 +178,15 @@ class MhdServer : public HttpServer {
     return static_cast<ssize_t>(n);
   }
   static void FreeBody(void* cls) { delete static_cast<std::string*>(cls); }
+
+  static ssize_t ReadStreamed(void* cls, uint64_t, char* buffer, size_t max) {
+    const ssize_t n = static_cast<StreamedBody*>(cls)->Read(buffer, max);
+    if (n == 0) return MHD_CONTENT_READER_END_OF_STREAM;
+    // A history cut by a failure must not read as a whole one.
+    if (n < 0) return MHD_CONTENT_READER_END_WITH_ERROR;
+    return n;
+  }
+  static void FreeStreamed(void* cls) { delete static_cast<StreamedBody*>(cls); }
 
   // ---- The event stream ----
   // A new reader, counted at once (the serving threads admit readers side

@@ -96,6 +96,14 @@ TEST(HttpRoutes, FaultHistoryIsTheOneTheCommandLinePrints) {
   const HttpReply reply = Get("/api/v1/faults", query, site);
   ASSERT_EQ(reply.status, 200) << reply.body;
   EXPECT_EQ(reply.contentType, "text/csv; charset=utf-8");
+  // The history is written as it is read, not gathered first.
+  ASSERT_TRUE(reply.stream);
+  std::string body;
+  EXPECT_EQ(reply.stream([&body](std::string_view text) {
+    body += text;
+    return true;
+  }),
+            "");
 
   FaultHistoryRequest same;
   same.folder = dir.path();
@@ -103,10 +111,10 @@ TEST(HttpRoutes, FaultHistoryIsTheOneTheCommandLinePrints) {
   ASSERT_TRUE(ReadHistoryDevice("Unit B", same, error));
   ASSERT_TRUE(ReadHistoryDate("1996-03-06", false, same, error));
   ASSERT_TRUE(ReadHistoryFormat("csv", same, error));
-  EXPECT_EQ(reply.body, PrintFaultHistory(same).out);
-  EXPECT_NE(reply.body.find("LNA"), std::string::npos);
-  EXPECT_EQ(reply.body.find("HPA"), std::string::npos);
-  EXPECT_EQ(reply.body.find("XVA"), std::string::npos);
+  EXPECT_EQ(body, PrintFaultHistory(same).out);
+  EXPECT_NE(body.find("LNA"), std::string::npos);
+  EXPECT_EQ(body.find("HPA"), std::string::npos);
+  EXPECT_EQ(body.find("XVA"), std::string::npos);
 }
 
 TEST(HttpAddress, WrittenOutAddressesOnlyLeaveLoopback) {

@@ -211,12 +211,14 @@ TEST(HttpServer, ALongFaultHistoryArrivesWhole) {
   const std::string expected = PrintFaultHistory(request).out;
   ASSERT_GT(expected.size(), 128u * 1024);
   const int fd = s.Connect();
-  Send(fd, "GET /api/v1/faults?format=csv HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  // HTTP/1.0: the body as it is, ended by the close (1.1 would chunk it).
+  Send(fd, "GET /api/v1/faults?format=csv HTTP/1.0\r\nHost: x\r\n\r\n");
   const std::string reply = ReadUntil(fd, "never", 5s);
   close(fd);
   const std::size_t body = reply.find("\r\n\r\n");
   ASSERT_NE(body, std::string::npos);
-  EXPECT_NE(reply.find("Content-Length: " + std::to_string(expected.size())), std::string::npos);
+  EXPECT_EQ(reply.rfind("HTTP/1.", 0), 0u);
+  EXPECT_NE(reply.find(" 200 "), std::string::npos) << reply.substr(0, body);
   EXPECT_EQ(reply.substr(body + 4), expected);
 }
 
