@@ -1,5 +1,7 @@
 #include "recording_replay.h"
 
+#include "replay.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -133,14 +135,8 @@ bool RecordingReplay::Parse(const std::string& text, std::string& error) {
 }
 
 bool RecordingReplay::Load(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path;
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), error);
+  std::string text;
+  return ReadReplayFile(path, text, error) && Parse(text, error);
 }
 
 std::vector<std::string> RecordingReplay::Limits() const {

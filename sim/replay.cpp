@@ -70,15 +70,21 @@ bool ReplayScript::Parse(const std::string& text, std::string& error) {
   return true;
 }
 
-bool ReplayScript::Load(const std::string& path, std::string& error) {
+bool ReadReplayFile(const std::string& path, std::string& text, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read " + path;
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), error);
+  std::ostringstream whole;
+  whole << in.rdbuf();
+  text = whole.str();
+  return true;
+}
+
+bool ReplayScript::Load(const std::string& path, std::string& error) {
+  std::string text;
+  return ReadReplayFile(path, text, error) && Parse(text, error);
 }
 
 std::vector<ReplayPlayer::Due> ReplayPlayer::Start(int64_t nowNs) {

@@ -20,6 +20,10 @@
 
 namespace lk70sim {
 
+// The whole of the file at path into text; false, with error set, when it
+// cannot be read. Both kinds of replay file load through it.
+bool ReadReplayFile(const std::string& path, std::string& text, std::string& error);
+
 class ReplayScript {
  public:
   struct Chunk {

@@ -15,6 +15,7 @@
 
 #include "faultlog/fault_history.h"
 #include "http/http_server.h"
+#include "support/free_port.h"
 #include "support/files.h"
 #include "support/rig.h"
 
@@ -22,18 +23,6 @@ namespace trv::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-  socklen_t n = sizeof(a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 struct ServerRig {
   std::shared_ptr<SnapshotBoard> board = std::make_shared<SnapshotBoard>();

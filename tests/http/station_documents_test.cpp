@@ -18,23 +18,12 @@
 #include "platform/system_log/system_log.h"
 #include "station/agent_mailbox.h"
 #include "station/snapshot_board.h"
+#include "support/free_port.h"
 #include "support/rig.h"
 #include "virtual_peer.h"
 
 namespace trv::testing {
 namespace {
-
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-  socklen_t n = sizeof(a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 struct BoardRig {
   Rig rig;
