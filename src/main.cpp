@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "core/console.h"
-#include "core/escaped_text.h"
+#include "platform/system_log/escaped_text.h"
 #include "core/fatal_error.h"
 #include "link/line_recorder.h"
 #include "platform/screen/ncurses_display.h"

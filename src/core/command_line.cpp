@@ -1,5 +1,5 @@
 #include "core/command_line.h"
-#include "core/escaped_text.h"
+#include "platform/system_log/escaped_text.h"
 
 #include <getopt.h>
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/console.h"
-#include "core/escaped_text.h"
+#include "platform/system_log/escaped_text.h"
 #include "core/main_loop_text.h"
 #include "core/time_base.h"
 #include "link/line_settings.h"

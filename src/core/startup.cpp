@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/console.h"
-#include "core/escaped_text.h"
+#include "platform/system_log/escaped_text.h"
 #include "core/main_loop_text.h"
 #include "core/data_file.h"
 #include "core/line_input.h"

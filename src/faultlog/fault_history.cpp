@@ -30,7 +30,7 @@
 #include <string_view>
 
 #include "core/data_file.h"
-#include "core/escaped_text.h"
+#include "platform/system_log/escaped_text.h"
 #include "faultlog/fault_history_rows.h"
 
 namespace trv {

@@ -8,7 +8,7 @@
 
 #include "core/command_line.h"
 #include "core/console.h"
-#include "core/escaped_text.h"
+#include "platform/system_log/escaped_text.h"
 #include "http/http_address.h"
 #include "http/http_server.h"
 #include "station/agent_link.h"

@@ -10,7 +10,7 @@ namespace trv {
 namespace {
 
 // A text from the line or the operator, cut to its share of a log line;
-// the system log writes it escaped (core/escaped_text.h).
+// the system log writes it escaped (platform/system_log/escaped_text.h).
 std::string Shortened(std::string_view text, std::size_t limit = 160) {
   if (text.size() <= limit) return std::string(text);
   return std::string(text.substr(0, limit)) + "...";

@@ -12,7 +12,7 @@
 
 #include "core/console.h"
 #include "core/side_log_report.h"
-#include "core/escaped_text.h"
+#include "platform/system_log/escaped_text.h"
 #include "platform/screen/cp437.h"
 
 namespace trv {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/escaped_text.h"
+#include "platform/system_log/escaped_text.h"
 #include "platform/screen/cp437.h"
 
 namespace trv {

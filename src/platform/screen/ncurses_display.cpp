@@ -1,6 +1,6 @@
 #include "platform/screen/ncurses_display.h"
 
-#include "core/escaped_text.h"
+#include "platform/system_log/escaped_text.h"
 #include "platform/screen/curses_headers.h"
 
 #include <langinfo.h>

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/escaped_text.h"
+#include "platform/system_log/escaped_text.h"
 
 namespace trv {
 

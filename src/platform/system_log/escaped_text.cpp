@@ -1,4 +1,4 @@
-#include "core/escaped_text.h"
+#include "platform/system_log/escaped_text.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/command_line.h"
-#include "core/escaped_text.h"
+#include "platform/system_log/escaped_text.h"
 #include "faultlog/fault_history.h"
 #include "platform/system_log/system_log.h"
 
