@@ -1,6 +1,8 @@
-// The catalogue of poll requests, one row per RequestType: the device
-// asked and the word asked of its kind.
+// The catalogue of poll requests: per device, each RequestType with the
+// word it asks of the device's kind.
 #include "link/request_catalogue.h"
+
+#include <span>
 
 #include "core/settings.h"
 
@@ -8,68 +10,63 @@ namespace trv {
 
 namespace {
 
-struct CatalogueRow {
+// A request number and the word it asks.
+struct Numbered {
   RequestKind type;
-  uint8_t device;
   std::string_view word;
 };
 
-constexpr CatalogueRow kCatalogue[] = {
-    {kSwitchIdentificationRequest, kSwitchUnit, "ET"},
-    {kSwitchOperatingRequest, kSwitchUnit, "PACOS"},
-    {kSwitchMaintenanceRequest, kSwitchUnit, "PACMS"},
-    {kSwitchFaultRequest, kSwitchUnit, "PACFS"},
-    {kUnitAIdentificationRequest, kUnitA, "ET"},
-    {kUnitAOperatingRequest, kUnitA, "PACOS"},
-    {kUnitAMaintenanceRequest, kUnitA, "PACMS"},
-    {kUnitAFaultRequest, kUnitA, "PACFS"},
-    {kUnitBIdentificationRequest, kUnitB, "ET"},
-    {kUnitBOperatingRequest, kUnitB, "PACOS"},
-    {kUnitBMaintenanceRequest, kUnitB, "PACMS"},
-    {kUnitBFaultRequest, kUnitB, "PACFS"},
-    {kUnitAPreselectRequest, kUnitA, "SEL"},
-    {kUnitBPreselectRequest, kUnitB, "SEL"},
-    {kSwitchAddressRequest, kSwitchUnit, "ASR"},
-    {kSwitchBaudRequest, kSwitchUnit, "BR"},
-    {kSwitchParityRequest, kSwitchUnit, "PS"},
-    {kSwitchLockRequest, kSwitchUnit, "LM"},
-    {kUnitAAddressRequest, kUnitA, "AS"},
-    {kUnitABaudRequest, kUnitA, "BR"},
-    {kUnitAParityRequest, kUnitA, "PS"},
-    {kUnitALockRequest, kUnitA, "LM"},
-    {kUnitARfjRequest, kUnitA, "RFJ"},
-    {kUnitALfeRequest, kUnitA, "LFE"},
-    {kUnitBAddressRequest, kUnitB, "AS"},
-    {kUnitBBaudRequest, kUnitB, "BR"},
-    {kUnitBParityRequest, kUnitB, "PS"},
-    {kUnitBLockRequest, kUnitB, "LM"},
-    {kUnitBRfjRequest, kUnitB, "RFJ"},
-    {kUnitBLfeRequest, kUnitB, "LFE"},
-    {kUnitAProgramsRequest, kUnitA, "PGM"},
-    {kUnitBProgramsRequest, kUnitB, "PGM"},
-    {kUnitAXfeRequest, kUnitA, "XFE"},
-    {kUnitBXfeRequest, kUnitB, "XFE"},
-    {kUnitALpeRequest, kUnitA, "LPE"},
-    {kUnitBLpeRequest, kUnitB, "LPE"},
-    {kUnitARswRequest, kUnitA, "RSW"},
-    {kUnitBRswRequest, kUnitB, "RSW"},
+constexpr Numbered kSwitchUnitRequests[] = {
+    {kSwitchIdentificationRequest, "ET"}, {kSwitchOperatingRequest, "PACOS"}, {kSwitchMaintenanceRequest, "PACMS"},
+    {kSwitchFaultRequest, "PACFS"},       {kSwitchAddressRequest, "ASR"},     {kSwitchBaudRequest, "BR"},
+    {kSwitchParityRequest, "PS"},         {kSwitchLockRequest, "LM"},
+};
+constexpr Numbered kUnitARequests[] = {
+    {kUnitAIdentificationRequest, "ET"}, {kUnitAOperatingRequest, "PACOS"}, {kUnitAMaintenanceRequest, "PACMS"},
+    {kUnitAFaultRequest, "PACFS"},       {kUnitAPreselectRequest, "SEL"},   {kUnitAAddressRequest, "AS"},
+    {kUnitABaudRequest, "BR"},           {kUnitAParityRequest, "PS"},       {kUnitALockRequest, "LM"},
+    {kUnitARfjRequest, "RFJ"},           {kUnitALfeRequest, "LFE"},         {kUnitAProgramsRequest, "PGM"},
+    {kUnitAXfeRequest, "XFE"},           {kUnitALpeRequest, "LPE"},         {kUnitARswRequest, "RSW"},
+};
+constexpr Numbered kUnitBRequests[] = {
+    {kUnitBIdentificationRequest, "ET"}, {kUnitBOperatingRequest, "PACOS"}, {kUnitBMaintenanceRequest, "PACMS"},
+    {kUnitBFaultRequest, "PACFS"},       {kUnitBPreselectRequest, "SEL"},   {kUnitBAddressRequest, "AS"},
+    {kUnitBBaudRequest, "BR"},           {kUnitBParityRequest, "PS"},       {kUnitBLockRequest, "LM"},
+    {kUnitBRfjRequest, "RFJ"},           {kUnitBLfeRequest, "LFE"},         {kUnitBProgramsRequest, "PGM"},
+    {kUnitBXfeRequest, "XFE"},           {kUnitBLpeRequest, "LPE"},         {kUnitBRswRequest, "RSW"},
+};
+
+// Each device's requests, the device named once.
+struct DeviceRequests {
+  uint8_t device;
+  std::span<const Numbered> requests;
+};
+constexpr DeviceRequests kCatalogue[] = {
+    {kSwitchUnit, kSwitchUnitRequests},
+    {kUnitA, kUnitARequests},
+    {kUnitB, kUnitBRequests},
 };
 
 }  // namespace
 
 std::optional<RequestInfo> FindRequest(int requestType) {
-  for (const CatalogueRow& row : kCatalogue) {
-    if (row.type != requestType) continue;
-    const KindRequest* asked = FindKindRequest(DeviceAt(row.device).kind, row.word);
-    if (asked == nullptr) return std::nullopt;
-    return RequestInfo{*asked, row.type, row.device};
+  for (const DeviceRequests& device : kCatalogue) {
+    for (const Numbered& row : device.requests) {
+      if (row.type != requestType) continue;
+      const KindRequest* asked = FindKindRequest(DeviceAt(device.device).kind, row.word);
+      if (asked == nullptr) return std::nullopt;
+      return RequestInfo{*asked, row.type, device.device};
+    }
   }
   return std::nullopt;
 }
 
 int RequestTypeOf(int device, std::string_view word) {
-  for (const CatalogueRow& row : kCatalogue)
-    if (row.device == device && row.word == word) return row.type;
+  for (const DeviceRequests& asked : kCatalogue) {
+    if (asked.device != device) continue;
+    for (const Numbered& row : asked.requests)
+      if (row.word == word) return row.type;
+  }
   return 0;
 }
 
