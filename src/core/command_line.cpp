@@ -59,19 +59,13 @@ void ListPorts(const char*, CommandLineOutcome& o, std::string&) { o.options.lis
 const OptionRow kOptions[] = {
     {"help", 'h', no_argument, "", "print this text and exit", Usage},
     {"version", 'V', no_argument, "", "print the program's version and exit", Version},
-    {"monitor-only", 0, no_argument, "",
-     "only watch: refuse every key that changes\n"
-     "                        the equipment or the records",
-     MonitorOnly},
-    {"list-ports", 0, no_argument, "",
-     "say which device each of COM1 .. COM4 is, list the\n"
+    {"monitor-only", 0, no_argument, "", "only watch: refuse every key that changes\n"
+     "                        the equipment or the records", MonitorOnly},
+    {"list-ports", 0, no_argument, "", "say which device each of COM1 .. COM4 is, list the\n"
      "                        serial devices found, which open and which another\n"
-     "                        program holds, and exit",
-     ListPorts},
-    {"faults", 0, no_argument, "",
-     "[FOLDER]: print the fault history of FOLDER\n"
-     "                        (default: the working folder) and exit",
-     Faults, true},
+     "                        program holds, and exit", ListPorts},
+    {"faults", 0, no_argument, "", "[FOLDER]: print the fault history of FOLDER\n"
+     "                        (default: the working folder) and exit", Faults, true},
     {"format", 0, required_argument, "FORMAT", "with --faults: text (default), csv, json or jsonl", Format},
     {"since", 0, required_argument, "DATE", "with --faults: from DATE (YYYY-MM-DD[THH:MM[:SS]])", Since},
     {"until", 0, required_argument, "DATE", "with --faults: up to DATE (a bare date: all of it)", Until},

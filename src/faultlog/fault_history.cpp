@@ -48,13 +48,11 @@ struct FileIdentity {
   ino_t inode = 0;
   off_t size = 0;
   bool lastLineUnended = false;  // as read; not part of what is compared
-  bool SameFile(const FileIdentity& o) const {
-    return present == o.present && device == o.device && inode == o.inode;
-  }
+  bool SameFile(const FileIdentity& o) const { return present == o.present && device == o.device && inode == o.inode; }
 };
 
 FileIdentity IdentityOfPath(const std::filesystem::path& path) {
-  struct stat st {};
+  struct stat st{};
   if (lstat(path.c_str(), &st) != 0) return {};
   return {true, st.st_dev, st.st_ino, st.st_size};
 }
@@ -87,7 +85,7 @@ std::string ReadRecords(const std::filesystem::path& path, FaultList& list, File
       parser.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
     }
     const bool unended = !parser.Finish().empty();
-    struct stat st {};
+    struct stat st{};
     if (fstat(fd, &st) == 0) identity = {true, st.st_dev, st.st_ino, total, unended};
   } catch (const std::bad_alloc&) {
     error = "cannot read " + path.string() + ": out of memory";
@@ -110,8 +108,7 @@ FaultHistoryOutcome PrintFaultHistory(const FaultHistoryRequest& request) {
   }
   if (folderProblem != nullptr) {
     outcome.status = 1;
-    outcome.err =
-        "trv_lk70: cannot read the folder " + EscapedText(request.folder.string()) + ": " + folderProblem + "\n";
+    outcome.err = "trv_lk70: cannot read the folder " + EscapedText(request.folder.string()) + ": " + folderProblem + "\n";
     return outcome;
   }
   const std::filesystem::path archivePath = request.folder / kArchiveName;
@@ -138,7 +135,8 @@ FaultHistoryOutcome PrintFaultHistory(const FaultHistoryRequest& request) {
     const FileIdentity archiveNow = IdentityOfPath(archivePath);
     const FileIdentity logNow = IdentityOfPath(logPath);
     const bool archiveSteady = archiveNow.SameFile(archiveRead) && archiveNow.size == archiveRead.size;
-    const bool logSteady = logNow.SameFile(logRead) && (!logRead.lastLineUnended || logNow.size == logRead.size);
+    const bool logSteady =
+        logNow.SameFile(logRead) && (!logRead.lastLineUnended || logNow.size == logRead.size);
     if (archiveSteady && logSteady) break;
   }
   std::vector<HistoryRow> rows;

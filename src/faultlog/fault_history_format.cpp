@@ -108,9 +108,12 @@ std::string Json(const std::vector<HistoryRow>& rows) {
 std::string FormatHistory(const std::vector<HistoryRow>& rows, FaultHistoryFormat format) {
   if (rows.empty()) return {};
   switch (format) {
-    case FaultHistoryFormat::kCsv: return Csv(rows);
-    case FaultHistoryFormat::kJson: return Json(rows);
-    case FaultHistoryFormat::kText: break;
+    case FaultHistoryFormat::kCsv:
+      return Csv(rows);
+    case FaultHistoryFormat::kJson:
+      return Json(rows);
+    case FaultHistoryFormat::kText:
+      break;
   }
   return Text(rows);
 }

@@ -44,17 +44,16 @@ TEST_F(FaultHistory, ArchiveThenLogOldestFirstWithTheCenturyRule) {
   EXPECT_EQ(o.err, "");
   // 99 and 70 are of the 1900s, 24 and 69 of the 2000s; a line without tabs
   // (hand-written) keeps its text, cut to the record's date field.
-  EXPECT_EQ(
-      o.out,
-      "{\"time\":\"1999-12-31T23:59:59\",\"device\":\"QBX\",\"code\":\"XVA\",\"fault\":\"Input Power Unit A\"}\n"
-      "{\"time\":\"1970-01-01T00:00:00\",\"device\":\"Unit A\",\"code\":\"UL\",\"fault\":\"Uplink Fault\"}\n"
-      "{\"time\":\"1996-03-05T14:07:09\",\"device\":\"Unit B\",\"code\":\"HPA\","
-      "\"fault\":\"High Power Amplifier fault\"}\n"
-      "{\"time\":\"2024-02-29T08:15:00\",\"device\":\"Unit A\",\"code\":\"LNA\","
-      "\"fault\":\"Low Noise Amplifier fault\"}\n"
-      "{\"time\":\"2069-01-02T12:00:00\",\"device\":\"QBX\",\"code\":\"DLS\","
-      "\"fault\":\"Downlink Switch Ambiguity\"}\n"
-      "{\"time\":\"power fa\",\"device\":\"\",\"code\":\"\",\"fault\":\"\"}\n");
+  EXPECT_EQ(o.out,
+            "{\"time\":\"1999-12-31T23:59:59\",\"device\":\"QBX\",\"code\":\"XVA\",\"fault\":\"Input Power Unit A\"}\n"
+            "{\"time\":\"1970-01-01T00:00:00\",\"device\":\"Unit A\",\"code\":\"UL\",\"fault\":\"Uplink Fault\"}\n"
+            "{\"time\":\"1996-03-05T14:07:09\",\"device\":\"Unit B\",\"code\":\"HPA\","
+            "\"fault\":\"High Power Amplifier fault\"}\n"
+            "{\"time\":\"2024-02-29T08:15:00\",\"device\":\"Unit A\",\"code\":\"LNA\","
+            "\"fault\":\"Low Noise Amplifier fault\"}\n"
+            "{\"time\":\"2069-01-02T12:00:00\",\"device\":\"QBX\",\"code\":\"DLS\","
+            "\"fault\":\"Downlink Switch Ambiguity\"}\n"
+            "{\"time\":\"power fa\",\"device\":\"\",\"code\":\"\",\"fault\":\"\"}\n");
 }
 
 TEST_F(FaultHistory, FiltersByDateAndDevice) {
@@ -67,7 +66,7 @@ TEST_F(FaultHistory, FiltersByDateAndDevice) {
   } cases[] = {
       {"1996-03-05", nullptr, nullptr, {"XVA", "HPA", "LNA", "DLS"}},
       {"1996-03-05T14:07:10", nullptr, nullptr, {"XVA", "LNA", "DLS"}},
-      {nullptr, "1996-03-05", nullptr, {"UL", "HPA"}},        // the whole day
+      {nullptr, "1996-03-05", nullptr, {"UL", "HPA"}},  // the whole day
       {nullptr, "1996-03-05T14:07", nullptr, {"UL", "HPA"}},  // the whole minute
       {nullptr, "1996-03-05T14:07:08", nullptr, {"UL"}},
       {"2000-01-01", "2030-12-31", nullptr, {"LNA"}},
