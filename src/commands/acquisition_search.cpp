@@ -95,7 +95,8 @@ void SwitchStatusExchange(Console& c, int rate, Blinker& blinker) {
   if (Exchange(c, blinker, AttemptTicksOf(rate), false) != Outcome::Reply) return;
   Screens& screens = c.screens;
   Screen& screen = c.screen();
-  c.replies.DecodeSwitchOperatingStatus(c.core.reception.Text());
+  c.replies.DecodeFor(&Replies::DecodeSwitchOperatingStatus, DecodeTarget{DeviceAt(kSwitchUnit)},
+                      c.core.reception.Text());
   screen.SetTextColour(c.colours.EditableColour);
   for (const auto& [unit, column] : {std::pair{kUnitA, 44}, std::pair{kUnitB, 71}}) {
     screen.SetTextPosition(6, column);

@@ -6,6 +6,7 @@
 #include "core/core.h"
 #include "core/poll.h"
 #include "core/settings.h"
+#include "devices/device_state.h"
 #include "faultlog/faults.h"
 #include "input/input.h"
 #include "link/link.h"
@@ -28,6 +29,7 @@ struct Console {
   Platform& platform;
   Settings settings;
   ColourRoles colours;
+  Devices devices;  // the system's devices and what their replies said
 
   Core core;
   Poll poll;

@@ -1,5 +1,4 @@
-// The request sequences of the three polling screens, and one step of a
-// device's turn.
+// One step of a device's turn on a polling screen.
 #include "core/poll_scheduler_steps.h"
 
 #include "core/console.h"
@@ -10,63 +9,9 @@ namespace trv {
 
 namespace poll_steps {
 
-namespace {
-
-constexpr Step kStatusSwitch[] = {
-    {{kSwitchIdentificationRequest, 0}, kFirstPoll},
-    {{kSwitchOperatingRequest, 0}, 0},
-    {{kSwitchMaintenanceRequest, 0}, 0},
-    {{kSwitchLockRequest, 0}, kWhileShowLockOnce},
-    {{kSwitchFaultRequest, 0}, kEndsTurn},
-};
-constexpr Step kStatusUnit[] = {
-    {{kUnitAIdentificationRequest, kUnitBIdentificationRequest}, kEndsTurn},
-    {{kUnitAOperatingRequest, kUnitBOperatingRequest}, 0},
-    {{kUnitAMaintenanceRequest, kUnitBMaintenanceRequest}, 0},
-    {{kUnitALockRequest, kUnitBLockRequest}, kWhileProgramCheck},
-    {{kUnitAProgramsRequest, kUnitBProgramsRequest}, kWhileProgramCheck | kEndsProgramCheck},
-    {{kUnitAFaultRequest, kUnitBFaultRequest}, kEndsTurn},
-};
-constexpr Step kPreselectUnit[] = {
-    {{kUnitAIdentificationRequest, kUnitBIdentificationRequest}, kEndsTurn},
-    {{kUnitAPreselectRequest, kUnitBPreselectRequest}, kEndsTurn},
-};
-constexpr Step kCommSwitch[] = {
-    {{kSwitchIdentificationRequest, 0}, kFirstPoll},
-    {{kSwitchAddressRequest, 0}, 0},
-    {{kSwitchBaudRequest, 0}, 0},
-    {{kSwitchParityRequest, 0}, 0},
-    {{kSwitchLockRequest, 0}, kEndsTurn},
-};
-constexpr Step kCommUnit[] = {
-    {{kUnitAIdentificationRequest, kUnitBIdentificationRequest}, kFirstPoll},
-    {{kUnitAAddressRequest, kUnitBAddressRequest}, 0},
-    {{kUnitABaudRequest, kUnitBBaudRequest}, 0},
-    {{kUnitAParityRequest, kUnitBParityRequest}, 0},
-    {{kUnitALockRequest, kUnitBLockRequest}, 0},
-    {{kUnitARfjRequest, kUnitBRfjRequest}, 0},
-    {{kUnitARswRequest, kUnitBRswRequest}, 0},
-    {{kUnitALfeRequest, kUnitBLfeRequest}, 0},
-    {{kUnitALpeRequest, kUnitBLpeRequest}, 0},
-    {{kUnitAXfeRequest, kUnitBXfeRequest}, kEndsTurn},
-};
-
-template <std::size_t N>
-constexpr Sequence Of(const Step (&steps)[N], bool duplicateCheck = false, bool singleStep = false) {
-  return Sequence{steps, static_cast<uint8_t>(N), duplicateCheck, singleStep};
-}
-
-constexpr Sequence kSequences[3][2] = {
-    {Of(kStatusSwitch), Of(kStatusUnit, true)},
-    {Sequence{nullptr, 0, false, false}, Of(kPreselectUnit, false, true)},
-    {Of(kCommSwitch), Of(kCommUnit)},
-};
-
-}  // namespace
-
 const Sequence* SequenceFor(int screenId, int device) {
   if (screenId < kStatusScreen || screenId > kCommUtilScreen || device < 0 || device > 2) return nullptr;
-  const Sequence& s = kSequences[screenId - 1][device == kSwitchUnit ? 0 : 1];
+  const Sequence& s = CapabilitiesOf(DeviceAt(device).kind).pollOn[screenId - kStatusScreen];
   return s.steps != nullptr ? &s : nullptr;
 }
 
@@ -121,13 +66,13 @@ void RunDeviceStep(Console& c, int device) {
   core.KeyboardHeld = true;
 
   const Step& row = seq->steps[step - 1];
-  const int unit = device == kUnitB ? 1 : 0;  // index into ProgramCheckPending and type
+  const int unit = device == kUnitB ? 1 : 0;  // index into ProgramCheckPending
   bool send = true;
   if ((row.flags & kWhileShowLockOnce) && !poll.ShowLockOnce) send = false;
   if ((row.flags & kWhileProgramCheck) && !poll.ProgramCheckPending[unit]) send = false;
 
   if (send) {
-    const int type = row.type[device == kSwitchUnit ? 0 : unit];
+    const int type = RequestTypeOf(device, row.word);
     if (row.flags & kWhileShowLockOnce) poll.ShowLockOnce = false;
     if (row.flags & kEndsProgramCheck) poll.ProgramCheckPending[unit] = false;
     c.link.RequestType = static_cast<uint8_t>(type);

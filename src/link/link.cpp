@@ -124,11 +124,12 @@ void Link::StopReplyTimer() {
 }
 
 void Link::SendRequest(int requestType) {
-  const RequestInfo* request = FindRequest(requestType);
-  if (request == nullptr) return;  // not a request the console sends
+  const std::optional<RequestInfo> request = FindRequest(requestType);
+  if (!request) return;  // not a request the console sends
   Requests.ExpectPoll(requestType, request->device, c_.core.ReplyScreenId);
   StartFrame(request->device);
-  CommandFrame.Append(request->text);
+  CommandFrame.Append(request->word);
+  CommandFrame.Append("_\r");
   LongTimeoutFlag = request->longFlag;
   TransmitFrame();
   c_.station.RequestSent(request->device);

@@ -1,16 +1,15 @@
-// The poll requests: one row per RequestType, with what is sent and what
-// is done with the reply (its decoder, the redraw after it, the comm/util
-// field it fills).
+// The poll requests: one row per RequestType, naming the device asked and
+// the word asked; what is sent and what is done with the reply (its
+// decoder, the redraw after it, the comm/util field it fills) is the
+// device's kind's (devices/).
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <optional>
 
-#include "screens/screen_field.h"
+#include "devices/device_kind.h"
 
 namespace trv {
-
-class Replies;
 
 // RequestType values: the kind of the last poll request.
 enum RequestKind : uint8_t {
@@ -54,31 +53,17 @@ enum RequestKind : uint8_t {
   kUnitBRswRequest = 81,
 };
 
-// Which column is drawn again after a poll reply was decoded.
-enum class Redraw : int8_t {
-  kNone,
-  kSwitchStatus,      // the switch unit's status column
-  kUnitStatus,        // unit A's when PollDevice is 1, else unit B's
-  kUnitPreselects,    // likewise on the pre-select screen
-  kCommByDevice,      // comm/util column of PollDevice (0, 1, any other 2)
-  kCommOnCommScreen,  // as kCommByDevice, but only while the comm/util screen shows
-  kUnitComm,          // unit A's comm/util column when PollDevice is 1, else unit B's
+// A request the console sends: what its device's kind answers to the
+// word, for the device at its position.
+struct RequestInfo : KindRequest {
+  RequestKind type;  // RequestType
+  uint8_t device;    // position of the device asked (devices/device_kind.h)
 };
 
-using ReplyDecoder = void (Replies::*)(std::string_view reply);
-
-struct RequestInfo {
-  RequestKind type;    // RequestType
-  uint8_t device;      // 0 switch unit, 1 unit A, 2 unit B
-  const char* text;    // mnemonic and carriage return
-  uint8_t longFlag;    // LongTimeoutFlag
-  ReplyDecoder decode;
-  Redraw redraw;
-  CommField commField;  // the comm/util field the reply fills
-};
-
-// The catalogue row of a RequestType, or nullptr for a value never sent.
-const RequestInfo* FindRequest(int requestType);
+// The catalogue row of a RequestType, or none for a value never sent.
+std::optional<RequestInfo> FindRequest(int requestType);
+// The RequestType that asks word of the device at a position, or 0.
+int RequestTypeOf(int device, std::string_view word);
 // The device a RequestType belongs to (time-out grouping), or -1.
 int DeviceOfRequest(int requestType);
 

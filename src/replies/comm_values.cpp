@@ -18,32 +18,32 @@ std::string_view CommValueOf(std::string_view reply) { return LineFrom(AfterFirs
 
 }  // namespace
 
-void Replies::DecodeCommValue(std::string_view reply) {
-  const int field = CommFieldOfRequest();
+void Replies::DecodeCommValue(const DecodeTarget& target, std::string_view reply) {
+  const int field = target.commField;
   if (reply.find('?') != std::string_view::npos || field < 0) return;
   const std::string_view value = CommValueOf(reply);
   if (value.empty()) return;
   if (field == kCommBaudRate && !DecimalValue(value)) return;
-  ScreenField& target = c_.screens.CommUtil(CommDevice(), field);
-  if (!FitsField(target, value)) return;
-  SetFieldText(target, value);
+  ScreenField& shown = c_.screens.CommUtil(target.device.position, field);
+  if (!FitsField(shown, value)) return;
+  SetFieldText(shown, value);
 }
 
-void Replies::DecodeAddress(std::string_view reply) {
+void Replies::DecodeAddress(const DecodeTarget& target, std::string_view reply) {
   if (reply.find('?') != std::string_view::npos) return;
   const std::string_view value = CommValueOf(reply);
   if (value.empty() || !DecimalValue(value)) return;
-  const int device = CommDevice();
+  const int device = target.device.position;
   if (!FitsField(c_.screens.CommUtil(device, kCommAddress), value)) return;
   if (SetFieldText(c_.screens.CommUtil(device, kCommAddress), value) && device != kSwitchUnit)
     CopyFieldText(c_.screens.Status(kSwitchUnit, kUnitAddressStatusField[device]), value);
 }
 
-void Replies::DecodeLockMode(std::string_view reply) {
+void Replies::DecodeLockMode(const DecodeTarget& target, std::string_view reply) {
   if (reply.find('?') != std::string_view::npos) return;
   const std::string_view value = CommValueOf(reply);
   if (value.empty()) return;
-  const int device = CommDevice();
+  const int device = target.device.position;
   ScreenField& lock = c_.screens.CommUtil(device, kCommLock);
   if (!lock.hasValue) return;
   // A value longer than the field ("LOCKED") is shown as far as it fits,
@@ -57,14 +57,14 @@ void Replies::DecodeLockMode(std::string_view reply) {
   }
   CopyFieldText(lock, shown);
   lock.drawn = 0;
-  DeviceLocked[device] = shown.find('L') != std::string_view::npos;
+  c_.devices.At(device).locked = shown.find('L') != std::string_view::npos;
 }
 
-void Replies::DecodeOptionalValue(std::string_view reply) {
-  const int field = CommFieldOfRequest();
+void Replies::DecodeOptionalValue(const DecodeTarget& target, std::string_view reply) {
+  const int field = target.commField;
   if (field < 0) return;
   Screens& screens = c_.screens;
-  const int device = CommDevice();
+  const int device = target.device.position;
   if (reply.find('?') != std::string_view::npos) {
     // The unit answers "?" with a "5" when it lacks the option.
     if (WithoutHead(reply).find('5') == std::string_view::npos) return;
@@ -81,8 +81,8 @@ void Replies::DecodeOptionalValue(std::string_view reply) {
     return;
   }
   const std::string_view value = CommValueOf(reply);
-  ScreenField& target = screens.CommUtil(device, field);
-  if (!value.empty() && FitsField(target, value)) SetFieldText(target, value);
+  ScreenField& shown = screens.CommUtil(device, field);
+  if (!value.empty() && FitsField(shown, value)) SetFieldText(shown, value);
 }
 
 bool Replies::FitsField(const ScreenField& field, std::string_view value) {

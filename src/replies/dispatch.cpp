@@ -10,12 +10,6 @@
 
 namespace trv {
 
-namespace {
-
-int DeviceSlotOf(int device) { return device == 0 || device == 1 ? device : 2; }
-
-}  // namespace
-
 void Replies::DispatchReply(std::string_view reply) {
   Core& core = c_.core;
   if (core.ScreenId == kTerminalScreen) {
@@ -29,26 +23,36 @@ void Replies::DispatchReply(std::string_view reply) {
 }
 
 void Replies::AnswerPoll(const RequestInFlight& request, std::string_view reply) {
-  // The decoders read the kind and the device of the poll from here.
+  // The fault records read the kind and the device of the poll from here.
   c_.link.RequestType = request.requestType;
   c_.poll.PollDevice = request.device;
-  PollBranch(reply);
+  DecodePoll(request.requestType, DeviceAt(request.device), reply);
 }
 
 void Replies::PollBranch(std::string_view reply) {
-  if (const RequestInfo* request = FindRequest(c_.link.RequestType)) {
-    decoding_ = reply;
-    (this->*(request->decode))(reply);
-    decoding_ = {};
-    RedrawAfterPoll(request->redraw);
+  DecodePoll(c_.link.RequestType, DeviceAt(c_.poll.PollDevice), reply);
+}
+
+void Replies::DecodePoll(int requestType, const Device& device, std::string_view reply) {
+  if (const std::optional<RequestInfo> request = FindRequest(requestType)) {
+    DecodeFor(request->decode, DecodeTarget{device, request->commField}, reply);
+    RedrawAfterPoll(request->redraw, device);
   }
   c_.core.KeyboardHeld = false;
   c_.link.CommandFrame.Clear();
 }
 
-void Replies::RedrawAfterPoll(Redraw redrawRule) {
+void Replies::DecodeFor(ReplyDecoder decoder, const DecodeTarget& target, std::string_view reply) {
+  decoding_ = reply;
+  decodingFor_ = &target.device;
+  (this->*decoder)(target, reply);
+  decoding_ = {};
+  decodingFor_ = nullptr;
+}
+
+void Replies::RedrawAfterPoll(Redraw redrawRule, const Device& device) {
   Screens& screens = c_.screens;
-  const bool unitA = c_.poll.PollDevice == kUnitA;
+  const bool unitA = device.position == kUnitA;
   switch (redrawRule) {
     case Redraw::kSwitchStatus:
       screens.DrawSwitchUnitStatus();
@@ -63,9 +67,13 @@ void Replies::RedrawAfterPoll(Redraw redrawRule) {
       if (c_.core.ScreenId != kCommUtilScreen) break;
       [[fallthrough]];
     case Redraw::kCommByDevice:
-      if (c_.poll.PollDevice == kSwitchUnit) screens.DrawSwitchUnitComm();
-      else if (unitA) screens.DrawUnitAComm();
-      else screens.DrawUnitBComm();
+      if (device.position == kSwitchUnit) {
+        screens.DrawSwitchUnitComm();
+      } else if (unitA) {
+        screens.DrawUnitAComm();
+      } else {
+        screens.DrawUnitBComm();
+      }
       break;
     case Redraw::kUnitComm:
       unitA ? screens.DrawUnitAComm() : screens.DrawUnitBComm();
@@ -75,30 +83,22 @@ void Replies::RedrawAfterPoll(Redraw redrawRule) {
   }
 }
 
-int Replies::CommFieldOfRequest() const {
-  const RequestInfo* request = FindRequest(c_.link.RequestType);
-  return request ? request->commField : kNoCommField;
-}
-
-int Replies::UnitDevice() const { return c_.poll.PollDevice == kUnitA ? kUnitA : kUnitB; }
-
-int Replies::CommDevice() const {
-  const int device = c_.poll.PollDevice;
-  return device == kSwitchUnit || device == kUnitA ? device : kUnitB;
-}
-
 bool Replies::CommonStart(std::string_view reply) {
   if (reply.find('?') != std::string_view::npos) return false;
   PayloadBuffer.AssignBytes(PositionalPayload(reply));
   return true;
 }
 
+uint32_t Replies::RefusedReplies(int device) const {
+  return device >= 0 && device < kDeviceCount ? c_.devices.At(device).refusedReplies : 0;
+}
+
 void Replies::RefuseReply() {
   ++InvalidValueReplies;
-  const int device = DeviceSlotOf(c_.poll.PollDevice);
-  ++refused_[device];
+  const int device = decodingFor_ != nullptr ? decodingFor_->position : DeviceAt(c_.poll.PollDevice).position;
+  const uint32_t refused = ++c_.devices.At(device).refusedReplies;
   c_.station.ReplyRefused(device, decoding_);
-  c_.link.Recorder.Note("refused (invalid or over-long value), " + std::to_string(refused_[device]) +
+  c_.link.Recorder.Note("refused (invalid or over-long value), " + std::to_string(refused) +
                         " from this device since start");
 }
 

@@ -50,8 +50,8 @@ bool Replies::TakeIdentification(int device, std::string_view text) {
     RefuseReply();
     return false;
   }
-  BoundedText<176>& accepted = acceptedIdentification_[device];
-  BoundedText<176>& pending = pendingIdentification_[device];
+  BoundedText<176>& accepted = c_.devices.At(device).acceptedIdentification;
+  BoundedText<176>& pending = c_.devices.At(device).pendingIdentification;
   // The first one is taken; another than the one taken before replaces it
   // (and the fault-indicator rule it chooses) only once a second reply
   // says the same: one garbled by the line never stays on the screen.
@@ -91,15 +91,16 @@ void Replies::ApplyIdentificationTemplate(int device) {
   }
 }
 
-void Replies::DecodeSwitchIdentification(std::string_view reply) {
+void Replies::DecodeSwitchIdentification(const DecodeTarget& target, std::string_view reply) {
   if (reply.find('?') != std::string_view::npos || reply.size() < kShortestIdentificationReply) return;
   Core& core = c_.core;
 
+  const int switchUnit = target.device.position;
   const std::string_view own = TextAfterMark(reply, '-', 2);
-  if (TakeIdentification(kSwitchUnit, own)) {
-    core.SetIdentification(kSwitchUnit, own);
-    ShowIdentification(kSwitchUnit);
-    core.NoCommunication[kSwitchUnit] = false;
+  if (TakeIdentification(switchUnit, own)) {
+    core.SetIdentification(switchUnit, own);
+    ShowIdentification(switchUnit);
+    core.NoCommunication[switchUnit] = false;
     SelectionReloadPending = true;
   }
 
@@ -115,9 +116,9 @@ void Replies::DecodeSwitchIdentification(std::string_view reply) {
   }
 }
 
-void Replies::DecodeUnitIdentification(std::string_view reply) {
+void Replies::DecodeUnitIdentification(const DecodeTarget& target, std::string_view reply) {
   if (reply.find('?') != std::string_view::npos || reply.size() < kShortestIdentificationReply) return;
-  const int device = c_.link.RequestType == kUnitBIdentificationRequest ? kUnitB : kUnitA;
+  const int device = target.device.position;
   Core& core = c_.core;
   const std::string_view text = LineFrom(AfterFirstUnderscore(reply), 0);
   if (!TakeIdentification(device, text)) return;

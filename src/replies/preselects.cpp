@@ -53,9 +53,9 @@ constexpr std::string_view kSixBlanks = "      ";
 
 }  // namespace
 
-void Replies::DecodePreselects(std::string_view reply) {
+void Replies::DecodePreselects(const DecodeTarget& target, std::string_view reply) {
   if (reply.find('?') != npos) return;
-  const int device = UnitDevice();
+  const int device = target.device.position;
   Screens& screens = c_.screens;
   const std::array<Section, 3> sections = CutSections(reply, " 2", " 3");
 
@@ -108,9 +108,9 @@ void Replies::DecodePreselects(std::string_view reply) {
   }
 }
 
-void Replies::DecodeStoredPrograms(std::string_view reply) {
+void Replies::DecodeStoredPrograms(const DecodeTarget& target, std::string_view reply) {
   if (reply.find('?') != npos) return;
-  const int unit = UnitDevice() == kUnitA ? 0 : 1;
+  const int unit = target.device.position == kUnitA ? 0 : 1;
   const std::array<Section, 3> sections = CutSections(WithoutHead(reply), "2", "3");
   for (int k = 0; k < 3; ++k) {
     if (!sections[k].present) continue;

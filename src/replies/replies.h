@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/bounded_text.h"
+#include "devices/device_kind.h"
 #include "link/request_catalogue.h"
 #include "link/request_in_flight.h"
 #include "screens/screen_field.h"
@@ -58,16 +59,16 @@ class Replies {
   uint32_t InvalidValueReplies = 0;
   // The same per device: a maintainer's sign (system log, SNMP) that a
   // device answers but its values are not being renewed.
-  uint32_t RefusedReplies(int device) const { return device >= 0 && device < 3 ? refused_[device] : 0; }
+  uint32_t RefusedReplies(int device) const;
   // The reply being decoded was refused for an invalid or over-long value.
   void RefuseReply();
-  bool DeviceLocked[3] = {false, false, false};
   // Ticks waited by ShowCommandRefused.
   static constexpr uint32_t RefusalDelayTicks = 27;
 
   // reply: the complete reply taken (from its head up to its "]" and
   // whatever followed in the same burst).
   void DispatchReply(std::string_view reply);
+  // A reply decoded as the poll RequestType of PollDevice.
   void PollBranch(std::string_view reply);
   void TerminalBranch(std::string_view reply);
   // The port retune of a terminal-mode reply ("BR_", "PS_"), without the
@@ -83,6 +84,9 @@ class Replies {
   void AcknowledgeCommand(const RequestInFlight& request, std::string_view reply);
   // A poll's answer, decoded as the poll it answers.
   void AnswerPoll(const RequestInFlight& request, std::string_view reply);
+  // One decoder run on reply for target, as a poll's answer is (without
+  // the redraw that follows it).
+  void DecodeFor(ReplyDecoder decoder, const DecodeTarget& target, std::string_view reply);
   void ShowCommandRefused(const char* word);
   // The command that the field selected now would send: its field, its
   // value before the entry, whether it moves the PC's line.
@@ -107,20 +111,20 @@ class Replies {
   bool LegacySwitchSoftware();
   bool LegacyUnitSoftware(int device);
 
-  void DecodeSwitchOperatingStatus(std::string_view reply);
-  void DecodeSwitchMaintenanceStatus(std::string_view reply);
-  void DecodeSwitchFaultStatus(std::string_view reply);
-  void DecodeUnitOperatingStatus(std::string_view reply);
-  void DecodeUnitMaintenanceStatus(std::string_view reply);
-  void DecodeUnitFaultStatus(std::string_view reply);
-  void DecodeSwitchIdentification(std::string_view reply);
-  void DecodeUnitIdentification(std::string_view reply);
-  void DecodePreselects(std::string_view reply);
-  void DecodeStoredPrograms(std::string_view reply);
-  void DecodeAddress(std::string_view reply);
-  void DecodeCommValue(std::string_view reply);
-  void DecodeLockMode(std::string_view reply);
-  void DecodeOptionalValue(std::string_view reply);
+  void DecodeSwitchOperatingStatus(const DecodeTarget& target, std::string_view reply);
+  void DecodeSwitchMaintenanceStatus(const DecodeTarget& target, std::string_view reply);
+  void DecodeSwitchFaultStatus(const DecodeTarget& target, std::string_view reply);
+  void DecodeUnitOperatingStatus(const DecodeTarget& target, std::string_view reply);
+  void DecodeUnitMaintenanceStatus(const DecodeTarget& target, std::string_view reply);
+  void DecodeUnitFaultStatus(const DecodeTarget& target, std::string_view reply);
+  void DecodeSwitchIdentification(const DecodeTarget& target, std::string_view reply);
+  void DecodeUnitIdentification(const DecodeTarget& target, std::string_view reply);
+  void DecodePreselects(const DecodeTarget& target, std::string_view reply);
+  void DecodeStoredPrograms(const DecodeTarget& target, std::string_view reply);
+  void DecodeAddress(const DecodeTarget& target, std::string_view reply);
+  void DecodeCommValue(const DecodeTarget& target, std::string_view reply);
+  void DecodeLockMode(const DecodeTarget& target, std::string_view reply);
+  void DecodeOptionalValue(const DecodeTarget& target, std::string_view reply);
 
   // Payload character at a 1-based position, and whether that position lies
   // on the payload's first line (before its carriage return or the end mark).
@@ -128,22 +132,16 @@ class Replies {
   char PayloadAt(int position) const { return PayloadBuffer[static_cast<std::size_t>(position - 1)]; }
 
  private:
-  // Device of a unit reply (1 for PollDevice 1, else 2) and of a comm/util
-  // reply (0, 1, any other value 2).
-  int UnitDevice() const;
-  int CommDevice() const;
-  // The comm/util field that RequestType's reply fills, or -1.
-  int CommFieldOfRequest() const;
+  // The answer to a poll of requestType, decoded for device and drawn.
+  void DecodePoll(int requestType, const Device& device, std::string_view reply);
   // Whether an identification received is taken: one the equipment could
   // have sent, and the one taken before or a change that two replies agree on.
   bool TakeIdentification(int device, std::string_view text);
-  BoundedText<176> acceptedIdentification_[3];
-  BoundedText<176> pendingIdentification_[3];
   // Identification text on row 2 at the device's place.
   void ShowIdentification(int device);
   // The "XXXXX.X" frequency templates of a unit whose identification holds "K".
   void ApplyIdentificationTemplate(int device);
-  void RedrawAfterPoll(Redraw redrawRule);
+  void RedrawAfterPoll(Redraw redrawRule, const Device& device);
   void AcknowledgeTarget(const CommandTarget& target, std::string_view reply);
   // "ERR" or "LOCK" at the field for a while, then its old value; a field
   // not shown just takes its old value back.
@@ -155,9 +153,10 @@ class Replies {
   void DecodeFaultIndicators(int device, std::span<const IndicatorBits> indicators, bool legacySoftware);
 
   Console& c_;
-  uint32_t refused_[3] = {0, 0, 0};
-  // The reply the poll branch is decoding (an example for the log).
+  // The reply the poll branch is decoding (an example for the log), and
+  // the device it is decoded for (whose count a refusal raises).
   std::string_view decoding_;
+  const Device* decodingFor_ = nullptr;
 };
 
 }  // namespace trv

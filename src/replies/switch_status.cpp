@@ -73,7 +73,7 @@ constexpr IndicatorBits kSwitchIndicators[] = {
 constexpr int kOperatingHexDigits = 10;
 constexpr int kMaintenanceHexDigits = 8;
 
-void Replies::DecodeSwitchOperatingStatus(std::string_view reply) {
+void Replies::DecodeSwitchOperatingStatus(const DecodeTarget& target, std::string_view reply) {
   if (!CommonStart(reply) || !HexPayload(kOperatingHexDigits)) return;
   Screens& screens = c_.screens;
 
@@ -81,7 +81,7 @@ void Replies::DecodeSwitchOperatingStatus(std::string_view reply) {
     const unsigned flags = HexByteValue(PayloadAt(1), PayloadAt(2));
     for (const SwitchFlag& flag : kSwitchFlags) {
       const char* text = (flags & flag.notApplicableBit) ? "N/A" : (flags & flag.setBit) ? flag.whenSet : flag.whenClear;
-      SetFieldText(screens.Status(kSwitchUnit, flag.field), text);
+      SetFieldText(screens.Status(target.device.position, flag.field), text);
     }
   }
 
@@ -89,7 +89,7 @@ void Replies::DecodeSwitchOperatingStatus(std::string_view reply) {
     if (!PayloadReadable(address.position + 1)) continue;
     const BoundedText<4> text =
         ByteToDecimalText(HexByteValue(PayloadAt(address.position), PayloadAt(address.position + 1)));
-    if (SetFieldText(screens.Status(kSwitchUnit, address.field), text.view()))
+    if (SetFieldText(screens.Status(target.device.position, address.field), text.view()))
       CopyFieldText(screens.CommUtil(address.unit, kCommAddress), text.view());
   }
 
@@ -105,7 +105,7 @@ void Replies::DecodeSwitchOperatingStatus(std::string_view reply) {
   }
 }
 
-void Replies::DecodeSwitchMaintenanceStatus(std::string_view reply) {
+void Replies::DecodeSwitchMaintenanceStatus(const DecodeTarget& target, std::string_view reply) {
   if (!CommonStart(reply) || !HexPayload(kMaintenanceHexDigits)) return;
   for (const Voltage& voltage : kSwitchVoltages) {
     if (!PayloadReadable(voltage.position + 1)) continue;
@@ -113,13 +113,14 @@ void Replies::DecodeSwitchMaintenanceStatus(std::string_view reply) {
         HexByteValue(PayloadAt(voltage.position), PayloadAt(voltage.position + 1)) * voltage.factor / 100;
     BoundedText<16> digits;
     digits.Format("%u", tenths);
-    SetFieldText(c_.screens.Status(kSwitchUnit, voltage.field), InsertDecimalPoint(digits.view()).view());
+    SetFieldText(c_.screens.Status(target.device.position, voltage.field),
+                 InsertDecimalPoint(digits.view()).view());
   }
 }
 
-void Replies::DecodeSwitchFaultStatus(std::string_view reply) {
+void Replies::DecodeSwitchFaultStatus(const DecodeTarget& target, std::string_view reply) {
   if (!CommonStart(reply)) return;
-  DecodeFaultIndicators(kSwitchUnit, kSwitchIndicators, LegacySwitchSoftware());
+  DecodeFaultIndicators(target.device.position, kSwitchIndicators, LegacySwitchSoftware());
 }
 
 }  // namespace trv

@@ -73,9 +73,9 @@ BoundedText<16> TenthsText(unsigned tenths) {
 // Payload characters the decoders read as hexadecimal digits.
 constexpr int kUnitStatusHexDigits = 14;
 
-void Replies::DecodeUnitOperatingStatus(std::string_view reply) {
+void Replies::DecodeUnitOperatingStatus(const DecodeTarget& target, std::string_view reply) {
   if (!CommonStart(reply) || !HexPayload(kUnitStatusHexDigits)) return;
-  const int device = UnitDevice();
+  const int device = target.device.position;
   Screens& screens = c_.screens;
 
   for (const Frequency& frequency : kFrequencies) {
@@ -115,9 +115,9 @@ void Replies::DecodeUnitOperatingStatus(std::string_view reply) {
   }
 }
 
-void Replies::DecodeUnitMaintenanceStatus(std::string_view reply) {
+void Replies::DecodeUnitMaintenanceStatus(const DecodeTarget& target, std::string_view reply) {
   if (!CommonStart(reply) || !HexPayload(kUnitStatusHexDigits)) return;
-  const int device = UnitDevice();
+  const int device = target.device.position;
   for (const Reading& reading : kReadings) {
     ScreenField& field = c_.screens.Status(device, reading.field);
     if (reading.position == kHpvPosition && PayloadBuffer.size() == static_cast<std::size_t>(kHpvPosition - 1)) {
@@ -139,9 +139,9 @@ void Replies::DecodeUnitMaintenanceStatus(std::string_view reply) {
   }
 }
 
-void Replies::DecodeUnitFaultStatus(std::string_view reply) {
+void Replies::DecodeUnitFaultStatus(const DecodeTarget& target, std::string_view reply) {
   if (!CommonStart(reply)) return;
-  const int device = UnitDevice();
+  const int device = target.device.position;
   DecodeFaultIndicators(device, kUnitIndicators, LegacyUnitSoftware(device));
 }
 

@@ -102,7 +102,7 @@ const char* const StatusMnemonicTable[3][6] = {
     {"UCF_", "RF_", "UCA_", "DCF_", "DCA_", "SEL_"},
 };
 
-const char* const CommUtilMnemonicTable[3][11] = {
+const char* const CommUtilMnemonicTable[3][kCommUtilFieldsPerDevice] = {
     {"ASR_", "BR_", "PS_", "0", "LM_", "0", "0", "0", "0", "0", "0"},
     {"ASA_", "BR_", "PS_", "1", "LM_", "RFJ_", "RSW_", "LFE_", "LPE_", "CLNA_", "XFE_"},
     {"ASB_", "BR_", "PS_", "2", "LM_", "RFJ_", "RSW_", "LFE_", "LPE_", "CLNA_", "XFE_"},

@@ -15,7 +15,7 @@ struct Console;
 
 // Mnemonics of the settable fields, [device][field].
 extern const char* const StatusMnemonicTable[3][6];
-extern const char* const CommUtilMnemonicTable[3][11];
+extern const char* const CommUtilMnemonicTable[3][kCommUtilFieldsPerDevice];
 
 class Screens {
  public:

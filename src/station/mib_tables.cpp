@@ -12,10 +12,8 @@ namespace trv {
 
 namespace {
 
-// The switch unit's indicators are its status fields 10..19, a unit's its
-// fields 13..25.
-constexpr int kSwitchFirstIndicator = 10, kSwitchIndicators = 10;
-constexpr int kUnitFirstIndicator = 13, kUnitIndicators = 13;
+// The indicators are each kind's (devices/); a unit's status field 12 is
+// its high-power amplifier's voltage.
 constexpr int kHpvField = 12;
 
 // One reading: its status field, the unit of the shown text, and the unit
@@ -198,9 +196,11 @@ bool ScaledNumber(std::string_view text, int decimals, long& value) {
   return true;
 }
 
-int FirstIndicatorField(int device) { return device == kSwitchUnit ? kSwitchFirstIndicator : kUnitFirstIndicator; }
+int FirstIndicatorField(int device) { return CapabilitiesOf(DeviceAt(device).kind).firstIndicatorField; }
 
-int IndicatorCount(int device) { return device == kSwitchUnit ? kSwitchIndicators : kUnitIndicators; }
+int IndicatorCount(int device) {
+  return static_cast<int>(CapabilitiesOf(DeviceAt(device).kind).faultTexts.size());
+}
 
 int IndicatorPlaceOf(int device, int field) {
   const int first = FirstIndicatorField(device);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/console.h"
+#include "link/request_catalogue.h"
 #include "support/rig.h"
 
 namespace trv::testing {
@@ -31,9 +32,9 @@ class ReplyTest : public ::testing::Test {
   // Runs one decoder on reply as the poll branch would, without the redraw
   // that follows (which marks every entry drawn).
   void Decode(ReplyDecoder decoder, int requestType, int device, std::string_view reply) {
-    c.link.RequestType = static_cast<uint8_t>(requestType);
-    c.poll.PollDevice = static_cast<uint8_t>(device);
-    (c.replies.*decoder)(reply);
+    const std::optional<RequestInfo> request = FindRequest(requestType);
+    c.replies.DecodeFor(decoder, DecodeTarget{DeviceAt(device), request ? request->commField : kNoCommField},
+                        reply);
   }
   // A well-formed reply: start mark, address, "/", mnemonic, payload, line end, end mark.
   static std::string Reply(std::string_view mnemonic, std::string_view payload, int address = 1) {
