@@ -56,6 +56,7 @@ constexpr Sequence Of(const Step (&steps)[N], bool duplicateCheck = false, bool 
   return Sequence{steps, static_cast<uint8_t>(N), duplicateCheck, singleStep};
 }
 
+// By PollSequence (kStatus, kPreselect, kCommUtil), then switch unit / unit.
 constexpr Sequence kSequences[3][2] = {
     {Of(kStatusSwitch), Of(kStatusUnit, true)},
     {Sequence{nullptr, 0, false, false}, Of(kPreselectUnit, false, true)},
@@ -64,9 +65,9 @@ constexpr Sequence kSequences[3][2] = {
 
 }  // namespace
 
-const Sequence* SequenceFor(int screenId, int device) {
-  if (screenId < kStatusScreen || screenId > kCommUtilScreen || device < 0 || device > 2) return nullptr;
-  const Sequence& s = kSequences[screenId - 1][device == kSwitchUnit ? 0 : 1];
+const Sequence* SequenceFor(PollSequence sequence, int device) {
+  if (sequence == PollSequence::kNone || device < 0 || device > 2) return nullptr;
+  const Sequence& s = kSequences[static_cast<int>(sequence) - 1][device == kSwitchUnit ? 0 : 1];
   return s.steps != nullptr ? &s : nullptr;
 }
 
@@ -95,7 +96,7 @@ void RunDeviceStep(Console& c, int device) {
   using namespace poll_steps;
   Poll& poll = c.poll;
   Core& core = c.core;
-  const Sequence* seq = SequenceFor(core.ScreenId, device);
+  const Sequence* seq = SequenceFor(PollSequenceOf(core.ScreenId), device);
   if (seq == nullptr) return;
 
   if (seq->duplicateCheck && IsDuplicateAddress(c, device)) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "screens/screen_descriptor.h"
+
 namespace trv {
 
 struct Console;
@@ -31,9 +33,10 @@ struct Sequence {
   bool singleStepTurns;   // pre-select: step 1 while silent, else 2
 };
 
-// The sequence of a device (0 switch unit, 1/2 units) on screen 1, 2 or 3,
-// or nullptr where none exists (the switch unit on the pre-select screen).
-const Sequence* SequenceFor(int screenId, int device);
+// The sequence of a device (0 switch unit, 1/2 units) for a screen's poll
+// sequence, or nullptr where none exists (none for the screen, or the
+// switch unit on the pre-select screen).
+const Sequence* SequenceFor(PollSequence sequence, int device);
 
 }  // namespace poll_steps
 

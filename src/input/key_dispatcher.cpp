@@ -28,7 +28,7 @@ bool GuardHolds(Console& c, KeyGuard guard) {
 }
 
 bool OnScreen(const KeyBinding& b, int screenId) {
-  return screenId >= 1 && screenId <= 6 && (b.screens & ScreenBit(screenId)) != 0;
+  return b.screens.Contains(screenId);
 }
 
 // The first binding of the table that applies, or nullptr; listed tells

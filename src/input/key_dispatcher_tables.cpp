@@ -12,37 +12,11 @@ namespace {
 
 constexpr int kSpace = 32, kBackspace = 8, kTab = 9, kEnter = 13, kEscape = 27;
 
-// After F1, F2 and F3: the selection copies follow the field the new screen
-// selected, and the poll cycle starts over for that screen.
-void ScreenChangeTail(Console& c) {
-  c.screens.LoadSelection();
-  c.poll.RestartPollCycle();
-}
-
-void ShowDataScreen(Console& c, int screenId) {
-  c.screen().ClearScreen();
-  c.core.ChangeScreen(static_cast<uint8_t>(screenId));
-  c.screens.InvalidateScreenFields();
-  switch (screenId) {
-    case kStatusScreen: c.screens.ShowStatusScreen(); break;
-    case kPreselectScreen: c.screens.ShowPreselectScreen(); break;
-    default: c.screens.ShowCommUtilScreen(); break;
-  }
-  ScreenChangeTail(c);
-}
-
-void ToStatus(Console& c, int) { ShowDataScreen(c, kStatusScreen); }
-void ToPreselect(Console& c, int) { ShowDataScreen(c, kPreselectScreen); }
-void ToCommUtil(Console& c, int) { ShowDataScreen(c, kCommUtilScreen); }
-
-void ToTerminal(Console& c, int) {
-  c.screen().ClearScreen();
-  c.terminal.ShowTerminalScreen();
-  c.core.ChangeScreen(kTerminalScreen);
-  c.input.TerminalLinePointer = 0;
-}
-
-void ToFaultLog(Console& c, int) { c.faults.ShowFaultLogScreen(); }
+void ToStatus(Console& c, int) { ShowScreen(c, kStatusScreen); }
+void ToPreselect(Console& c, int) { ShowScreen(c, kPreselectScreen); }
+void ToCommUtil(Console& c, int) { ShowScreen(c, kCommUtilScreen); }
+void ToTerminal(Console& c, int) { ShowScreen(c, kTerminalScreen); }
+void ToFaultLog(Console& c, int) { ShowScreen(c, kFaultLogScreen); }
 
 void ClearFaults(Console& c, int) {
   c.screens.ClearFaultLatches();
@@ -84,10 +58,7 @@ void TerminalEnter(Console& c, int) {
 void TerminalType(Console& c, int) { c.input.TerminalTypeCharacter(); }
 void TerminalBack(Console& c, int) { c.input.TerminalBackspace(); }
 
-void ToMacros(Console& c, int) {
-  c.screen().ClearScreen();
-  c.terminal.ShowMacroScreen();
-}
+void ToMacros(Console& c, int) { ShowScreen(c, kMacroScreen); }
 void SaveMacros(Console& c, int) { c.terminal.SaveKeyMacros(); }
 void ResetMacros(Console& c, int) { c.input.ResetAllMacros(); }
 // Alt+1 .. Alt+9 send macros 1 .. 9, Alt+0 macro 0.
@@ -106,10 +77,10 @@ void OlderFault(Console& c, int) { c.faults.SelectOlderFault(); }
 void ClearFault(Console& c, int) { c.faults.ClearSelectedFault(); }
 void ClearEveryFault(Console& c, int) { c.faults.ClearAllFaults(); }
 
-constexpr uint8_t kTerminal = ScreenBit(kTerminalScreen);
-constexpr uint8_t kFaultLog = ScreenBit(kFaultLogScreen);
-constexpr uint8_t kMacros = ScreenBit(kMacroScreen);
-constexpr uint8_t kStatus = ScreenBit(kStatusScreen);
+constexpr ScreenSet kTerminal{kTerminalScreen};
+constexpr ScreenSet kFaultLog{kFaultLogScreen};
+constexpr ScreenSet kMacros{kMacroScreen};
+constexpr ScreenSet kStatus{kStatusScreen};
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "screens/screen_set.h"
+
 namespace trv {
 
 struct Console;
@@ -16,11 +18,9 @@ enum class KeyGuard : uint8_t {
   SomethingTyped,  // a character was typed into the field
 };
 
-// Screens as a bit set: bit n for ScreenId n.
-constexpr uint8_t ScreenBit(int screenId) { return static_cast<uint8_t>(1u << screenId); }
-constexpr uint8_t kDataScreens = ScreenBit(1) | ScreenBit(2) | ScreenBit(3);
-constexpr uint8_t kAllScreens = kDataScreens | ScreenBit(4) | ScreenBit(5) | ScreenBit(6);
-constexpr uint8_t kAllButMacros = kAllScreens & ~ScreenBit(6);
+constexpr ScreenSet kDataScreens{kStatusScreen, kPreselectScreen, kCommUtilScreen};
+constexpr ScreenSet kAllScreens = kDataScreens | ScreenSet{kTerminalScreen, kFaultLogScreen, kMacroScreen};
+constexpr ScreenSet kAllButMacros = kAllScreens.Without(kMacroScreen);
 
 // Whether a key is taken while a poll is outstanding. A key that puts a
 // frame on the line, or opens what will (a choice of speed or parity, the
@@ -35,7 +35,7 @@ enum class KeyLine : uint8_t { AtOnce, Waits, WaitsOnPcLine };
 struct KeyBinding {
   int firstKey;  // byte or scan code; a range for the Alt digit keys
   int lastKey;
-  uint8_t screens;
+  ScreenSet screens;
   KeyGuard guard;
   void (*action)(Console& c, int key);
   // The action changes the equipment or the records (a command, a line, a

@@ -90,7 +90,6 @@ void Screens::ShowStatusScreen() {
   SelectedDevice = redundant ? kSwitchUnit : kUnitA;
   s.SetTextPosition(7, redundant ? 10 : 35);
   SelectedField = 0;
-  c_.core.ChangeScreen(kStatusScreen);
   EntryColumn = 1;
   s.SetTextColour(k.TextColour);
 }
