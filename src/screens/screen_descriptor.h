@@ -3,6 +3,7 @@
 // only way onto a screen, so every screen is entered the same way.
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include "core/settings.h"
@@ -24,6 +25,21 @@ struct LegendLine {
   int row;
   int column;
   const char* text;
+};
+
+// Rows of a key table (input/key_dispatcher_tables.h): the first row whose
+// key and guard match acts.
+struct KeyBinding;
+struct KeyRows {
+  const KeyBinding* rows = nullptr;
+  std::size_t count = 0;
+};
+// A screen's own keys: extended keys by scan code, ordinary keys by byte,
+// and the row for any other byte (typing), if the screen takes typing.
+struct ScreenKeys {
+  KeyRows extended;
+  KeyRows ordinary;
+  KeyRows otherBytes;
 };
 
 // The fields a screen shows and edits, device-major (screens/screens.h);
@@ -48,6 +64,8 @@ struct ScreenDescriptor {
   PollSequence polls;
   std::span<const LegendLine> legend;
   FieldTable fields;
+  // Its own key rows; the function keys that change screens are shared.
+  const ScreenKeys* keys;
 
   bool Polls() const { return polls != PollSequence::kNone; }
   bool HasFields() const { return fields.fieldsPerDevice > 0; }

@@ -11,36 +11,39 @@
 
 namespace trv {
 
-class ScreenSet {
+template <int LastId>
+class BasicScreenSet {
  public:
-  constexpr ScreenSet() = default;
-  constexpr ScreenSet(std::initializer_list<int> ids) {
+  constexpr BasicScreenSet() = default;
+  constexpr BasicScreenSet(std::initializer_list<int> ids) {
     for (int id : ids) Add(id);
   }
 
   // In a constant table an id out of range does not compile.
-  constexpr ScreenSet& Add(int id) {
+  constexpr BasicScreenSet& Add(int id) {
     if (!InRange(id)) throw std::out_of_range("screen id");
     words_[id / 64] |= Bit(id);
     return *this;
   }
-  constexpr ScreenSet Without(int id) const {
-    ScreenSet s = *this;
+  constexpr BasicScreenSet Without(int id) const {
+    BasicScreenSet s = *this;
     if (InRange(id)) s.words_[id / 64] &= ~Bit(id);
     return s;
   }
   constexpr bool Contains(int id) const { return InRange(id) && (words_[id / 64] & Bit(id)) != 0; }
-  constexpr ScreenSet operator|(const ScreenSet& other) const {
-    ScreenSet s = *this;
+  constexpr BasicScreenSet operator|(const BasicScreenSet& other) const {
+    BasicScreenSet s = *this;
     for (int w = 0; w < kWords; ++w) s.words_[w] |= other.words_[w];
     return s;
   }
 
  private:
-  static constexpr int kWords = kLastScreen / 64 + 1;
-  static constexpr bool InRange(int id) { return id >= 0 && id <= kLastScreen; }
+  static constexpr int kWords = LastId / 64 + 1;
+  static constexpr bool InRange(int id) { return id >= 0 && id <= LastId; }
   static constexpr uint64_t Bit(int id) { return uint64_t{1} << (id % 64); }
   uint64_t words_[kWords] = {};
 };
+
+using ScreenSet = BasicScreenSet<kLastScreen>;
 
 }  // namespace trv

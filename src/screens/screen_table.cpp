@@ -2,6 +2,7 @@
 #include <iterator>
 
 #include "core/console.h"
+#include "input/key_dispatcher_tables.h"
 #include "screens/screen_descriptor.h"
 
 namespace trv {
@@ -51,14 +52,17 @@ constexpr FieldTable kNoFields{};
 
 const ScreenDescriptor kScreens[] = {
     {kStatusScreen, "status", DrawStatus, StartSelectionAndPolls, PollSequence::kStatus, kFunctionKeyLegend,
-     kStatusFields},
+     kStatusFields, &kStatusKeys},
     {kPreselectScreen, "pre-select", DrawPreselect, StartSelectionAndPolls, PollSequence::kPreselect,
-     kFunctionKeyLegend, kPreselectFields},
+     kFunctionKeyLegend, kPreselectFields, &kFieldScreenKeys},
     {kCommUtilScreen, "comm/util", DrawCommUtil, StartSelectionAndPolls, PollSequence::kCommUtil,
-     kFunctionKeyLegend, kCommUtilFields},
-    {kTerminalScreen, "terminal mode", DrawTerminal, nullptr, PollSequence::kNone, kFunctionKeyLegend, kNoFields},
-    {kFaultLogScreen, "fault log", DrawFaultLog, nullptr, PollSequence::kNone, kFunctionKeyLegend, kNoFields},
-    {kMacroScreen, "key definitions", DrawMacros, nullptr, PollSequence::kNone, kMacroLegend, kNoFields},
+     kFunctionKeyLegend, kCommUtilFields, &kFieldScreenKeys},
+    {kTerminalScreen, "terminal mode", DrawTerminal, nullptr, PollSequence::kNone, kFunctionKeyLegend, kNoFields,
+     &kTerminalKeys},
+    {kFaultLogScreen, "fault log", DrawFaultLog, nullptr, PollSequence::kNone, kFunctionKeyLegend, kNoFields,
+     &kFaultLogKeys},
+    {kMacroScreen, "key definitions", DrawMacros, nullptr, PollSequence::kNone, kMacroLegend, kNoFields,
+     &kMacroKeys},
 };
 static_assert(std::size(kScreens) == kLastScreen, "one descriptor per screen id, 1 to kLastScreen");
 
