@@ -106,7 +106,8 @@ bool Core::MainLoopPass() {
     // a command that moves the PC's line has its answer read at the line
     // it asks for.
     if (ScreenId == kTerminalScreen || link.Requests.MovesPcLine() ||
-        (ScreenId == kCommUtilScreen && c_.screens.SelectedField == 2 && FacesPcLine(c_, c_.screens.SelectedDevice)))
+        (ScreenId == kCommUtilScreen && c_.screens.SelectedField == kCommParity &&
+         FacesPcLine(c_, c_.screens.SelectedDevice)))
       link.TunePcLine();
     reception.Collect(serial);
     ReceiveNotified = false;

@@ -63,7 +63,8 @@ const KeyBinding* FindExtended(Console& c, int scanCode) {
   bool listed = false;
   for (std::size_t i = 0; i < kSharedKeyCount; ++i) {
     const SharedKeyBinding& shared = kSharedKeyTable[i];
-    if (!shared.screens.Contains(screenId) || scanCode < shared.binding.firstKey || scanCode > shared.binding.lastKey)
+    if (!shared.screens.Contains(screenId) || scanCode < shared.binding.firstKey ||
+        scanCode > shared.binding.lastKey)
       continue;
     listed = true;
     if (GuardHolds(c, shared.binding.guard)) return &shared.binding;
