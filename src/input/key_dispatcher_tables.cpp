@@ -78,8 +78,13 @@ void OlderFault(Console& c, int) { c.faults.SelectOlderFault(); }
 void ClearFault(Console& c, int) { c.faults.ClearSelectedFault(); }
 void ClearEveryFault(Console& c, int) { c.faults.ClearAllFaults(); }
 
-constexpr ScreenSet kAllScreens{kStatusScreen,   kPreselectScreen, kCommUtilScreen,
-                                kTerminalScreen, kFaultLogScreen,  kMacroScreen};
+// Every screen id, 1 to kLastScreen: a new screen takes the shared keys.
+constexpr ScreenSet EveryScreen() {
+  ScreenSet every;
+  for (int id = 1; id <= kLastScreen; ++id) every.Add(id);
+  return every;
+}
+constexpr ScreenSet kAllScreens = EveryScreen();
 constexpr ScreenSet kAllButMacros = kAllScreens.Without(kMacroScreen);
 
 template <std::size_t N>
