@@ -8,7 +8,9 @@ namespace {
 int DeviceSlotOf(int device) { return device == 0 || device == 1 ? device : 2; }
 
 // The pre-select fields 0, 6 and 12 stand for programs 1, 2 and 3.
-int ProgramOfField(int field) { return field == 0 ? 1 : field == 6 ? 2 : 3; }
+int ProgramOfField(int field) {
+  return field == PreselectProgramField(1) ? 1 : field == PreselectProgramField(2) ? 2 : 3;
+}
 
 bool AllDigits(std::string_view text) {
   for (char ch : text)
@@ -32,12 +34,12 @@ void Commands::ApplyEditedField() {
 
   switch (c_.core.ScreenId) {
     case kStatusScreen:
-      if (entry != nullptr && field < 6) {
+      if (entry != nullptr && field < kSettableStatusFields) {
         frame.Append(StatusMnemonicTable[device][field]);
         frame.Append(entry->value.view());
       }
       // A pre-select change takes the unit longer to answer.
-      link.LongTimeoutFlag = device != kSwitchUnit && field == 5 ? 1 : 0;
+      link.LongTimeoutFlag = device != kSwitchUnit && field == kUnitSel ? 1 : 0;
       break;
 
     case kPreselectScreen: {
@@ -61,19 +63,19 @@ void Commands::ApplyEditedField() {
     case kCommUtilScreen:
       link.LongTimeoutFlag = 0;
       if (entry == nullptr || !entry->hasValue) break;
-      if (field == 0) {
+      if (field == kCommAddress) {
         if (!AllDigits(entry->value.view())) {
           // Refused without a message: the old address comes back and the
           // bare frame still goes out, so that its reply ends the edit.
           entry->value = s.ValueBeforeEdit;
           entry->drawn = 0;
         } else {
-          frame.Append(redundant ? CommUtilMnemonicTable[device][0] : "AS_");
+          frame.Append(redundant ? CommUtilMnemonicTable[device][kCommAddress] : "AS_");
           frame.Append(entry->value.view());
         }
-      } else if (field == 9) {
+      } else if (field == kCommClna) {
         if (entry->value.StartsWith("C")) frame.Append("CLNA_");
-      } else if (field == 3) {
+      } else if (field == kCommAcquire) {
         const int acquiring = redundant ? device : kUnitA;
         if (s.CommUtil(acquiring, kCommAcquire).value.StartsWith("Y")) {
           acquisitionRun = true;

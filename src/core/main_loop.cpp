@@ -27,10 +27,6 @@ constexpr const char* kNoCommunicationText = "No Communication ";
 // Row 2 column of each device's status text.
 constexpr int kStatusTextColumn[3] = {7, 37, 63};
 
-bool IsPollingScreen(int screenId) {
-  return screenId == kStatusScreen || screenId == kPreselectScreen || screenId == kCommUtilScreen;
-}
-
 }  // namespace
 
 int Core::Main() {
@@ -43,9 +39,7 @@ int Core::Main() {
 
 void Core::PrepareMainLoop() {
   ExitRequested = false;
-  c_.screen().ClearScreen();
-  c_.screens.ShowStatusScreen();
-  c_.screens.LoadSelection();
+  ShowScreen(c_, kStatusScreen);
   // The operator sees the status screen now, not after the fault log has
   // been read and the start of the next second has come.
   c_.screen().Present();
@@ -114,7 +108,8 @@ bool Core::MainLoopPass() {
     // a command that moves the PC's line has its answer read at the line
     // it asks for.
     if (ScreenId == kTerminalScreen || link.Requests.MovesPcLine() ||
-        (ScreenId == kCommUtilScreen && c_.screens.SelectedField == 2 && FacesPcLine(c_, c_.screens.SelectedDevice)))
+        (ScreenId == kCommUtilScreen && c_.screens.SelectedField == kCommParity &&
+         FacesPcLine(c_, c_.screens.SelectedDevice)))
       link.TunePcLine();
     reception.Collect(serial);
     ReceiveNotified = false;

@@ -178,8 +178,7 @@ void Poll::ShowPollingMarker(int column, bool on) {
 
 int Poll::CrossingsUntilDue(int most) const {
   const Core& core = c_.core;
-  const bool polling = core.ScreenId == kStatusScreen || core.ScreenId == kPreselectScreen ||
-                       core.ScreenId == kCommUtilScreen;
+  const bool polling = IsPollingScreen(core.ScreenId);
   // The status refresh counts single steps; the other cases are not
   // waiting for a threshold of the time base.
   if (!polling || StatusRefreshPending != 0 || FaultRecheckPending || core.EditActive) return 1;
@@ -205,9 +204,7 @@ void Poll::PollScheduler() {
   } else if (!link.RequestOutstanding && FaultRecheckPending) {
     RunFaultRecheckStep(c_);
     acted = true;
-  } else if (!link.RequestOutstanding && !core.EditActive &&
-             (core.ScreenId == kStatusScreen || core.ScreenId == kPreselectScreen ||
-              core.ScreenId == kCommUtilScreen)) {
+  } else if (!link.RequestOutstanding && !core.EditActive && IsPollingScreen(core.ScreenId)) {
     SetSlotStart();
     acted = RunTurnLogic(c_);
   }

@@ -9,9 +9,11 @@ namespace trv {
 
 namespace poll_steps {
 
-const Sequence* SequenceFor(int screenId, int device) {
-  if (screenId < kStatusScreen || screenId > kCommUtilScreen || device < 0 || device > 2) return nullptr;
-  const Sequence& s = CapabilitiesOf(DeviceAt(device).kind).pollOn[screenId - kStatusScreen];
+const Sequence* SequenceFor(PollSequence sequence, int device) {
+  if (sequence == PollSequence::kNone || device < 0 || device > 2) return nullptr;
+  // The kinds' turns are held in the order of the sequences: status,
+  // pre-select, comm/util.
+  const Sequence& s = CapabilitiesOf(DeviceAt(device).kind).pollOn[static_cast<int>(sequence) - 1];
   return s.steps != nullptr ? &s : nullptr;
 }
 
@@ -40,7 +42,7 @@ void RunDeviceStep(Console& c, int device) {
   using namespace poll_steps;
   Poll& poll = c.poll;
   Core& core = c.core;
-  const Sequence* seq = SequenceFor(core.ScreenId, device);
+  const Sequence* seq = SequenceFor(PollSequenceOf(core.ScreenId), device);
   if (seq == nullptr) return;
 
   if (seq->duplicateCheck && IsDuplicateAddress(c, device)) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "devices/poll_sequence.h"
+#include "screens/screen_descriptor.h"
 
 namespace trv {
 
@@ -12,9 +13,10 @@ struct Console;
 
 namespace poll_steps {
 
-// The sequence of a device (0 switch unit, 1/2 units) on screen 1, 2 or 3,
-// or nullptr where none exists (the switch unit on the pre-select screen).
-const Sequence* SequenceFor(int screenId, int device);
+// The sequence of a device (0 switch unit, 1/2 units) for a screen's poll
+// sequence, or nullptr where none exists (none for the screen, or the
+// switch unit on the pre-select screen).
+const Sequence* SequenceFor(PollSequence sequence, int device);
 
 }  // namespace poll_steps
 

@@ -6,7 +6,7 @@ namespace trv {
 void Core::RestartAfterReconnection() {
   Link& link = c_.link;
   Poll& poll = c_.poll;
-  const bool pollingScreen = ScreenId == kStatusScreen || ScreenId == kPreselectScreen || ScreenId == kCommUtilScreen;
+  const bool pollingScreen = IsPollingScreen(ScreenId);
   if (link.RequestOutstanding && !link.Requests.IsCommand()) {
     // The frame went out on a dead line: nothing will answer it.
     link.StopReplyTimer();

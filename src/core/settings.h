@@ -53,5 +53,7 @@ constexpr int kCommUtilScreen = 3;
 constexpr int kTerminalScreen = 4;
 constexpr int kFaultLogScreen = 5;
 constexpr int kMacroScreen = 6;
+// The highest id: the set of screens is sized by it.
+constexpr int kLastScreen = kMacroScreen;
 
 }  // namespace trv

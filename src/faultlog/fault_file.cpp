@@ -19,6 +19,7 @@
 #include "faultlog/fault_file_parser.h"
 #include "faultlog/archive_move.h"
 #include "faultlog/file_append.h"
+#include "screens/screen_descriptor.h"
 
 namespace trv {
 
@@ -104,8 +105,9 @@ void Faults::FinishLoading(bool wait) {
     CheckSaves();
   }
   if (!loaded.archiveFailure.empty()) NoteSaveFailure(loaded.archiveFailure);
-  // The list takes the place of the progress line.
-  if (c_.core.ScreenId == kFaultLogScreen) ShowFaultLogScreen();
+  // The list takes the place of the progress line: the screen is drawn
+  // anew, as entering it does.
+  if (c_.core.ScreenId == kFaultLogScreen) ShowScreen(c_, kFaultLogScreen);
 }
 
 void Faults::SaveFaultLog() {

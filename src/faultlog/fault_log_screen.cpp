@@ -63,7 +63,7 @@ void Faults::DrawFaultLogFrame() {
   screens.WriteAt(5, 25, "Time");
   screens.WriteAt(5, 33, "Equipment");
   screens.WriteAt(5, 55, "Fault");
-  screens.DrawKeyLegend();
+  screens.DrawKeyLegend(kFaultLogScreen);
   DrawArchiveNotice();
   s.SetTextWindow(7, 1, 21, 79);
   s.SetTextPosition(1, 5);
@@ -161,12 +161,10 @@ void Faults::UnhighlightSelectedFault() {
 }
 
 void Faults::ShowFaultLogScreen() {
-  c_.screen().ClearScreen();
   CountFaults();
   TopFault = FaultCount;
   SelectedFault = FaultCount;
   DrawFaultLogFrame();
-  c_.core.ChangeScreen(kFaultLogScreen);
   DrawFaultList();
   HighlightSelectedFault();
 }

@@ -73,19 +73,20 @@ constexpr Choice kOffOn[] = {{Test::SecondIs, 'F', "ON ", -1}, {Test::Otherwise,
 
 #define CASES(list) Rule::Cases, list, std::size(list)
 constexpr ChoiceRow kChoiceTable[] = {
-    {kStatusScreen, Devices(0), Fields(0, 2), CASES(kSwitchSide)},
-    {kStatusScreen, Devices(0), Fields(1, 3), CASES(kSwitchMode)},
-    {kStatusScreen, Devices(1, 2), Fields(1), CASES(kRfState)},
-    {kStatusScreen, Devices(1, 2), Fields(5), Rule::PreselectNumber, nullptr, 0},
-    {kPreselectScreen, Devices(1, 2), Fields(0, 6, 12), CASES(kProgramAction)},
-    {kCommUtilScreen, Devices(0, 1, 2), Fields(1), CASES(kBaudRate)},
-    {kCommUtilScreen, Devices(0, 1, 2), Fields(2), CASES(kParity)},
-    {kCommUtilScreen, Devices(0, 1, 2), Fields(3), CASES(kAcquire)},
-    {kCommUtilScreen, Devices(0, 1, 2), Fields(4), CASES(kLockMode)},
-    {kCommUtilScreen, Devices(1, 2), Fields(6), CASES(kSwitchDependence)},
-    {kCommUtilScreen, Devices(1, 2), Fields(7, 8), CASES(kOnOff)},
-    {kCommUtilScreen, Devices(1, 2), Fields(9), CASES(kCalibrate)},
-    {kCommUtilScreen, Devices(1, 2), Fields(10), CASES(kOffOn)},
+    {kStatusScreen, Devices(0), Fields(kSwitchUls, kSwitchDls), CASES(kSwitchSide)},
+    {kStatusScreen, Devices(0), Fields(kSwitchUlm, kSwitchDlm), CASES(kSwitchMode)},
+    {kStatusScreen, Devices(1, 2), Fields(kUnitRf), CASES(kRfState)},
+    {kStatusScreen, Devices(1, 2), Fields(kUnitSel), Rule::PreselectNumber, nullptr, 0},
+    {kPreselectScreen, Devices(1, 2),
+     Fields(PreselectProgramField(1), PreselectProgramField(2), PreselectProgramField(3)), CASES(kProgramAction)},
+    {kCommUtilScreen, Devices(0, 1, 2), Fields(kCommBaudRate), CASES(kBaudRate)},
+    {kCommUtilScreen, Devices(0, 1, 2), Fields(kCommParity), CASES(kParity)},
+    {kCommUtilScreen, Devices(0, 1, 2), Fields(kCommAcquire), CASES(kAcquire)},
+    {kCommUtilScreen, Devices(0, 1, 2), Fields(kCommLock), CASES(kLockMode)},
+    {kCommUtilScreen, Devices(1, 2), Fields(kCommRsw), CASES(kSwitchDependence)},
+    {kCommUtilScreen, Devices(1, 2), Fields(kCommLfe, kCommLpe), CASES(kOnOff)},
+    {kCommUtilScreen, Devices(1, 2), Fields(kCommClna), CASES(kCalibrate)},
+    {kCommUtilScreen, Devices(1, 2), Fields(kCommXfe), CASES(kOffOn)},
 };
 #undef CASES
 
@@ -165,7 +166,7 @@ void Input::StepFieldValue() {
     StepPreselectNumber(c_);
   else
     StepByCases(c_, *row);
-  if (screenId == kCommUtilScreen && s.SelectedField == 3) {
+  if (screenId == kCommUtilScreen && s.SelectedField == kCommAcquire) {
     // The acquisition field is cleared wider than its text first.
     s.PlaceCursorOnSelectedField();
     c_.screen().OutText("      ");

@@ -50,7 +50,8 @@ void WriteEntryText(Console& c, std::string_view text) {
 bool Input::RefusePcLineEntryOnFixedPort() {
   // The speed and parity of the device on the PC's port move the PC's line.
   const Screens& s = c_.screens;
-  const bool pcLineField = c_.core.ScreenId == kCommUtilScreen && (s.SelectedField == 1 || s.SelectedField == 2) &&
+  const bool pcLineField = c_.core.ScreenId == kCommUtilScreen &&
+                           (s.SelectedField == kCommBaudRate || s.SelectedField == kCommParity) &&
                            FacesPcLine(c_, s.SelectedDevice);
   return pcLineField && RefuseLineChangeOnFixedPort();
 }

@@ -8,8 +8,7 @@ namespace trv {
 void Input::GiveUpIdleEntry() {
   const Core& core = c_.core;
   if (!core.EditActive || c_.link.RequestOutstanding) return;
-  const int screen = core.ScreenId;
-  if (screen != kStatusScreen && screen != kPreselectScreen && screen != kCommUtilScreen) return;
+  if (!IsPollingScreen(core.ScreenId)) return;
   if (c_.platform.clock.MonotonicNs() - LastKeyNs < kIdleEntryNs) return;
   CancelField();
 }

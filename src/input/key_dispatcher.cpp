@@ -1,11 +1,13 @@
 // The key dispatcher: one keystroke, routed by the screen shown and by
 // whether an entry is open.
 //
-// Both key tables are data: each row names a key (or a range of keys), the
-// screens it applies to, a guard and the action. The first row whose key,
-// screen and guard all match acts. A key that some row lists for the screen
-// but whose guards all fail is consumed and ignored; an ordinary key that no
-// row lists for the screen is typed (the "any other byte" row).
+// The key tables are data: each row names a key (or a range of keys), a
+// guard and the action. The shared function keys are looked at first, each
+// for the screens it lists, then the rows the screen's descriptor names.
+// The first row whose key and guard match acts. A key that some row lists
+// for the screen but whose guards all fail is consumed and ignored; an
+// ordinary key that no row lists for the screen is typed (the screen's
+// "any other byte" row, if it takes typing).
 #include <cstddef>
 
 #include "core/console.h"
@@ -27,35 +29,47 @@ bool GuardHolds(Console& c, KeyGuard guard) {
   return false;
 }
 
-bool OnScreen(const KeyBinding& b, int screenId) {
-  return screenId >= 1 && screenId <= 6 && (b.screens & ScreenBit(screenId)) != 0;
-}
-
-// The first binding of the table that applies, or nullptr; listed tells
-// whether the key is listed for the screen at all (a guard may refuse it).
-const KeyBinding* Find(Console& c, const KeyBinding* table, std::size_t count, int key, bool& listed) {
-  const int screenId = c.core.ScreenId;
-  listed = false;
-  for (std::size_t i = 0; i < count; ++i) {
-    const KeyBinding& b = table[i];
-    if (key < b.firstKey || key > b.lastKey || !OnScreen(b, screenId)) continue;
+// The first row of rows that applies, or nullptr; listed tells whether
+// the key is listed there at all (a guard may refuse it).
+const KeyBinding* Find(Console& c, KeyRows rows, int key, bool& listed) {
+  for (std::size_t i = 0; i < rows.count; ++i) {
+    const KeyBinding& b = rows.rows[i];
+    if (key < b.firstKey || key > b.lastKey) continue;
     listed = true;
     if (GuardHolds(c, b.guard)) return &b;
   }
   return nullptr;
 }
 
-// The binding that acts on an ordinary key, or nullptr (ignored).
-const KeyBinding* FindOrdinary(Console& c, int byte) {
-  bool listed = false;
-  if (const KeyBinding* b = Find(c, kOrdinaryKeyTable, kOrdinaryKeyCount, byte, listed)) return b;
-  if (listed) return nullptr;
-  return Find(c, kOtherByteTable, kOtherByteCount, kAnyByte, listed);
+// The screen's own keys; none for an id that is no screen.
+ScreenKeys KeysOfScreen(Console& c) {
+  const ScreenDescriptor* screen = FindScreen(c.core.ScreenId);
+  return screen != nullptr && screen->keys != nullptr ? *screen->keys : ScreenKeys{};
 }
 
-const KeyBinding* FindExtended(Console& c, int scanCode) {
+// The binding that acts on an ordinary key, or nullptr (ignored). A key
+// that the screen lists but whose guards all fail is not typed.
+const KeyBinding* FindOrdinary(Console& c, int byte) {
+  const ScreenKeys keys = KeysOfScreen(c);
   bool listed = false;
-  return Find(c, kExtendedKeyTable, kExtendedKeyCount, scanCode, listed);
+  if (const KeyBinding* b = Find(c, keys.ordinary, byte, listed)) return b;
+  if (listed) return nullptr;
+  return Find(c, keys.otherBytes, kAnyByte, listed);
+}
+
+// The shared function keys first, then the screen's own.
+const KeyBinding* FindExtended(Console& c, int scanCode) {
+  const int screenId = c.core.ScreenId;
+  bool listed = false;
+  for (std::size_t i = 0; i < kSharedKeyCount; ++i) {
+    const SharedKeyBinding& shared = kSharedKeyTable[i];
+    if (!shared.screens.Contains(screenId) || scanCode < shared.binding.firstKey ||
+        scanCode > shared.binding.lastKey)
+      continue;
+    listed = true;
+    if (GuardHolds(c, shared.binding.guard)) return &shared.binding;
+  }
+  return Find(c, KeysOfScreen(c).extended, scanCode, listed);
 }
 
 // A console that only watches refuses what would change the equipment or

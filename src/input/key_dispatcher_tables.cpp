@@ -1,6 +1,7 @@
 // The dispatcher's key tables and the actions they name.
 #include "input/key_dispatcher_tables.h"
 
+#include <array>
 #include <iterator>
 
 #include "core/console.h"
@@ -12,37 +13,11 @@ namespace {
 
 constexpr int kSpace = 32, kBackspace = 8, kTab = 9, kEnter = 13, kEscape = 27;
 
-// After F1, F2 and F3: the selection copies follow the field the new screen
-// selected, and the poll cycle starts over for that screen.
-void ScreenChangeTail(Console& c) {
-  c.screens.LoadSelection();
-  c.poll.RestartPollCycle();
-}
-
-void ShowDataScreen(Console& c, int screenId) {
-  c.screen().ClearScreen();
-  c.core.ChangeScreen(static_cast<uint8_t>(screenId));
-  c.screens.InvalidateScreenFields();
-  switch (screenId) {
-    case kStatusScreen: c.screens.ShowStatusScreen(); break;
-    case kPreselectScreen: c.screens.ShowPreselectScreen(); break;
-    default: c.screens.ShowCommUtilScreen(); break;
-  }
-  ScreenChangeTail(c);
-}
-
-void ToStatus(Console& c, int) { ShowDataScreen(c, kStatusScreen); }
-void ToPreselect(Console& c, int) { ShowDataScreen(c, kPreselectScreen); }
-void ToCommUtil(Console& c, int) { ShowDataScreen(c, kCommUtilScreen); }
-
-void ToTerminal(Console& c, int) {
-  c.screen().ClearScreen();
-  c.terminal.ShowTerminalScreen();
-  c.core.ChangeScreen(kTerminalScreen);
-  c.input.TerminalLinePointer = 0;
-}
-
-void ToFaultLog(Console& c, int) { c.faults.ShowFaultLogScreen(); }
+void ToStatus(Console& c, int) { ShowScreen(c, kStatusScreen); }
+void ToPreselect(Console& c, int) { ShowScreen(c, kPreselectScreen); }
+void ToCommUtil(Console& c, int) { ShowScreen(c, kCommUtilScreen); }
+void ToTerminal(Console& c, int) { ShowScreen(c, kTerminalScreen); }
+void ToFaultLog(Console& c, int) { ShowScreen(c, kFaultLogScreen); }
 
 void ClearFaults(Console& c, int) {
   c.screens.ClearFaultLatches();
@@ -84,10 +59,7 @@ void TerminalEnter(Console& c, int) {
 void TerminalType(Console& c, int) { c.input.TerminalTypeCharacter(); }
 void TerminalBack(Console& c, int) { c.input.TerminalBackspace(); }
 
-void ToMacros(Console& c, int) {
-  c.screen().ClearScreen();
-  c.terminal.ShowMacroScreen();
-}
+void ToMacros(Console& c, int) { ShowScreen(c, kMacroScreen); }
 void SaveMacros(Console& c, int) { c.terminal.SaveKeyMacros(); }
 void ResetMacros(Console& c, int) { c.input.ResetAllMacros(); }
 // Alt+1 .. Alt+9 send macros 1 .. 9, Alt+0 macro 0.
@@ -106,66 +78,117 @@ void OlderFault(Console& c, int) { c.faults.SelectOlderFault(); }
 void ClearFault(Console& c, int) { c.faults.ClearSelectedFault(); }
 void ClearEveryFault(Console& c, int) { c.faults.ClearAllFaults(); }
 
-constexpr uint8_t kTerminal = ScreenBit(kTerminalScreen);
-constexpr uint8_t kFaultLog = ScreenBit(kFaultLogScreen);
-constexpr uint8_t kMacros = ScreenBit(kMacroScreen);
-constexpr uint8_t kStatus = ScreenBit(kStatusScreen);
+// Every screen id, 1 to kLastScreen: a new screen takes the shared keys.
+constexpr ScreenSet EveryScreen() {
+  ScreenSet every;
+  for (int id = 1; id <= kLastScreen; ++id) every.Add(id);
+  return every;
+}
+constexpr ScreenSet kAllScreens = EveryScreen();
+constexpr ScreenSet kAllButMacros = kAllScreens.Without(kMacroScreen);
+
+template <std::size_t N>
+constexpr KeyRows RowsOf(const KeyBinding (&rows)[N]) {
+  return KeyRows{rows, N};
+}
+template <std::size_t N>
+constexpr KeyRows RowsOf(const std::array<KeyBinding, N>& rows) {
+  return KeyRows{rows.data(), N};
+}
+
+// One screen's rows followed by rows it shares with others.
+template <std::size_t N, std::size_t M>
+constexpr std::array<KeyBinding, N + M> Join(const KeyBinding (&first)[N], const KeyBinding (&then)[M]) {
+  std::array<KeyBinding, N + M> rows{};
+  for (std::size_t i = 0; i < N; ++i) rows[i] = first[i];
+  for (std::size_t i = 0; i < M; ++i) rows[N + i] = then[i];
+  return rows;
+}
+
+// ---- The status, pre-select and comm/util screens: select, step, type ----
+constexpr KeyBinding kFieldExtended[] = {
+    {scan::Home, scan::Home, KeyGuard::NoEntryOpen, FirstField},
+    {scan::Up, scan::Up, KeyGuard::NoEntryOpen, FieldUp},
+    {scan::Down, scan::Down, KeyGuard::NoEntryOpen, FieldDown},
+    {scan::Left, scan::Left, KeyGuard::None, EntryLeft},
+    {scan::Right, scan::Right, KeyGuard::None, EntryRight},
+};
+constexpr KeyBinding kFieldOrdinary[] = {
+    {kSpace, kSpace, KeyGuard::NothingTyped, Step, kChanges, KeyLine::WaitsOnPcLine},
+    {kSpace, kSpace, KeyGuard::SomethingTyped, Type, kChanges},
+    {kBackspace, kBackspace, KeyGuard::None, Backspace},
+    {kTab, kTab, KeyGuard::NoEntryOpen, NextDevice},
+    {kEnter, kEnter, KeyGuard::None, Confirm, kChanges, KeyLine::Waits},
+    {kEscape, kEscape, KeyGuard::None, Cancel},
+};
+// Every ordinary key not listed above is typed into the field.
+constexpr KeyBinding kFieldOtherByte[] = {
+    {kAnyByte, kAnyByte, KeyGuard::None, Type, kChanges},
+};
+constexpr KeyBinding kStatusOnlyExtended[] = {
+    {scan::F6, scan::F6, KeyGuard::NoEntryOpen, ClearFaults, kChangesNothing, KeyLine::Waits},
+};
+constexpr auto kStatusExtended = Join(kStatusOnlyExtended, kFieldExtended);
+
+// ---- Terminal mode: a line to the equipment, its speed and parity, macros ----
+constexpr KeyBinding kTerminalExtended[] = {
+    {scan::Up, scan::Up, KeyGuard::ChoiceOpen, ChoiceUp, kChangesNothing, KeyLine::Waits},
+    {scan::Down, scan::Down, KeyGuard::ChoiceOpen, ChoiceDown, kChangesNothing, KeyLine::Waits},
+    {scan::AltB, scan::AltB, KeyGuard::None, OpenBaud, kChanges, KeyLine::Waits},
+    {scan::AltP, scan::AltP, KeyGuard::None, OpenParity, kChanges, KeyLine::Waits},
+    {scan::AltK, scan::AltK, KeyGuard::None, ToMacros},
+    {scan::Alt1, scan::Alt0, KeyGuard::None, SendMacro, kChanges, KeyLine::Waits},
+};
+constexpr KeyBinding kTerminalOrdinary[] = {
+    {kBackspace, kBackspace, KeyGuard::None, TerminalBack},
+    {kEnter, kEnter, KeyGuard::None, TerminalEnter, kChanges, KeyLine::Waits},
+};
+// Typed into the terminal line or the macro being defined.
+constexpr KeyBinding kLineOtherByte[] = {
+    {kAnyByte, kAnyByte, KeyGuard::None, TerminalType, kChanges},
+};
+
+// ---- The fault log: browse and clear; it takes no typing ----
+constexpr KeyBinding kFaultLogExtended[] = {
+    {scan::F8, scan::F8, KeyGuard::None, ClearFault, kChanges},
+    {scan::F9, scan::F9, KeyGuard::None, ClearEveryFault, kChanges},
+    {scan::Up, scan::Up, KeyGuard::None, NewerFault},
+    {scan::Down, scan::Down, KeyGuard::None, OlderFault},
+};
+
+// ---- The key-definition screen ----
+constexpr KeyBinding kMacroExtended[] = {
+    {scan::Up, scan::Up, KeyGuard::None, MacroUp},
+    {scan::Down, scan::Down, KeyGuard::None, MacroDown},
+    {scan::Left, scan::Left, KeyGuard::None, MacroLeft},
+    {scan::Right, scan::Right, KeyGuard::None, MacroRight},
+    {scan::AltS, scan::AltS, KeyGuard::None, SaveMacros, kChanges},
+    {scan::AltC, scan::AltC, KeyGuard::None, ResetMacros, kChanges},
+};
+constexpr KeyBinding kMacroOrdinary[] = {
+    {kBackspace, kBackspace, KeyGuard::None, MacroErase, kChanges},
+    {kEnter, kEnter, KeyGuard::None, MacroStore, kChanges},
+};
 
 }  // namespace
 
-const KeyBinding kExtendedKeyTable[] = {
-    {scan::F1, scan::F1, kAllButMacros, KeyGuard::NoEntryOpen, ToStatus},
-    {scan::F2, scan::F2, kAllButMacros, KeyGuard::NoEntryOpen, ToPreselect},
-    {scan::F3, scan::F3, kAllButMacros, KeyGuard::NoEntryOpen, ToCommUtil},
-    {scan::F4, scan::F4, kAllScreens, KeyGuard::NoEntryOpen, ToTerminal},
-    {scan::AltX, scan::AltX, kAllScreens, KeyGuard::NoEntryOpen, ToTerminal},
-    {scan::F5, scan::F5, kAllButMacros, KeyGuard::NoEntryOpen, ToFaultLog},
-    {scan::F6, scan::F6, kStatus, KeyGuard::NoEntryOpen, ClearFaults, kChangesNothing, KeyLine::Waits},
-    {scan::F7, scan::F7, kAllButMacros, KeyGuard::None, Exit},
-    {scan::F8, scan::F8, kFaultLog, KeyGuard::None, ClearFault, kChanges},
-    {scan::F9, scan::F9, kFaultLog, KeyGuard::None, ClearEveryFault, kChanges},
-    {scan::Home, scan::Home, kDataScreens, KeyGuard::NoEntryOpen, FirstField},
-    {scan::Up, scan::Up, kDataScreens, KeyGuard::NoEntryOpen, FieldUp},
-    {scan::Up, scan::Up, kTerminal, KeyGuard::ChoiceOpen, ChoiceUp, kChangesNothing, KeyLine::Waits},
-    {scan::Up, scan::Up, kFaultLog, KeyGuard::None, NewerFault},
-    {scan::Up, scan::Up, kMacros, KeyGuard::None, MacroUp},
-    {scan::Down, scan::Down, kDataScreens, KeyGuard::NoEntryOpen, FieldDown},
-    {scan::Down, scan::Down, kTerminal, KeyGuard::ChoiceOpen, ChoiceDown, kChangesNothing, KeyLine::Waits},
-    {scan::Down, scan::Down, kFaultLog, KeyGuard::None, OlderFault},
-    {scan::Down, scan::Down, kMacros, KeyGuard::None, MacroDown},
-    {scan::Left, scan::Left, kDataScreens, KeyGuard::None, EntryLeft},
-    {scan::Left, scan::Left, kMacros, KeyGuard::None, MacroLeft},
-    {scan::Right, scan::Right, kDataScreens, KeyGuard::None, EntryRight},
-    {scan::Right, scan::Right, kMacros, KeyGuard::None, MacroRight},
-    {scan::AltB, scan::AltB, kTerminal, KeyGuard::None, OpenBaud, kChanges, KeyLine::Waits},
-    {scan::AltP, scan::AltP, kTerminal, KeyGuard::None, OpenParity, kChanges, KeyLine::Waits},
-    {scan::AltK, scan::AltK, kTerminal, KeyGuard::None, ToMacros},
-    {scan::AltS, scan::AltS, kMacros, KeyGuard::None, SaveMacros, kChanges},
-    {scan::AltC, scan::AltC, kMacros, KeyGuard::None, ResetMacros, kChanges},
-    {scan::Alt1, scan::Alt0, kTerminal, KeyGuard::None, SendMacro, kChanges, KeyLine::Waits},
+// The keys that move between screens and end the program. F4 and Alt+X
+// leave the key-definition screen; the others are not taken there.
+const SharedKeyBinding kSharedKeyTable[] = {
+    {kAllButMacros, {scan::F1, scan::F1, KeyGuard::NoEntryOpen, ToStatus}},
+    {kAllButMacros, {scan::F2, scan::F2, KeyGuard::NoEntryOpen, ToPreselect}},
+    {kAllButMacros, {scan::F3, scan::F3, KeyGuard::NoEntryOpen, ToCommUtil}},
+    {kAllScreens, {scan::F4, scan::F4, KeyGuard::NoEntryOpen, ToTerminal}},
+    {kAllScreens, {scan::AltX, scan::AltX, KeyGuard::NoEntryOpen, ToTerminal}},
+    {kAllButMacros, {scan::F5, scan::F5, KeyGuard::NoEntryOpen, ToFaultLog}},
+    {kAllButMacros, {scan::F7, scan::F7, KeyGuard::None, Exit}},
 };
-const std::size_t kExtendedKeyCount = std::size(kExtendedKeyTable);
+const std::size_t kSharedKeyCount = std::size(kSharedKeyTable);
 
-const KeyBinding kOrdinaryKeyTable[] = {
-    {kSpace, kSpace, kDataScreens, KeyGuard::NothingTyped, Step, kChanges, KeyLine::WaitsOnPcLine},
-    {kSpace, kSpace, kDataScreens, KeyGuard::SomethingTyped, Type, kChanges},
-    {kBackspace, kBackspace, kDataScreens, KeyGuard::None, Backspace},
-    {kBackspace, kBackspace, kTerminal, KeyGuard::None, TerminalBack},
-    {kBackspace, kBackspace, kMacros, KeyGuard::None, MacroErase, kChanges},
-    {kTab, kTab, kDataScreens, KeyGuard::NoEntryOpen, NextDevice},
-    {kEnter, kEnter, kDataScreens, KeyGuard::None, Confirm, kChanges, KeyLine::Waits},
-    {kEnter, kEnter, kTerminal, KeyGuard::None, TerminalEnter, kChanges, KeyLine::Waits},
-    {kEnter, kEnter, kMacros, KeyGuard::None, MacroStore, kChanges},
-    {kEscape, kEscape, kDataScreens, KeyGuard::None, Cancel},
-};
-const std::size_t kOrdinaryKeyCount = std::size(kOrdinaryKeyTable);
-
-// Every ordinary key not listed above for the screen is typed; the fault
-// log screen takes no typing.
-const KeyBinding kOtherByteTable[] = {
-    {kAnyByte, kAnyByte, kDataScreens, KeyGuard::None, Type, kChanges},
-    {kAnyByte, kAnyByte, kTerminal | kMacros, KeyGuard::None, TerminalType, kChanges},
-};
-const std::size_t kOtherByteCount = std::size(kOtherByteTable);
+const ScreenKeys kStatusKeys{RowsOf(kStatusExtended), RowsOf(kFieldOrdinary), RowsOf(kFieldOtherByte)};
+const ScreenKeys kFieldScreenKeys{RowsOf(kFieldExtended), RowsOf(kFieldOrdinary), RowsOf(kFieldOtherByte)};
+const ScreenKeys kTerminalKeys{RowsOf(kTerminalExtended), RowsOf(kTerminalOrdinary), RowsOf(kLineOtherByte)};
+const ScreenKeys kFaultLogKeys{RowsOf(kFaultLogExtended), KeyRows{}, KeyRows{}};
+const ScreenKeys kMacroKeys{RowsOf(kMacroExtended), RowsOf(kMacroOrdinary), RowsOf(kLineOtherByte)};
 
 }  // namespace trv

@@ -1,8 +1,14 @@
 // The key tables of the dispatcher: which key does what on which screen.
+// Each screen's own rows are named by its descriptor (screens/screen_table.cpp);
+// the function keys that move between screens are shared rows, each with
+// the screens it applies to.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "screens/screen_descriptor.h"
+#include "screens/screen_set.h"
 
 namespace trv {
 
@@ -16,11 +22,6 @@ enum class KeyGuard : uint8_t {
   SomethingTyped,  // a character was typed into the field
 };
 
-// Screens as a bit set: bit n for ScreenId n.
-constexpr uint8_t ScreenBit(int screenId) { return static_cast<uint8_t>(1u << screenId); }
-constexpr uint8_t kDataScreens = ScreenBit(1) | ScreenBit(2) | ScreenBit(3);
-constexpr uint8_t kAllScreens = kDataScreens | ScreenBit(4) | ScreenBit(5) | ScreenBit(6);
-constexpr uint8_t kAllButMacros = kAllScreens & ~ScreenBit(6);
 
 // Whether a key is taken while a poll is outstanding. A key that puts a
 // frame on the line, or opens what will (a choice of speed or parity, the
@@ -35,7 +36,6 @@ enum class KeyLine : uint8_t { AtOnce, Waits, WaitsOnPcLine };
 struct KeyBinding {
   int firstKey;  // byte or scan code; a range for the Alt digit keys
   int lastKey;
-  uint8_t screens;
   KeyGuard guard;
   void (*action)(Console& c, int key);
   // The action changes the equipment or the records (a command, a line, a
@@ -51,11 +51,20 @@ constexpr bool kChangesNothing = false;
 // Stands for "any other byte" in kOtherByteTable.
 constexpr int kAnyByte = -1;
 
-extern const KeyBinding kExtendedKeyTable[];
-extern const std::size_t kExtendedKeyCount;
-extern const KeyBinding kOrdinaryKeyTable[];
-extern const std::size_t kOrdinaryKeyCount;
-extern const KeyBinding kOtherByteTable[];
-extern const std::size_t kOtherByteCount;
+// A row of the shared function keys, for the screens it lists.
+struct SharedKeyBinding {
+  ScreenSet screens;
+  KeyBinding binding;
+};
+extern const SharedKeyBinding kSharedKeyTable[];
+extern const std::size_t kSharedKeyCount;
+
+// The rows of each screen's own keys (ScreenKeys: screens/screen_descriptor.h).
+// The three field screens share theirs; the status screen adds F6.
+extern const ScreenKeys kStatusKeys;
+extern const ScreenKeys kFieldScreenKeys;
+extern const ScreenKeys kTerminalKeys;
+extern const ScreenKeys kFaultLogKeys;
+extern const ScreenKeys kMacroKeys;
 
 }  // namespace trv

@@ -104,8 +104,7 @@ void Input::StoreMacroText() {
 void Input::ResetAllMacros() {
   for (BoundedText<20>& macro : c_.terminal.KeyMacro) macro = "none";
   c_.terminal.SaveKeyMacros();
-  c_.screen().ClearScreen();
-  c_.terminal.ShowMacroScreen();
+  ShowScreen(c_, kMacroScreen);
 }
 
 }  // namespace trv

@@ -24,7 +24,7 @@ constexpr int64_t kTransmitMarginNs = 1'000'000'000;
 constexpr int64_t kTransmitCheckNs = 2'000'000;
 
 bool IsAddressEdit(Console& c) {
-  return c.core.EditActive && c.core.ScreenId == kCommUtilScreen && c.screens.SelectedField == 0;
+  return c.core.EditActive && c.core.ScreenId == kCommUtilScreen && c.screens.SelectedField == kCommAddress;
 }
 
 }  // namespace

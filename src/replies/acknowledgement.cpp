@@ -120,9 +120,9 @@ void Replies::AcknowledgeTarget(const CommandTarget& target, std::string_view re
   if (entry != nullptr) {
     switch (screenId) {
       case kStatusScreen:
-        if (device != kSwitchUnit && field == 0) {
+        if (device != kSwitchUnit && field == kUnitUcf) {
           // A new up-converter frequency switches the unit's RF off.
-          ScreenField& rf = s.Status(device, 1);
+          ScreenField& rf = s.Status(device, kUnitRf);
           rf.value = "OFF";
           rf.drawn = 0;
           if (shown) {
@@ -131,10 +131,10 @@ void Replies::AcknowledgeTarget(const CommandTarget& target, std::string_view re
             WriteInColour(c_, "OFF", c_.colours.EditableColour);
             c_.screen().SetTextPosition(saved.row, saved.column);
           }
-        } else if (device != kSwitchUnit && field == 5) {
+        } else if (device != kSwitchUnit && field == kUnitSel) {
           c_.poll.StatusRefreshPending = static_cast<uint8_t>(device);
-        } else if (device == kSwitchUnit && (field == 4 || field == 5)) {
-          ScreenField& address = s.CommUtil(field == 4 ? kUnitA : kUnitB, kCommAddress);
+        } else if (device == kSwitchUnit && (field == kSwitchAsa || field == kSwitchAsb)) {
+          ScreenField& address = s.CommUtil(field == kSwitchAsa ? kUnitA : kUnitB, kCommAddress);
           address.value = value;
           address.drawn = 0;
         }

@@ -94,7 +94,6 @@ void Screens::ShowCommUtilScreen() {
     SelectedDevice = kUnitA;
     s.SetTextPosition(6, 44);
   }
-  c_.core.ChangeScreen(kCommUtilScreen);
   SelectedField = 0;
   EntryColumn = 1;
   s.SetTextColour(k.TextColour);

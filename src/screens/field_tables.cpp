@@ -126,13 +126,10 @@ void Screens::ResetFieldTables() {
 }
 
 ScreenField* Screens::EntryOf(int screenId, int device, int field) {
-  if (device < 0 || device > 2 || field < 0) return nullptr;
-  switch (screenId) {
-    case 1: return field < kStatusFieldsPerDevice ? &Status(device, field) : nullptr;
-    case 2: return field < kPreselectFieldsPerDevice ? &Preselect(device, field) : nullptr;
-    case 3: return field < kCommUtilFieldsPerDevice ? &CommUtil(device, field) : nullptr;
-    default: return nullptr;
-  }
+  const ScreenDescriptor* screen = FindScreen(screenId);
+  if (screen == nullptr || device < 0 || device > 2 || field < 0 || field >= screen->fields.fieldsPerDevice)
+    return nullptr;
+  return &(this->*screen->fields.entry)(device, field);
 }
 
 ScreenField* Screens::SelectedEntry() {

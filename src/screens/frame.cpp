@@ -1,6 +1,6 @@
 // The frame shared by the status, pre-select and comm/util screens: the
 // column boxes, the title, the banner line of device identifications and
-// the key legend.
+// the key legend of the screen shown.
 #include "core/console.h"
 #include "screens/screens.h"
 
@@ -18,7 +18,7 @@ void Screens::DrawScreenFrame(const char* title, int titleColumn) {
   s.SetTextWindow(1, 1, 27, 79);
   WriteAt(1, titleColumn, title ? title : "");
   DrawUnitBanners();
-  DrawKeyLegend();
+  DrawKeyLegend(c_.core.ScreenId);
 }
 
 void Screens::DrawUnitBanners() {
@@ -39,11 +39,6 @@ void Screens::DrawUnitBanners() {
     banner.Format("UNIT A: %s", core.DeviceStatusText[kUnitA].c_str());
     WriteAt(2, 29, banner.view());
   }
-}
-
-void Screens::DrawKeyLegend() {
-  WriteAt(26, 1, "<F1> - Status scrn, <F2> - Pre-Selects, <F3> - Comm. scrn, <F4> - Terminal Mode");
-  WriteAt(27, 12, "<F5> - Fault Log, <F6> - Clear faults, <F7> - Exit program");
 }
 
 void Screens::DrawNotInUseColumns() {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/bounded_text.h"
+#include "screens/screen_descriptor.h"
 #include "screens/screen_field.h"
 
 namespace trv {
@@ -42,7 +43,7 @@ class Screens {
   // [unit A = 0, unit B = 1][program 1..3 -> 0..2]
   bool PreselectProgrammed[2][3] = {{false, false, false}, {false, false, false}};
 
-  // The selected entry of the table of ScreenId (1, 2, 3), or nullptr.
+  // The selected entry of the field table of the screen shown, or nullptr.
   ScreenField* SelectedEntry();
   // The table entry (device, field) of the given screen, or nullptr.
   ScreenField* EntryOf(int screenId, int device, int field);
@@ -64,9 +65,13 @@ class Screens {
   // ---- Screen frame ----
   void DrawScreenFrame(const char* title, int titleColumn);
   void DrawUnitBanners();
-  void DrawKeyLegend();
+  // The key legend of the screen, from its descriptor.
+  void DrawKeyLegend(int screenId);
   // Texts of the outer columns in the single configuration.
   void DrawNotInUseColumns();
+
+  // ---- Draw functions of the screen descriptors (screens/screen_table.cpp);
+  // ShowScreen is the way onto a screen. ----
 
   // ---- Status screen ----
   void ShowStatusScreen();

@@ -22,6 +22,11 @@ int PreselectBlankWidth(int field) {
   }
 }
 
+bool HasFieldTable(int screenId) {
+  const ScreenDescriptor* screen = FindScreen(screenId);
+  return screen != nullptr && screen->HasFields();
+}
+
 constexpr std::string_view kBlanks = "                ";  // 16 blanks
 
 }  // namespace
@@ -42,8 +47,7 @@ void Screens::WriteAt(int row, int column, std::string_view text) {
 }
 
 void Screens::LoadSelection() {
-  const int screenId = c_.core.ScreenId;
-  if (screenId >= kStatusScreen && screenId <= kCommUtilScreen) {
+  if (HasFieldTable(c_.core.ScreenId)) {
     const ScreenField* entry = SelectedEntry();
     // The switch unit's empty comm/util entries hold nothing to copy; an
     // empty selection is safer than a stale one from another field.
@@ -67,8 +71,7 @@ void Screens::PlaceCursorOnSelectedField() {
 }
 
 void Screens::BlankSelectedField() {
-  const int screenId = c_.core.ScreenId;
-  if (screenId < kStatusScreen || screenId > kCommUtilScreen) return;
+  if (!HasFieldTable(c_.core.ScreenId)) return;
   PlaceCursorOnSelectedField();
   c_.screen().OutText(kBlanks.substr(0, 4));
   PlaceCursorOnSelectedField();
@@ -82,20 +85,10 @@ void Screens::BlankSelectedFieldByWidth() {
 }
 
 void Screens::InvalidateScreenFields() {
-  switch (c_.core.ScreenId) {
-    case kStatusScreen:
-      for (ScreenField& f : StatusFieldTable) f.drawn = 0;
-      break;
-    case kPreselectScreen:
-      for (int d = kUnitA; d <= kUnitB; ++d)
-        for (int f = 0; f < kPreselectFieldsPerDevice; ++f) Preselect(d, f).drawn = 0;
-      break;
-    case kCommUtilScreen:
-      for (ScreenField& f : CommUtilFieldTable) f.drawn = 0;
-      break;
-    default:
-      break;
-  }
+  const ScreenDescriptor* screen = FindScreen(c_.core.ScreenId);
+  if (screen == nullptr) return;
+  for (int d = screen->fields.firstDevice; d < 3; ++d)
+    for (int f = 0; f < screen->fields.fieldsPerDevice; ++f) (this->*screen->fields.entry)(d, f).drawn = 0;
 }
 
 void Screens::StoreEditedValue() {

@@ -20,17 +20,16 @@ constexpr Heading kStatusHeadings[] = {
 };
 
 constexpr FieldDrawRule kSwitchStatusRules[] = {
-    {0, 5, 4, ColourRule::InactiveIfSlashElseEditable, SuffixRule::None},
+    {kSwitchUls, kSwitchAsb, 4, ColourRule::InactiveIfSlashElseEditable, SuffixRule::None},
     {6, 9, 6, ColourRule::Text, SuffixRule::Volts},
     {10, 19, 3, ColourRule::FaultIfFElseInactiveIfSlashElseText, SuffixRule::None},
 };
 
-constexpr int kHpvField = 12;
 constexpr FieldDrawRule kUnitStatusRules[] = {
-    {0, 5, 6, ColourRule::InactiveIfSlashElseEditable, SuffixRule::None},
+    {kUnitUcf, kUnitSel, 6, ColourRule::InactiveIfSlashElseEditable, SuffixRule::None},
     {6, 8, 5, ColourRule::InactiveIfSlashElseText, SuffixRule::CelsiusOrBlanksIfSlash},
     {9, 11, 6, ColourRule::InactiveIfSlashElseText, SuffixRule::VoltsOrBlanksIfSlash},
-    {kHpvField, kHpvField, 6, ColourRule::InactiveIfSlashElseText, SuffixRule::VoltsUnlessStartsWithN},
+    {kUnitHpv, kUnitHpv, 6, ColourRule::InactiveIfSlashElseText, SuffixRule::VoltsUnlessStartsWithN},
     {13, 25, 3, ColourRule::FaultIfFElseInactiveIfSlashElseText, SuffixRule::None},
 };
 
@@ -67,7 +66,7 @@ void Screens::ShowStatusScreen() {
 
   auto labels = [&](int device, int fields) {
     for (int f = 0; f < fields; ++f) {
-      if (device != kSwitchUnit && f == kHpvField) continue;  // drawn with its value
+      if (device != kSwitchUnit && f == kUnitHpv) continue;  // drawn with its value
       const ScreenField& e = Status(device, f);
       WriteAt(e.row, e.column - 6, e.label, f <= 5 ? k.EditableColour : k.TextColour);
     }
@@ -90,7 +89,6 @@ void Screens::ShowStatusScreen() {
   SelectedDevice = redundant ? kSwitchUnit : kUnitA;
   s.SetTextPosition(7, redundant ? 10 : 35);
   SelectedField = 0;
-  c_.core.ChangeScreen(kStatusScreen);
   EntryColumn = 1;
   s.SetTextColour(k.TextColour);
 }
@@ -114,7 +112,7 @@ void DrawUnitStatus(Console& c, int device) {
   for (const FieldDrawRule& r : kUnitStatusRules) {
     for (int f = r.firstField; f <= r.lastField; ++f) {
       ScreenField& e = screens.Status(device, f);
-      if (f == kHpvField) {
+      if (f == kUnitHpv) {
         if (!ShowsHpv(c, device)) continue;  // nothing at its place, drawn flag kept
         if (e.drawn == 0) screens.WriteAt(e.row, e.column - 6, e.label, c.colours.TextColour);
       }

@@ -87,9 +87,7 @@ void Terminal::ShowMacroScreen() {
     WriteTextAt(s, kFirstMacroRow + i, 43, label.view());
     WriteTextAt(s, kFirstMacroRow + i, kDefinitionColumn, KeyMacro[i].view());
   }
-  // The key line goes on the window's last row, inside the frame and below
-  // the bar.
-  WriteTextAt(s, 20, 3, "<Alt>S - Save Key Definition,  <Alt>C - Clear All,  <Alt>X - Exit Screen");
+  c_.screens.DrawKeyLegend(kMacroScreen);
 
   input.MacroCursorRow = kFirstMacroRow;
   input.MacroCursorColumn = kDefinitionColumn;
@@ -97,7 +95,6 @@ void Terminal::ShowMacroScreen() {
   c_.screens.EntryColumn = 1;
   input.TerminalLine = KeyMacro[0];
   input.TerminalLinePointer = 0;
-  c_.core.ChangeScreen(kMacroScreen);
 }
 
 void Terminal::SelectPreviousMacro() {

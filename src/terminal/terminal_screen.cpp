@@ -112,7 +112,7 @@ void Terminal::ShowTerminalScreen() {
 
   s.SetTextWindow(1, 1, 27, 79);
   WriteTerminalModeTitle(s, c_.settings.Redundant == 1);
-  c_.screens.DrawKeyLegend();
+  c_.screens.DrawKeyLegend(kTerminalScreen);
   WriteTextAt(s, 3, 60, "Communication");
   WriteTextAt(s, 4, 58, "Parameter Control");
 
@@ -125,7 +125,6 @@ void Terminal::ShowTerminalScreen() {
   SetEchoWindow();
   s.SetTextPosition(1, 4);
 
-  c_.core.ChangeScreen(kTerminalScreen);
   c_.input.TerminalLinePointer = 0;
   c_.link.CommandFrame.Clear();
 }

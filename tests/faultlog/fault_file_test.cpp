@@ -306,7 +306,7 @@ TEST_F(FaultFile, AFullLogMovesItsOldestRecordsToTheArchive) {
   RecordHpaOfUnitA(c);  // and on with appends
   EXPECT_EQ(ReadFile(file), std::string("d\t4\tQBX\tx\r\ne\t5\tQBX\tx\r\n") + kHpaLine + kHpaLine);
   c.settings.Redundant = 1;
-  c.faults.ShowFaultLogScreen();
+  ShowScreen(c, kFaultLogScreen);
   EXPECT_EQ(rig.Text(29, 3, 66), "Older faults are kept in trv_lk.arc; this list keeps the newest 5.");
 
   // When the archive cannot take them, the log's file keeps them all.

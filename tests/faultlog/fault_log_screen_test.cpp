@@ -48,7 +48,7 @@ class FaultLogScreen : public ::testing::Test {
 };
 
 TEST_F(FaultLogScreen, EmptyLogShowsNoFaults) {
-  c.faults.ShowFaultLogScreen();
+  ShowScreen(c, kFaultLogScreen);
   EXPECT_EQ(c.core.ScreenId, kFaultLogScreen);
   EXPECT_EQ(rig.Text(1, 18, 43), "REDUNDANT CONFIGURATION - CURRENT FAULT LOG");
   EXPECT_EQ(rig.Text(3, 22, 33), "Total number of stored faults = 0");
@@ -61,7 +61,7 @@ TEST_F(FaultLogScreen, EmptyLogShowsNoFaults) {
 
 TEST_F(FaultLogScreen, ThreeRecordsNewestFirstAndDownStopsAtTheOldest) {
   AddRecords(3);
-  c.faults.ShowFaultLogScreen();
+  ShowScreen(c, kFaultLogScreen);
   EXPECT_EQ(NumberOnRow(1), "3");
   EXPECT_EQ(NumberOnRow(2), "2");
   EXPECT_EQ(NumberOnRow(3), "1");
@@ -82,7 +82,7 @@ TEST_F(FaultLogScreen, ThreeRecordsNewestFirstAndDownStopsAtTheOldest) {
 
 TEST_F(FaultLogScreen, TwentyRecordsScrollAtTheLastRow) {
   AddRecords(20);
-  c.faults.ShowFaultLogScreen();
+  ShowScreen(c, kFaultLogScreen);
   EXPECT_EQ(NumberOnRow(1), "20");
   EXPECT_EQ(NumberOnRow(15), "6");
   for (int i = 0; i < 14; ++i) Key(scan::Down);
@@ -110,7 +110,7 @@ TEST_F(FaultLogScreen, TwentyRecordsScrollAtTheLastRow) {
 
 TEST_F(FaultLogScreen, ClearingTheOldestSelectsTheNewOldestOneRowHigher) {
   AddRecords(5);
-  c.faults.ShowFaultLogScreen();
+  ShowScreen(c, kFaultLogScreen);
   for (int i = 0; i < 4; ++i) Key(scan::Down);  // record 1, row 5
   Key(scan::F8);
   EXPECT_EQ(c.faults.FaultLog.size(), 4u);
@@ -123,7 +123,7 @@ TEST_F(FaultLogScreen, ClearingTheOldestSelectsTheNewOldestOneRowHigher) {
 
 TEST_F(FaultLogScreen, ClearingRecordFourOfSevenSelectsRecordThreeOnTheSameRow) {
   AddRecords(7);
-  c.faults.ShowFaultLogScreen();
+  ShowScreen(c, kFaultLogScreen);
   for (int i = 0; i < 3; ++i) Key(scan::Down);  // record 4, row 4
   Key(scan::F8);
   EXPECT_EQ(c.faults.SelectedFault, 3);
@@ -136,7 +136,7 @@ TEST_F(FaultLogScreen, ClearingRecordFourOfSevenSelectsRecordThreeOnTheSameRow) 
 TEST_F(FaultLogScreen, ClearAllEmptiesTheListButNotTheFile) {
   AddRecords(3);
   c.faults.SaveFaultLog();
-  c.faults.ShowFaultLogScreen();
+  ShowScreen(c, kFaultLogScreen);
   Key(scan::F9);
   EXPECT_TRUE(c.faults.FaultLog.empty());
   EXPECT_EQ(rig.Text(3, 22, 33), "Total number of stored faults = 0");

@@ -45,8 +45,7 @@ class TerminalReplies : public ReplyTest {
  protected:
   void SetUp() override {
     rig.StartAsIfConfigured(true, 1, 0, 0);
-    rig.screen.ClearScreen();
-    c.terminal.ShowTerminalScreen();
+    ShowScreen(c, kTerminalScreen);
   }
   void Echo(std::string_view reply) {
     c.replies.DispatchReply(reply);
