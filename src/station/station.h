@@ -167,7 +167,9 @@ class Station : public WaitSource {
   int cycleScreen_ = -1;
   int64_t publishedNs_ = 0;
   int64_t builtNs_ = 0;
-  uint64_t publishedSignature_ = 0;  // PublishedStateSignature of the snapshot
+  uint64_t publishedSignature_ = 0;  // the signature of the snapshot (with HTTP, StationSnapshotSignature)
+  uint64_t objectsSignature_ = 0;    // PublishedStateSignature when its objects were taken
+  int64_t objectsBuiltNs_ = 0;       // when the MIB's objects were last built, not copied
   bool published_ = false;
 };
 

@@ -8,10 +8,30 @@
 
 namespace trv {
 
+uint64_t StationSnapshotSignature(Console& c, uint64_t objectsSignature) {
+  uint64_t h = objectsSignature;
+  auto add = [&h](uint64_t value) {
+    h ^= value + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  };
+  for (int d = 0; d < 3; ++d) {
+    add(c.station.Counters[d].requests);
+    add(c.station.Counters[d].replies);
+    add(c.station.Counters[d].timeouts);
+  }
+  add(c.station.FaultRecordsWritten);
+  add(c.faults.UnsavedRecords());
+  add(static_cast<uint64_t>(c.station.PollCycleNs));
+  add(c.input.MonitorOnly ? 1 : 2);
+  add(c.screen().CellGeneration());
+  return h;
+}
+
 std::shared_ptr<const StationSnapshot> TakeStationSnapshot(Console& c, const StationSnapshot* previous,
-                                                           uint64_t& screenGeneration) {
+                                                           uint64_t& screenGeneration, bool sameObjects) {
   auto snapshot = std::make_shared<StationSnapshot>();
-  snapshot->objects = PublishedObjects(c);
+  // Building and sorting the tables is most of a snapshot's cost; a copy
+  // of the last ones is a fraction of it.
+  snapshot->objects = sameObjects && previous != nullptr ? previous->objects : PublishedObjects(c);
   for (int d = 0; d < 3; ++d) {
     snapshot->counters[d] = c.station.Counters[d];
     snapshot->counters[d].refusedReplies = c.replies.RefusedReplies(d);

@@ -45,9 +45,15 @@ struct StationSnapshot {
   std::shared_ptr<const Screen> screen;
 };
 
+// Changes whenever something the snapshot carries does (the MIB's objects,
+// whose PublishedStateSignature is given, the counters, the screen's
+// cells), the publication time aside; cheap next to building the snapshot.
+uint64_t StationSnapshotSignature(Console& c, uint64_t objectsSignature);
+
 // Builds the snapshot of the console's state now; previous (may be null)
-// lends its screen copy when the screen has not changed since.
+// lends its screen copy when the screen has not changed since, and its MIB
+// objects when sameObjects says that nothing they show has changed.
 std::shared_ptr<const StationSnapshot> TakeStationSnapshot(Console& c, const StationSnapshot* previous,
-                                                           uint64_t& screenGeneration);
+                                                           uint64_t& screenGeneration, bool sameObjects = false);
 
 }  // namespace trv
