@@ -201,7 +201,7 @@ void Station::PublishSnapshot(int64_t& wakeNs) {
   // and then anyway, as above).
   const bool sameObjects = published_ && snapshot_ && objectsSignature == objectsSignature_ &&
                            now - objectsBuiltNs_ < kRebuildAnywayNs;
-  snapshot_ = TakeStationSnapshot(c_, snapshot_.get(), screenGeneration_, sameObjects);
+  snapshot_ = TakeStationSnapshot(c_, snapshot_.get(), screenGeneration_, sameObjects, &screenCopies_);
   if (!sameObjects) objectsBuiltNs_ = now;
   objectsSignature_ = objectsSignature;
   if (mailbox_) mailbox_->Publish(AgentMailbox::Objects(snapshot_, &snapshot_->objects));

@@ -158,6 +158,7 @@ class Station : public WaitSource {
   std::unique_ptr<HttpServer> http_;
   std::shared_ptr<const StationSnapshot> snapshot_;
   uint64_t screenGeneration_ = 0;
+  ScreenCopies screenCopies_;
   // The request in flight (-1: none, or not a poll request) and where the
   // poll cycle stands.
   int awaiting_ = -1;

@@ -1,12 +1,26 @@
 // The snapshot both publishers read, taken from the console's state.
 #include "station/station_snapshot.h"
 
+#include <atomic>
 #include <chrono>
 
 #include "core/console.h"
 #include "screens/screen_field.h"
 
 namespace trv {
+
+std::shared_ptr<const Screen> ScreenCopies::CopyOf(const Screen& screen) {
+  for (std::shared_ptr<Screen>& copy : kept_) {
+    if (copy.use_count() != 1) continue;
+    // The readers' last reads of it come before their release of it.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    *copy = screen;
+    return copy;
+  }
+  auto copy = std::make_shared<Screen>(screen);
+  if (kept_.size() < kKept) kept_.push_back(copy);
+  return copy;
+}
 
 uint64_t StationSnapshotSignature(Console& c, uint64_t objectsSignature) {
   uint64_t h = objectsSignature;
@@ -27,7 +41,8 @@ uint64_t StationSnapshotSignature(Console& c, uint64_t objectsSignature) {
 }
 
 std::shared_ptr<const StationSnapshot> TakeStationSnapshot(Console& c, const StationSnapshot* previous,
-                                                           uint64_t& screenGeneration, bool sameObjects) {
+                                                           uint64_t& screenGeneration, bool sameObjects,
+                                                           ScreenCopies* copies) {
   auto snapshot = std::make_shared<StationSnapshot>();
   // Building and sorting the tables is most of a snapshot's cost; a copy
   // of the last ones is a fraction of it.
@@ -51,7 +66,7 @@ std::shared_ptr<const StationSnapshot> TakeStationSnapshot(Console& c, const Sta
   if (previous != nullptr && previous->screen && screen.CellGeneration() == screenGeneration) {
     snapshot->screen = previous->screen;
   } else {
-    snapshot->screen = std::make_shared<const Screen>(screen);
+    snapshot->screen = copies != nullptr ? copies->CopyOf(screen) : std::make_shared<const Screen>(screen);
     screenGeneration = screen.CellGeneration();
   }
   return snapshot;
