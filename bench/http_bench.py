@@ -19,8 +19,12 @@ How it measures:
   trv_lk70_poll_cycle_seconds at the window's end. CPU: every thread of the
   console over the window. Memory: VmRSS at the window's end, VmHWM at the
   end of the run.
+- Against: a console without TRV_LK70_HTTP (bench/console_bench.py, its
+  own simulator and line) started at the same time, steady polling on the
+  same screen over a window of its own as long as the no-reader one; its
+  CPU over every thread, and the ratio of the no-reader window's to it.
 - Keys: in the last window, F5 and F1 pressed in turn every 0.3 to 0.9 s,
-  from the key to the new screen's title on the terminal.
+  from the key to the new screen's last byte on the terminal.
 """
 
 import argparse
@@ -83,7 +87,7 @@ def window(run, port, seconds, readers, stalled, presses=0):
     rng = random.Random(1)
     for n in range(presses):
         key, marker = key_response.KEYS[n % 2]
-        times.append(key_response.press(run, key, marker))
+        times.append(key_response.press(run, key, marker)[1])  # to the new screen's last byte
         run.pump(rng.uniform(0.3, 0.9))
     figures["keys"] = times
     if clients:
@@ -99,6 +103,10 @@ def main():
     parser.add_argument("--seconds", type=float, default=24)
     args = parser.parse_args()
     port = httplib.free_port()
+    plain = subprocess.Popen([sys.executable, os.path.join(HERE, "console_bench.py"), os.path.abspath(args.build),
+                              "--seconds", f"{args.seconds:g}"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             text=True)
+    e2elib.on_exit(lambda: plain.poll() is None and plain.kill())
     run = console_bench.Run(os.path.abspath(args.build), 9600, "status",
                             env={"TRV_LK70_HTTP": f"127.0.0.1:{port}"})
     run.wait_output(b"Initial", 15)
@@ -116,14 +124,24 @@ def main():
     run.key(b"\x1b[18~")  # F7
     run.pump(1)
 
+    without = {}
+    for line in plain.communicate(timeout=300)[0].splitlines():
+        key, _, value = line.partition(" ")
+        without[key] = value
+    plain_cpu = float(without.get("cpu_seconds_per_minute", "nan"))
+
     seconds = f"{args.seconds:g} s"
     rows = []
     for name, f in (("no reader", none), ("1 reader", one), (f"100 readers + {STALLED} stalled", many)):
         cycle = f"{f['cycle']:.2f} s cycle" if f["cycle"] else "no cycle yet"
         rows.append((f"Requests in {seconds}, {name}", f"{f['requests']} ({cycle})", "same in every row",
                      "12 s poll cycle"))
-        rows.append((f"CPU, {name}", f"{f['cpu_per_minute']:.3f} s/min", "", "every thread of the console"))
+        rows.append((f"CPU, {name}", f"{f['cpu_per_minute']:.4f} s/min", "", "every thread of the console"))
         rows.append((f"Resident memory, {name}", f"{f['rss_kb'] / 1024:.1f} MB", "bounded", "VmRSS at the end"))
+    rows.append(("CPU without HTTP, a console beside it", f"{plain_cpu:.4f} s/min", "",
+                 "steady polling, every thread"))
+    rows.append(("CPU with HTTP (no reader) against without", f"{none['cpu_per_minute'] / plain_cpu:.2f} x",
+                 "<= 1.3 x", "every thread of each"))
     for name, f in (("1 reader", one), ("100 readers", many)):
         rows.append((f"Screen updates received, {name}",
                      f"fewest {f.get('updates_fewest')}, median {f.get('updates_median')}", "",

@@ -247,9 +247,10 @@ class MhdServer : public HttpServer {
     return static_cast<ssize_t>(n);
   }
 
+  // Every copy on the board is of the console's one screen.
   static std::string ScreenEvent(const Screen& now, const Screen* before, bool monitorOnly) {
     return std::string("event: screen\ndata: {\"monitor_only\":") + (monitorOnly ? "true" : "false") +
-           ",\"cells\":" + ChangedCellsJson(now, before) + "}\n\n";
+           ",\"cells\":" + ChangedCellsJson(now, before, true) + "}\n\n";
   }
 
   // Caller holds mutex_.

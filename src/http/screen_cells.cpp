@@ -44,14 +44,20 @@ void AppendCell(std::string& out, const Screen& s, int row, int column) {
 
 }  // namespace
 
-std::string ChangedCellsJson(const Screen& now, const Screen* before) {
+std::string ChangedCellsJson(const Screen& now, const Screen* before, bool copiesOfOneScreen) {
   std::string out = "[";
-  for (int row = 1; row <= kTextRows; ++row)
+  for (int row = 1; row <= kTextRows; ++row) {
+    // Most updates change a few rows: the others are passed over whole,
+    // and between copies of one screen without reading them (a copy's
+    // 300 KB come from another thread's cache).
+    if (before != nullptr && copiesOfOneScreen && now.RowGeneration(row) == before->RowGeneration(row)) continue;
+    if (before != nullptr && now.SameRowAs(*before, row)) continue;
     for (int column = 1; column <= kTextColumns; ++column) {
       if (before != nullptr && SameCell(now, *before, row, column)) continue;
       if (out.size() > 1) out += ',';
       AppendCell(out, now, row, column);
     }
+  }
   out += ']';
   return out;
 }

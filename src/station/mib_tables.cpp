@@ -3,6 +3,7 @@
 // console's state.
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string_view>
 
 #include "core/console.h"
@@ -332,14 +333,25 @@ std::vector<MibObject> PublishedObjects(Console& c) {
 }
 
 uint64_t PublishedStateSignature(Console& c) {
-  uint64_t h = 1469598103934665603ull;  // FNV-1a
-  auto add = [&h](std::string_view bytes) {
-    for (char ch : bytes) {
-      h ^= static_cast<unsigned char>(ch);
-      h *= 1099511628211ull;
+  // Looked at before every wait: eight bytes a step, not one, and numbers
+  // as numbers. Each text is closed by its length, so that no two lists of
+  // texts hash alike by where one ends.
+  uint64_t h = 0x9e3779b97f4a7c15ull;
+  auto mix = [&h](uint64_t word) {
+    h = (h ^ word) * 0xff51afd7ed558ccdull;
+    h ^= h >> 32;
+  };
+  auto add = [&mix](std::string_view bytes) {
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, bytes.data() + at, 8);
+      mix(word);
     }
-    h ^= 0xFF;  // a separator no text holds
-    h *= 1099511628211ull;
+    uint64_t tail = 0;
+    if (at < bytes.size()) std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+    mix(tail);
+    mix(bytes.size());
   };
   const char redundant = static_cast<char>(c.settings.Redundant);
   add(std::string_view(&redundant, 1));
@@ -349,10 +361,10 @@ uint64_t PublishedStateSignature(Console& c) {
     add(c.core.NoCommunication[device] ? "1" : "0");
     add(c.core.DeviceStatusText[device].view());
     add(c.station.LastIdentification[device].view());
-    add(std::to_string(c.replies.RefusedReplies(device)));
+    mix(c.replies.RefusedReplies(device));
   }
   const FaultList& log = c.faults.FaultLog;
-  add(std::to_string(log.size()));
+  mix(log.size());
   if (!log.empty()) add(log.LineAt(log.size() - 1));
   return h;
 }

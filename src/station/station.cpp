@@ -22,6 +22,9 @@ namespace {
 // devices' values change at most once a poll cycle.
 constexpr int64_t kPublishIntervalNs = 250'000'000;
 constexpr int64_t kRebuildAnywayNs = 10'000'000'000;
+// With the HTTP server the snapshot carries the time it was taken, which
+// readers see: it is taken again at least this often.
+constexpr int64_t kHttpRebuildAnywayNs = 1'000'000'000;
 // How long the start waits for the first attempt to reach the master: an
 // absent one is known at once; one that holds the connection is not
 // waited for.
@@ -182,16 +185,25 @@ void Station::PublishSnapshot(int64_t& wakeNs) {
   // show has changed; a pass that changed nothing publishes nothing and
   // asks for no wake-up. Now and then they are built anyway, so that a
   // source the signature might miss is never stale for long. The HTTP
-  // side's snapshot carries more (the screen, the request counters), so
-  // with it the snapshot follows every publication interval.
-  const uint64_t signature = PublishedStateSignature(c_);
-  if (!board_ && published_ && signature == publishedSignature_ && now - builtNs_ < kRebuildAnywayNs) return;
+  // side's snapshot carries more (the screen, the request counters, its
+  // time), so with it the signature covers those too.
+  const uint64_t objectsSignature = PublishedStateSignature(c_);
+  const uint64_t signature = board_ ? StationSnapshotSignature(c_, objectsSignature) : objectsSignature;
+  const int64_t rebuildAnyway = board_ ? kHttpRebuildAnywayNs : kRebuildAnywayNs;
+  if (published_ && signature == publishedSignature_ && now - builtNs_ < rebuildAnyway) return;
   if (published_ && now - publishedNs_ < kPublishIntervalNs) {
     wakeNs = std::min(wakeNs, publishedNs_ + kPublishIntervalNs);
     return;
   }
   // One snapshot for every reader: the agent's thread sees its objects.
-  snapshot_ = TakeStationSnapshot(c_, snapshot_.get(), screenGeneration_);
+  // With HTTP the counters change at every request, the tables far less
+  // often: they are built again only when what they show changed (and now
+  // and then anyway, as above).
+  const bool sameObjects = published_ && snapshot_ && objectsSignature == objectsSignature_ &&
+                           now - objectsBuiltNs_ < kRebuildAnywayNs;
+  snapshot_ = TakeStationSnapshot(c_, snapshot_.get(), screenGeneration_, sameObjects, &screenCopies_);
+  if (!sameObjects) objectsBuiltNs_ = now;
+  objectsSignature_ = objectsSignature;
   if (mailbox_) mailbox_->Publish(AgentMailbox::Objects(snapshot_, &snapshot_->objects));
   if (board_) board_->Publish(snapshot_);
   publishedNs_ = builtNs_ = now;

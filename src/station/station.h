@@ -158,6 +158,7 @@ class Station : public WaitSource {
   std::unique_ptr<HttpServer> http_;
   std::shared_ptr<const StationSnapshot> snapshot_;
   uint64_t screenGeneration_ = 0;
+  ScreenCopies screenCopies_;
   // The request in flight (-1: none, or not a poll request) and where the
   // poll cycle stands.
   int awaiting_ = -1;
@@ -167,7 +168,9 @@ class Station : public WaitSource {
   int cycleScreen_ = -1;
   int64_t publishedNs_ = 0;
   int64_t builtNs_ = 0;
-  uint64_t publishedSignature_ = 0;  // PublishedStateSignature of the snapshot
+  uint64_t publishedSignature_ = 0;  // the signature of the snapshot (with HTTP, StationSnapshotSignature)
+  uint64_t objectsSignature_ = 0;    // PublishedStateSignature when its objects were taken
+  int64_t objectsBuiltNs_ = 0;       // when the MIB's objects were last built, not copied
   bool published_ = false;
 };
 

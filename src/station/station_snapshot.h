@@ -45,9 +45,29 @@ struct StationSnapshot {
   std::shared_ptr<const Screen> screen;
 };
 
+// The screen copies a publisher hands out, used again once no reader holds
+// one: a fresh 300 KB block for every change costs page faults on the
+// console's thread and the block's return to the system on whichever
+// thread lets go of it last.
+class ScreenCopies {
+ public:
+  std::shared_ptr<const Screen> CopyOf(const Screen& screen);
+
+ private:
+  static constexpr std::size_t kKept = 3;
+  std::vector<std::shared_ptr<Screen>> kept_;
+};
+
+// Changes whenever something the snapshot carries does (the MIB's objects,
+// whose PublishedStateSignature is given, the counters, the screen's
+// cells), the publication time aside; cheap next to building the snapshot.
+uint64_t StationSnapshotSignature(Console& c, uint64_t objectsSignature);
+
 // Builds the snapshot of the console's state now; previous (may be null)
-// lends its screen copy when the screen has not changed since.
+// lends its screen copy when the screen has not changed since, and its MIB
+// objects when sameObjects says that nothing they show has changed.
 std::shared_ptr<const StationSnapshot> TakeStationSnapshot(Console& c, const StationSnapshot* previous,
-                                                           uint64_t& screenGeneration);
+                                                           uint64_t& screenGeneration, bool sameObjects = false,
+                                                           ScreenCopies* copies = nullptr);
 
 }  // namespace trv

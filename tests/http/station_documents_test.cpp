@@ -131,6 +131,54 @@ TEST(StationDocuments, PollCycleCutShortByAScreenChangeIsNotMeasured) {
   EXPECT_NEAR(s.c().station.PollCycleNs, cycle, 500'000'000) << s.c().station.PollCycleNs / 1e6 << " ms";
 }
 
+// The HTTP side's snapshot carries the counters and the screen: each change
+// of them is on the board within the publication interval, and a pass that
+// changed nothing in it publishes nothing (a fresh copy at most once a
+// second, for the time it carries).
+TEST(StationDocuments, CountersAndScreenFreshPassesThatChangeNothingPublishNothing) {
+  BoardRig s;
+  s.rig.RunFor(20.0);  // every device's values in
+  auto same = [](const StationSnapshot& a, const StationSnapshot& b) {
+    for (int d = 0; d < 3; ++d)
+      if (a.counters[d].requests != b.counters[d].requests || a.counters[d].replies != b.counters[d].replies ||
+          a.counters[d].timeouts != b.counters[d].timeouts)
+        return false;
+    const auto sameObject = [](const MibObject& x, const MibObject& y) {
+      return x.oid == y.oid && x.type == y.type && x.number == y.number && x.text == y.text &&
+             x.oidValue == y.oidValue;
+    };
+    return a.screen == b.screen && a.pollCycleNs == b.pollCycleNs &&
+           std::equal(a.objects.begin(), a.objects.end(), b.objects.begin(), b.objects.end(), sameObject);
+  };
+  SnapshotBoard::Snapshot last = s.board->Latest();
+  int64_t lastNs = s.rig.clock.MonotonicNs();
+  int64_t staleSinceNs = -1, stalest = 0;
+  int unchanged = 0, unchangedSooner = 0, published = 0;
+  for (int step = 0; step < 400; ++step) {
+    s.rig.RunFor(0.05);
+    const int64_t now = s.rig.clock.MonotonicNs();
+    SnapshotBoard::Snapshot latest = s.board->Latest();
+    if (latest != last) {
+      ++published;
+      if (same(*latest, *last)) {
+        ++unchanged;
+        if (now - lastNs < 950'000'000) ++unchangedSooner;
+      }
+      last = latest;
+      lastNs = now;
+    }
+    const bool behind = latest->screen->CellGeneration() != s.c().screen().CellGeneration() ||
+                        latest->counters[1].requests != s.c().station.Counters[1].requests ||
+                        latest->counters[2].replies != s.c().station.Counters[2].replies;
+    if (!behind) staleSinceNs = -1;
+    else if (staleSinceNs < 0) staleSinceNs = now;
+    else stalest = std::max(stalest, now - staleSinceNs);
+  }
+  EXPECT_GT(published, 10) << "nothing published in the window";
+  EXPECT_EQ(unchangedSooner, 0) << "of " << unchanged << " unchanged copies";  // 60 when every interval publishes
+  EXPECT_LE(stalest, 300'000'000) << stalest / 1e6 << " ms behind the console";
+}
+
 TEST(StationDocuments, TextsFromTheLineAreEscaped) {
   std::string out;
   AppendJsonString(out, std::string("A\"\\\x01\x1b[2J\x82", 9));

@@ -355,6 +355,15 @@ std::string Screen::TextAt(int row, int column, int length) const {
 
 std::string Screen::RowText(int row) const { return TextAt(row, 1, kTextColumns); }
 
+bool Screen::SameRowAs(const Screen& other, int row) const {
+  if (row < 1 || row > kTextRows) return true;
+  const auto r = static_cast<std::size_t>(row - 1);
+  if (chars_[r] != other.chars_[r] || colours_[r] != other.colours_[r]) return false;
+  for (std::size_t y = r * kCellHeight; y < (r + 1) * kCellHeight; ++y)
+    if (pixels_[y] != other.pixels_[y]) return false;
+  return true;
+}
+
 int Screen::PixelAt(int x, int y) const {
   if (x < 0 || x >= kScreenPixelWidth || y < 0 || y >= kScreenPixelHeight) return -1;
   return pixels_[y][x];

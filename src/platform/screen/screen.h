@@ -129,6 +129,10 @@ class Screen {
   std::string TextAt(int row, int column, int length) const;
   std::string RowText(int row) const;  // all 80 cells
   int PixelAt(int x, int y) const;
+  // Whether a cell row (1-based) holds the same texts, colours and pixels
+  // in both models: a comparison of whole rows, for readers that diff two
+  // copies and would otherwise look at every pixel.
+  bool SameRowAs(const Screen& other, int row) const;
   // Cursor position in screen cells.
   int CursorScreenRow() const { return window_.top + pos_.row - 1; }
   int CursorScreenColumn() const { return window_.left + pos_.column - 1; }
