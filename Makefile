@@ -45,9 +45,10 @@ CHECK_FILES = /usr/bin/g++ /usr/bin/cmake /usr/bin/pkg-config /usr/include/ncurs
               /usr/bin/chromedriver /usr/lib/python3/dist-packages/selenium \
               /usr/lib/python3/dist-packages/jsonschema
 
-# The benchmarks compare the console with picocom on the same line bytes.
-BENCH_PACKAGES = picocom time
-BENCH_CHECK_FILES = /usr/bin/picocom /usr/bin/time
+# The benchmarks compare the console with picocom on the same line bytes,
+# time the history against awk with GNU time, and count system calls with perf.
+BENCH_PACKAGES = picocom time linux-perf
+BENCH_CHECK_FILES = /usr/bin/picocom /usr/bin/time /usr/bin/perf
 
 .PHONY: all packages bench-packages install deb build test unit-tests asan-tests demo demo-network bench fuzz \
         lint format-check clean
