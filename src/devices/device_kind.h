@@ -26,14 +26,15 @@ constexpr int kDeviceCount = 3;
 
 struct Device {
   DeviceKind kind;
-  uint8_t position;  // kSwitchUnit, kUnitA, kUnitB
+  uint8_t position;       // kSwitchUnit, kUnitA, kUnitB
+  std::string_view name;  // the equipment as the fault log and the station name it
 };
 
 // The system's devices, by position.
 constexpr Device kSystemDevices[kDeviceCount] = {
-    {DeviceKind::kSwitchUnit, 0},
-    {DeviceKind::kTerminalUnit, 1},
-    {DeviceKind::kTerminalUnit, 2},
+    {DeviceKind::kSwitchUnit, 0, "QBX"},
+    {DeviceKind::kTerminalUnit, 1, "Unit A"},
+    {DeviceKind::kTerminalUnit, 2, "Unit B"},
 };
 
 // The device at a position. A reply has always been read as unit B's for

@@ -6,20 +6,7 @@
 
 namespace trv {
 
-namespace {
-
-const char* EquipmentOf(int requestType) {
-  switch (requestType) {
-    case 4: return "QBX";
-    case 8: return "Unit A";
-    case 12: return "Unit B";
-    default: return "";
-  }
-}
-
-}  // namespace
-
-void Faults::AddFaultRecord() {
+void Faults::AddFaultRecord(const Device& device, int field) {
   // New records always go after the newest one, wherever the fault log
   // screen left its selection, so the log and its file stay in the order the
   // faults happened.
@@ -27,8 +14,10 @@ void Faults::AddFaultRecord() {
   const TimeOfDay now = c_.platform.clock.Now();
   record.date.Format("%02d/%02d/%02d", now.month % 100, now.day % 100, now.year % 100);
   record.time.Format("%02d:%02d:%02d", now.hour % 100, now.minute % 100, now.second % 100);
-  record.equipment = EquipmentOf(c_.link.RequestType);
-  record.faultText = FaultTextOf(c_.poll.PollDevice, c_.replies.FaultFieldIndex);
+  // Both from the device the decoded reply was for, never from what the
+  // line or the scheduler moved on to since.
+  record.equipment = device.name;
+  record.faultText = FaultTextOf(device, field);
   std::string line = LineOf(record);
   if (Loading()) {
     // Kept until the file has been read; then it follows the file's
@@ -39,7 +28,7 @@ void Faults::AddFaultRecord() {
       return;
     }
     writer_.SetMark(++addedTotal_);
-    c_.station.FaultRecorded(record, c_.poll.PollDevice, c_.replies.FaultFieldIndex);
+    c_.station.FaultRecorded(record, device.position, field);
     return;
   }
   try {
@@ -51,7 +40,7 @@ void Faults::AddFaultRecord() {
   }
   CurrentFault = FaultLog.size();
   writer_.SetMark(++addedTotal_);
-  c_.station.FaultRecorded(record, c_.poll.PollDevice, c_.replies.FaultFieldIndex);
+  c_.station.FaultRecorded(record, device.position, field);
   if (rewriteNeeded_) {
     SaveFaultLog();
   } else {

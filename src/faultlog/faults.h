@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/device_kind.h"
 #include "faultlog/fault_file_load.h"
 #include "faultlog/fault_file_writer.h"
 #include "faultlog/fault_list.h"
@@ -17,7 +18,9 @@ namespace trv {
 
 struct Console;
 
-// The fault text of a device (0..2) and status field, or "" when none.
+// The fault text of a device and status field (its kind's), or "" when
+// none; by position (0..2) for those that count devices.
+const char* FaultTextOf(const Device& device, int field);
 const char* FaultTextOf(int device, int field);
 
 // A wait source: the writer's completion descriptor joins the one wait.
@@ -47,8 +50,9 @@ class Faults : public WaitSource {
   // ---- Records and file ----
   // A new record goes to the end of the list and is appended to the file
   // as one line; the whole file is rewritten only when the list changed
-  // otherwise since the file was last written whole.
-  void AddFaultRecord();
+  // otherwise since the file was last written whole. The record names the
+  // device whose reply raised the indicator at that status field.
+  void AddFaultRecord(const Device& device, int field);
   // Reads trv_lk.flt into the list before it returns (tests, tools).
   void LoadFaultLog();
   // Starts reading trv_lk.flt into the list, away from the console's thread

@@ -71,9 +71,7 @@ bool InConfiguration(const Console& c, int device) {
 }
 
 // The equipment name as the fault log writes it.
-const char* ShortDeviceName(int device) {
-  return device == kSwitchUnit ? "QBX" : device == kUnitA ? "Unit A" : "Unit B";
-}
+std::string_view ShortDeviceName(int device) { return DeviceAt(device).name; }
 
 int TwoDigits(std::string_view text, std::size_t at) {
   if (at + 2 > text.size() || !std::isdigit(static_cast<unsigned char>(text[at])) ||

@@ -34,30 +34,30 @@ class FaultFile : public ::testing::Test {
 
 TEST_F(FaultFile, NewFaultIsRecordedWithDateTimeEquipmentAndText) {
   rig.clock.startOfDay = {14, 7, 9, 0, 5, 3, 1996};
-  c.link.RequestType = 12;
-  c.poll.PollDevice = 2;
-  c.replies.FaultFieldIndex = 18;
-  c.faults.AddFaultRecord();
+  c.faults.AddFaultRecord(DeviceAt(2), 18);
   EXPECT_EQ(ReadFile(file), "03/05/96\t14:07:09\tUnit B\tHPA:  High Power Amplifier fault\r\n");
   ASSERT_EQ(c.faults.FaultLog.size(), 1u);
   EXPECT_EQ(c.faults.CurrentFault, 1u);  // the newest record
 }
 
-TEST_F(FaultFile, EquipmentAndTextFollowTheRequestAndIndicator) {
-  const struct { int requestType, device, field; const char* equipment; const char* text; } cases[] = {
-      {4, 0, 10, "QBX", "XVA:  Input Power Unit A"},
-      {4, 0, 19, "QBX", "DLS:  Downlink Switch Ambiguity"},
-      {8, 1, 13, "Unit A", "RST:  Unit experienced a Restart"},
-      {8, 1, 14, "Unit A", " UL:  Uplink Fault"},
-      {12, 2, 25, "Unit B", "ITM:  IF LO Tuning Monitor"},
-      {6, 1, 2, "", ""},  // not a fault request, not an indicator
+TEST_F(FaultFile, EquipmentAndTextFollowTheDeviceAndIndicator) {
+  const struct {
+    int device, field;
+    const char* equipment;
+    const char* text;
+  } cases[] = {
+      {0, 10, "QBX", "XVA:  Input Power Unit A"},
+      {0, 19, "QBX", "DLS:  Downlink Switch Ambiguity"},
+      {1, 13, "Unit A", "RST:  Unit experienced a Restart"},
+      {1, 14, "Unit A", " UL:  Uplink Fault"},
+      {2, 25, "Unit B", "ITM:  IF LO Tuning Monitor"},
+      {1, 2, "Unit A", ""},  // not an indicator
   };
   for (const auto& k : cases) {
-    c.link.RequestType = static_cast<uint8_t>(k.requestType);
-    c.poll.PollDevice = static_cast<uint8_t>(k.device);
-    c.replies.FaultFieldIndex = static_cast<uint8_t>(k.field);
-    c.faults.AddFaultRecord();
-    EXPECT_EQ(c.faults.FaultLog.back().equipment, k.equipment) << k.requestType;
+    // The scheduler has moved on: the record is the decoded reply's.
+    c.poll.PollDevice = static_cast<uint8_t>((k.device + 1) % 3);
+    c.faults.AddFaultRecord(DeviceAt(k.device), k.field);
+    EXPECT_EQ(c.faults.FaultLog.back().equipment, k.equipment) << k.device;
     EXPECT_EQ(c.faults.FaultLog.back().faultText, k.text) << k.field;
   }
 }
@@ -130,10 +130,7 @@ TEST_F(FaultFile, NewRecordsGoAtTheEndEvenAfterBrowsing) {
   WriteFile(file, "a\t1\tQBX\tx\r\nb\t2\tQBX\ty\r\nc\t3\tQBX\tz\r\n");
   c.faults.LoadFaultLog();
   c.faults.CurrentFault = 1;  // as left by the fault log screen
-  c.link.RequestType = 8;
-  c.poll.PollDevice = 1;
-  c.replies.FaultFieldIndex = 18;
-  c.faults.AddFaultRecord();
+  c.faults.AddFaultRecord(DeviceAt(1), 18);
   ASSERT_EQ(c.faults.FaultLog.size(), 4u);
   EXPECT_EQ(c.faults.FaultLog.back().faultText, "HPA:  High Power Amplifier fault");
   EXPECT_EQ(ReadFile(file).substr(0, 10), "a\t1\tQBX\tx\r");
@@ -154,10 +151,7 @@ TEST_F(FaultFile, FailedSaveLeavesThePreviousFileWhole) {
     fc.faults.LoadFaultLog();
     if (afterDeletion) fc.faults.DeleteFaultRecord(1);
     fresh.platform.failFileWritesAfterBytes = 20;  // the disk fills half-way through the save
-    fc.link.RequestType = 4;
-    fc.poll.PollDevice = 0;
-    fc.replies.FaultFieldIndex = 11;
-    fc.faults.AddFaultRecord();  // monitoring goes on: no FatalError
+    fc.faults.AddFaultRecord(DeviceAt(0), 11);     // monitoring goes on: no FatalError
     EXPECT_EQ(ReadFile(path), old) << afterDeletion;
     EXPECT_EQ(fc.faults.FaultLog.size(), afterDeletion ? 2u : 3u) << "the records stay in memory";
     // After a deletion the save moves the deleted record to the archive
@@ -173,7 +167,7 @@ TEST_F(FaultFile, FailedSaveLeavesThePreviousFileWhole) {
     // Room again: the next record's save writes the file whole, with every
     // record the failed save kept, and the failure is over.
     fresh.platform.failFileWritesAfterBytes = -1;
-    fc.faults.AddFaultRecord();
+    fc.faults.AddFaultRecord(DeviceAt(0), 11);
     EXPECT_FALSE(fc.faults.SaveFailing()) << afterDeletion;
     const std::string saved = ReadFile(path);
     EXPECT_EQ(static_cast<std::size_t>(std::count(saved.begin(), saved.end(), '\n')),
@@ -188,12 +182,7 @@ ino_t InodeOf(const std::filesystem::path& p) {
   return st.st_ino;
 }
 
-void RecordHpaOfUnitA(Console& c) {
-  c.link.RequestType = 8;
-  c.poll.PollDevice = 1;
-  c.replies.FaultFieldIndex = 18;
-  c.faults.AddFaultRecord();
-}
+void RecordHpaOfUnitA(Console& c) { c.faults.AddFaultRecord(DeviceAt(1), 18); }
 
 constexpr const char* kHpaLine = "03/05/96\t14:07:09\tUnit A\tHPA:  High Power Amplifier fault\r\n";
 

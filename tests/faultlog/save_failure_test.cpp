@@ -16,12 +16,7 @@ using testing::Rig;
 
 constexpr int kNoticeRow = 30;
 
-void NewFault(Console& c) {
-  c.link.RequestType = 4;
-  c.poll.PollDevice = 0;
-  c.replies.FaultFieldIndex = 11;
-  c.faults.AddFaultRecord();
-}
+void NewFault(Console& c) { c.faults.AddFaultRecord(DeviceAt(0), 11); }
 
 TEST(SaveFailure, MonitoringGoesOnWithTheFailureShownUntilASaveSucceeds) {
   Rig rig;

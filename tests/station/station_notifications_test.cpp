@@ -144,10 +144,7 @@ TEST(StationNotifications, AWalkRightAfterANotificationSeesTheStateItTellsOf) {
     return at == snapshot->end() ? -1L : at->number;
   };
   ASSERT_EQ(published(), 0);
-  s.c().link.RequestType = 8;  // unit A's fault status, HPA
-  s.c().poll.PollDevice = 1;
-  s.c().replies.FaultFieldIndex = 18;
-  s.c().faults.AddFaultRecord();
+  s.c().faults.AddFaultRecord(DeviceAt(1), 18);  // unit A's fault status, HPA
   ASSERT_EQ(s.Posted(mib::kFaultRecorded).size(), 1u);
   EXPECT_EQ(published(), 1);
 }
