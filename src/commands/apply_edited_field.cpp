@@ -35,7 +35,7 @@ void Commands::ApplyEditedField() {
   switch (c_.core.ScreenId) {
     case kStatusScreen:
       if (entry != nullptr && field < kSettableStatusFields) {
-        frame.Append(StatusMnemonicTable[device][field]);
+        frame.Append(FieldCommandOf(DeviceAt(device), kStatusScreen, field));
         frame.Append(entry->value.view());
       }
       // A pre-select change takes the unit longer to answer.
@@ -70,7 +70,7 @@ void Commands::ApplyEditedField() {
           entry->value = s.ValueBeforeEdit;
           entry->drawn = 0;
         } else {
-          frame.Append(redundant ? CommUtilMnemonicTable[device][kCommAddress] : "AS_");
+          frame.Append(redundant ? DeviceAt(device).addressCommand : "AS_");
           frame.Append(entry->value.view());
         }
       } else if (field == kCommClna) {
@@ -90,7 +90,7 @@ void Commands::ApplyEditedField() {
           entry->drawn = 0;
         }
       } else if (field < kCommUtilFieldsPerDevice) {
-        frame.Append(CommUtilMnemonicTable[device][field]);
+        frame.Append(FieldCommandOf(DeviceAt(device), kCommUtilScreen, field));
         frame.Append(entry->value.view());
       }
       break;

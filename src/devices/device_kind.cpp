@@ -1,6 +1,7 @@
 // The registry of device kinds.
 #include "devices/device_kind.h"
 
+#include "core/settings.h"
 #include "devices/kind_tables.h"
 
 namespace trv {
@@ -17,6 +18,19 @@ const KindRequest* FindKindRequest(DeviceKind kind, std::string_view word) {
   for (const KindRequest& request : CapabilitiesOf(kind).requests)
     if (request.word == word) return &request;
   return nullptr;
+}
+
+const KindFields* FieldsOn(DeviceKind kind, int screenId) {
+  // The polling screens' ids are 1 to 3, their sequences' order.
+  if (screenId < kStatusScreen || screenId > kCommUtilScreen) return nullptr;
+  return &CapabilitiesOf(kind).fieldsOn[screenId - kStatusScreen];
+}
+
+std::string_view FieldCommandOf(const Device& device, int screenId, int field) {
+  const KindFields* fields = FieldsOn(device.kind, screenId);
+  if (fields == nullptr || field < 0 || static_cast<std::size_t>(field) >= fields->fields.size()) return {};
+  const char* command = fields->fields[static_cast<std::size_t>(field)].command;
+  return command != nullptr ? command : std::string_view();
 }
 
 }  // namespace trv

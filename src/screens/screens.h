@@ -14,10 +14,6 @@ namespace trv {
 
 struct Console;
 
-// Mnemonics of the settable fields, [device][field].
-extern const char* const StatusMnemonicTable[3][6];
-extern const char* const CommUtilMnemonicTable[3][kCommUtilFieldsPerDevice];
-
 class Screens {
  public:
   explicit Screens(Console& console);
