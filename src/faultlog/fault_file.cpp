@@ -55,8 +55,9 @@ void Faults::StartLoadingFaultLog() {
     return;                 // no log yet: start empty, no message
   }
   rewriteNeeded_ = false;
-  FaultFileLoadSettings settings{opening.fd,          MaxFaultRecords,     ArchivedAtOnce,        ArchiveTarget(),
-                                 c_.platform.fileLoadStall, c_.platform.dataDir, c_.platform.fileSync};
+  FaultFileLoadSettings settings{opening.fd,          maxFaultRecords_,          archivedAtOnce_,
+                                 ArchiveTarget(),     c_.platform.fileLoadStall, c_.platform.dataDir,
+                                 c_.platform.fileSync};
   load_ = std::make_unique<FaultFileLoad>(std::move(settings), c_.platform.backgroundFileWrites);
 }
 
@@ -77,16 +78,16 @@ void Faults::FinishLoading(bool wait) {
   if (loaded.outOfMemory) FatalError("out of memory");
   if (loaded.readFailed) FileError("Cannot close TRV_LK70.FLT", path, loaded.error);
   // Faults recorded while the file was read come after its records.
-  FaultList recordedMeanwhile = std::move(FaultLog);
-  FaultLog = std::move(loaded.records);
+  FaultList recordedMeanwhile = std::move(faultLog_);
+  faultLog_ = std::move(loaded.records);
   std::string meanwhileText;
   try {
-    for (std::size_t i = 0; i < recordedMeanwhile.size(); ++i) FaultLog.AppendLine(recordedMeanwhile.LineAt(i));
+    for (std::size_t i = 0; i < recordedMeanwhile.size(); ++i) faultLog_.AppendLine(recordedMeanwhile.LineAt(i));
     AppendFileText(recordedMeanwhile.TakeSnapshot(), 0, recordedMeanwhile.size(), meanwhileText);
   } catch (const std::bad_alloc&) {
     FatalError("out of memory");
   }
-  CurrentFault = FaultLog.size();
+  currentFault_ = faultLog_.size();
   if (loaded.archived > 0) {
     // The archive's text is on its way to the disk; its flush comes first
     // in the save that writes the log's file without those records, so
@@ -101,7 +102,7 @@ void Faults::FinishLoading(bool wait) {
   if (!pendingMoves_.empty()) {
     SaveFaultLog();  // the records recorded meanwhile are in the rewrite
   } else if (!meanwhileText.empty()) {
-    writer_.Append(FileTarget(), std::move(meanwhileText), FaultLog.size());
+    writer_.Append(FileTarget(), std::move(meanwhileText), faultLog_.size());
     CheckSaves();
   }
   if (!loaded.archiveFailure.empty()) NoteSaveFailure(loaded.archiveFailure);
@@ -128,12 +129,12 @@ void Faults::SaveFaultLog() {
         archiveSizeGiven = true;
       }
     }
-    writer_.ArchiveAndRewrite(ArchiveTarget(), std::move(records), FileTarget(), FaultLog.TakeSnapshot(), note,
+    writer_.ArchiveAndRewrite(ArchiveTarget(), std::move(records), FileTarget(), faultLog_.TakeSnapshot(), note,
                               archiveSizeGiven);
     movesInFlight_.push_back(std::move(pendingMoves_));
     pendingMoves_.clear();
   } else {
-    writer_.Rewrite(FileTarget(), FaultLog.TakeSnapshot());
+    writer_.Rewrite(FileTarget(), faultLog_.TakeSnapshot());
   }
   rewriteNeeded_ = false;
   CheckSaves();

@@ -53,7 +53,7 @@ void Faults::DrawFaultLogFrame() {
   else
     screens.WriteAt(1, 16, "SINGLE MXU-740 CONFIGURATION - CURRENT FAULT LOG");
   BoundedText<48> total;
-  total.Format("Total number of stored faults = %i", FaultCount);
+  total.Format("Total number of stored faults = %i", faultCount_);
   screens.WriteAt(3, 22, total.view(), colours.FaultColour);
   s.SetTextColour(colours.TextColour);
   screens.WriteAt(23, 4, "<F8> - clear SELECTED fault data.      Up Arrow - select next entry.");
@@ -77,7 +77,7 @@ void Faults::DrawArchiveNotice() {
   const TextWindow window = s.GetTextWindow();
   s.SetTextWindow(1, 1, 30, 80);
   BoundedText<80> notice;
-  notice.Format("Older faults are kept in trv_lk.arc; this list keeps the newest %zu.", MaxFaultRecords);
+  notice.Format("Older faults are kept in trv_lk.arc; this list keeps the newest %zu.", maxFaultRecords_);
   c_.screens.WriteAt(29, 3, notice.view());
   s.SetTextWindow(window.top, window.left, window.bottom, window.right);
 }
@@ -121,56 +121,57 @@ void Faults::DrawFaultList() {
     s.SetTextPosition(1, 2);
     return;
   }
-  if (FaultLog.empty()) {
+  if (faultLog_.empty()) {
     s.SetTextPosition(1, 44);
     s.OutText("No Faults");
     s.SetTextPosition(1, 2);
     return;
   }
-  TopFault = std::clamp(TopFault, 1, static_cast<int>(FaultLog.size()));
-  std::size_t record = static_cast<std::size_t>(TopFault);
-  CurrentFault = record;
-  int number = TopFault;
+  topFault_ = std::clamp(topFault_, 1, static_cast<int>(faultLog_.size()));
+  std::size_t record = static_cast<std::size_t>(topFault_);
+  currentFault_ = record;
+  int number = topFault_;
   for (int drawn = 0; record > 1 && drawn < kListRows - 1; ++drawn) {
-    DrawFaultLine(number--, FaultLog.At(record - 1));
+    DrawFaultLine(number--, faultLog_.At(record - 1));
     --record;
   }
-  DrawFaultLine(number, FaultLog.At(record - 1));
+  DrawFaultLine(number, faultLog_.At(record - 1));
   s.SetTextPosition(1, 5);
 }
 
 void Faults::HighlightSelectedFault() {
-  if (Loading() || FaultCount == 0 || CurrentFault == 0 || CurrentFault > FaultLog.size()) return;
+  if (Loading() || faultCount_ == 0 || currentFault_ == 0 || currentFault_ > faultLog_.size()) return;
   Screen& s = c_.screen();
   const TextPosition keep = s.GetTextPosition();
   s.SetTextColour(c_.colours.EditableColour);
   s.SetTextEmphasis(true);  // a terminal without colours shows it by an attribute
-  DrawFaultLine(SelectedFault, FaultLog.At(CurrentFault - 1));
+  DrawFaultLine(selectedFault_, faultLog_.At(currentFault_ - 1));
   s.SetTextEmphasis(false);
   s.SetTextColour(c_.colours.TextColour);
   s.SetTextPosition(keep.row, keep.column);
 }
 
 void Faults::UnhighlightSelectedFault() {
-  if (FaultCount == 0 || CurrentFault == 0 || CurrentFault > FaultLog.size()) return;
+  if (faultCount_ == 0 || currentFault_ == 0 || currentFault_ > faultLog_.size()) return;
   Screen& s = c_.screen();
   const TextPosition keep = s.GetTextPosition();
   s.SetTextColour(c_.colours.TextColour);
-  DrawFaultLine(SelectedFault, FaultLog.At(CurrentFault - 1));
+  DrawFaultLine(selectedFault_, faultLog_.At(currentFault_ - 1));
   s.SetTextPosition(keep.row, keep.column);
 }
 
 void Faults::ShowFaultLogScreen() {
   CountFaults();
-  TopFault = FaultCount;
-  SelectedFault = FaultCount;
+  topFault_ = faultCount_;
+  selectedFault_ = faultCount_;
   DrawFaultLogFrame();
   DrawFaultList();
   HighlightSelectedFault();
 }
 
 void Faults::SelectNewerFault() {
-  if (Loading() || FaultLog.empty() || SelectedFault >= FaultCount || CurrentFault == 0 || CurrentFault >= FaultLog.size())
+  if (Loading() || faultLog_.empty() || selectedFault_ >= faultCount_ || currentFault_ == 0 ||
+      currentFault_ >= faultLog_.size())
     return;
   Screen& s = c_.screen();
   const TextPosition pos = s.GetTextPosition();
@@ -179,16 +180,16 @@ void Faults::SelectNewerFault() {
     s.SetTextPosition(pos.row - 1, pos.column);
   } else {
     s.ScrollTextWindow(-1);  // a blank line opens at the top
-    ++TopFault;
+    ++topFault_;
   }
-  ++CurrentFault;
-  ++SelectedFault;
+  ++currentFault_;
+  ++selectedFault_;
   HighlightSelectedFault();
   if (pos.row <= 1) DrawFaultLogBoxes();  // the scroll moved them
 }
 
 void Faults::SelectOlderFault() {
-  if (Loading() || FaultLog.empty() || SelectedFault <= 1 || CurrentFault <= 1) return;
+  if (Loading() || faultLog_.empty() || selectedFault_ <= 1 || currentFault_ <= 1) return;
   Screen& s = c_.screen();
   const TextPosition pos = s.GetTextPosition();
   UnhighlightSelectedFault();
@@ -196,50 +197,50 @@ void Faults::SelectOlderFault() {
     s.SetTextPosition(pos.row + 1, pos.column);
   } else {
     s.ScrollTextWindow(1);  // a blank line opens at the bottom
-    --TopFault;
+    --topFault_;
   }
-  --CurrentFault;
-  --SelectedFault;
+  --currentFault_;
+  --selectedFault_;
   HighlightSelectedFault();
   if (pos.row >= kListRows) DrawFaultLogBoxes();
 }
 
 void Faults::ClearSelectedFault() {
-  if (Loading() || FaultLog.empty() || CurrentFault == 0) return;
+  if (Loading() || faultLog_.empty() || currentFault_ == 0) return;
   Screen& s = c_.screen();
-  DeleteFaultRecord(CurrentFault);
-  --TopFault;
+  DeleteFaultRecord(currentFault_);
+  --topFault_;
   const TextPosition remembered = s.GetTextPosition();
   s.ClearScreen();
   CountFaults();
   DrawFaultLogFrame();
   DrawFaultList();
-  if (SelectedFault == 1) {
+  if (selectedFault_ == 1) {
     s.SetTextPosition(std::max(1, remembered.row - 1), remembered.column);
   } else {
-    --SelectedFault;
+    --selectedFault_;
     s.SetTextPosition(remembered.row, remembered.column);
   }
-  if (FaultLog.empty()) {
-    CurrentFault = 0;
+  if (faultLog_.empty()) {
+    currentFault_ = 0;
     return;
   }
-  SelectedFault = std::clamp(SelectedFault, 1, FaultCount);
-  CurrentFault = static_cast<std::size_t>(SelectedFault);
+  selectedFault_ = std::clamp(selectedFault_, 1, faultCount_);
+  currentFault_ = static_cast<std::size_t>(selectedFault_);
   HighlightSelectedFault();
 }
 
 void Faults::ClearAllFaults() {
   if (Loading()) return;  // the records to clear are not all in yet
-  const std::size_t records = FaultLog.size();
+  const std::size_t records = faultLog_.size();
   ClearFaultLog();
   c_.station.FaultLogCleared(records);
   c_.screen().ClearScreen();
   CountFaults();
   DrawFaultLogFrame();
   c_.screen().SetTextPosition(1, 2);
-  TopFault = 0;
-  SelectedFault = 0;
+  topFault_ = 0;
+  selectedFault_ = 0;
   DrawFaultList();
 }
 

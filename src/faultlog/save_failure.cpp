@@ -26,34 +26,45 @@ std::string ReasonOf(const std::string& message) {
 
 }  // namespace
 
-void Faults::NoteSaveFailure(const std::string& message) { SaveFailure = message; }
+void Faults::NoteSaveFailure(const std::string& message) { saveFailure_ = message; }
 
-void Faults::NoteSaveSuccess() { SaveFailure.clear(); }
+void Faults::NoteSaveSuccess() { saveFailure_.clear(); }
 
 std::size_t Faults::UnsavedRecords() const {
   const std::size_t durable = std::min(writer_.DurableMark(), addedTotal_);
-  return std::min(FaultLog.size(), addedTotal_ - durable);
+  return std::min(faultLog_.size(), addedTotal_ - durable);
 }
 
 std::string Faults::UnsavedRecordLines() const {
   std::string lines;
-  for (std::size_t i = FaultLog.size() - UnsavedRecords(); i < FaultLog.size(); ++i) {
-    lines += FaultLog.LineAt(i);
+  for (std::size_t i = faultLog_.size() - UnsavedRecords(); i < faultLog_.size(); ++i) {
+    lines += faultLog_.LineAt(i);
     lines += '\n';
   }
   return lines;
 }
 
+bool Faults::MayEndNow(int64_t nowNs) {
+  SaveFaultLogAtExit();  // the last try, waited for
+  const std::size_t unsaved = SaveFailing() ? UnsavedRecords() : 0;
+  if (unsaved == 0) return true;
+  if (endRefusedNs_ >= 0 && nowNs - endRefusedNs_ <= kEndAnywayNs) return true;
+  endRefusedNs_ = nowNs;
+  endRefusedRecords_ = unsaved;
+  ShowSaveFailure();
+  return false;
+}
+
 void Faults::ShowSaveFailure() {
   Screen& s = c_.screen();
   std::string notice;
-  const bool endRefused = EndRefusedNs >= 0 && c_.platform.clock.MonotonicNs() - EndRefusedNs <= kEndAnywayNs;
+  const bool endRefused = endRefusedNs_ >= 0 && c_.platform.clock.MonotonicNs() - endRefusedNs_ <= kEndAnywayNs;
   if (endRefused) {
-    notice = std::to_string(EndRefusedRecords) + " RECORDS NOT SAVED (" + ReasonOf(SaveFailure) +
+    notice = std::to_string(endRefusedRecords_) + " RECORDS NOT SAVED (" + ReasonOf(saveFailure_) +
              "); F7 within 5 s ends anyway";
   } else if (SaveFailing()) {
     notice = "FAULT LOG NOT SAVED (kept, retried at each fault): ";
-    notice += ReasonOf(SaveFailure);
+    notice += ReasonOf(saveFailure_);
   } else if (!c_.core.SettingsSaveFailure.empty()) {
     notice = "SETTINGS NOT SAVED (trv_lk.ini has the old line): ";
     notice += ReasonOf(c_.core.SettingsSaveFailure);

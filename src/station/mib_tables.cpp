@@ -288,7 +288,7 @@ std::vector<MibObject> PublishedObjects(Console& c) {
     AddIndicators(c, device, out);
     AddReadings(c, device, out);
   }
-  const FaultList& log = c.faults.FaultLog;
+  const FaultList& log = c.faults.FaultLog();
   out.push_back(Integer(MibOidOf({mib::kObjects, mib::kFaultLog, mib::kFaultCount, 0}),
                         static_cast<long>(log.size()), MibObject::Type::Gauge));
   const FaultRecord empty{};
@@ -332,7 +332,7 @@ uint64_t PublishedStateSignature(Console& c) {
     add(c.station.LastIdentification[device].view());
     mix(c.replies.RefusedReplies(device));
   }
-  const FaultList& log = c.faults.FaultLog;
+  const FaultList& log = c.faults.FaultLog();
   mix(log.size());
   if (!log.empty()) add(log.LineAt(log.size() - 1));
   return h;

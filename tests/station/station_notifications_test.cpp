@@ -97,7 +97,7 @@ TEST(StationNotifications, FaultRaisedClearedAndLogClearedNameWhatTheyConcern) {
   s.rig.keyboard.PressExtended(scan::F5, s.rig.clock.MonotonicNs());
   s.rig.RunFor(1.0);
   s.rig.keyboard.PressExtended(scan::F9, s.rig.clock.MonotonicNs());
-  ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().faults.FaultLog.empty(); }, 10.0));
+  ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().faults.FaultLog().empty(); }, 10.0));
   s.rig.RunFor(1.0);
   ASSERT_EQ(s.Posted(mib::kFaultLogCleared).size(), 1u);
   const MibObject* count =
