@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "core/console.h"
+#include "core/settings.h"
+#include "faultlog/faults.h"
+#include "screens/screens.h"
 
 namespace trv {
 
@@ -34,21 +36,23 @@ void FaultLogBoxes(int w, int h, Box out[9]) {
 }  // namespace
 
 void Faults::DrawFaultLogBoxes() {
-  Screen& s = c_.screen();
+  Screen& s = platform_.screen;
   Box boxes[9];
-  FaultLogBoxes(c_.core.ScreenWidth, c_.core.ScreenHeight, boxes);
-  s.SetColour(c_.colours.FrameColour);
+  const auto [width, height] =
+      hooks_.screenSize ? hooks_.screenSize() : std::pair{kScreenPixelWidth, kScreenPixelHeight};
+  FaultLogBoxes(width, height, boxes);
+  s.SetColour(colours_.FrameColour);
   for (const Box& b : boxes) s.Rectangle(false, b.x1, b.y1, b.x2, b.y2);
 }
 
 void Faults::DrawFaultLogFrame() {
-  Screen& s = c_.screen();
-  Screens& screens = c_.screens;
-  const ColourRoles& colours = c_.colours;
+  Screen& s = platform_.screen;
+  Screens& screens = screens_;
+  const ColourRoles& colours = colours_;
   s.SetTextColour(colours.TextColour);
   DrawFaultLogBoxes();
   s.SetTextWindow(1, 1, 27, 79);
-  if (c_.settings.Redundant == 1)
+  if (settings_.Redundant == 1)
     screens.WriteAt(1, 18, "REDUNDANT CONFIGURATION - CURRENT FAULT LOG");
   else
     screens.WriteAt(1, 16, "SINGLE MXU-740 CONFIGURATION - CURRENT FAULT LOG");
@@ -72,18 +76,18 @@ void Faults::DrawFaultLogFrame() {
 void Faults::DrawArchiveNotice() {
   // The archive is looked for each time: it may be from an earlier run.
   struct stat st{};
-  if (lstat((c_.platform.dataDir / "trv_lk.arc").c_str(), &st) != 0) return;
-  Screen& s = c_.screen();
+  if (lstat((platform_.dataDir / "trv_lk.arc").c_str(), &st) != 0) return;
+  Screen& s = platform_.screen;
   const TextWindow window = s.GetTextWindow();
   s.SetTextWindow(1, 1, 30, 80);
   BoundedText<80> notice;
   notice.Format("Older faults are kept in trv_lk.arc; this list keeps the newest %zu.", maxFaultRecords_);
-  c_.screens.WriteAt(29, 3, notice.view());
+  screens_.WriteAt(29, 3, notice.view());
   s.SetTextWindow(window.top, window.left, window.bottom, window.right);
 }
 
 void Faults::DrawFaultLine(int number, const FaultRecord& record) {
-  Screen& s = c_.screen();
+  Screen& s = platform_.screen;
   const TextPosition start = s.GetTextPosition();
   BoundedText<12> numberText;
   numberText.Format("%i", number);
@@ -104,7 +108,7 @@ void Faults::DrawLoadProgress() {
   progress.Format("loading %zu of %zu", load_->LinesRead(), load_->LinesInFile());
   if (progress.view() == loadProgressShown_) return;
   loadProgressShown_ = progress.view();
-  Screen& s = c_.screen();
+  Screen& s = platform_.screen;
   const TextPosition keep = s.GetTextPosition();
   s.SetTextPosition(1, 44);
   s.OutText(progress.view());
@@ -112,7 +116,7 @@ void Faults::DrawLoadProgress() {
 }
 
 void Faults::DrawFaultList() {
-  Screen& s = c_.screen();
+  Screen& s = platform_.screen;
   s.SetTextPosition(1, 5);
   if (Loading()) {
     // The records come when the file has been read (FinishLoading).
@@ -141,21 +145,21 @@ void Faults::DrawFaultList() {
 
 void Faults::HighlightSelectedFault() {
   if (Loading() || faultCount_ == 0 || currentFault_ == 0 || currentFault_ > faultLog_.size()) return;
-  Screen& s = c_.screen();
+  Screen& s = platform_.screen;
   const TextPosition keep = s.GetTextPosition();
-  s.SetTextColour(c_.colours.EditableColour);
+  s.SetTextColour(colours_.EditableColour);
   s.SetTextEmphasis(true);  // a terminal without colours shows it by an attribute
   DrawFaultLine(selectedFault_, faultLog_.At(currentFault_ - 1));
   s.SetTextEmphasis(false);
-  s.SetTextColour(c_.colours.TextColour);
+  s.SetTextColour(colours_.TextColour);
   s.SetTextPosition(keep.row, keep.column);
 }
 
 void Faults::UnhighlightSelectedFault() {
   if (faultCount_ == 0 || currentFault_ == 0 || currentFault_ > faultLog_.size()) return;
-  Screen& s = c_.screen();
+  Screen& s = platform_.screen;
   const TextPosition keep = s.GetTextPosition();
-  s.SetTextColour(c_.colours.TextColour);
+  s.SetTextColour(colours_.TextColour);
   DrawFaultLine(selectedFault_, faultLog_.At(currentFault_ - 1));
   s.SetTextPosition(keep.row, keep.column);
 }
@@ -173,7 +177,7 @@ void Faults::SelectNewerFault() {
   if (Loading() || faultLog_.empty() || selectedFault_ >= faultCount_ || currentFault_ == 0 ||
       currentFault_ >= faultLog_.size())
     return;
-  Screen& s = c_.screen();
+  Screen& s = platform_.screen;
   const TextPosition pos = s.GetTextPosition();
   UnhighlightSelectedFault();
   if (pos.row > 1) {
@@ -190,7 +194,7 @@ void Faults::SelectNewerFault() {
 
 void Faults::SelectOlderFault() {
   if (Loading() || faultLog_.empty() || selectedFault_ <= 1 || currentFault_ <= 1) return;
-  Screen& s = c_.screen();
+  Screen& s = platform_.screen;
   const TextPosition pos = s.GetTextPosition();
   UnhighlightSelectedFault();
   if (pos.row < kListRows) {
@@ -207,7 +211,7 @@ void Faults::SelectOlderFault() {
 
 void Faults::ClearSelectedFault() {
   if (Loading() || faultLog_.empty() || currentFault_ == 0) return;
-  Screen& s = c_.screen();
+  Screen& s = platform_.screen;
   DeleteFaultRecord(currentFault_);
   --topFault_;
   const TextPosition remembered = s.GetTextPosition();
@@ -234,11 +238,11 @@ void Faults::ClearAllFaults() {
   if (Loading()) return;  // the records to clear are not all in yet
   const std::size_t records = faultLog_.size();
   ClearFaultLog();
-  c_.station.FaultLogCleared(records);
-  c_.screen().ClearScreen();
+  if (hooks_.cleared) hooks_.cleared(records);
+  platform_.screen.ClearScreen();
   CountFaults();
   DrawFaultLogFrame();
-  c_.screen().SetTextPosition(1, 2);
+  platform_.screen.SetTextPosition(1, 2);
   topFault_ = 0;
   selectedFault_ = 0;
   DrawFaultList();

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <new>
 
-#include "core/console.h"
+#include "faultlog/faults.h"
 
 namespace trv {
 
@@ -11,7 +11,7 @@ void Faults::AddFaultRecord(const Device& device, int field) {
   // screen left its selection, so the log and its file stay in the order the
   // faults happened.
   FaultRecord record;
-  const TimeOfDay now = c_.platform.clock.Now();
+  const TimeOfDay now = platform_.clock.Now();
   record.date.Format("%02d/%02d/%02d", now.month % 100, now.day % 100, now.year % 100);
   record.time.Format("%02d:%02d:%02d", now.hour % 100, now.minute % 100, now.second % 100);
   // Both from the device the decoded reply was for, never from what the
@@ -34,7 +34,7 @@ void Faults::Append(const FaultRecord& record, const Device* device, int field) 
       return;
     }
     writer_.SetMark(++addedTotal_);
-    if (device != nullptr) c_.station.FaultRecorded(record, device->position, field);
+    if (device != nullptr && hooks_.recorded) hooks_.recorded(record, device->position, field);
     return;
   }
   try {
@@ -46,7 +46,7 @@ void Faults::Append(const FaultRecord& record, const Device* device, int field) 
   }
   currentFault_ = faultLog_.size();
   writer_.SetMark(++addedTotal_);
-  if (device != nullptr) c_.station.FaultRecorded(record, device->position, field);
+  if (device != nullptr && hooks_.recorded) hooks_.recorded(record, device->position, field);
   if (rewriteNeeded_) {
     SaveFaultLog();
   } else {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,11 +13,35 @@
 #include "faultlog/fault_file_load.h"
 #include "faultlog/fault_file_writer.h"
 #include "faultlog/fault_list.h"
+#include "platform/platform.h"
 #include "platform/wait/wait_source.h"
 
 namespace trv {
 
-struct Console;
+class Screens;
+struct ColourRoles;
+struct Settings;
+
+// What the fault log tells the rooms above it and asks of them, wired by
+// the composition root (the log does not know the station or the loop).
+struct FaultLogHooks {
+  // The id of the screen shown.
+  std::function<int()> screenShown;
+  // Draws the fault log screen anew, through the one way a screen is entered.
+  std::function<void()> showFaultLogScreen;
+  // The screen's size in pixels (width, height), as the display was set up.
+  std::function<std::pair<int, int>()> screenSize;
+  // A record from a device's reply was added: news for the station.
+  std::function<void(const FaultRecord& record, int device, int field)> recorded;
+  // The operator cleared the log of this many records.
+  std::function<void(std::size_t records)> cleared;
+  // Another room's lasting problem for row 30 ("" when none); the log's
+  // own failure comes first.
+  std::function<std::string()> otherNotice;
+};
+
+// The system's reason at the end of a file message, without the path.
+std::string ReasonOfFileMessage(const std::string& message);
 
 // The fault text of a device and status field (its kind's), or "" when
 // none; by position (0..2) for those that count devices.
@@ -26,7 +51,9 @@ const char* FaultTextOf(int device, int field);
 // A wait source: the writer's completion descriptor joins the one wait.
 class Faults : public WaitSource {
  public:
-  explicit Faults(Console& console) : c_(console) {}
+  Faults(Platform& platform, Screens& screens, const Settings& settings, const ColourRoles& colours,
+         FaultLogHooks hooks)
+      : platform_(platform), screens_(screens), settings_(settings), colours_(colours), hooks_(std::move(hooks)) {}
   ~Faults() override;
   Faults(const Faults&) = delete;
   Faults& operator=(const Faults&) = delete;
@@ -162,7 +189,12 @@ class Faults : public WaitSource {
   void ArchiveOldestRecords();
   void HandleOutcome(FaultFileOutcome& outcome);
 
-  Console& c_;
+  Platform& platform_;
+  Screens& screens_;
+  const Settings& settings_;
+  const ColourRoles& colours_;
+  FaultLogHooks hooks_;
+  bool FaultLogScreenShown() const;
   std::size_t maxFaultRecords_ = 2'000'000;
   std::size_t archivedAtOnce_ = 1'000'000;
   FaultList faultLog_;
