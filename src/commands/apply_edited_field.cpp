@@ -12,6 +12,11 @@ int ProgramOfField(int field) {
   return field == PreselectProgramField(1) ? 1 : field == PreselectProgramField(2) ? 2 : 3;
 }
 
+bool SlowCommand(int device, int field) {
+  const KindField* defined = FieldOf(DeviceAt(device), kStatusScreen, field);
+  return defined != nullptr && defined->slowCommand;
+}
+
 bool AllDigits(std::string_view text) {
   for (char ch : text)
     if (ch < '0' || ch > '9') return false;
@@ -39,7 +44,7 @@ void Commands::ApplyEditedField() {
         frame.Append(entry->value.view());
       }
       // A pre-select change takes the unit longer to answer.
-      link.LongTimeoutFlag = device != kSwitchUnit && field == kUnitSel ? 1 : 0;
+      link.LongTimeoutFlag = SlowCommand(device, field) ? 1 : 0;
       break;
 
     case kPreselectScreen: {

@@ -26,11 +26,15 @@ const KindFields* FieldsOn(DeviceKind kind, int screenId) {
   return &CapabilitiesOf(kind).fieldsOn[screenId - kStatusScreen];
 }
 
-std::string_view FieldCommandOf(const Device& device, int screenId, int field) {
+const KindField* FieldOf(const Device& device, int screenId, int field) {
   const KindFields* fields = FieldsOn(device.kind, screenId);
-  if (fields == nullptr || field < 0 || static_cast<std::size_t>(field) >= fields->fields.size()) return {};
-  const char* command = fields->fields[static_cast<std::size_t>(field)].command;
-  return command != nullptr ? command : std::string_view();
+  if (fields == nullptr || field < 0 || static_cast<std::size_t>(field) >= fields->fields.size()) return nullptr;
+  return &fields->fields[static_cast<std::size_t>(field)];
+}
+
+std::string_view FieldCommandOf(const Device& device, int screenId, int field) {
+  const KindField* defined = FieldOf(device, screenId, field);
+  return defined != nullptr && defined->command != nullptr ? defined->command : std::string_view();
 }
 
 }  // namespace trv

@@ -90,6 +90,7 @@ struct KindField {
   int16_t width;
   const char* templ;    // the text before the first reply; nullptr: the kind has no such field
   const char* command;  // the word of the command that sets it ("ULS_"); nullptr: none of its own
+  bool slowCommand = false;  // the device takes longer to answer that command
 };
 
 // A kind's fields on one screen: the table, repeated rowStep rows further
@@ -133,6 +134,9 @@ const KindRequest* FindKindRequest(DeviceKind kind, std::string_view word);
 // A kind's fields on a screen (kStatusScreen, kPreselectScreen,
 // kCommUtilScreen), or nullptr on the screens that show no device's.
 const KindFields* FieldsOn(DeviceKind kind, int screenId);
+// A device's field on a screen as its kind defines it (the first
+// pre-select's for the others), or nullptr when the kind has none there.
+const KindField* FieldOf(const Device& device, int screenId, int field);
 // The word of the command that sets a device's field on a screen, empty
 // when the field has none of its own.
 std::string_view FieldCommandOf(const Device& device, int screenId, int field);

@@ -50,7 +50,7 @@ constexpr Step kCommUtil[] = {
 constexpr KindField kStatusFields[] = {
     {"UCF = ", 7, 35, 8, "XXXX.XXX", "UCF_"}, {" RF = ", 8, 35, 3, "XXX", "RF_"},
     {"UCA = ", 9, 35, 4, "XX  ", "UCA_"},     {"DCF = ", 10, 35, 8, "XXXX.XXX", "DCF_"},
-    {"DCA = ", 11, 35, 4, "XX  ", "DCA_"},    {"SEL = ", 12, 35, 4, "XXXX", "SEL_"},
+    {"DCA = ", 11, 35, 4, "XX  ", "DCA_"},    {"SEL = ", 12, 35, 4, "XXXX", "SEL_", /*slowCommand=*/true},
     {"UCT = ", 17, 35, 3, "+XX", nullptr},    {"DCT = ", 18, 35, 3, "+XX", nullptr},
     {"HPT = ", 19, 35, 3, "+XX", nullptr},    {"TUV = ", 20, 35, 4, "XX.X", nullptr},
     {"TDV = ", 21, 35, 4, "XX.X", nullptr},   {"TIV = ", 22, 35, 4, "XX.X", nullptr},
