@@ -88,8 +88,8 @@ struct KindField {
   int16_t row;  // 0: a placeholder entry, not drawn
   int16_t column;
   int16_t width;
-  const char* templ;    // the text before the first reply; nullptr: the kind has no such field
-  const char* command;  // the word of the command that sets it ("ULS_"); nullptr: none of its own
+  const char* templ;         // the text before the first reply; nullptr: the kind has no such field
+  const char* command;       // the word of the command that sets it ("ULS_"); nullptr: none of its own
   bool slowCommand = false;  // the device takes longer to answer that command
 };
 
