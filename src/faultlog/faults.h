@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devices/device_kind.h"
@@ -182,6 +183,7 @@ class Faults : public WaitSource {
   // Adds a record; one from a device's reply (device not nullptr) is news
   // for the station.
   void Append(const FaultRecord& record, const Device* device, int field);
+  bool FaultLogScreenShown() const;
   FaultFileWriter::Target FileTarget() const;
   FaultFileWriter::Target ArchiveTarget() const;
   // Moves the oldest records to the archive file; the log's file is
@@ -194,7 +196,6 @@ class Faults : public WaitSource {
   const Settings& settings_;
   const ColourRoles& colours_;
   FaultLogHooks hooks_;
-  bool FaultLogScreenShown() const;
   std::size_t maxFaultRecords_ = 2'000'000;
   std::size_t archivedAtOnce_ = 1'000'000;
   FaultList faultLog_;
