@@ -192,6 +192,26 @@ TEST_F(VirtualSerialTest, DelayTimerWithoutCallbackAndWaitTicks) {
   EXPECT_EQ(clock.MonotonicNs(), TicksToNs(48));
 }
 
+// The last byte of a reply and its time-out fall due at the same moment:
+// the wait hands the byte over before it runs the timer, so the reply
+// counts as in time.
+TEST_F(VirtualSerialTest, AByteDueWithATimerIsHeardBeforeTheTimerRuns) {
+  std::string order;
+  serial.RegisterReceiveCallback([&order](int, int ch) {
+    order.push_back(static_cast<char>(ch));
+    return 0;
+  });
+  uint32_t count = 2;
+  timers.Start(&count, [&order] {
+    order.push_back('T');
+    return 1;
+  });
+  peer.Send("]", TicksToNs(2));
+  wait.WaitForEvent(10 * kSecond, -1);
+  EXPECT_EQ(clock.MonotonicNs(), TicksToNs(2));
+  EXPECT_EQ(order, "]T");
+}
+
 TEST(VirtualClockTest, WaitWakesForScriptedKeyAndNeverGoesBack) {
   VirtualClock clock;
   VirtualKeyboard keyboard{clock};
