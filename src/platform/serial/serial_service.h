@@ -2,7 +2,7 @@
 // (speed, parity, data and stop bits), reads through a receive callback
 // into its buffer, writes with the line turned around by RTS, flushes, and
 // joins the console's one wait as a wait source (its descriptor, and when
-// it needs waking). One implementation per kind of line (serial_line.h
+// it needs waking). One implementation per kind of line (line_kinds.cpp
 // lists them); the tick timers and the wait itself are the platform's
 // time and wait services (platform/time/tick_timers.h,
 // platform/wait/wait_service.h), the same for every kind.
