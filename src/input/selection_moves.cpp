@@ -79,18 +79,16 @@ std::size_t IndexOf(const SelectionRing& ring, int device, int field) {
 }
 
 void Select(Console& c, Place p) {
-  Screens& s = c.screens;
-  s.SelectedDevice = static_cast<uint8_t>(p.device);
-  s.SelectedField = static_cast<uint8_t>(p.field);
-  s.EntryColumn = 1;
-  s.PlaceCursorOnSelectedField();
+  c.screens.selection().MoveToField(p.device, p.field);
+  c.screens.PlaceCursorOnSelectedField();
 }
 
 void MoveInRing(Console& c, bool down) {
   const SelectionRing* ring = RingOf(c);
   if (ring == nullptr) return;
   const std::size_t n = RingLength(*ring);
-  const std::size_t at = IndexOf(*ring, c.screens.SelectedDevice, c.screens.SelectedField);
+  const std::size_t at =
+      IndexOf(*ring, c.screens.selection().SelectedDevice(), c.screens.selection().SelectedField());
   std::size_t next = 0;  // a selection outside the ring goes to its start
   if (at < n) next = down ? (at + 1) % n : (at + n - 1) % n;
   Select(c, PlaceAt(*ring, next));
@@ -111,7 +109,7 @@ void Input::SelectNextDevice() {
   // The devices of the ring in order; Tab goes to field 0 of the next one.
   std::size_t at = ring->count;
   for (std::size_t r = 0; r < ring->count; ++r)
-    if (ring->runs[r].device == c_.screens.SelectedDevice) at = r;
+    if (ring->runs[r].device == c_.screens.selection().SelectedDevice()) at = r;
   const std::size_t next = at < ring->count ? (at + 1) % ring->count : 0;
   Select(c_, {ring->runs[next].device, ring->runs[next].firstField});
   c_.screens.LoadSelection();

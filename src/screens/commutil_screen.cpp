@@ -87,15 +87,13 @@ void Screens::ShowCommUtilScreen() {
     DrawSwitchUnitComm();
     DrawUnitAComm();
     DrawUnitBComm();
-    SelectedDevice = kSwitchUnit;
+    selection_.MoveToField(kSwitchUnit, 0);
     s.SetTextPosition(6, 18);
   } else {
     DrawUnitAComm();
-    SelectedDevice = kUnitA;
+    selection_.MoveToField(kUnitA, 0);
     s.SetTextPosition(6, 44);
   }
-  SelectedField = 0;
-  EntryColumn = 1;
   s.SetTextColour(k.TextColour);
 }
 

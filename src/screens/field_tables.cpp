@@ -133,7 +133,7 @@ ScreenField* Screens::EntryOf(int screenId, int device, int field) {
 }
 
 ScreenField* Screens::SelectedEntry() {
-  return EntryOf(c_.core.ScreenId, SelectedDevice, SelectedField);
+  return EntryOf(c_.core.ScreenId, selection_.SelectedDevice(), selection_.SelectedField());
 }
 
 }  // namespace trv

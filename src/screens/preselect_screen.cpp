@@ -18,8 +18,6 @@ void DrawUnitPreselects(Console& c, int device) {
   Screen& s = c.screen();
   const ColourRoles& k = c.colours;
   const TextPosition saved = s.GetTextPosition();
-  const uint8_t savedDevice = screens.SelectedDevice;
-  const uint8_t savedField = screens.SelectedField;
   s.SetTextColour(k.EditableColour);
   for (int f = 0; f < kPreselectFieldsPerDevice; ++f) {
     ScreenField& e = screens.Preselect(device, f);
@@ -32,8 +30,6 @@ void DrawUnitPreselects(Console& c, int device) {
     }
   }
   s.SetTextColour(k.TextColour);
-  screens.SelectedDevice = savedDevice;
-  screens.SelectedField = savedField;
   s.SetTextPosition(saved.row, saved.column);
 }
 
@@ -86,10 +82,8 @@ void Screens::ShowPreselectScreen() {
   DrawUnitAPreselects();
   if (redundant) DrawUnitBPreselects();
 
-  SelectedDevice = kUnitA;
+  selection_.MoveToField(kUnitA, 0);
   s.SetTextPosition(6, 40);
-  SelectedField = 0;
-  EntryColumn = 1;
   s.SetTextColour(k.TextColour);
 }
 

@@ -86,10 +86,8 @@ void Screens::ShowStatusScreen() {
   DrawUnitAStatus();
   if (redundant) DrawUnitBStatus();
 
-  SelectedDevice = redundant ? kSwitchUnit : kUnitA;
+  selection_.MoveToField(redundant ? kSwitchUnit : kUnitA, 0);
   s.SetTextPosition(7, redundant ? 10 : 35);
-  SelectedField = 0;
-  EntryColumn = 1;
   s.SetTextColour(k.TextColour);
 }
 
