@@ -4,17 +4,35 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
 #include "core/bounded_text.h"
+#include "core/settings.h"
 #include "screens/screen_descriptor.h"
 #include "screens/screen_field.h"
 #include "screens/selection.h"
 
 namespace trv {
 
-struct Console;
+class Screen;
+struct FieldDrawRule;
+
+// What the screens read of the rest of the console, besides the platform's
+// screen, the colour roles and the settings: handed in by whoever builds
+// the screens, so that drawing needs no console.
+struct ScreensFacts {
+  // The id of the screen shown.
+  std::function<int()> shownScreen;
+  // The screen's size in pixels, as the start-up configured it.
+  std::function<int()> width;
+  std::function<int()> height;
+  // A device's text on the banner line, and its identification as
+  // received (whatever its length).
+  std::function<std::string_view(int device)> statusText;
+  std::function<std::string_view(int device)> identification;
+};
 
 // Mnemonics of the settable fields, [device][field].
 extern const char* const StatusMnemonicTable[3][6];
@@ -22,7 +40,9 @@ extern const char* const CommUtilMnemonicTable[3][kCommUtilFieldsPerDevice];
 
 class Screens {
  public:
-  explicit Screens(Console& console);
+  Screens(Screen& screen, const ColourRoles& colours, const Settings& settings, ScreensFacts facts);
+  Screens(const Screens&) = delete;
+  Screens& operator=(const Screens&) = delete;
 
   // ---- Field tables (device-major: entry = device * fields + field) ----
   // The entry (device, field) of each screen's table.
@@ -106,7 +126,18 @@ class Screens {
   void DrawCommOfDevice(int device);
 
  private:
-  Console& c_;
+  bool Redundant() const { return settings_.Redundant == 1; }
+  int ShownScreen() const { return facts_.shownScreen(); }
+  void DrawStatusColumn(int device);
+  void DrawPreselectColumn(int device);
+  void DrawCommColumn(int device, const FieldDrawRule& rule);
+  // Only units that report a 740R carry the HPV reading.
+  bool ShowsHpv(int device) const;
+
+  Screen& screen_;
+  const ColourRoles& colours_;
+  const Settings& settings_;
+  ScreensFacts facts_;
   ScreenField statusFields_[3 * kStatusFieldsPerDevice];
   ScreenField preselectFields_[3 * kPreselectFieldsPerDevice];
   ScreenField commUtilFields_[3 * kCommUtilFieldsPerDevice];

@@ -2,7 +2,7 @@
 // positioned text output every screen uses.
 #include <string_view>
 
-#include "core/console.h"
+#include "platform/screen/screen.h"
 #include "screens/draw_rules.h"
 #include "screens/screens.h"
 #include "screens/selection.h"
@@ -33,7 +33,7 @@ constexpr std::string_view kBlanks = "                ";  // 16 blanks
 }  // namespace
 
 void Screens::WriteAt(int row, int column, std::string_view text, int colour) {
-  Screen& s = c_.screen();
+  Screen& s = screen_;
   const int previous = s.GetTextColour();
   s.SetTextColour(colour);
   s.SetTextPosition(row, column);
@@ -42,13 +42,13 @@ void Screens::WriteAt(int row, int column, std::string_view text, int colour) {
 }
 
 void Screens::WriteAt(int row, int column, std::string_view text) {
-  Screen& s = c_.screen();
+  Screen& s = screen_;
   s.SetTextPosition(row, column);
   s.OutText(text);
 }
 
 void Screens::LoadSelection() {
-  if (HasFieldTable(c_.core.ScreenId)) {
+  if (HasFieldTable(ShownScreen())) {
     const ScreenField* entry = SelectedEntry();
     // The switch unit's empty comm/util entries hold nothing to copy; an
     // empty selection is safer than a stale one from another field.
@@ -58,30 +58,29 @@ void Screens::LoadSelection() {
 }
 
 void Screens::PlaceCursorOnSelectedField() {
-  int screenId = c_.core.ScreenId;
+  int screenId = ShownScreen();
   if (screenId != kStatusScreen && screenId != kPreselectScreen) screenId = kCommUtilScreen;
   const ScreenField* entry = EntryOf(screenId, selection_.SelectedDevice(), selection_.SelectedField());
-  if (entry != nullptr && entry->hasValue && entry->row > 0)
-    c_.screen().SetTextPosition(entry->row, entry->column);
+  if (entry != nullptr && entry->hasValue && entry->row > 0) screen_.SetTextPosition(entry->row, entry->column);
   selection_.ReturnToFirstColumn();
 }
 
 void Screens::BlankSelectedField() {
-  if (!HasFieldTable(c_.core.ScreenId)) return;
+  if (!HasFieldTable(ShownScreen())) return;
   PlaceCursorOnSelectedField();
-  c_.screen().OutText(kBlanks.substr(0, 4));
+  screen_.OutText(kBlanks.substr(0, 4));
   PlaceCursorOnSelectedField();
 }
 
 void Screens::BlankSelectedFieldByWidth() {
   PlaceCursorOnSelectedField();
-  const int width = c_.core.ScreenId == kPreselectScreen ? PreselectBlankWidth(selection_.SelectedField()) : 4;
-  c_.screen().OutText(kBlanks.substr(0, static_cast<std::size_t>(width)));
+  const int width = ShownScreen() == kPreselectScreen ? PreselectBlankWidth(selection_.SelectedField()) : 4;
+  screen_.OutText(kBlanks.substr(0, static_cast<std::size_t>(width)));
   PlaceCursorOnSelectedField();
 }
 
 void Screens::InvalidateScreenFields() {
-  const ScreenDescriptor* screen = FindScreen(c_.core.ScreenId);
+  const ScreenDescriptor* screen = FindScreen(ShownScreen());
   if (screen == nullptr) return;
   for (int d = screen->fields.firstDevice; d < 3; ++d)
     for (int f = 0; f < screen->fields.fieldsPerDevice; ++f) (this->*screen->fields.entry)(d, f).drawn = 0;
