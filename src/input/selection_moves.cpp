@@ -1,10 +1,10 @@
 // Moving the selection among the settable fields: Home, Tab, Up and Down.
 //
-// The settable fields of each screen and configuration form one ring; Down
-// goes to the next field of the ring and Up to the previous one, so that the
-// last field of a device leads to the first of the next device.
+// The settable fields of each screen and configuration form one ring, held
+// by the screen's descriptor; Down goes to the next field of the ring and Up
+// to the previous one, so that the last field of a device leads to the first
+// of the next device.
 #include <cstddef>
-#include <iterator>
 
 #include "core/console.h"
 
@@ -12,43 +12,12 @@ namespace trv {
 
 namespace {
 
-// A run of settable fields of one device: first, first + step, ... last.
-struct FieldRun {
-  uint8_t device;
-  uint8_t firstField;
-  uint8_t lastField;
-  uint8_t step;
-};
-
-struct SelectionRing {
-  const FieldRun* runs;
-  std::size_t count;
-};
-
-constexpr FieldRun kStatusRedundant[] = {{0, 0, 5, 1}, {1, 0, 5, 1}, {2, 0, 5, 1}};
-constexpr FieldRun kStatusSingle[] = {{1, 0, 5, 1}};
-constexpr FieldRun kPreselectRedundant[] = {{1, 0, 12, 6}, {2, 0, 12, 6}};
-constexpr FieldRun kPreselectSingle[] = {{1, 0, 12, 6}};
-constexpr FieldRun kCommUtilRedundant[] = {{0, 0, 4, 1}, {1, 0, 10, 1}, {2, 0, 10, 1}};
-constexpr FieldRun kCommUtilSingle[] = {{1, 0, 10, 1}};
-
-// [screen 1..3 - 1][redundant]
-constexpr SelectionRing kRings[3][2] = {
-    {{kStatusSingle, std::size(kStatusSingle)}, {kStatusRedundant, std::size(kStatusRedundant)}},
-    {{kPreselectSingle, std::size(kPreselectSingle)}, {kPreselectRedundant, std::size(kPreselectRedundant)}},
-    {{kCommUtilSingle, std::size(kCommUtilSingle)}, {kCommUtilRedundant, std::size(kCommUtilRedundant)}},
-};
-
 struct Place {
   int device;
   int field;
 };
 
-const SelectionRing* RingOf(Console& c) {
-  const int screenId = c.core.ScreenId;
-  if (screenId < kStatusScreen || screenId > kCommUtilScreen) return nullptr;
-  return &kRings[screenId - 1][c.settings.Redundant == 1 ? 1 : 0];
-}
+const SelectionRing* RingOf(Console& c) { return SelectionRingOf(c.core.ScreenId, c.settings.Redundant == 1); }
 
 std::size_t RingLength(const SelectionRing& ring) {
   std::size_t n = 0;
