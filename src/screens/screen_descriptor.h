@@ -51,6 +51,9 @@ struct FieldTable {
   int fieldsPerDevice = 0;
   ScreenField& (Screens::*entry)(int device, int field) = nullptr;
   int firstDevice = kSwitchUnit;
+  // The blanks that clear a field's value before it is drawn again, by
+  // field; nullptr: four for every field.
+  int (*blankWidth)(int field) = nullptr;
 };
 
 // The settable fields the cursor cycles through with Home, Tab, Up and

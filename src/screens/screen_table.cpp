@@ -3,6 +3,7 @@
 
 #include "core/console.h"
 #include "input/key_dispatcher_tables.h"
+#include "screens/draw_rules.h"
 #include "screens/screen_descriptor.h"
 
 namespace trv {
@@ -61,7 +62,8 @@ constexpr SelectionRings kCommUtilRings{{kCommUtilSingle, std::size(kCommUtilSin
 constexpr SelectionRings kNoRings{};
 
 constexpr FieldTable kStatusFields{kStatusFieldsPerDevice, &Screens::Status};
-constexpr FieldTable kPreselectFields{kPreselectFieldsPerDevice, &Screens::Preselect, kUnitA};
+constexpr FieldTable kPreselectFields{kPreselectFieldsPerDevice, &Screens::Preselect, kUnitA,
+                                      PreselectBlankWidthOf};
 constexpr FieldTable kCommUtilFields{kCommUtilFieldsPerDevice, &Screens::CommUtil};
 constexpr FieldTable kNoFields{};
 

@@ -58,8 +58,10 @@ void Screens::LoadSelection() {
 }
 
 void Screens::PlaceCursorOnSelectedField() {
+  // Off the field screens the cursor goes where the comm/util screen has
+  // the selected field.
   int screenId = ShownScreen();
-  if (screenId != kStatusScreen && screenId != kPreselectScreen) screenId = kCommUtilScreen;
+  if (!HasFieldTable(screenId)) screenId = kCommUtilScreen;
   const ScreenField* entry = EntryOf(screenId, selection_.SelectedDevice(), selection_.SelectedField());
   if (entry != nullptr && entry->hasValue && entry->row > 0) screen_.SetTextPosition(entry->row, entry->column);
   selection_.ReturnToFirstColumn();
@@ -74,7 +76,9 @@ void Screens::BlankSelectedField() {
 
 void Screens::BlankSelectedFieldByWidth() {
   PlaceCursorOnSelectedField();
-  const int width = ShownScreen() == kPreselectScreen ? PreselectBlankWidth(selection_.SelectedField()) : 4;
+  const ScreenDescriptor* screen = FindScreen(ShownScreen());
+  const bool byField = screen != nullptr && screen->fields.blankWidth != nullptr;
+  const int width = byField ? screen->fields.blankWidth(selection_.SelectedField()) : 4;
   screen_.OutText(kBlanks.substr(0, static_cast<std::size_t>(width)));
   PlaceCursorOnSelectedField();
 }
