@@ -3,7 +3,7 @@
 // is a short table of these rules over ranges of fields.
 #pragma once
 
-#include "core/settings.h"
+#include "screens/colour_roles.h"
 #include "screens/screen_field.h"
 
 namespace trv {

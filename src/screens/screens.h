@@ -10,6 +10,7 @@
 
 #include "core/bounded_text.h"
 #include "core/settings.h"
+#include "screens/colour_roles.h"
 #include "screens/screen_descriptor.h"
 #include "screens/screen_field.h"
 #include "screens/selection.h"
