@@ -71,7 +71,7 @@ class Screens {
   const Selection& selection() const { return selection_; }
 
   // ---- Which pre-selects each unit reports as programmed ----
-  // unit: unit A = 0, unit B = 1; program: 1..3 -> 0..2.
+  // unit: unit A = 0, unit B = 1; program: pre-select 1..3 as 0..2.
   bool PreselectProgrammed(int unit, int program) const { return preselectProgrammed_[unit][program]; }
   void RecordPreselectProgrammed(int unit, int program, bool programmed) {
     preselectProgrammed_[unit][program] = programmed;
