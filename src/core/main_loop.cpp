@@ -108,8 +108,8 @@ bool Core::MainLoopPass() {
     // a command that moves the PC's line has its answer read at the line
     // it asks for.
     if (ScreenId == kTerminalScreen || link.Requests.MovesPcLine() ||
-        (ScreenId == kCommUtilScreen && c_.screens.SelectedField == kCommParity &&
-         FacesPcLine(c_, c_.screens.SelectedDevice)))
+        (ScreenId == kCommUtilScreen && c_.screens.selection().SelectedField() == kCommParity &&
+         FacesPcLine(c_, c_.screens.selection().SelectedDevice())))
       link.TunePcLine();
     reception.Collect(serial);
     ReceiveNotified = false;

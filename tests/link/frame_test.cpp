@@ -74,9 +74,9 @@ TEST(FrameTest, StartFrameChoosesTheAddressOfAnAddressEdit) {
     Console& c = *rig.console;
     c.core.EditActive = tc.editActive;
     c.core.ChangeScreen(static_cast<uint8_t>(tc.screenId));
-    c.screens.SelectedField = static_cast<uint8_t>(tc.selectedField);
-    c.screens.SelectedDevice = static_cast<uint8_t>(tc.selectedDevice);
-    c.screens.ValueBeforeEdit = "9";
+    c.screens.selection().MoveToField(tc.selectedDevice, tc.selectedField);
+    c.screens.selection().TakeSelectedValue("9");
+    c.screens.selection().BeginEdit();
     c.link.StartFrame(tc.device);
     EXPECT_EQ(c.link.CommandFrame.str(), tc.expected) << tc.name;
   }
