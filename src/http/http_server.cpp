@@ -110,7 +110,8 @@ class MhdServer : public HttpServer {
     request.hasBody = encoding != nullptr || (length != nullptr && std::strspn(length, "0 ") != std::strlen(length));
     // Each reply shows the console as of its next pass; nothing is taken
     // for HTTP while nobody asks.
-    HttpReply reply = Respond(request, NeedsSnapshot(request) ? board_->Fresh(kFreshWait) : board_->Latest(), site_);
+    HttpReply reply =
+        Respond(request, NeedsSnapshot(request) ? board_->Fresh(kFreshWait) : board_->Latest(), site_);
     EventReader* reader = reply.events ? AdmitReader(connection) : nullptr;
     if (reply.events && reader == nullptr) {
       reply = HttpReply{};
