@@ -161,7 +161,7 @@ void Faults::SaveFaultLogAtExit() {
   CheckSaves();
 }
 
-Faults::~Faults() { platform_.serial.RemoveWaitSource(this); }
+Faults::~Faults() { platform_.wait.RemoveWaitSource(this); }
 
 bool Faults::FaultLogScreenShown() const { return hooks_.screenShown && hooks_.screenShown() == kFaultLogScreen; }
 

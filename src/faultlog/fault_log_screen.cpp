@@ -7,6 +7,7 @@
 
 #include "core/settings.h"
 #include "faultlog/faults.h"
+#include "screens/colour_roles.h"
 #include "screens/screens.h"
 
 namespace trv {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/settings.h"
-#include "faultlog/faults.h"
 #include "core/main_loop_text.h"
+#include "faultlog/faults.h"
+#include "screens/colour_roles.h"
 
 namespace trv {
 

@@ -1,8 +1,8 @@
 // The three field tables and their initial contents: each device's kind's
 // fields (devices/).
 #include <cstring>
+#include <utility>
 
-#include "core/console.h"
 #include "devices/device_kind.h"
 #include "screens/screens.h"
 
@@ -57,7 +57,10 @@ void FillColumn(Screens& screens, ScreenField& (Screens::*entry)(int, int), int 
 
 }  // namespace
 
-Screens::Screens(Console& console) : c_(console) { ResetFieldTables(); }
+Screens::Screens(Screen& screen, const ColourRoles& colours, const Settings& settings, ScreensFacts facts)
+    : screen_(screen), colours_(colours), settings_(settings), facts_(std::move(facts)) {
+  ResetFieldTables();
+}
 
 void Screens::ResetFieldTables() {
   // Each device's columns are its kind's fields, where its position puts them.
@@ -76,7 +79,7 @@ ScreenField* Screens::EntryOf(int screenId, int device, int field) {
 }
 
 ScreenField* Screens::SelectedEntry() {
-  return EntryOf(c_.core.ScreenId, SelectedDevice, SelectedField);
+  return EntryOf(ShownScreen(), selection_.SelectedDevice(), selection_.SelectedField());
 }
 
 }  // namespace trv
