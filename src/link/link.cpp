@@ -105,11 +105,11 @@ void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTi
     const int64_t now = clock.MonotonicNs();
     if (now >= giveUpAt) break;  // go on as if sent
     if (c_.core.EndRequested()) break;  // Ctrl+C or a closed terminal: the main loop ends
-    serial.WaitForEvent(std::min(giveUpAt, now + kTransmitCheckNs), -1);
+    c_.platform.wait.WaitForEvent(std::min(giveUpAt, now + kTransmitCheckNs), -1);
   }
 
   if (startTimer) {
-    ReplyTimer = serial.StartTimer(&ReplyTimeoutTicks, [this]() {
+    ReplyTimer = c_.platform.timers.Start(&ReplyTimeoutTicks, [this]() {
       ReplyTimedOut = true;
       return 1;
     });
@@ -119,7 +119,7 @@ void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTi
 
 void Link::StopReplyTimer() {
   if (ReplyTimer != 0) {
-    c_.serial().StopTimer(ReplyTimer);
+    c_.platform.timers.Stop(ReplyTimer);
     ReplyTimer = 0;
   }
 }
