@@ -20,8 +20,16 @@ namespace trv {
 
 struct Console {
   explicit Console(Platform& p)
-      : platform(p), core(*this), poll(*this), link(*this), replies(*this),
-        screens(*this), input(*this), terminal(*this), faults(*this), commands(*this),
+      : platform(p),
+        core(*this),
+        poll(*this),
+        link(*this),
+        replies(*this),
+        screens(p.screen, colours, settings, ScreensFactsOf(*this)),
+        input(*this),
+        terminal(*this),
+        faults(*this),
+        commands(*this),
         station(*this) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -41,6 +49,15 @@ struct Console {
   Faults faults;
   Commands commands;
   Station station;  // publication to the station: SNMP and the system log (read-only)
+
+  // What the screens read of the core's state.
+  static ScreensFacts ScreensFactsOf(Console& c) {
+    return {[&c] { return static_cast<int>(c.core.ScreenId); },
+            [&c] { return static_cast<int>(c.core.ScreenWidth); },
+            [&c] { return static_cast<int>(c.core.ScreenHeight); },
+            [&c](int device) { return c.core.DeviceStatusText[device].view(); },
+            [&c](int device) { return c.core.Identification[device].view(); }};
+  }
 
   // Shorthands for the services.
   SerialService& serial() { return platform.serial; }

@@ -95,7 +95,7 @@ void Station::StartWithMailbox(std::shared_ptr<AgentMailbox> mailbox, const std:
     int64_t wake = INT64_MAX;
     PublishSnapshot(wake);
   }
-  c_.serial().AddWaitSource(this);
+  c_.platform.wait.AddWaitSource(this);
 }
 
 bool Station::StartHttp(const char* value) {
@@ -145,7 +145,7 @@ std::shared_ptr<SnapshotBoard> Station::StartWithBoard() {
 
 void Station::Stop() {
   if (!running_) return;
-  c_.serial().RemoveWaitSource(this);
+  c_.platform.wait.RemoveWaitSource(this);
   agent_.reset();
   mailbox_.reset();
   http_.reset();
