@@ -85,7 +85,7 @@ void Station::FaultLogCleared(std::size_t records) {
   MibObject count;
   count.oid = MibOidOf({mib::kObjects, mib::kFaultLog, mib::kFaultCount, 0});
   count.type = MibObject::Type::Gauge;
-  count.number = static_cast<long>(c_.faults.FaultLog.size());
+  count.number = static_cast<long>(c_.faults.FaultLog().size());
   Notify(mib::kFaultLogCleared, {count});
 }
 
