@@ -77,7 +77,7 @@ MibOid Column(uint32_t table, uint32_t column, std::initializer_list<uint32_t> i
 }
 
 std::string_view IdentificationOf(Console& c, int device) {
-  return c.core.NoCommunication[device] ? c.station.LastIdentification[device].view()
+  return c.core.NoCommunication[device] ? c.station.LastIdentification(device).view()
                                         : c.core.DeviceStatusText[device].view();
 }
 
@@ -329,7 +329,7 @@ uint64_t PublishedStateSignature(Console& c) {
   for (int device = 0; device < 3; ++device) {
     add(c.core.NoCommunication[device] ? "1" : "0");
     add(c.core.DeviceStatusText[device].view());
-    add(c.station.LastIdentification[device].view());
+    add(c.station.LastIdentification(device).view());
     mix(c.replies.RefusedReplies(device));
   }
   const FaultList& log = c.faults.FaultLog();

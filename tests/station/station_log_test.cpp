@@ -117,16 +117,16 @@ TEST(StationLog, NothingRunsWithoutALogOrAnAgent) {
   Rig rig;
   rig.StartAsIfConfigured(true, 1, 0, 0);
   rig.console->station.Start(nullptr);
-  EXPECT_FALSE(rig.console->station.Running);
+  EXPECT_FALSE(rig.console->station.Running());
   rig.console->station.Start("");
-  EXPECT_FALSE(rig.console->station.Running);
+  EXPECT_FALSE(rig.console->station.Running());
 }
 
 TEST(StationLog, AgentXSocketOfAnotherHostIsRefusedAndTheConsoleGoesOn) {
   StationRig s;
   s.c().station.Stop();
   s.c().station.Start("tcp:192.0.2.7:705");
-  EXPECT_TRUE(s.c().station.Running);  // the system log still
+  EXPECT_TRUE(s.c().station.Running());  // the system log still
   EXPECT_TRUE(s.HasPrefix(LogLevel::Warning, "SNMP publication not started: AgentX socket \"tcp:192.0.2.7:705\""))
       << s.All();
   s.RunUntilAllAnswered();
