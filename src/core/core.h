@@ -45,18 +45,6 @@ class Core {
   // Counts the entries opened, so that a command's answer ends the entry
   // that sent it and not one opened after Esc.
   uint32_t EntryNumber = 0;
-  bool DeviceEditHold[3] = {false, false, false};
-  bool NoCommunication[3] = {true, true, true};
-  BoundedText<18> DeviceStatusText[3];
-  // Each device's identification as received, whatever its length: the
-  // software and model checks read it (DeviceStatusText keeps the 17
-  // characters shown).
-  BoundedText<176> Identification[3];
-  // Both texts of a device at once.
-  void SetIdentification(int device, std::string_view text) {
-    DeviceStatusText[device] = text;
-    Identification[device] = text;
-  }
   int16_t StatusTextRow = 0;
   int16_t StatusTextColumn = 0;
   bool ExitRequested = false;

@@ -251,8 +251,9 @@ void Core::TakeTimeOut(const RequestInFlight& request) {
   if (request.purpose != RequestPurpose::kPoll || request.abandoned || !IsPollingScreen(ScreenId)) return;
   const int device = DeviceOfRequest(request.requestType);
   if (device < 0) return;
-  NoCommunication[device] = true;
-  SetIdentification(device, kNoCommunicationText);
+  DeviceState& silent = c_.devices.At(device);
+  silent.LoseCommunication();
+  silent.SetIdentification(kNoCommunicationText);
   StatusTextRow = 2;
   StatusTextColumn = static_cast<int16_t>(kStatusTextColumn[device]);
   // The silent device's turn ends; the next one's begins.
@@ -330,7 +331,7 @@ bool Core::MayEndNow() {
 
 void Core::EndFieldEdit() {
   EditActive = false;
-  for (bool& hold : DeviceEditHold) hold = false;
+  c_.devices.ReleaseEditHolds();
 }
 
 }  // namespace trv

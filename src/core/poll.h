@@ -13,12 +13,9 @@ class Poll {
   explicit Poll(Console& console) : c_(console) {}
 
   int16_t SlotStart[3] = {0, 8, 16};  // unit A's turn, unit B's turn, cycle end
-  bool SlotDone[3] = {false, true, true};
   uint8_t PollDevice = 0;
-  uint8_t PollStep[3] = {1, 1, 1};
   bool FirstPoll = true;
   bool ShowLockOnce = true;
-  bool ProgramCheckPending[2] = {true, true};  // unit A, unit B
   bool FaultRecheckPending = false;
   uint8_t FaultRecheckStep = 0;
   uint8_t StatusRefreshPending = 0;

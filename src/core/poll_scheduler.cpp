@@ -24,7 +24,7 @@ bool RunTurnLogic(Console& c) {
   const bool redundant = c.settings.Redundant == 1;
   const bool preselect = core.ScreenId == kPreselectScreen;
 
-  if (t < poll.SlotStart[0] && !poll.SlotDone[kSwitchUnit]) {
+  if (t < poll.SlotStart[0] && !c.devices.At(kSwitchUnit).TurnDone()) {
     poll.PollDevice = kSwitchUnit;
     if (redundant && !preselect) {
       poll.ShowPollingMarker(kUnitAMarker, false);
@@ -37,7 +37,7 @@ bool RunTurnLogic(Console& c) {
     }
     return true;
   }
-  if (t >= poll.SlotStart[0] && !poll.SlotDone[kUnitA]) {
+  if (t >= poll.SlotStart[0] && !c.devices.At(kUnitA).TurnDone()) {
     poll.PollDevice = kUnitA;
     poll.ShowPollingMarker(kUnitBMarker, false);
     if (!preselect) poll.ShowPollingMarker(kSwitchMarker, false);
@@ -45,7 +45,7 @@ bool RunTurnLogic(Console& c) {
     RunDeviceStep(c, kUnitA);
     return true;
   }
-  if (t >= poll.SlotStart[1] && !poll.SlotDone[kUnitB]) {
+  if (t >= poll.SlotStart[1] && !c.devices.At(kUnitB).TurnDone()) {
     poll.PollDevice = kUnitB;
     if (redundant) {
       if (!preselect) poll.ShowPollingMarker(kSwitchMarker, false);
@@ -56,8 +56,8 @@ bool RunTurnLogic(Console& c) {
       // No unit B: idle to the end of the cycle.
       poll.MoveToTurnOf(Poll::kCycleEnd, 1);
       poll.ShowPollingMarker(kUnitAMarker, false);
-      poll.SlotDone[kUnitB] = true;
-      poll.SlotDone[kSwitchUnit] = false;
+      c.devices.At(kUnitB).EndTurn();
+      c.devices.At(kSwitchUnit).OpenTurn();
     }
     return true;
   }
@@ -83,13 +83,13 @@ void RunFaultRecheckStep(Console& c) {
   ++poll.FaultRecheckStep;
   switch (poll.FaultRecheckStep) {
     case 1:
-      if (!core.NoCommunication[kSwitchUnit]) SendExtraRequest(c, kSwitchUnit, kSwitchFaultRequest);
+      if (!c.devices.At(kSwitchUnit).NoCommunication()) SendExtraRequest(c, kSwitchUnit, kSwitchFaultRequest);
       break;
     case 2:
-      if (!core.NoCommunication[kUnitB]) SendExtraRequest(c, kUnitB, kUnitBFaultRequest);
+      if (!c.devices.At(kUnitB).NoCommunication()) SendExtraRequest(c, kUnitB, kUnitBFaultRequest);
       break;
     case 3:
-      if (!core.NoCommunication[kUnitA]) SendExtraRequest(c, kUnitA, kUnitAFaultRequest);
+      if (!c.devices.At(kUnitA).NoCommunication()) SendExtraRequest(c, kUnitA, kUnitAFaultRequest);
       break;
     default:
       poll.FaultRecheckStep = c.settings.Redundant == 1 ? 0 : 2;
@@ -141,14 +141,10 @@ void Poll::SetSlotStart() {
 
 void Poll::InitPollState() {
   SetSlotStart();
-  SlotDone[kSwitchUnit] = false;
-  SlotDone[kUnitA] = true;
-  SlotDone[kUnitB] = true;
+  for (DeviceState& device : c_.devices) device.StartPolling(device.device.position == kSwitchUnit);
   PollDevice = kSwitchUnit;
-  for (uint8_t& step : PollStep) step = 1;
   FirstPoll = true;
   ShowLockOnce = true;
-  ProgramCheckPending[0] = ProgramCheckPending[1] = true;
   FaultRecheckPending = false;
   FaultRecheckStep = c_.settings.Redundant == 1 ? 0 : 2;
   StatusRefreshPending = 0;
@@ -158,7 +154,7 @@ void Poll::InitPollState() {
 }
 
 void Poll::RestartPollCycle() {
-  for (uint8_t& step : PollStep) step = 1;
+  for (DeviceState& device : c_.devices) device.RestartSequence();
   StartTurn(kSwitchUnit);
 }
 
@@ -169,7 +165,7 @@ void Poll::MoveToTurnOf(int device, int early) {
 
 void Poll::StartTurn(int device) {
   MoveToTurnOf(device);
-  for (int d = 0; d < 3; ++d) SlotDone[d] = d != device;
+  c_.devices.OpenOnlyTurnOf(device);
 }
 
 void Poll::ShowPollingMarker(int column, bool on) {
@@ -178,6 +174,7 @@ void Poll::ShowPollingMarker(int column, bool on) {
 
 int Poll::CrossingsUntilDue(int most) const {
   const Core& core = c_.core;
+  const Devices& devices = c_.devices;
   const bool polling = IsPollingScreen(core.ScreenId);
   // The status refresh counts single steps; the other cases are not
   // waiting for a threshold of the time base.
@@ -187,8 +184,9 @@ int Poll::CrossingsUntilDue(int most) const {
   // The cases of the turn logic, for the counter as it will stand.
   for (int k = 1; k < most; ++k) {
     const int t = static_cast<int8_t>(core.HalfSecondTicks + k);
-    if ((t < SlotStart[0] && !SlotDone[kSwitchUnit]) || (t >= SlotStart[0] && !SlotDone[kUnitA]) ||
-        (t >= SlotStart[1] && !SlotDone[kUnitB]) || t >= SlotStart[2])
+    if ((t < SlotStart[0] && !devices.At(kSwitchUnit).TurnDone()) ||
+        (t >= SlotStart[0] && !devices.At(kUnitA).TurnDone()) ||
+        (t >= SlotStart[1] && !devices.At(kUnitB).TurnDone()) || t >= SlotStart[2])
       return k;
   }
   return most;

@@ -34,8 +34,8 @@ bool IsDuplicateAddress(Console& c, int unit) {
 }  // namespace
 
 void EndTurn(Console& c, int device) {
-  c.poll.SlotDone[device] = true;
-  c.poll.SlotDone[NextDevice(device)] = false;
+  c.devices.At(device).EndTurn();
+  c.devices.At(NextDevice(device)).OpenTurn();
 }
 
 void RunDeviceStep(Console& c, int device) {
@@ -44,45 +44,46 @@ void RunDeviceStep(Console& c, int device) {
   Core& core = c.core;
   const Sequence* seq = SequenceFor(PollSequenceOf(core.ScreenId), device);
   if (seq == nullptr) return;
+  DeviceState& state = c.devices.At(device);
 
   if (seq->duplicateCheck && IsDuplicateAddress(c, device)) {
     WriteKeepingPosition(c.screen(), 2, kDuplicateColumn[device], "Duplicate Address",
                          c.colours.FaultColour, c.colours.TextColour);
-    core.NoCommunication[device] = true;
+    state.LoseCommunication();
     EndTurn(c, device);
     return;
   }
 
-  uint8_t& step = poll.PollStep[device];
+  int step = state.PollStep();
   if (seq->singleStepTurns)
-    step = core.NoCommunication[device] ? 1 : 2;
-  else if (core.NoCommunication[device])
+    step = state.NoCommunication() ? 1 : 2;
+  else if (state.NoCommunication())
     step = 1;
   else if (step >= seq->count)
     step = 2;
   else
     ++step;
   if (step < 1) step = 1;
+  state.SetPollStep(static_cast<uint8_t>(step));
 
   core.ReplyScreenId = core.ScreenId;
   core.KeyboardHeld = true;
 
   const Step& row = seq->steps[step - 1];
-  const int unit = device == kUnitB ? 1 : 0;  // index into ProgramCheckPending
   bool send = true;
   if ((row.flags & kWhileShowLockOnce) && !poll.ShowLockOnce) send = false;
-  if ((row.flags & kWhileProgramCheck) && !poll.ProgramCheckPending[unit]) send = false;
+  if ((row.flags & kWhileProgramCheck) && !state.ProgramCheckPending()) send = false;
 
   if (send) {
     const int type = RequestTypeOf(device, row.word);
     if (row.flags & kWhileShowLockOnce) poll.ShowLockOnce = false;
-    if (row.flags & kEndsProgramCheck) poll.ProgramCheckPending[unit] = false;
+    if (row.flags & kEndsProgramCheck) state.EndProgramCheck();
     c.link.RequestType = static_cast<uint8_t>(type);
     c.link.SendRequest(type);
     if (row.flags & kFirstPoll) {
       if (poll.FirstPoll) {
         poll.FirstPoll = false;
-        poll.SlotDone[NextDevice(device)] = false;  // own turn stays open
+        c.devices.At(NextDevice(device)).OpenTurn();  // own turn stays open
       } else {
         EndTurn(c, device);
       }

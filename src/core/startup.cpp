@@ -182,7 +182,7 @@ bool Core::StartUpSteps(int& exitStatus) {
   // 9-11. A clean screen, the devices not yet heard, the comm/util fields
   // from the settings, the key macros.
   screen.ClearScreen();
-  for (int device = 0; device < 3; ++device) SetIdentification(device, "No Communication");
+  for (DeviceState& device : c_.devices) device.SetIdentification("No Communication");
   FillCommFieldsFromSettings();
   c_.terminal.LoadKeyMacros();
   return true;

@@ -1,9 +1,10 @@
 // The console's devices: one instance per position of the system, each with
-// the state the console keeps of it from its replies.
+// the state the console keeps of it from its replies and its turns.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "core/bounded_text.h"
 #include "devices/device_kind.h"
@@ -21,18 +22,93 @@ struct DeviceState {
   // reply to agree with it.
   BoundedText<176> acceptedIdentification;
   BoundedText<176> pendingIdentification;
+
+  // ---- Whether it answers ----
+  // Not heard since the start, or its last poll went unanswered.
+  bool NoCommunication() const { return noCommunication_; }
+  void LoseCommunication() { noCommunication_ = true; }
+  void AnswerHeard() { noCommunication_ = false; }
+
+  // ---- Its identification ----
+  // The 17 characters shown on row 2.
+  const BoundedText<18>& StatusText() const { return statusText_; }
+  // As received, whatever its length: the software and model checks read it.
+  const BoundedText<176>& Identification() const { return identification_; }
+  // Both texts at once.
+  void SetIdentification(std::string_view text) {
+    statusText_ = text;
+    identification_ = text;
+  }
+
+  // ---- An entry on one of its fields ----
+  // Its poll replies wait while the operator edits one of its fields.
+  bool EditHold() const { return editHold_; }
+  void HoldForEdit() { editHold_ = true; }
+  void ReleaseEditHold() { editHold_ = false; }
+
+  // ---- Its turn in the poll cycle ----
+  // The step of its sequence last sent (1: the first, identification).
+  uint8_t PollStep() const { return pollStep_; }
+  void SetPollStep(uint8_t step) { pollStep_ = step; }
+  // Its turn in this cycle is over (or not yet begun).
+  bool TurnDone() const { return turnDone_; }
+  void EndTurn() { turnDone_ = true; }
+  void OpenTurn() { turnDone_ = false; }
+  // A unit's program is checked once per start (the switch unit has none).
+  bool ProgramCheckPending() const { return programCheckPending_; }
+  void EndProgramCheck() { programCheckPending_ = false; }
+  // The start of polling: first step, program check to come; only the
+  // first device's turn is open.
+  void StartPolling(bool turnOpen) {
+    pollStep_ = kFirstPollStep;
+    turnDone_ = !turnOpen;
+    programCheckPending_ = true;
+  }
+  void RestartSequence() { pollStep_ = kFirstPollStep; }
+
+  static constexpr uint8_t kFirstPollStep = 1;
+
+ private:
+  bool noCommunication_ = true;
+  BoundedText<18> statusText_;
+  BoundedText<176> identification_;
+  bool editHold_ = false;
+  uint8_t pollStep_ = kFirstPollStep;
+  bool turnDone_ = true;
+  bool programCheckPending_ = true;
 };
 
 class Devices {
  public:
   Devices() {
     for (int p = 0; p < kDeviceCount; ++p) states_[static_cast<std::size_t>(p)].device = kSystemDevices[p];
+    At(kSwitchUnit).OpenTurn();
   }
   // The state of the device at a position (any other position: unit B's,
   // as DeviceAt reads it).
   DeviceState& At(int position) { return states_[DeviceAt(position).position]; }
   const DeviceState& At(int position) const { return states_[DeviceAt(position).position]; }
   DeviceState& Of(const Device& device) { return At(device.position); }
+
+  // Every device, in the order of their positions.
+  auto begin() { return states_.begin(); }
+  auto end() { return states_.end(); }
+  auto begin() const { return states_.begin(); }
+  auto end() const { return states_.end(); }
+
+  // Only this device's turn is open in the cycle.
+  void OpenOnlyTurnOf(int position) {
+    for (DeviceState& state : states_) {
+      if (state.device.position == position)
+        state.OpenTurn();
+      else
+        state.EndTurn();
+    }
+  }
+  // The entry is over: no device's replies wait for it.
+  void ReleaseEditHolds() {
+    for (DeviceState& state : states_) state.ReleaseEditHold();
+  }
 
  private:
   std::array<DeviceState, kDeviceCount> states_;

@@ -65,7 +65,7 @@ void Input::BeginFieldEdit() {
   }
   c_.core.EditActive = true;
   LastKeyNs = c_.platform.clock.MonotonicNs();
-  c_.core.DeviceEditHold[DeviceSlot(c_.screens.SelectedDevice)] = true;
+  c_.devices.At(DeviceSlot(c_.screens.SelectedDevice)).HoldForEdit();
 }
 
 void Input::MoveEntryRight() {

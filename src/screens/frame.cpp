@@ -23,20 +23,19 @@ void Screens::DrawScreenFrame(const char* title, int titleColumn) {
 
 void Screens::DrawUnitBanners() {
   Screen& s = c_.screen();
-  const Core& core = c_.core;
   BoundedText<40> banner;
   if (c_.settings.Redundant == 1) {
-    WriteAt(2, 7, core.DeviceStatusText[kSwitchUnit].view());
-    banner.Format("UNIT A: %s", core.DeviceStatusText[kUnitA].c_str());
+    WriteAt(2, 7, c_.devices.At(kSwitchUnit).StatusText().view());
+    banner.Format("UNIT A: %s", c_.devices.At(kUnitA).StatusText().c_str());
     WriteAt(2, 29, banner.view());
-    banner.Format("UNIT B: %s", core.DeviceStatusText[kUnitB].c_str());
+    banner.Format("UNIT B: %s", c_.devices.At(kUnitB).StatusText().c_str());
     WriteAt(2, 55, banner.view());
   } else {
     s.SetTextColour(c_.colours.InactiveColour);
     WriteAt(2, 7, "  Not In Use");
     WriteAt(2, 55, "      Not In Use");
     s.SetTextColour(c_.colours.TextColour);
-    banner.Format("UNIT A: %s", core.DeviceStatusText[kUnitA].c_str());
+    banner.Format("UNIT A: %s", c_.devices.At(kUnitA).StatusText().c_str());
     WriteAt(2, 29, banner.view());
   }
 }

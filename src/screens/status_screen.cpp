@@ -39,9 +39,7 @@ constexpr Mark kUnitAStatusMarks[] = {{232, 126}, {224, 190}};
 constexpr Mark kUnitBStatusMarks[] = {{440, 126}, {432, 190}};
 
 // Only units that report a 740R carry the HPV reading.
-bool ShowsHpv(const Console& c, int device) {
-  return c.core.Identification[device].Contains("740R");
-}
+bool ShowsHpv(const Console& c, int device) { return c.devices.At(device).Identification().Contains("740R"); }
 
 }  // namespace
 

@@ -89,7 +89,7 @@ void Station::StartWithMailbox(std::shared_ptr<AgentMailbox> mailbox, const std:
   Running = true;
   AgentSocket = socket;
   mailbox_ = std::move(mailbox);
-  for (int d = 0; d < 3; ++d) SeenNoCommunication[d] = c_.core.NoCommunication[d];
+  for (int d = 0; d < 3; ++d) SeenNoCommunication[d] = c_.devices.At(d).NoCommunication();
   if (mailbox_) {
     MasterNotice = "SNMP: TRYING THE AGENTX MASTER AT " + socket;
     int64_t wake = INT64_MAX;

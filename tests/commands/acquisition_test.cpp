@@ -106,7 +106,7 @@ TEST(AcquisitionTest, SingleTerminalIsFoundAfterExactlyTheAttemptsOfTheSearchOrd
 
     // Polling then works at the found settings.
     a.rig.RunFor(6.0);
-    EXPECT_FALSE(c.core.NoCommunication[kUnitA]) << tc.name;
+    EXPECT_FALSE(c.devices.At(kUnitA).NoCommunication()) << tc.name;
   }
 }
 
@@ -346,10 +346,10 @@ TEST(AcquisitionTest, UnitSettingsAreAskedOfTheSwitchUnit) {
     if (std::string(tc.address) == "9") {
       EXPECT_EQ(c.screens.Status(kSwitchUnit, 5).value.str(), "9") << tc.name;
     }
-    EXPECT_EQ(c.poll.SlotDone[kUnitB], !tc.polledNext) << tc.name;
+    EXPECT_EQ(c.devices.At(kUnitB).TurnDone(), !tc.polledNext) << tc.name;
     if (tc.polledNext) {
-      EXPECT_TRUE(c.poll.SlotDone[kSwitchUnit]) << tc.name;
-      EXPECT_TRUE(c.poll.SlotDone[kUnitA]) << tc.name;
+      EXPECT_TRUE(c.devices.At(kSwitchUnit).TurnDone()) << tc.name;
+      EXPECT_TRUE(c.devices.At(kUnitA).TurnDone()) << tc.name;
     }
     if (tc.switchSilent) {
       // The switch unit asks the unit first: the console waits the long

@@ -26,8 +26,9 @@ struct SimulatedSystem {
   void RunUntilAllAnswered() {
     ASSERT_TRUE(rig.RunUntil(
         [&] {
-          const bool* silent = c().core.NoCommunication;
-          return !silent[0] && !silent[1] && !silent[2] && Idle();
+          const Devices& devices = c().devices;
+          return !devices.At(0).NoCommunication() && !devices.At(1).NoCommunication() &&
+                 !devices.At(2).NoCommunication() && Idle();
         },
         60.0));
   }
@@ -75,8 +76,8 @@ TEST(CommandsAgainstSimulator, SwitchUnitBaudRateMovesThePortAndPollingGoesOn) {
   const std::size_t framesBefore = sys.peer.frames().size();
   sys.rig.RunFor(20.0);
   EXPECT_GT(sys.peer.frames().size(), framesBefore + 5);
-  EXPECT_FALSE(sys.c().core.NoCommunication[0]);
-  EXPECT_FALSE(sys.c().core.NoCommunication[1]);
+  EXPECT_FALSE(sys.c().devices.At(0).NoCommunication());
+  EXPECT_FALSE(sys.c().devices.At(1).NoCommunication());
 }
 
 TEST(CommandsAgainstSimulator, LockedUnitRefusesAndTheOldValueComesBack) {

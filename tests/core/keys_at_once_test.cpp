@@ -122,7 +122,7 @@ TEST(KeysAtOnce, KeysThatSendNothingAreTakenWhileAPollIsOut) {
       // The next frame waits for the reply or the time-out.
       ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
       const int64_t lineFreeNs = rig.clock.MonotonicNs();
-      const std::string status = c.core.DeviceStatusText[kSwitchUnit].str();
+      const std::string status = c.devices.At(kSwitchUnit).StatusText().str();
       if (mode == Reply::Late) {
         EXPECT_EQ(status != "No Communication", k.replyDecoded) << status;
       } else if (!k.replyDecoded) {

@@ -64,7 +64,7 @@ TEST(MainLoopTest, LateReplyForAScreenNoLongerShownIsDropped) {
   EXPECT_FALSE(c.link.RequestOutstanding);
   EXPECT_FALSE(c.core.KeyboardHeld);
   EXPECT_TRUE(c.core.reception.Text().empty());
-  EXPECT_EQ(c.core.DeviceStatusText[kSwitchUnit].str(), "No Communication");
+  EXPECT_EQ(c.devices.At(kSwitchUnit).StatusText().str(), "No Communication");
   for (int row = 1; row <= 30; ++row) EXPECT_EQ(rig.screen.RowText(row).find("ET_"), std::string::npos) << row;
 }
 
@@ -114,9 +114,12 @@ TEST(MainLoopTest, TimeOutIsReportedOnlyForAPollOnAPollingScreen) {
     rig.StartAsIfConfigured(true, 1, 0, 0);
     Console& c = *rig.console;
     c.core.ChangeScreen(static_cast<uint8_t>(tc.screenId));
-    c.core.NoCommunication[kUnitA] = false;
+    c.devices.At(kUnitA).AnswerHeard();
     c.core.EditActive = tc.editActive;
-    c.core.DeviceEditHold[kUnitA] = tc.editActive;
+    if (tc.editActive)
+      c.devices.At(kUnitA).HoldForEdit();
+    else
+      c.devices.At(kUnitA).ReleaseEditHold();
     c.core.KeyboardHeld = true;
     c.link.RequestType = 6;  // unit A's operating status
     if (tc.editActive) {
@@ -136,10 +139,10 @@ TEST(MainLoopTest, TimeOutIsReportedOnlyForAPollOnAPollingScreen) {
     ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0)) << tc.name;
     EXPECT_FALSE(c.core.KeyboardHeld) << tc.name;
     EXPECT_FALSE(c.core.EditActive) << tc.name;
-    EXPECT_FALSE(c.core.DeviceEditHold[kUnitA]) << tc.name;
+    EXPECT_FALSE(c.devices.At(kUnitA).EditHold()) << tc.name;
     EXPECT_FALSE(c.link.ReplyTimedOut) << tc.name;
     EXPECT_EQ(c.link.ReplyTimer, 0) << tc.name;
-    EXPECT_EQ(c.core.NoCommunication[kUnitA], tc.reported) << tc.name;
+    EXPECT_EQ(c.devices.At(kUnitA).NoCommunication(), tc.reported) << tc.name;
     if (tc.reported) {
       EXPECT_EQ(rig.Text(2, 37, 17), "No Communication ") << tc.name;
       EXPECT_EQ(c.core.HalfSecondTicks, c.poll.SlotStart[1]) << tc.name;  // unit B's turn next
@@ -194,7 +197,7 @@ TEST(MainLoopTest, PartialReplySurvivesATimeOutButNotTheNextFrame) {
   rig.serial.SetPeer(&peer);
   rig.StartAsIfConfigured(true, 1, 0, 0);
   Console& c = *rig.console;
-  ASSERT_TRUE(rig.RunUntil([&] { return c.core.DeviceStatusText[kSwitchUnit] == "No Communication "; }, 6.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.devices.At(kSwitchUnit).StatusText() == "No Communication "; }, 6.0));
   EXPECT_EQ(c.core.reception.Text(), ">1/ET_SW");
   // The next frame (unit A's identification) starts from an empty buffer:
   // the old fragment cannot become the head of its reply.
@@ -263,8 +266,8 @@ TEST(MainLoopTest, NegativeCounterDelaysTheDueTurnUntilItsSlotStart) {
   rig.serial.SetPeer(&peer);
   rig.StartAsIfConfigured(true, 1, 0, 0);
   Console& c = *rig.console;
-  c.poll.SlotDone[kSwitchUnit] = true;
-  c.poll.SlotDone[kUnitA] = false;
+  c.devices.At(kSwitchUnit).EndTurn();
+  c.devices.At(kUnitA).OpenTurn();
   c.core.HalfSecondTicks = -4;
   ASSERT_TRUE(rig.RunUntil([&] { return !peer.frames.empty(); }, 10.0));
   EXPECT_EQ(peer.Heard()[0], "2 ET_");

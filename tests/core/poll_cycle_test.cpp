@@ -83,8 +83,8 @@ TEST(PollCycleTest, StatusScreenSilentUnitGetsOneIdentificationPerCycle) {
   // Unit A's time-out (36 ticks, about 2 s) moves the cycle on to unit B.
   EXPECT_NEAR(p.FirstFrameAt("3 ET_"), 4.0 + 36 / 18.2065, 0.1);
   Console& c = p.c();
-  EXPECT_TRUE(c.core.NoCommunication[kUnitA]);
-  EXPECT_EQ(c.core.DeviceStatusText[kUnitA].str(), "No Communication ");
+  EXPECT_TRUE(c.devices.At(kUnitA).NoCommunication());
+  EXPECT_EQ(c.devices.At(kUnitA).StatusText().str(), "No Communication ");
   EXPECT_EQ(p.rig.Text(2, 37, 17), "No Communication ");
   EXPECT_EQ(p.rig.screen.ColourAt(2, 37), c.colours.FaultColour);
 }

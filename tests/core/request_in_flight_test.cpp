@@ -65,7 +65,8 @@ struct Rig2 : Rig {
       ASSERT_TRUE(RunUntil([&] { return c().core.ScreenId == screen; }, 10.0));
     }
     RunFor(30.0);
-    for (int d = 0; d < 3; ++d) ASSERT_FALSE(c().core.NoCommunication[d]) << "device " << d << " on screen " << screen;
+    for (int d = 0; d < 3; ++d)
+      ASSERT_FALSE(c().devices.At(d).NoCommunication()) << "device " << d << " on screen " << screen;
   }
   // Every field's value on the three data screens (trailing blanks aside:
   // two replies write the same rate with and without its padding).
@@ -202,7 +203,7 @@ TEST(RequestInFlight, ParityStepWhileAPollIsOutKeepsTheLink) {
   const int64_t end = rig.clock.MonotonicNs() + 20'000 * kMs;
   while (rig.clock.MonotonicNs() < end) {
     c.core.MainLoopPass();
-    for (int d = 0; d < 3; ++d) ASSERT_FALSE(c.core.NoCommunication[d]) << "device " << d;
+    for (int d = 0; d < 3; ++d) ASSERT_FALSE(c.devices.At(d).NoCommunication()) << "device " << d;
   }
   EXPECT_EQ(rig.peer.model().SwitchUnit()->line.parity, Parity::Odd);
   EXPECT_EQ(rig.serial.line.parityCode, kParityOdd);
@@ -225,7 +226,7 @@ TEST(RequestInFlight, TerminalModeSpeedChangeIsKeptOnTheDataScreens) {
   rig.Select(kSwitchUnit, kCommParity);
   rig.RunFor(20.0);
   EXPECT_EQ(rig.serial.line.speed, 4800u);
-  for (int d = 0; d < 3; ++d) EXPECT_FALSE(c.core.NoCommunication[d]) << "device " << d;
+  for (int d = 0; d < 3; ++d) EXPECT_FALSE(c.devices.At(d).NoCommunication()) << "device " << d;
 }
 
 // Keys that send wait for a command's answer as for a poll's: Enter on a

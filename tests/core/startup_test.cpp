@@ -420,7 +420,7 @@ TEST_F(StartUpSequence, StartsWithNoCommunicationAndAClearScreen) {
   WriteIni(kStoredSingle);
   Answer({""});
   ASSERT_TRUE(Launch());
-  for (const auto& t : c.core.DeviceStatusText) EXPECT_EQ(t, "No Communication");
+  for (const DeviceState& d : c.devices) EXPECT_EQ(d.StatusText(), "No Communication");
   for (int row = 1; row <= 30; ++row) EXPECT_EQ(rig.screen.RowText(row), std::string(80, ' ')) << row;
   EXPECT_EQ(c.core.ScreenWidth, 640);
   EXPECT_EQ(c.core.ScreenHeight, 480);

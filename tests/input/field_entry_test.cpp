@@ -61,7 +61,7 @@ TEST_P(ChoiceStepTest, SpaceStepsThroughTheChoices) {
     EXPECT_EQ(rig.console->screens.EntryColumn, 1);
   }
   EXPECT_TRUE(rig.console->core.EditActive);
-  EXPECT_TRUE(rig.console->core.DeviceEditHold[k.device]);
+  EXPECT_TRUE(rig.console->devices.At(k.device).EditHold());
   EXPECT_TRUE(rig.serial.sent.empty()) << "stepping sends nothing";
 }
 
@@ -358,7 +358,7 @@ TEST(Confirm, EscRestoresTheStoredValueAndEnterAfterItSendsNothing) {
   rig.Keys("99");
   rig.Keys("\x1b");
   EXPECT_FALSE(rig.console->core.EditActive);
-  EXPECT_FALSE(rig.console->core.DeviceEditHold[2]);
+  EXPECT_FALSE(rig.console->devices.At(2).EditHold());
   EXPECT_EQ(rig.Text(f.row, f.column, 8), "6123.456");
   EXPECT_EQ(f.value.view(), "6123.456");
   const std::size_t sentBefore = rig.serial.sent.size();

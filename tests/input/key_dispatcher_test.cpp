@@ -14,19 +14,20 @@ TEST(KeyDispatcher, FunctionKeysChangeScreenAndRestartThePollCycle) {
     int screenId;
   } kSteps[] = {{scan::F3, 3}, {scan::F2, 2}, {scan::F1, 1}, {scan::F5, 5}, {scan::F3, 3}};
   for (const auto& step : kSteps) {
-    Poll& poll = rig.console->poll;
-    poll.PollStep[0] = poll.PollStep[1] = poll.PollStep[2] = 4;
-    poll.SlotDone[0] = true;
-    poll.SlotDone[1] = poll.SlotDone[2] = false;
+    Devices& devices = rig.console->devices;
+    for (DeviceState& device : devices) device.SetPollStep(4);
+    devices.At(0).EndTurn();
+    devices.At(1).OpenTurn();
+    devices.At(2).OpenTurn();
     rig.console->core.HalfSecondTicks = 11;
     rig.Press(step.key);
     EXPECT_EQ(rig.console->core.ScreenId, step.screenId);
     if (step.screenId == 5) continue;  // the fault log polls nothing
-    EXPECT_EQ(poll.PollStep[0], 1);
-    EXPECT_EQ(poll.PollStep[2], 1);
-    EXPECT_FALSE(poll.SlotDone[0]);
-    EXPECT_TRUE(poll.SlotDone[1]);
-    EXPECT_TRUE(poll.SlotDone[2]);
+    EXPECT_EQ(devices.At(0).PollStep(), 1);
+    EXPECT_EQ(devices.At(2).PollStep(), 1);
+    EXPECT_FALSE(devices.At(0).TurnDone());
+    EXPECT_TRUE(devices.At(1).TurnDone());
+    EXPECT_TRUE(devices.At(2).TurnDone());
     EXPECT_EQ(rig.console->core.HalfSecondTicks, 0);
   }
 }

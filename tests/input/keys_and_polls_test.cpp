@@ -47,7 +47,7 @@ TEST(KeysAndPolls, CommandIsAnsweredAndTheEntryEnds) {
   EXPECT_EQ(s.Status(1, 0).value.view(), "6123.456");
   EXPECT_EQ(rig.Text(7, 35, 8), "6123.456");
   EXPECT_EQ(rig.Text(8, 35, 3), "OFF");
-  EXPECT_FALSE(core.DeviceEditHold[1]);
+  EXPECT_FALSE(rig.console->devices.At(1).EditHold());
 }
 
 // A stray key opens an entry and nobody comes back: two minutes without a

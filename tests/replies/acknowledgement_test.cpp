@@ -193,9 +193,9 @@ TEST(Acknowledgement, PreselectFieldRestsAndTheUnitIsPolledNext) {
   EXPECT_EQ(f.value.view(), "NO  ");
   EXPECT_EQ(rig.Text(f.row, f.column, 4), "NO  ");
   EXPECT_EQ(rig.console->core.HalfSecondTicks, 16) << "unit B's slot start";
-  EXPECT_TRUE(poll.SlotDone[0]);
-  EXPECT_TRUE(poll.SlotDone[1]);
-  EXPECT_FALSE(poll.SlotDone[2]);
+  EXPECT_TRUE(rig.console->devices.At(0).TurnDone());
+  EXPECT_TRUE(rig.console->devices.At(1).TurnDone());
+  EXPECT_FALSE(rig.console->devices.At(2).TurnDone());
 }
 
 TEST(Acknowledgement, SideEffectsOnOtherFields) {

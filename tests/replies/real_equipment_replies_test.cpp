@@ -109,13 +109,15 @@ TEST_F(RealEquipmentReplies, IdentificationChecksReadTheWholeText) {
     console.link.RequestType = static_cast<uint8_t>(k.requestType);
     console.poll.PollDevice = static_cast<uint8_t>(k.device);
     console.replies.DispatchReply(k.reply);
-    EXPECT_EQ(console.core.DeviceStatusText[k.device].size(), std::min<std::size_t>(17, console.core.Identification[k.device].size())) << k.reply;
+    EXPECT_EQ(console.devices.At(k.device).StatusText().size(),
+              std::min<std::size_t>(17, console.devices.At(k.device).Identification().size()))
+        << k.reply;
     EXPECT_EQ(console.replies.LegacyUnitSoftware(k.device), k.legacy) << k.reply;
     EXPECT_EQ(console.screens.Status(k.device, 0).width, k.kModel ? 7 : 8) << k.reply;
   }
   // The switch unit's software, past the 17th character.
   Receive(1, kSwitchUnit, ">1/ET_SWITCH - TRV QBX-316R SW_1.02\r\nUNIT A = NO RESPONSE\r\nUNIT B = NO RESPONSE\r\n]");
-  EXPECT_EQ(c.core.DeviceStatusText[kSwitchUnit].str(), "TRV QBX-316R SW_1");
+  EXPECT_EQ(c.devices.At(kSwitchUnit).StatusText().str(), "TRV QBX-316R SW_1");
   EXPECT_TRUE(c.replies.LegacySwitchSoftware());
 }
 

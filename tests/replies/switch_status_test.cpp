@@ -101,7 +101,7 @@ TEST_F(SwitchStatus, LegacySoftwareIgnoresNotApplicableBits) {
   for (const Case& k : cases) {
     Rig fresh;
     Console& console = *fresh.console;
-    console.core.SetIdentification(0, k.identification);
+    console.devices.At(0).SetIdentification(k.identification);
     console.link.RequestType = 4;
     console.poll.PollDevice = 0;
     console.replies.DispatchReply(Reply("PACFS_", "0`00"));

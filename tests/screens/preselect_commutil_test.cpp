@@ -19,7 +19,7 @@ class DataScreens : public ::testing::Test {
   void Prepare(bool redundant, int screenId) {
     c.settings.Redundant = redundant ? 1 : 0;
     c.core.ChooseColourRoles();
-    for (auto& t : c.core.DeviceStatusText) t = "No Communication";
+    for (DeviceState& d : c.devices) d.SetIdentification("No Communication");
     c.core.ChangeScreen(static_cast<uint8_t>(screenId));
     c.screens.InvalidateScreenFields();
   }

@@ -33,8 +33,9 @@ struct StationRig {
   void RunUntilAllAnswered() {
     ASSERT_TRUE(rig.RunUntil(
         [&] {
-          const bool* silent = c().core.NoCommunication;
-          return !silent[0] && !silent[1] && !silent[2] && !c().core.KeyboardHeld;
+          const Devices& devices = c().devices;
+          return !devices.At(0).NoCommunication() && !devices.At(1).NoCommunication() &&
+                 !devices.At(2).NoCommunication() && !c().core.KeyboardHeld;
         },
         60.0));
   }
@@ -63,12 +64,12 @@ TEST(StationLog, CommunicationGainedLostAndBackOncePerChange) {
   EXPECT_EQ(s.Count(LogLevel::Notice, "Unit B: answering (740 SW_2.10)"), 1) << s.All();
 
   s.peer.Silent("B");
-  ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().core.NoCommunication[2]; }, 60.0));
+  ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().devices.At(2).NoCommunication(); }, 60.0));
   s.rig.RunFor(30.0);  // further unanswered turns: still one line
   EXPECT_EQ(s.Count(LogLevel::Warning, "Unit B: No Communication"), 1) << s.All();
 
   s.peer.SetMode("B", lk70sim::ReplyMode::Normal);
-  ASSERT_TRUE(s.rig.RunUntil([&] { return !s.c().core.NoCommunication[2]; }, 60.0));
+  ASSERT_TRUE(s.rig.RunUntil([&] { return !s.c().devices.At(2).NoCommunication(); }, 60.0));
   s.rig.RunFor(1.0);
   EXPECT_EQ(s.Count(LogLevel::Notice, "Unit B: answering (740 SW_2.10)"), 2) << s.All();
 }
