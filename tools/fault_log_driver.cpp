@@ -135,7 +135,7 @@ int Record(const std::filesystem::path& dir, int count) {
   std::vector<double> onThread, onDisk;
   for (int i = 0; i < count; ++i) {
     c.link.RequestType = 8;
-    c.poll.PollDevice = 1;
+    c.poll.ServeDevice(1);
     c.replies.FaultFieldIndex = static_cast<uint8_t>(13 + i % 13);
     const auto start = Steady::now();
     c.faults.AddFaultRecord();
@@ -308,7 +308,7 @@ int Cap(const std::filesystem::path& dir) {
   std::size_t reported = 0;
   for (;;) {
     c.link.RequestType = 8;
-    c.poll.PollDevice = 1;
+    c.poll.ServeDevice(1);
     c.replies.FaultFieldIndex = 13;
     c.faults.AddFaultRecord();
     b.clock.Advance(1'000'000'000);

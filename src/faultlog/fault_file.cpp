@@ -66,7 +66,7 @@ void Faults::CheckLoad() {
     FinishLoading(/*wait=*/false);
     return;
   }
-  if (c_.core.ScreenId == kFaultLogScreen) DrawLoadProgress();
+  if (c_.core.ScreenId() == kFaultLogScreen) DrawLoadProgress();
 }
 
 void Faults::FinishLoading(bool wait) {
@@ -107,7 +107,7 @@ void Faults::FinishLoading(bool wait) {
   if (!loaded.archiveFailure.empty()) NoteSaveFailure(loaded.archiveFailure);
   // The list takes the place of the progress line: the screen is drawn
   // anew, as entering it does.
-  if (c_.core.ScreenId == kFaultLogScreen) ShowScreen(c_, kFaultLogScreen);
+  if (c_.core.ScreenId() == kFaultLogScreen) ShowScreen(c_, kFaultLogScreen);
 }
 
 void Faults::SaveFaultLog() {

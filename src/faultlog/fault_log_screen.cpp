@@ -36,7 +36,7 @@ void FaultLogBoxes(int w, int h, Box out[9]) {
 void Faults::DrawFaultLogBoxes() {
   Screen& s = c_.screen();
   Box boxes[9];
-  FaultLogBoxes(c_.core.ScreenWidth, c_.core.ScreenHeight, boxes);
+  FaultLogBoxes(c_.core.ScreenWidth(), c_.core.ScreenHeight(), boxes);
   s.SetColour(c_.colours.FrameColour);
   for (const Box& b : boxes) s.Rectangle(false, b.x1, b.y1, b.x2, b.y2);
 }

@@ -54,11 +54,11 @@ void Faults::ShowSaveFailure() {
   } else if (SaveFailing()) {
     notice = "FAULT LOG NOT SAVED (kept, retried at each fault): ";
     notice += ReasonOf(SaveFailure);
-  } else if (!c_.core.SettingsSaveFailure.empty()) {
+  } else if (!c_.core.SettingsSaveFailure().empty()) {
     notice = "SETTINGS NOT SAVED (trv_lk.ini has the old line): ";
-    notice += ReasonOf(c_.core.SettingsSaveFailure);
-  } else if (!c_.core.SettingsReadProblems.empty()) {
-    notice = "SETTINGS: " + c_.core.SettingsReadProblems.front();
+    notice += ReasonOf(c_.core.SettingsSaveFailure());
+  } else if (!c_.core.SettingsReadProblems().empty()) {
+    notice = "SETTINGS: " + c_.core.SettingsReadProblems().front();
   } else if (!c_.terminal.MacroFileNotice.empty()) {
     notice = c_.terminal.MacroFileNotice + ": " + ReasonOf(c_.terminal.MacroFileFailure);
   } else if (!c_.station.MasterNotice.empty()) {
@@ -74,11 +74,10 @@ void Faults::ShowSaveFailure() {
     return;
   }
   notice.resize(kNoticeWidth, ' ');
-  const bool failing = endRefused || SaveFailing() || !c_.core.SettingsSaveFailure.empty() ||
-                       !c_.core.SettingsReadProblems.empty() ||
-                       !c_.terminal.MacroFileNotice.empty() || !c_.station.MasterNotice.empty() ||
-                       !c_.terminal.SessionLogNotice.empty() || !c_.link.LineLogNotice.empty() ||
-                       !c_.serial().LineMismatch().empty();
+  const bool failing = endRefused || SaveFailing() || !c_.core.SettingsSaveFailure().empty() ||
+                       !c_.core.SettingsReadProblems().empty() || !c_.terminal.MacroFileNotice.empty() ||
+                       !c_.station.MasterNotice.empty() || !c_.terminal.SessionLogNotice.empty() ||
+                       !c_.link.LineLogNotice.empty() || !c_.serial().LineMismatch().empty();
   if (s.TextAt(kNoticeRow, 1, kNoticeWidth) == notice &&
       (!failing || s.ColourAt(kNoticeRow, 1) == c_.colours.FaultColour))
     return;

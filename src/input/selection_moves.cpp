@@ -45,7 +45,7 @@ struct Place {
 };
 
 const SelectionRing* RingOf(Console& c) {
-  const int screenId = c.core.ScreenId;
+  const int screenId = c.core.ScreenId();
   if (screenId < kStatusScreen || screenId > kCommUtilScreen) return nullptr;
   return &kRings[screenId - 1][c.settings.Redundant == 1 ? 1 : 0];
 }

@@ -58,11 +58,11 @@ constexpr LineFormat kLineFormats[] = {{'E', 0}, {'D', 1}, {'N', 2}};
 CommandTarget Replies::SelectedTarget() const {
   const Screens& s = c_.screens;
   CommandTarget target;
-  target.screenId = c_.core.ScreenId;
+  target.screenId = c_.core.ScreenId();
   target.device = static_cast<uint8_t>(DeviceSlot(s.SelectedDevice));
   target.field = s.SelectedField;
   target.valueBefore = s.ValueBeforeEdit;
-  target.entry = c_.core.EntryNumber;
+  target.entry = c_.core.EntryNumber();
   target.movesPcLine = target.screenId == kCommUtilScreen &&
                        (target.field == kCommBaudRate || target.field == kCommParity) &&
                        FacesPcLine(c_, target.device);
@@ -98,9 +98,9 @@ void Replies::AcknowledgeTarget(const CommandTarget& target, std::string_view re
   // selected, another entry may be open. Only the field the command
   // changed takes its answer; the screen shows it only where it is shown,
   // and an entry opened since keeps its text.
-  const bool shown = core.ScreenId == screenId;
+  const bool shown = core.ScreenId() == screenId;
   const bool selected = shown && DeviceSlot(s.SelectedDevice) == device && s.SelectedField == field;
-  const bool ownEntry = !core.EditActive || core.EntryNumber == target.entry;
+  const bool ownEntry = !core.EditActive() || core.EntryNumber() == target.entry;
   const bool useSelection = selected && ownEntry;
   ScreenField* entry = screenId >= kStatusScreen && screenId <= kCommUtilScreen ? s.EntryOf(screenId, device, field)
                                                                                  : nullptr;
@@ -132,7 +132,7 @@ void Replies::AcknowledgeTarget(const CommandTarget& target, std::string_view re
             c_.screen().SetTextPosition(saved.row, saved.column);
           }
         } else if (device != kSwitchUnit && field == kUnitSel) {
-          c_.poll.StatusRefreshPending = static_cast<uint8_t>(device);
+          c_.poll.RefreshStatusOf(static_cast<uint8_t>(device));
         } else if (device == kSwitchUnit && (field == kSwitchAsa || field == kSwitchAsb)) {
           ScreenField& address = s.CommUtil(field == kSwitchAsa ? kUnitA : kUnitB, kCommAddress);
           address.value = value;

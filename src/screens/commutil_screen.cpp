@@ -38,8 +38,8 @@ void Screens::ShowCommUtilScreen() {
   Screen& s = c_.screen();
   const ColourRoles& k = c_.colours;
   const bool redundant = c_.settings.Redundant == 1;
-  const int w = c_.core.ScreenWidth;
-  const int h = c_.core.ScreenHeight;
+  const int w = c_.core.ScreenWidth();
+  const int h = c_.core.ScreenHeight();
   s.SetTextColour(k.TextColour);
   if (redundant)
     DrawScreenFrame("REDUNDANT CONFIGURATION - COMM/UTIL SCREEN", 19);

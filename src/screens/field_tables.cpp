@@ -132,8 +132,6 @@ ScreenField* Screens::EntryOf(int screenId, int device, int field) {
   return &(this->*screen->fields.entry)(device, field);
 }
 
-ScreenField* Screens::SelectedEntry() {
-  return EntryOf(c_.core.ScreenId, SelectedDevice, SelectedField);
-}
+ScreenField* Screens::SelectedEntry() { return EntryOf(c_.core.ScreenId(), SelectedDevice, SelectedField); }
 
 }  // namespace trv

@@ -8,8 +8,8 @@ namespace trv {
 
 void Screens::DrawScreenFrame(const char* title, int titleColumn) {
   Screen& s = c_.screen();
-  const int w = c_.core.ScreenWidth;
-  const int h = c_.core.ScreenHeight;
+  const int w = c_.core.ScreenWidth();
+  const int h = c_.core.ScreenHeight();
   s.SetColour(c_.colours.FrameColour);
   s.Rectangle(false, 0, 35, w - 1, h - 88);                 // outer box
   s.Rectangle(false, 4, 39, w / 3 - 2, h - 92);             // switch unit
@@ -18,7 +18,7 @@ void Screens::DrawScreenFrame(const char* title, int titleColumn) {
   s.SetTextWindow(1, 1, 27, 79);
   WriteAt(1, titleColumn, title ? title : "");
   DrawUnitBanners();
-  DrawKeyLegend(c_.core.ScreenId);
+  DrawKeyLegend(c_.core.ScreenId());
 }
 
 void Screens::DrawUnitBanners() {

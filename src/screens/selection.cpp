@@ -47,7 +47,7 @@ void Screens::WriteAt(int row, int column, std::string_view text) {
 }
 
 void Screens::LoadSelection() {
-  if (HasFieldTable(c_.core.ScreenId)) {
+  if (HasFieldTable(c_.core.ScreenId())) {
     const ScreenField* entry = SelectedEntry();
     // The switch unit's empty comm/util entries hold nothing to copy; an
     // empty selection is safer than a stale one from another field.
@@ -62,7 +62,7 @@ void Screens::LoadSelection() {
 }
 
 void Screens::PlaceCursorOnSelectedField() {
-  int screenId = c_.core.ScreenId;
+  int screenId = c_.core.ScreenId();
   if (screenId != kStatusScreen && screenId != kPreselectScreen) screenId = kCommUtilScreen;
   const ScreenField* entry = EntryOf(screenId, SelectedDevice, SelectedField);
   if (entry != nullptr && entry->hasValue && entry->row > 0)
@@ -71,7 +71,7 @@ void Screens::PlaceCursorOnSelectedField() {
 }
 
 void Screens::BlankSelectedField() {
-  if (!HasFieldTable(c_.core.ScreenId)) return;
+  if (!HasFieldTable(c_.core.ScreenId())) return;
   PlaceCursorOnSelectedField();
   c_.screen().OutText(kBlanks.substr(0, 4));
   PlaceCursorOnSelectedField();
@@ -79,13 +79,13 @@ void Screens::BlankSelectedField() {
 
 void Screens::BlankSelectedFieldByWidth() {
   PlaceCursorOnSelectedField();
-  const int width = c_.core.ScreenId == kPreselectScreen ? PreselectBlankWidth(SelectedField) : 4;
+  const int width = c_.core.ScreenId() == kPreselectScreen ? PreselectBlankWidth(SelectedField) : 4;
   c_.screen().OutText(kBlanks.substr(0, static_cast<std::size_t>(width)));
   PlaceCursorOnSelectedField();
 }
 
 void Screens::InvalidateScreenFields() {
-  const ScreenDescriptor* screen = FindScreen(c_.core.ScreenId);
+  const ScreenDescriptor* screen = FindScreen(c_.core.ScreenId());
   if (screen == nullptr) return;
   for (int d = screen->fields.firstDevice; d < 3; ++d)
     for (int f = 0; f < screen->fields.fieldsPerDevice; ++f) (this->*screen->fields.entry)(d, f).drawn = 0;

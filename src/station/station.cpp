@@ -164,8 +164,8 @@ void Station::AddToWait(std::vector<pollfd>&, int64_t& wakeNs) {
     if (r.unlogged > 0) wakeNs = std::min(wakeNs, r.loggedNs + kRefusalLogIntervalNs);
   // A new screen starts its poll cycle afresh: the cycle it cut short is
   // not measured.
-  if (c_.core.ScreenId != cycleScreen_) {
-    cycleScreen_ = c_.core.ScreenId;
+  if (c_.core.ScreenId() != cycleScreen_) {
+    cycleScreen_ = c_.core.ScreenId();
     cycleStartNs_ = 0;
   }
   if (board_) PublishSnapshot(wakeNs);

@@ -61,7 +61,7 @@ struct AcquireRig {
     Console& con = c();
     con.core.ChangeScreen(kCommUtilScreen);
     con.screens.ShowCommUtilScreen();
-    con.core.EditActive = true;
+    con.core.OpenEntry();
   }
   Console& c() { return *rig.console; }
   std::string Marker(int column) { return rig.Text(10, column, 7); }
@@ -97,8 +97,8 @@ TEST(AcquisitionTest, SingleTerminalIsFoundAfterExactlyTheAttemptsOfTheSearchOrd
     EXPECT_EQ(c.screens.CommUtil(kUnitA, 3).value.str(), "NO ") << tc.name;
     EXPECT_EQ(a.rig.Text(10, 46, 3), "NO ") << tc.name;
     EXPECT_EQ(a.rig.serial.line, (LineSettings{tc.speed, kParityEven, 7, 2})) << tc.name;
-    EXPECT_EQ(c.core.ScreenId, kCommUtilScreen) << tc.name;
-    EXPECT_FALSE(c.core.EditActive) << tc.name;
+    EXPECT_EQ(c.core.ScreenId(), kCommUtilScreen) << tc.name;
+    EXPECT_FALSE(c.core.EditActive()) << tc.name;
     EXPECT_TRUE(a.rig.screen.CursorShown()) << tc.name;
     // The marker blinked while the search ran.
     EXPECT_NE(std::find(markerSeen.begin(), markerSeen.end(), "WORKING"), markerSeen.end()) << tc.name;
@@ -168,7 +168,7 @@ TEST(AcquisitionTest, SwitchUnitSearchPassesOverAUnitAndReadsTheUnitsAddresses) 
   EXPECT_EQ(a.rig.screen.ColourAt(6, 44), c.colours.EditableColour);
   EXPECT_EQ(a.rig.Text(10, 20, 3), "NO ");
   EXPECT_EQ(c.screens.CommUtil(kSwitchUnit, 3).value.str(), "NO ");
-  EXPECT_FALSE(c.core.EditActive);
+  EXPECT_FALSE(c.core.EditActive());
 }
 
 struct AbortCase {
@@ -200,9 +200,9 @@ TEST(AcquisitionTest, KeyEndsTheSearchAfterTheCurrentAttempt) {
     EXPECT_EQ(c.screens.CommUtil(device, 3).value.str(), "NO ") << tc.name;
     EXPECT_EQ(a.rig.Text(10, column, 7), "NO     ") << tc.name;
     EXPECT_EQ(a.rig.screen.ColourAt(10, column), c.colours.EditableColour) << tc.name;
-    EXPECT_FALSE(c.core.EditActive) << tc.name;
+    EXPECT_FALSE(c.core.EditActive()) << tc.name;
     c.core.MainLoopPass();
-    EXPECT_EQ(c.core.ScreenId, kFaultLogScreen) << tc.name;
+    EXPECT_EQ(c.core.ScreenId(), kFaultLogScreen) << tc.name;
   }
 }
 
@@ -292,7 +292,7 @@ TEST(AcquisitionTest, FailingSearchTriesEveryAddressAndRateAndEndsInFailed) {
   EXPECT_EQ(c.screens.CommUtil(kUnitA, 3).value.str(), "NO ");
   EXPECT_EQ(a.rig.serial.line, (LineSettings{9600, kParityEven, 7, 2}));
   EXPECT_EQ(c.settings.BaudIndex, 0);  // the settings are not touched
-  EXPECT_FALSE(c.core.EditActive);
+  EXPECT_FALSE(c.core.EditActive());
 }
 
 struct UnitCase {
@@ -361,7 +361,7 @@ TEST(AcquisitionTest, UnitSettingsAreAskedOfTheSwitchUnit) {
     EXPECT_EQ(a.rig.serial.line, (LineSettings{9600, kParityEven, 7, 2})) << tc.name;
     EXPECT_FALSE(c.core.reception.Complete()) << tc.name;
     EXPECT_FALSE(c.link.ReplyTimedOut) << tc.name;
-    EXPECT_FALSE(c.core.EditActive) << tc.name;
+    EXPECT_FALSE(c.core.EditActive()) << tc.name;
   }
 }
 
@@ -387,7 +387,7 @@ TEST(AcquisitionTest, UnitAnswerWithoutRateOrParityLeavesThoseFields) {
     rig.StartAsIfConfigured(true, 1, 0, 0);
     Console& c = *rig.console;
     c.core.ChangeScreen(kCommUtilScreen);
-    c.core.EditActive = true;
+    c.core.OpenEntry();
     c.screens.SelectedDevice = kUnitB;
     c.commands.AcquireUnitThroughSwitch();
     EXPECT_EQ(c.screens.CommUtil(kUnitB, 0).value.str(), tc.address) << tc.answer;

@@ -21,7 +21,7 @@ struct SimulatedSystem {
     rig.StartAsIfConfigured(true, 1, 0, 0);
   }
   Console& c() { return *rig.console; }
-  bool Idle() { return !c().core.KeyboardHeld && !c().link.RequestOutstanding; }
+  bool Idle() { return !c().core.KeyboardHeld() && !c().link.RequestOutstanding; }
   // Runs until every device has answered and the line is free.
   void RunUntilAllAnswered() {
     ASSERT_TRUE(rig.RunUntil(
@@ -36,7 +36,7 @@ struct SimulatedSystem {
   void Press(int scanCode) { rig.keyboard.PressExtended(scanCode, rig.clock.MonotonicNs()); }
   // Runs until every key is handled and the entry they opened has ended.
   void RunUntilEntryEnds() {
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.keyboard.Pending() == 0 && !c().core.EditActive; }, 30.0));
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.keyboard.Pending() == 0 && !c().core.EditActive(); }, 30.0));
   }
   bool Sent(int address, const std::string& request) {
     const auto r = peer.RequestsTo(address);

@@ -39,11 +39,11 @@ struct SimRig : Rig {
                  !c().devices.At(2).NoCommunication();
         },
         seconds));
-    ASSERT_TRUE(RunUntil([&] { return !c().link.RequestOutstanding && !c().core.KeyboardHeld; }, 10.0));
+    ASSERT_TRUE(RunUntil([&] { return !c().link.RequestOutstanding && !c().core.KeyboardHeld(); }, 10.0));
   }
   void Show(int screenId) {
     keyboard.PressExtended(scan::F1 + screenId - 1, clock.MonotonicNs());
-    ASSERT_TRUE(RunUntil([&] { return c().core.ScreenId == screenId; }, 10.0));
+    ASSERT_TRUE(RunUntil([&] { return c().core.ScreenId() == screenId; }, 10.0));
   }
   VirtualPeer peer;
 };
@@ -75,13 +75,13 @@ TEST(ReplyPath, FaultRecheckFollowedQuicklyByAnotherScreenLeavesKeysWorking) {
     rig.keyboard.PressExtended(scan::F6, now);
     rig.keyboard.PressExtended(k.secondKey, now + k.afterNs);
     rig.RunFor(k.afterNs / 1e9 + 20.0);
-    EXPECT_EQ(c.core.ScreenId, k.screen) << k.name;
-    EXPECT_FALSE(c.poll.FaultRecheckPending) << k.name;
-    EXPECT_FALSE(c.core.KeyboardHeld) << k.name << ": no request is out, no key may wait";
+    EXPECT_EQ(c.core.ScreenId(), k.screen) << k.name;
+    EXPECT_FALSE(c.poll.FaultRecheckPending()) << k.name;
+    EXPECT_FALSE(c.core.KeyboardHeld()) << k.name << ": no request is out, no key may wait";
     // Every key still works: F7 ends the program.
     rig.keyboard.PressExtended(scan::F7, rig.clock.MonotonicNs());
     rig.RunFor(5.0);
-    EXPECT_TRUE(c.core.ExitRequested) << k.name;
+    EXPECT_TRUE(c.core.ExitRequested()) << k.name;
   }
 }
 
@@ -170,15 +170,15 @@ TEST(ReplyPath, BytesDuringTheStatusRefreshWaitAreDropped) {
   rig.Settle();
   Console& c = rig.c();
   rig.peer.model().Find("A")->unit.ucf = 6200.0;
-  c.poll.StatusRefreshPending = 1;
-  ASSERT_TRUE(rig.RunUntil([&] { return c.poll.RefreshWaitSteps > 0; }, 1.0));
+  c.poll.RefreshStatusOf(1);
+  ASSERT_TRUE(rig.RunUntil([&] { return c.poll.RefreshWaiting(); }, 1.0));
   // A fault-status reply from nowhere, and the start of some junk.
   c.link.RequestType = 8;
-  c.poll.PollDevice = kUnitA;
+  c.poll.ServeDevice(kUnitA);
   rig.serial.InjectReceived(">2/PACFS_\x07\x07\x07\x07\x07\r\n]");
   rig.serial.InjectReceived("#junk#");
   const std::size_t recordsBefore = c.faults.FaultLog.size();
-  ASSERT_TRUE(rig.RunUntil([&] { return c.poll.StatusRefreshPending == 0 && !c.link.RequestOutstanding; }, 3.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.poll.StatusRefreshPending() == 0 && !c.link.RequestOutstanding; }, 3.0));
   EXPECT_EQ(c.faults.FaultLog.size(), recordsBefore);
   EXPECT_NE(c.screens.Status(kUnitA, 13).value.view(), "FLT");
   EXPECT_EQ(c.screens.Status(kUnitA, 0).value.view(), "6200.000") << "the refresh's own reply is decoded";
@@ -212,7 +212,7 @@ TEST(ReplyPath, GarbledCharacterSpoilsItsReply) {
   Console& c = rig.c();
   // A turn of unit A without its one-off lock and program requests.
   ASSERT_TRUE(rig.RunUntil(
-      [&] { return !c.devices.At(kUnitA).ProgramCheckPending() && c.poll.PollDevice == kSwitchUnit; }, 30.0));
+      [&] { return !c.devices.At(kUnitA).ProgramCheckPending() && c.poll.PollDevice() == kSwitchUnit; }, 30.0));
   ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding && c.link.RequestType == 7; }, 30.0));
   rig.peer.SetMode("A", lk70sim::ReplyMode::Silent, 1);  // the fault status after this request
   ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding && c.link.RequestType == 8; }, 5.0));
@@ -239,12 +239,13 @@ TEST(ReplyPath, FirstRequestWithinTwoSecondsOfTheReconnectionToTheCutTurn) {
   };
   const Case cases[] = {{kUnitA, 3.0}, {kSwitchUnit, 7.3}, {kUnitB, 2.0}, {kUnitB, 15.0}, {kUnitA, 21.1}};
   for (const Case& k : cases) {
-    ASSERT_TRUE(rig.RunUntil([&] { return c.poll.PollDevice == k.cutDevice && c.link.RequestOutstanding; }, 30.0));
+    ASSERT_TRUE(
+        rig.RunUntil([&] { return c.poll.PollDevice() == k.cutDevice && c.link.RequestOutstanding; }, 30.0));
     rig.serial.Unplug();
     rig.RunFor(k.gone);
     const std::size_t before = rig.peer.frames().size();
     const int64_t back = rig.clock.MonotonicNs();
-    const int cut = c.poll.PollDevice;  // the turn the loss of the line left
+    const int cut = c.poll.PollDevice();  // the turn the loss of the line left
     if (k.gone < 5.0) {
       EXPECT_EQ(cut, k.cutDevice) << "a short absence leaves the cut turn where it was";
     }
@@ -275,7 +276,7 @@ TEST(ReplyPath, StepsOfAUnitsParityDoNotRetuneThePcsLine) {
     rig.Select(k.device, 2, "EV");
     rig.Keys(" ");  // EV -> OD
     Console& c = *rig.console;
-    ASSERT_TRUE(c.core.EditActive) << k.name;
+    ASSERT_TRUE(c.core.EditActive()) << k.name;
     EXPECT_EQ(c.settings.ParityIndex, k.follows ? 1 : 0) << k.name;
     // Until its command has left, a received burst keeps the line at the
     // parity both sides use.
@@ -299,11 +300,11 @@ TEST(ReplyPath, LateAnswerToTheUnitQueryIsNotTheNextPollsAnswer) {
   rig.Settle();
   Console& c = rig.c();
   rig.Show(kCommUtilScreen);
-  rig.RunUntil([&] { return !c.link.RequestOutstanding && !c.core.KeyboardHeld; }, 10.0);
+  rig.RunUntil([&] { return !c.link.RequestOutstanding && !c.core.KeyboardHeld(); }, 10.0);
   rig.peer.model().lateNs = 4500 * kMs;  // after the 72-tick (3.96 s) wait
   rig.peer.SetMode("S", lk70sim::ReplyMode::Late, 1);
   c.screens.SelectedDevice = kUnitB;
-  c.core.EditActive = true;
+  c.core.OpenEntry();
   const int64_t start = rig.clock.MonotonicNs();
   c.commands.AcquireUnitThroughSwitch();
   EXPECT_GE(rig.clock.MonotonicNs() - start, TicksNs(72) - 100 * kMs);

@@ -146,7 +146,7 @@ TEST(ArchiveMove, TheStartsAndTheFullLogsMovesLeaveNoNote) {
   const std::size_t before = c.faults.FaultLog.size();
   for (std::size_t i = before; i <= c.faults.MaxFaultRecords; ++i) {
     c.link.RequestType = 8;
-    c.poll.PollDevice = 1;
+    c.poll.ServeDevice(1);
     c.replies.FaultFieldIndex = 13;
     c.faults.AddFaultRecord();
   }

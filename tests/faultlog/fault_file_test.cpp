@@ -35,7 +35,7 @@ class FaultFile : public ::testing::Test {
 TEST_F(FaultFile, NewFaultIsRecordedWithDateTimeEquipmentAndText) {
   rig.clock.startOfDay = {14, 7, 9, 0, 5, 3, 1996};
   c.link.RequestType = 12;
-  c.poll.PollDevice = 2;
+  c.poll.ServeDevice(2);
   c.replies.FaultFieldIndex = 18;
   c.faults.AddFaultRecord();
   EXPECT_EQ(ReadFile(file), "03/05/96\t14:07:09\tUnit B\tHPA:  High Power Amplifier fault\r\n");
@@ -54,7 +54,7 @@ TEST_F(FaultFile, EquipmentAndTextFollowTheRequestAndIndicator) {
   };
   for (const auto& k : cases) {
     c.link.RequestType = static_cast<uint8_t>(k.requestType);
-    c.poll.PollDevice = static_cast<uint8_t>(k.device);
+    c.poll.ServeDevice(static_cast<uint8_t>(k.device));
     c.replies.FaultFieldIndex = static_cast<uint8_t>(k.field);
     c.faults.AddFaultRecord();
     EXPECT_EQ(c.faults.FaultLog.back().equipment, k.equipment) << k.requestType;
@@ -131,7 +131,7 @@ TEST_F(FaultFile, NewRecordsGoAtTheEndEvenAfterBrowsing) {
   c.faults.LoadFaultLog();
   c.faults.CurrentFault = 1;  // as left by the fault log screen
   c.link.RequestType = 8;
-  c.poll.PollDevice = 1;
+  c.poll.ServeDevice(1);
   c.replies.FaultFieldIndex = 18;
   c.faults.AddFaultRecord();
   ASSERT_EQ(c.faults.FaultLog.size(), 4u);
@@ -155,7 +155,7 @@ TEST_F(FaultFile, FailedSaveLeavesThePreviousFileWhole) {
     if (afterDeletion) fc.faults.DeleteFaultRecord(1);
     fresh.platform.failFileWritesAfterBytes = 20;  // the disk fills half-way through the save
     fc.link.RequestType = 4;
-    fc.poll.PollDevice = 0;
+    fc.poll.ServeDevice(0);
     fc.replies.FaultFieldIndex = 11;
     fc.faults.AddFaultRecord();  // monitoring goes on: no FatalError
     EXPECT_EQ(ReadFile(path), old) << afterDeletion;
@@ -190,7 +190,7 @@ ino_t InodeOf(const std::filesystem::path& p) {
 
 void RecordHpaOfUnitA(Console& c) {
   c.link.RequestType = 8;
-  c.poll.PollDevice = 1;
+  c.poll.ServeDevice(1);
   c.replies.FaultFieldIndex = 18;
   c.faults.AddFaultRecord();
 }

@@ -49,7 +49,7 @@ class FaultLogScreen : public ::testing::Test {
 
 TEST_F(FaultLogScreen, EmptyLogShowsNoFaults) {
   ShowScreen(c, kFaultLogScreen);
-  EXPECT_EQ(c.core.ScreenId, kFaultLogScreen);
+  EXPECT_EQ(c.core.ScreenId(), kFaultLogScreen);
   EXPECT_EQ(rig.Text(1, 18, 43), "REDUNDANT CONFIGURATION - CURRENT FAULT LOG");
   EXPECT_EQ(rig.Text(3, 22, 33), "Total number of stored faults = 0");
   EXPECT_EQ(rig.screen.ColourAt(3, 22), c.colours.FaultColour);
@@ -144,7 +144,7 @@ TEST_F(FaultLogScreen, ClearAllEmptiesTheListButNotTheFile) {
   EXPECT_GT(std::filesystem::file_size(rig.dir.path() / "trv_lk.flt"), 0u);
   // The next recorded fault rewrites the file from the emptied log.
   c.link.RequestType = 8;
-  c.poll.PollDevice = 1;
+  c.poll.ServeDevice(1);
   c.replies.FaultFieldIndex = 13;
   c.faults.AddFaultRecord();
   EXPECT_EQ(c.faults.FaultLog.size(), 1u);

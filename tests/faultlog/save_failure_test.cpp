@@ -18,7 +18,7 @@ constexpr int kNoticeRow = 30;
 
 void NewFault(Console& c) {
   c.link.RequestType = 4;
-  c.poll.PollDevice = 0;
+  c.poll.ServeDevice(0);
   c.replies.FaultFieldIndex = 11;
   c.faults.AddFaultRecord();
 }

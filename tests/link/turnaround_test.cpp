@@ -127,15 +127,15 @@ TEST(TurnAround, ParityAcknowledgementAcrossTheSwitchIsTaken) {
     ASSERT_TRUE(sys.rig.RunUntil([&] { return c.screens.CommUtil(kSwitchUnit, kCommParity).value.view() == "EV"; },
                                  60.0))
         << line.name;
-    ASSERT_TRUE(sys.rig.RunUntil([&] { return !c.core.KeyboardHeld && !c.link.RequestOutstanding; }, 10.0));
+    ASSERT_TRUE(sys.rig.RunUntil([&] { return !c.core.KeyboardHeld() && !c.link.RequestOutstanding; }, 10.0));
     for (int key : {scan::Home, scan::Down, scan::Down}) sys.Press(key);
     sys.Type(" ");
-    ASSERT_TRUE(sys.rig.RunUntil([&] { return c.core.EditActive; }, 10.0)) << line.name;
+    ASSERT_TRUE(sys.rig.RunUntil([&] { return c.core.EditActive(); }, 10.0)) << line.name;
     sys.peer.SetMode("S", ReplyMode::MidSwitch, 1);
     const std::filesystem::path settingsFile = sys.rig.dir.path() / "trv_lk.ini";
     std::filesystem::remove(settingsFile);
     sys.Type("\r");
-    ASSERT_TRUE(sys.rig.RunUntil([&] { return !c.core.EditActive; }, 30.0)) << line.name;
+    ASSERT_TRUE(sys.rig.RunUntil([&] { return !c.core.EditActive(); }, 30.0)) << line.name;
     const auto sent = sys.peer.RequestsTo(1);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sys.peer.model().SwitchUnit()->line.parity, lk70sim::Parity::Odd) << line.name;
@@ -159,7 +159,8 @@ TEST(TurnAround, TerminalModeEchoesTheParityAnswerAcrossTheSwitch) {
     Console& c = sys.c();
     ASSERT_TRUE(sys.rig.RunUntil([&] { return !c.devices.At(kSwitchUnit).NoCommunication(); }, 30.0)) << line.name;
     sys.Press(scan::F4);
-    ASSERT_TRUE(sys.rig.RunUntil([&] { return c.core.ScreenId == kTerminalScreen && !c.core.KeyboardHeld; }, 10.0));
+    ASSERT_TRUE(
+        sys.rig.RunUntil([&] { return c.core.ScreenId() == kTerminalScreen && !c.core.KeyboardHeld(); }, 10.0));
     sys.rig.RunFor(1.0);
     sys.peer.SetMode("S", ReplyMode::MidSwitch, 1);
     sys.Press(scan::AltP);

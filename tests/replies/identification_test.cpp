@@ -107,7 +107,7 @@ TEST_F(IdentificationCheck, TextsTheEquipmentNeverSendsAreRefused) {
     console.core.ChangeScreen(kStatusScreen);
     console.devices.At(kUnitA).SetIdentification("No Communication");
     console.link.RequestType = kUnitAIdentificationRequest;
-    console.poll.PollDevice = kUnitA;
+    console.poll.ServeDevice(kUnitA);
     console.replies.DispatchReply(std::string(">2/ET_") + k.text + "\r\n]");
     EXPECT_EQ(!console.devices.At(kUnitA).NoCommunication(), k.taken) << k.text;
     EXPECT_EQ(console.devices.At(kUnitA).StatusText().str(),

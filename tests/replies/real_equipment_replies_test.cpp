@@ -47,7 +47,7 @@ TEST_F(RealEquipmentReplies, FaultCharactersOfEveryValueAreReadByPosition) {
     console.settings.Redundant = 1;
     console.core.ChangeScreen(kStatusScreen);
     console.link.RequestType = static_cast<uint8_t>(k.requestType);
-    console.poll.PollDevice = static_cast<uint8_t>(k.device);
+    console.poll.ServeDevice(static_cast<uint8_t>(k.device));
     const std::string reply = ">" + std::to_string(k.device + 1) + "/PACFS_" + k.payload;
     const int firstField = k.device == kSwitchUnit ? 10 : 13;
     std::string before;
@@ -107,7 +107,7 @@ TEST_F(RealEquipmentReplies, IdentificationChecksReadTheWholeText) {
     console.settings.Redundant = 1;
     console.core.ChangeScreen(kStatusScreen);
     console.link.RequestType = static_cast<uint8_t>(k.requestType);
-    console.poll.PollDevice = static_cast<uint8_t>(k.device);
+    console.poll.ServeDevice(static_cast<uint8_t>(k.device));
     console.replies.DispatchReply(k.reply);
     EXPECT_EQ(console.devices.At(k.device).StatusText().size(),
               std::min<std::size_t>(17, console.devices.At(k.device).Identification().size()))
@@ -141,12 +141,12 @@ TEST(RealEquipmentAcknowledgements, LongLockTextMakesARefusalShowLock) {
   Console& c = *rig.console;
   c.core.ChangeScreen(kCommUtilScreen);
   c.link.RequestType = 38;
-  c.poll.PollDevice = kUnitA;
+  c.poll.ServeDevice(kUnitA);
   c.replies.DispatchReply(">2/LM_LOCKED\r\n]");
   rig.Show(kStatusScreen);
   rig.Select(1, 2, "5.0");  // unit A's UCA, width 4
   rig.Keys("12345\r");
-  ASSERT_TRUE(c.core.EditActive);
+  ASSERT_TRUE(c.core.EditActive());
   const std::vector<std::string>* shown = rig.WatchWhileBlocked(c.screens.Status(1, 2).row, c.screens.Status(1, 2).column, 4);
   rig.Acknowledge(">2/UCA_LOCKED - COMMAND REFUSED\r\n]");
   bool lock = false;
@@ -172,7 +172,7 @@ TEST(RealEquipmentAcknowledgements, BaudRateEchoMustBeARate) {
     rig.Show(kCommUtilScreen);
     rig.Select(0, 1, "9600 ");
     rig.Keys(" \r");
-    ASSERT_TRUE(rig.console->core.EditActive) << k.reply;
+    ASSERT_TRUE(rig.console->core.EditActive()) << k.reply;
     rig.Acknowledge(k.reply);
     const Settings& set = rig.console->settings;
     EXPECT_EQ(rig.serial.line.speed, k.speed) << k.reply;

@@ -125,7 +125,7 @@ TEST_F(DataScreens, RedundantCommUtilScreen) {
   EXPECT_EQ(rig.screen.CursorScreenRow(), 6);
   EXPECT_EQ(rig.screen.CursorScreenColumn(), 18);
   EXPECT_EQ(c.screens.SelectedDevice, 0);
-  EXPECT_EQ(c.core.ScreenId, kCommUtilScreen);
+  EXPECT_EQ(c.core.ScreenId(), kCommUtilScreen);
 }
 
 TEST_F(DataScreens, SingleCommUtilScreen) {

@@ -70,7 +70,7 @@ TEST_F(StatusScreen, RedundantScreenShowsAllThreeColumns) {
   EXPECT_EQ(rig.screen.CursorScreenColumn(), 10);
   EXPECT_EQ(c.screens.SelectedDevice, 0);
   EXPECT_EQ(c.screens.SelectedField, 0);
-  EXPECT_EQ(c.core.ScreenId, kStatusScreen);
+  EXPECT_EQ(c.core.ScreenId(), kStatusScreen);
   EXPECT_EQ(rig.screen.GetTextColour(), c.colours.TextColour);
 }
 

@@ -35,7 +35,7 @@ struct StationRig {
         [&] {
           const Devices& devices = c().devices;
           return !devices.At(0).NoCommunication() && !devices.At(1).NoCommunication() &&
-                 !devices.At(2).NoCommunication() && !c().core.KeyboardHeld;
+                 !devices.At(2).NoCommunication() && !c().core.KeyboardHeld();
         },
         60.0));
   }
@@ -91,19 +91,19 @@ TEST(StationLog, OperatorCommandsAndTheirAnswers) {
   StationRig s;
   s.RunUntilAllAnswered();
   s.rig.keyboard.Type("\t6100.000\r", s.rig.clock.MonotonicNs());  // unit A's up-converter frequency
-  ASSERT_TRUE(s.rig.RunUntil([&] { return s.rig.keyboard.Pending() == 0 && !s.c().core.EditActive; }, 30.0));
+  ASSERT_TRUE(s.rig.RunUntil([&] { return s.rig.keyboard.Pending() == 0 && !s.c().core.EditActive(); }, 30.0));
   EXPECT_EQ(s.Count(LogLevel::Info, "command to Unit A: <2/UCF_6100.000"), 1) << s.All();
   EXPECT_EQ(s.Count(LogLevel::Info, "Unit A accepted the command: 6100.000"), 1) << s.All();
 
   s.peer.model().Unit('A')->locked = true;
   s.rig.keyboard.Type("6200.000\r", s.rig.clock.MonotonicNs());
-  ASSERT_TRUE(s.rig.RunUntil([&] { return s.rig.keyboard.Pending() == 0 && !s.c().core.EditActive; }, 30.0));
+  ASSERT_TRUE(s.rig.RunUntil([&] { return s.rig.keyboard.Pending() == 0 && !s.c().core.EditActive(); }, 30.0));
   EXPECT_EQ(s.Count(LogLevel::Info, "command to Unit A: <2/UCF_6200.000"), 1) << s.All();
   EXPECT_TRUE(s.HasPrefix(LogLevel::Warning, "Unit A refused the command: ")) << s.All();
 
   s.peer.Silent("A");
   s.rig.keyboard.Type("6300.000\r", s.rig.clock.MonotonicNs());
-  ASSERT_TRUE(s.rig.RunUntil([&] { return s.rig.keyboard.Pending() == 0 && !s.c().core.EditActive; }, 30.0));
+  ASSERT_TRUE(s.rig.RunUntil([&] { return s.rig.keyboard.Pending() == 0 && !s.c().core.EditActive(); }, 30.0));
   EXPECT_EQ(s.Count(LogLevel::Warning, "Unit A: no answer to the command"), 1) << s.All();
 }
 
