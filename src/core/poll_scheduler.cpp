@@ -142,7 +142,7 @@ void Poll::SetSlotStart() {
 
 void Poll::InitPollState() {
   SetSlotStart();
-  for (DeviceState& device : devices_) device.StartPolling(device.device.position == kSwitchUnit);
+  for (DeviceState& device : devices_) device.StartPolling(device.Position() == kSwitchUnit);
   pollDevice_ = kSwitchUnit;
   firstPoll_ = true;
   showLockOnce_ = true;

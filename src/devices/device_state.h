@@ -5,23 +5,32 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "core/bounded_text.h"
 #include "devices/device_kind.h"
 
 namespace trv {
 
-struct DeviceState {
-  Device device;
+class DeviceState {
+ public:
+  explicit DeviceState(const Device& device) : device_(device) {}
+
+  // Which device: its kind, address and position in the system.
+  const Device& Instance() const { return device_; }
+  int Position() const { return device_.position; }
+
+  // ---- Its lock ----
   // Its last lock mode said it is locked: a refusal reads "LOCK", not "ERR".
-  bool locked = false;
+  bool Locked() const { return locked_; }
+  void TakeLockMode(bool locked) { locked_ = locked; }
+
+  // ---- Replies refused ----
   // Replies refused for an invalid or over-long value: a maintainer's sign
   // (system log, SNMP) that it answers but its values are not renewed.
-  uint32_t refusedReplies = 0;
-  // The identification taken, and a different one waiting for a second
-  // reply to agree with it.
-  BoundedText<176> acceptedIdentification;
-  BoundedText<176> pendingIdentification;
+  uint32_t RefusedReplies() const { return refusedReplies_; }
+  // One more refused; returns how many since the start.
+  uint32_t CountRefusedReply() { return ++refusedReplies_; }
 
   // ---- Whether it answers ----
   // Not heard since the start, or its last poll went unanswered.
@@ -38,6 +47,22 @@ struct DeviceState {
   void SetIdentification(std::string_view text) {
     statusText_ = text;
     identification_ = text;
+  }
+  // Whether an identification received may be taken. The first one is;
+  // another than the one taken before replaces it (and the fault-indicator
+  // rule it chooses) only once a second reply says the same: one garbled by
+  // the line never stays on the screen. Until then the device counts as not
+  // yet answering, so that its next turn asks again.
+  bool AgreeOnIdentification(std::string_view text) {
+    const bool agreed = acceptedIdentification_.empty() || acceptedIdentification_.view() == text ||
+                        pendingIdentification_.view() == text;
+    if (!agreed) {
+      pendingIdentification_.AssignBytes(text);
+      return false;
+    }
+    acceptedIdentification_.AssignBytes(text);
+    pendingIdentification_.Clear();
+    return true;
   }
 
   // ---- An entry on one of its fields ----
@@ -69,6 +94,13 @@ struct DeviceState {
   static constexpr uint8_t kFirstPollStep = 1;
 
  private:
+  Device device_;
+  bool locked_ = false;
+  uint32_t refusedReplies_ = 0;
+  // The identification taken, and a different one waiting for a second
+  // reply to agree with it.
+  BoundedText<176> acceptedIdentification_;
+  BoundedText<176> pendingIdentification_;
   bool noCommunication_ = true;
   BoundedText<18> statusText_;
   BoundedText<176> identification_;
@@ -80,10 +112,7 @@ struct DeviceState {
 
 class Devices {
  public:
-  Devices() {
-    for (int p = 0; p < kDeviceCount; ++p) states_[static_cast<std::size_t>(p)].device = kSystemDevices[p];
-    At(kSwitchUnit).OpenTurn();
-  }
+  Devices() : states_(StatesOf(std::make_index_sequence<kDeviceCount>())) { At(kSwitchUnit).OpenTurn(); }
   // The state of the device at a position (any other position: unit B's,
   // as DeviceAt reads it).
   DeviceState& At(int position) { return states_[DeviceAt(position).position]; }
@@ -99,7 +128,7 @@ class Devices {
   // Only this device's turn is open in the cycle.
   void OpenOnlyTurnOf(int position) {
     for (DeviceState& state : states_) {
-      if (state.device.position == position)
+      if (state.Position() == position)
         state.OpenTurn();
       else
         state.EndTurn();
@@ -111,6 +140,11 @@ class Devices {
   }
 
  private:
+  // One state per device of the system, in the order of their positions.
+  template <std::size_t... P>
+  static std::array<DeviceState, kDeviceCount> StatesOf(std::index_sequence<P...>) {
+    return {DeviceState(kSystemDevices[P])...};
+  }
   std::array<DeviceState, kDeviceCount> states_;
 };
 

@@ -112,7 +112,7 @@ void Replies::AcknowledgeTarget(const CommandTarget& target, std::string_view re
       c_.station.CommandAnswered(false, answer, device);
       // Refused: whatever the entry stepped on the PC's line is undone.
       if (target.movesPcLine) link.ReturnToAgreedLine();
-      ShowRefusalAt(*entry, target, c_.devices.At(lockDevice).locked ? "LOCK" : "ERR", shown, useSelection);
+      ShowRefusalAt(*entry, target, c_.devices.At(lockDevice).Locked() ? "LOCK" : "ERR", shown, useSelection);
       return;
     }
   }
@@ -185,7 +185,7 @@ void Replies::AcknowledgeTarget(const CommandTarget& target, std::string_view re
           // where they were.
           if (!known) link.ReturnToAgreedLine();
         } else if (field == kCommLock) {
-          c_.devices.At(device).locked = value.StartsWith("L");
+          c_.devices.At(device).TakeLockMode(value.StartsWith("L"));
         } else if (field == kCommClna) {
           value = "NO ";
         }

@@ -90,13 +90,13 @@ bool Replies::CommonStart(std::string_view reply) {
 }
 
 uint32_t Replies::RefusedReplies(int device) const {
-  return device >= 0 && device < kDeviceCount ? c_.devices.At(device).refusedReplies : 0;
+  return device >= 0 && device < kDeviceCount ? c_.devices.At(device).RefusedReplies() : 0;
 }
 
 void Replies::RefuseReply() {
   ++InvalidValueReplies;
   const int device = decodingFor_ != nullptr ? decodingFor_->position : DeviceAt(c_.poll.PollDevice()).position;
-  const uint32_t refused = ++c_.devices.At(device).refusedReplies;
+  const uint32_t refused = c_.devices.At(device).CountRefusedReply();
   c_.station.ReplyRefused(device, decoding_);
   c_.link.Recorder.Note("refused (invalid or over-long value), " + std::to_string(refused) +
                         " from this device since start");

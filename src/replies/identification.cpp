@@ -50,21 +50,7 @@ bool Replies::TakeIdentification(int device, std::string_view text) {
     RefuseReply();
     return false;
   }
-  BoundedText<176>& accepted = c_.devices.At(device).acceptedIdentification;
-  BoundedText<176>& pending = c_.devices.At(device).pendingIdentification;
-  // The first one is taken; another than the one taken before replaces it
-  // (and the fault-indicator rule it chooses) only once a second reply
-  // says the same: one garbled by the line never stays on the screen.
-  // Until then the device counts as not yet answering, so that its next
-  // turn asks again.
-  const bool agreed = accepted.empty() || accepted.view() == text || pending.view() == text;
-  if (!agreed) {
-    pending.AssignBytes(text);
-    return false;
-  }
-  accepted.AssignBytes(text);
-  pending.Clear();
-  return true;
+  return c_.devices.At(device).AgreeOnIdentification(text);
 }
 
 void Replies::ShowIdentification(int device) {

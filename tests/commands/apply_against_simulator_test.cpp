@@ -84,7 +84,7 @@ TEST(CommandsAgainstSimulator, LockedUnitRefusesAndTheOldValueComesBack) {
   SimulatedSystem sys;
   sys.peer.model().Unit('A')->locked = true;
   sys.RunUntilAllAnswered();
-  ASSERT_TRUE(sys.rig.RunUntil([&] { return sys.c().devices.At(1).locked && sys.Idle(); }, 60.0));
+  ASSERT_TRUE(sys.rig.RunUntil([&] { return sys.c().devices.At(1).Locked() && sys.Idle(); }, 60.0));
   ASSERT_TRUE(sys.c().screens.Status(1, 1).value.StartsWith("ON"));
 
   std::vector<std::string> seen;

@@ -45,7 +45,7 @@ TEST(Acknowledgement, OverLongValueIsRefusedWithTheDevicesLockWord) {
     SCOPED_TRACE(locked ? "locked" : "not locked");
     EntryRig rig;
     rig.Start(true);
-    rig.console->devices.At(0).locked = locked;
+    rig.console->devices.At(0).TakeLockMode(locked);
     EditAndSend(rig, kStatusScreen, 0, 4, "12", "345\r");  // ASA, width 3
     Screens& s = rig.console->screens;
     const ScreenField& f = s.Status(0, 4);
@@ -78,8 +78,8 @@ TEST(Acknowledgement, LockModeDecidesTheWordOfLaterRefusals) {
     EditAndSend(rig, kCommUtilScreen, 2, 4, "XX", " \r");
     rig.Acknowledge(std::string(">3/LM_") + m.mode + "\r\n]");
     rig.console->core.EndFieldEdit();
-    EXPECT_EQ(rig.console->devices.At(2).locked, m.mode[0] == 'L');
-    EXPECT_FALSE(rig.console->devices.At(1).locked);
+    EXPECT_EQ(rig.console->devices.At(2).Locked(), m.mode[0] == 'L');
+    EXPECT_FALSE(rig.console->devices.At(1).Locked());
 
     EditAndSend(rig, kCommUtilScreen, 2, 7, "ON ", " \r");  // LFE, width 3
     const ScreenField& f = rig.console->screens.CommUtil(2, 7);

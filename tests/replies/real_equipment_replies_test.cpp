@@ -127,9 +127,9 @@ TEST_F(RealEquipmentReplies, LockModeTextsLongerThanTheField) {
   const Case cases[] = {{"LOCKED", true}, {"ENABLED", false}, {"LK", true}, {"EN", false},
                        {"LOCAL LOCKOUT", true}, {"UL", true}, {"ENL", false}};
   for (const Case& k : cases) {
-    c.devices.At(kUnitA).locked = !k.locked;
+    c.devices.At(kUnitA).TakeLockMode(!k.locked);
     Receive(38, kUnitA, Reply("LM_", k.value, 2), kCommUtilScreen);
-    EXPECT_EQ(c.devices.At(kUnitA).locked, k.locked) << k.value;
+    EXPECT_EQ(c.devices.At(kUnitA).Locked(), k.locked) << k.value;
     const std::string shown = CommUtil(kUnitA, 4);
     EXPECT_EQ(std::string(k.value).substr(0, shown.size()), shown) << k.value;
   }
