@@ -25,7 +25,7 @@ struct Console {
         poll(settings, core, devices, link, screens, colours, p.screen),
         link(*this),
         replies(*this),
-        screens(*this),
+        screens(p.screen, colours, settings, ScreensFactsOf(*this)),
         input(*this),
         terminal(*this),
         faults(*this),
@@ -49,6 +49,15 @@ struct Console {
   Faults faults;
   Commands commands;
   Station station;  // publication to the station: SNMP and the system log (read-only)
+
+  // What the screens read of the core's state.
+  static ScreensFacts ScreensFactsOf(Console& c) {
+    return {[&c] { return static_cast<int>(c.core.ScreenId()); },
+            [&c] { return static_cast<int>(c.core.ScreenWidth()); },
+            [&c] { return static_cast<int>(c.core.ScreenHeight()); },
+            [&c](int device) { return c.devices.At(device).StatusText().view(); },
+            [&c](int device) { return c.devices.At(device).Identification().view(); }};
+  }
 
   // Shorthands for the services.
   SerialService& serial() { return platform.serial; }

@@ -61,7 +61,7 @@ void Core::PrepareMainLoop() {
   c_.faults.StartLoadingFaultLog();
   // The fault log's writer reporting a finished write, and its loading,
   // end a wait too.
-  c_.serial().AddWaitSource(&c_.faults);
+  c_.platform.wait.AddWaitSource(&c_.faults);
   if (!StartOfSecondPassed(hundredthsBefore, clock.MonotonicNs() - loadStartNs)) WaitForStartOfSecond();
   RestartTimeBase();
   cursorPhase_ = 0;
@@ -115,7 +115,7 @@ Core::PassOutcome Core::ServeHousekeeping() {
   c_.faults.CheckSaves();
   c_.faults.CheckLoad();
   SerialService& serial = c_.serial();
-  serial.Pump();
+  c_.platform.wait.Pump();
   if (serial.Reconnections() != seenReconnections_) {
     seenReconnections_ = serial.Reconnections();
     RestartAfterReconnection();
@@ -136,8 +136,8 @@ Core::PassOutcome Core::ReceiveBytes() {
   // a command that moves the PC's line has its answer read at the line
   // it asks for.
   if (screenId_ == kTerminalScreen || link.Requests.MovesPcLine() ||
-      (screenId_ == kCommUtilScreen && c_.screens.SelectedField == kCommParity &&
-       FacesPcLine(c_, c_.screens.SelectedDevice)))
+      (screenId_ == kCommUtilScreen && c_.screens.selection().SelectedField() == kCommParity &&
+       FacesPcLine(c_, c_.screens.selection().SelectedDevice())))
     link.TunePcLine();
   reception.Collect(c_.serial());
   receiveNotified_ = false;
@@ -315,7 +315,7 @@ void Core::EndEntryOf(const RequestInFlight& request) {
 
 int Core::ExitSequence() {
   c_.serial().Close();
-  c_.serial().ReleaseTimers();
+  c_.platform.timers.Clear();
   c_.link.ReplyTimer = 0;
   c_.screen().SetVideoMode(-1);
   // The last chance for records a failed save kept in memory: if it fails
@@ -343,7 +343,7 @@ int Core::ExitSequence() {
     status = 1;
   }
   c_.faults.SaveFaultLogAtExit();
-  c_.serial().RemoveWaitSource(&c_.faults);
+  c_.platform.wait.RemoveWaitSource(&c_.faults);
   if (c_.faults.SaveFailing()) {
     std::fprintf(stderr, "ERROR: %s\n", EscapedText(c_.faults.SaveFailure).c_str());
     // The records themselves, where a service's journal keeps them: one

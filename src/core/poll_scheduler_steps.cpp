@@ -3,7 +3,7 @@
 
 #include "core/core.h"
 #include "core/poll.h"
-#include "core/settings.h"
+#include "screens/colour_roles.h"
 #include "devices/device_state.h"
 #include "link/link.h"
 #include "screens/screens.h"
