@@ -8,6 +8,7 @@ namespace trv {
 
 class Core;
 class Devices;
+struct PollTurn;
 class Link;
 class Screen;
 class Screens;
@@ -81,6 +82,8 @@ class Poll {
  private:
   // Runs one call's turn logic; returns whether a case applied.
   bool RunTurnLogic();
+  // The turn is open in this cycle and due at half-second t.
+  bool TurnDue(const PollTurn& turn, int t) const;
   // One step of the polled device's turn on the screen shown: advance its
   // poll step and send that step's request, if any.
   void RunDeviceStep(int device);

@@ -14,58 +14,79 @@
 
 namespace trv {
 
+// The turns of a poll cycle, in their order: whose, when due, when polled,
+// where its "*Polling*" marker stands, and what its turn does when the
+// device is not polled.
+struct PollTurn {
+  // Where a turn is due in the cycle: the switch unit's before unit A's
+  // slot (the count may have wrapped below 0), a unit's from its slot's
+  // start.
+  enum class Due { kBeforeUnitASlot, kFromOwnSlot };
+  // Whether the device is polled: unit A always; unit B in a redundant
+  // system; the switch unit there too, except on the pre-select screen
+  // (which has no switch unit column).
+  enum class Polled { kAlways, kWhenRedundant, kWhenRedundantOffPreselect };
+  enum class Absent { kNone, kStraightToUnitA, kIdleToCycleEnd };
+
+  int device;
+  Due due;
+  Polled polled;
+  int markerColumn;
+  Absent absent;
+};
+
 namespace {
 
 constexpr int kMarkerRow = 24;
-constexpr int kSwitchMarker = 9;
-constexpr int kUnitAMarker = 35;
-constexpr int kUnitBMarker = 61;
+
+using Due = PollTurn::Due;
+using Polled = PollTurn::Polled;
+using Absent = PollTurn::Absent;
+constexpr PollTurn kTurns[] = {
+    {kSwitchUnit, Due::kBeforeUnitASlot, Polled::kWhenRedundantOffPreselect, 9, Absent::kStraightToUnitA},
+    {kUnitA, Due::kFromOwnSlot, Polled::kAlways, 35, Absent::kNone},
+    {kUnitB, Due::kFromOwnSlot, Polled::kWhenRedundant, 61, Absent::kIdleToCycleEnd},
+};
+static_assert(kTurns[kSwitchUnit].device == kSwitchUnit && kTurns[kUnitA].device == kUnitA &&
+                  kTurns[kUnitB].device == kUnitB,
+              "the turns stand in the order of the devices' positions");
 
 }  // namespace
+
+bool Poll::TurnDue(const PollTurn& turn, int t) const {
+  if (devices_.At(turn.device).TurnDone()) return false;
+  return turn.due == Due::kBeforeUnitASlot ? t < TurnStartOf(kUnitA) : t >= TurnStartOf(turn.device);
+}
 
 bool Poll::RunTurnLogic() {
   const int t = core_.HalfSecondTicks();  // signed
   const bool redundant = settings_.Redundant == 1;
   const bool preselect = core_.ScreenId() == kPreselectScreen;
-
-  if (t < slotStart_[0] && !devices_.At(kSwitchUnit).TurnDone()) {
-    pollDevice_ = kSwitchUnit;
-    if (redundant && !preselect) {
-      ShowPollingMarker(kUnitAMarker, false);
-      ShowPollingMarker(kUnitBMarker, false);
-      ShowPollingMarker(kSwitchMarker, true);
-      RunDeviceStep(kSwitchUnit);
-    } else {
+  for (const PollTurn& turn : kTurns) {
+    if (!TurnDue(turn, t)) continue;
+    pollDevice_ = static_cast<uint8_t>(turn.device);
+    const bool polled =
+        turn.polled == Polled::kAlways || (redundant && (turn.polled == Polled::kWhenRedundant || !preselect));
+    if (polled) {
+      // Its marker alone; the pre-select screen has no switch unit's.
+      for (const PollTurn& other : kTurns)
+        if (&other != &turn && !(preselect && other.device == kSwitchUnit))
+          ShowPollingMarker(other.markerColumn, false);
+      ShowPollingMarker(turn.markerColumn, true);
+      RunDeviceStep(turn.device);
+    } else if (turn.absent == Absent::kStraightToUnitA) {
       // No switch unit to poll here: straight to unit A's turn.
       StartTurn(kUnitA);
-    }
-    return true;
-  }
-  if (t >= slotStart_[0] && !devices_.At(kUnitA).TurnDone()) {
-    pollDevice_ = kUnitA;
-    ShowPollingMarker(kUnitBMarker, false);
-    if (!preselect) ShowPollingMarker(kSwitchMarker, false);
-    ShowPollingMarker(kUnitAMarker, true);
-    RunDeviceStep(kUnitA);
-    return true;
-  }
-  if (t >= slotStart_[1] && !devices_.At(kUnitB).TurnDone()) {
-    pollDevice_ = kUnitB;
-    if (redundant) {
-      if (!preselect) ShowPollingMarker(kSwitchMarker, false);
-      ShowPollingMarker(kUnitAMarker, false);
-      ShowPollingMarker(kUnitBMarker, true);
-      RunDeviceStep(kUnitB);
     } else {
       // No unit B: idle to the end of the cycle.
       MoveToTurnOf(Poll::kCycleEnd, 1);
-      ShowPollingMarker(kUnitAMarker, false);
-      devices_.At(kUnitB).EndTurn();
+      ShowPollingMarker(kTurns[kUnitA].markerColumn, false);
+      devices_.At(turn.device).EndTurn();
       devices_.At(kSwitchUnit).OpenTurn();
     }
     return true;
   }
-  if (t >= slotStart_[2]) {
+  if (t >= TurnStartOf(kCycleEnd)) {
     MoveToTurnOf(kSwitchUnit);  // a new cycle
     return true;
   }
@@ -184,10 +205,9 @@ int Poll::CrossingsUntilDue(int most) const {
   // The cases of the turn logic, for the counter as it will stand.
   for (int k = 1; k < most; ++k) {
     const int t = static_cast<int8_t>(core_.HalfSecondTicks() + k);
-    if ((t < slotStart_[0] && !devices_.At(kSwitchUnit).TurnDone()) ||
-        (t >= slotStart_[0] && !devices_.At(kUnitA).TurnDone()) ||
-        (t >= slotStart_[1] && !devices_.At(kUnitB).TurnDone()) || t >= slotStart_[2])
-      return k;
+    if (t >= TurnStartOf(kCycleEnd)) return k;
+    for (const PollTurn& turn : kTurns)
+      if (TurnDue(turn, t)) return k;
   }
   return most;
 }
