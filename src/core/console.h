@@ -7,6 +7,7 @@
 #include "core/fault_log_hooks.h"
 #include "core/poll.h"
 #include "core/settings.h"
+#include "core/station_wiring.h"
 #include "devices/device_state.h"
 #include "faultlog/faults.h"
 #include "input/input.h"
@@ -31,7 +32,7 @@ struct Console {
         terminal(*this),
         faults(p, screens, settings, colours, FaultLogHooksOf(*this)),
         commands(*this),
-        station(*this) {}
+        station(p, StationSourcesOf(*this)) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 

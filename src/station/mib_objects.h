@@ -9,8 +9,8 @@
 
 namespace trv {
 
-struct Console;
 struct FaultRecord;
+class Station;
 
 using MibOid = std::vector<uint32_t>;
 
@@ -88,15 +88,15 @@ constexpr long kRedundant = 1, kSingle = 2;
 }  // namespace mib
 
 // Every instance the console publishes now, in OID order.
-std::vector<MibObject> PublishedObjects(Console& c);
+std::vector<MibObject> PublishedObjects(const Station& station);
 // A digest of everything PublishedObjects reads (a source added there
 // belongs here too): equal digests, equal tables.
-uint64_t PublishedStateSignature(Console& c);
+uint64_t PublishedStateSignature(const Station& station);
 
 // Single instances, for the notifications. Table index of a device is
 // device + 1; of an indicator, its place (1..13) among the device's.
-MibObject DeviceObject(Console& c, uint32_t column, int device);
-MibObject IndicatorObject(Console& c, uint32_t column, int device, int field);
+MibObject DeviceObject(const Station& station, uint32_t column, int device);
+MibObject IndicatorObject(const Station& station, uint32_t column, int device, int field);
 // The indicator place (1..) of a status field, or 0 when it is none; the
 // fields of a device's indicators.
 int IndicatorPlaceOf(int device, int field);

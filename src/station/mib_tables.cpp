@@ -6,8 +6,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/console.h"
+#include "core/settings.h"
+#include "devices/device_state.h"
+#include "faultlog/faults.h"
+#include "screens/screens.h"
 #include "station/mib_objects.h"
+#include "station/station.h"
 
 namespace trv {
 
@@ -38,10 +42,6 @@ long LeadingNumber(std::string_view text, bool& found) {
     if (value < 100000000) value = value * 10 + (text[k] - '0');
   }
   return value;
-}
-
-bool InConfiguration(const Console& c, int device) {
-  return c.settings.Redundant == 1 ? device >= 0 && device <= 2 : device == 1;
 }
 
 // The equipment name as the fault log writes it.
@@ -76,34 +76,37 @@ MibOid Column(uint32_t table, uint32_t column, std::initializer_list<uint32_t> i
   return oid;
 }
 
-std::string_view IdentificationOf(Console& c, int device) {
-  return c.devices.At(device).NoCommunication() ? c.station.LastIdentification(device).view()
-                                                : c.devices.At(device).StatusText().view();
+std::string_view IdentificationOf(const Station& station, int device) {
+  const DeviceState& state = station.Sources().devices.At(device);
+  return state.NoCommunication() ? station.LastIdentification(device).view() : state.StatusText().view();
 }
 
 // Only units that report a 740R carry the HPV reading (as on the screen).
-bool HasHpv(Console& c, int device) { return IdentificationOf(c, device).find("740R") != std::string_view::npos; }
+bool HasHpv(const Station& station, int device) {
+  return IdentificationOf(station, device).find("740R") != std::string_view::npos;
+}
 
-void AddDevice(Console& c, int device, std::vector<MibObject>& out) {
+void AddDevice(const Station& station, int device, std::vector<MibObject>& out) {
   for (uint32_t column = mib::kDeviceName; column <= mib::kDeviceRefusedReplies; ++column) {
-    MibObject o = DeviceObject(c, column, device);
+    MibObject o = DeviceObject(station, column, device);
     if (!o.oid.empty()) out.push_back(std::move(o));
   }
 }
 
-void AddIndicators(Console& c, int device, std::vector<MibObject>& out) {
+void AddIndicators(const Station& station, int device, std::vector<MibObject>& out) {
   const int first = FirstIndicatorField(device);
   const int count = IndicatorCount(device);
   for (uint32_t column = mib::kIndicatorLabel; column <= mib::kIndicatorDevice; ++column)
-    for (int field = first; field < first + count; ++field) out.push_back(IndicatorObject(c, column, device, field));
+    for (int field = first; field < first + count; ++field)
+      out.push_back(IndicatorObject(station, column, device, field));
 }
 
 // The rows are each kind's (devices/), as its indicators are.
-void AddReadings(Console& c, int device, std::vector<MibObject>& out) {
+void AddReadings(const Station& station, int device, std::vector<MibObject>& out) {
   const uint32_t d = static_cast<uint32_t>(device + 1);
   for (const MibReading& row : CapabilitiesOf(DeviceAt(device).kind).mibReadings) {
-    if (row.only740R && !HasHpv(c, device)) continue;
-    const ScreenField& f = c.screens.Status(device, row.field);
+    if (row.only740R && !HasHpv(station, device)) continue;
+    const ScreenField& f = station.Sources().screens.Status(device, row.field);
     const uint32_t n = static_cast<uint32_t>(row.field + 1);
     out.push_back(Text(Column(mib::kReadingTable, mib::kReadingLabel, {d, n}), Trimmed(f.label)));
     out.push_back(Text(Column(mib::kReadingTable, mib::kReadingText, {d, n}), Trimmed(f.value.view())));
@@ -211,44 +214,45 @@ MibObject FaultLogObject(uint32_t column, const FaultRecord& record) {
   }
 }
 
-MibObject DeviceObject(Console& c, uint32_t column, int device) {
+MibObject DeviceObject(const Station& station, uint32_t column, int device) {
+  const StationSources& sources = station.Sources();
+  const DeviceState& state = sources.devices.At(device);
   const uint32_t d = static_cast<uint32_t>(device + 1);
   MibOid oid = Column(mib::kDeviceTable, column, {d});
   switch (column) {
     case mib::kDeviceName: {
-      const char* name = device == kSwitchUnit ? "QBX-316 switch unit"
-                         : c.settings.Redundant != 1 ? "MXU-740 terminal"
-                         : device == kUnitA ? "MXU-740 unit A" : "MXU-740 unit B";
+      const char* name = device == kSwitchUnit             ? "QBX-316 switch unit"
+                         : sources.settings.Redundant != 1 ? "MXU-740 terminal"
+                         : device == kUnitA                ? "MXU-740 unit A"
+                                                           : "MXU-740 unit B";
       return Text(std::move(oid), name);
     }
     case mib::kDeviceAddress: {
       bool found = false;
-      const long address = LeadingNumber(c.screens.CommUtil(device, kCommAddress).value.view(), found);
+      const long address = LeadingNumber(sources.screens.CommUtil(device, kCommAddress).value.view(), found);
       if (!found) return MibObject{};
       return Integer(std::move(oid), address);
     }
-    case mib::kDeviceIdentification:
-      return Text(std::move(oid), Trimmed(IdentificationOf(c, device)));
+    case mib::kDeviceIdentification: return Text(std::move(oid), Trimmed(IdentificationOf(station, device)));
     case mib::kDeviceCommState:
-      return Integer(std::move(oid),
-                     c.devices.At(device).NoCommunication() ? mib::kNoCommunication : mib::kAnswering);
-    case mib::kDeviceStatusText: return Text(std::move(oid), c.devices.At(device).StatusText().view());
+      return Integer(std::move(oid), state.NoCommunication() ? mib::kNoCommunication : mib::kAnswering);
+    case mib::kDeviceStatusText: return Text(std::move(oid), state.StatusText().view());
     case mib::kDeviceFaultCount: {
       const int first = FirstIndicatorField(device);
       const int count = IndicatorCount(device);
       long faults = 0;
       for (int field = first; field < first + count; ++field)
-        if (c.screens.Status(device, field).value == "FLT") ++faults;
+        if (sources.screens.Status(device, field).value == "FLT") ++faults;
       return Integer(std::move(oid), faults, MibObject::Type::Gauge);
     }
     case mib::kDeviceLineSpeed: {
       bool found = false;
-      const long speed = LeadingNumber(c.screens.CommUtil(device, kCommBaudRate).value.view(), found);
+      const long speed = LeadingNumber(sources.screens.CommUtil(device, kCommBaudRate).value.view(), found);
       if (!found) return MibObject{};
       return Integer(std::move(oid), speed);
     }
     case mib::kDeviceLineParity: {
-      const std::string_view parity = c.screens.CommUtil(device, kCommParity).value.view();
+      const std::string_view parity = sources.screens.CommUtil(device, kCommParity).value.view();
       const long code = parity.starts_with("EV")   ? mib::kParityEven
                         : parity.starts_with("OD") ? mib::kParityOdd
                         : parity.starts_with("NO") ? mib::kParityNone
@@ -256,17 +260,18 @@ MibObject DeviceObject(Console& c, uint32_t column, int device) {
       return Integer(std::move(oid), code);
     }
     case mib::kDeviceRefusedReplies:
-      return Integer(std::move(oid), static_cast<long>(c.replies.RefusedReplies(device)), MibObject::Type::Counter);
+      return Integer(std::move(oid), static_cast<long>(state.RefusedReplies()), MibObject::Type::Counter);
     default:
       return MibObject{};
   }
 }
 
-MibObject IndicatorObject(Console& c, uint32_t column, int device, int field) {
+MibObject IndicatorObject(const Station& station, uint32_t column, int device, int field) {
+  const StationSources& sources = station.Sources();
   const uint32_t d = static_cast<uint32_t>(device + 1);
   const uint32_t n = static_cast<uint32_t>(IndicatorPlaceOf(device, field));
   MibOid oid = Column(mib::kIndicatorTable, column, {d, n});
-  const ScreenField& f = c.screens.Status(device, field);
+  const ScreenField& f = sources.screens.Status(device, field);
   switch (column) {
     case mib::kIndicatorLabel: return Text(std::move(oid), Trimmed(f.label));
     case mib::kIndicatorState: return Integer(std::move(oid), IndicatorStateOf(f.value.view()));
@@ -277,18 +282,20 @@ MibObject IndicatorObject(Console& c, uint32_t column, int device, int field) {
   }
 }
 
-std::vector<MibObject> PublishedObjects(Console& c) {
+std::vector<MibObject> PublishedObjects(const Station& station) {
+  const StationSources& sources = station.Sources();
   std::vector<MibObject> out;
   out.reserve(512);
   out.push_back(Integer(MibOidOf({mib::kObjects, mib::kConfiguration, 0}),
-                        c.settings.Redundant == 1 ? mib::kRedundant : mib::kSingle));
-  for (int device = 0; device < 3; ++device) {
-    if (!InConfiguration(c, device)) continue;
-    AddDevice(c, device, out);
-    AddIndicators(c, device, out);
-    AddReadings(c, device, out);
+                        sources.settings.Redundant == 1 ? mib::kRedundant : mib::kSingle));
+  for (const DeviceState& state : sources.devices) {
+    const int device = state.Position();
+    if (!station.InConfiguration(device)) continue;
+    AddDevice(station, device, out);
+    AddIndicators(station, device, out);
+    AddReadings(station, device, out);
   }
-  const FaultList& log = c.faults.FaultLog();
+  const FaultList& log = sources.faults.FaultLog();
   out.push_back(Integer(MibOidOf({mib::kObjects, mib::kFaultLog, mib::kFaultCount, 0}),
                         static_cast<long>(log.size()), MibObject::Type::Gauge));
   const FaultRecord empty{};
@@ -301,7 +308,8 @@ std::vector<MibObject> PublishedObjects(Console& c) {
   return out;
 }
 
-uint64_t PublishedStateSignature(Console& c) {
+uint64_t PublishedStateSignature(const Station& station) {
+  const StationSources& sources = station.Sources();
   // Looked at before every wait: eight bytes a step, not one, and numbers
   // as numbers. Each text is closed by its length, so that no two lists of
   // texts hash alike by where one ends.
@@ -322,17 +330,17 @@ uint64_t PublishedStateSignature(Console& c) {
     mix(tail);
     mix(bytes.size());
   };
-  const char redundant = static_cast<char>(c.settings.Redundant);
+  const char redundant = static_cast<char>(sources.settings.Redundant);
   add(std::string_view(&redundant, 1));
-  for (const ScreenField& f : c.screens.StatusFieldTable()) add(f.value.view());
-  for (const ScreenField& f : c.screens.CommUtilFieldTable()) add(f.value.view());
-  for (int device = 0; device < 3; ++device) {
-    add(c.devices.At(device).NoCommunication() ? "1" : "0");
-    add(c.devices.At(device).StatusText().view());
-    add(c.station.LastIdentification(device).view());
-    mix(c.replies.RefusedReplies(device));
+  for (const ScreenField& f : sources.screens.StatusFieldTable()) add(f.value.view());
+  for (const ScreenField& f : sources.screens.CommUtilFieldTable()) add(f.value.view());
+  for (const DeviceState& state : sources.devices) {
+    add(state.NoCommunication() ? "1" : "0");
+    add(state.StatusText().view());
+    add(station.LastIdentification(state.Position()).view());
+    mix(state.RefusedReplies());
   }
-  const FaultList& log = c.faults.FaultLog();
+  const FaultList& log = sources.faults.FaultLog();
   mix(log.size());
   if (!log.empty()) add(log.LineAt(log.size() - 1));
   return h;

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "core/command_line.h"
-#include "core/console.h"
+#include "core/settings.h"
+#include "devices/device_state.h"
 #include "platform/system_log/escaped_text.h"
 #include "http/http_address.h"
 #include "http/http_server.h"
+#include "platform/platform.h"
 #include "station/agent_link.h"
 #include "station/snapshot_board.h"
 
@@ -36,7 +39,7 @@ constexpr int64_t kTurnGapNs = 2'000'000'000;
 
 }  // namespace
 
-Station::Station(Console& console) : c_(console) {}
+Station::Station(Platform& platform, StationSources sources) : platform_(platform), sources_(std::move(sources)) {}
 
 Station::~Station() { Stop(); }
 
@@ -50,13 +53,13 @@ const char* Station::DeviceName(int device) {
 }
 
 bool Station::InConfiguration(int device) const {
-  return c_.settings.Redundant == 1 ? device >= 0 && device <= 2 : device == 1;
+  return sources_.settings.Redundant == 1 ? device >= 0 && device <= 2 : device == 1;
 }
 
 void Station::Start(const char* agentxSocket) {
   if (running_) return;
   const bool agentx = agentxSocket != nullptr && *agentxSocket != '\0';
-  if (!agentx && c_.platform.systemLog == nullptr) return;  // nothing to publish to
+  if (!agentx && platform_.systemLog == nullptr) return;  // nothing to publish to
   if (!agentx) {
     StartWithMailbox(nullptr, "");
     return;
@@ -89,13 +92,14 @@ void Station::StartWithMailbox(std::shared_ptr<AgentMailbox> mailbox, const std:
   running_ = true;
   agentSocket_ = socket;
   mailbox_ = std::move(mailbox);
-  for (int d = 0; d < 3; ++d) seenNoCommunication_[d] = c_.devices.At(d).NoCommunication();
+  for (const DeviceState& device : sources_.devices)
+    silentAtLastLook_[device.Position()] = device.NoCommunication();
   if (mailbox_) {
     masterNotice_ = "SNMP: TRYING THE AGENTX MASTER AT " + socket;
     int64_t wake = INT64_MAX;
     PublishSnapshot(wake);
   }
-  c_.platform.wait.AddWaitSource(this);
+  platform_.wait.AddWaitSource(this);
 }
 
 bool Station::StartHttp(const char* value) {
@@ -108,7 +112,7 @@ bool Station::StartHttp(const char* value) {
     return false;
   }
   HttpSite site;
-  site.dataDir = c_.platform.dataDir;
+  site.dataDir = platform_.dataDir;
   site.version = ProgramVersion();
   if (std::optional<PsfFont> font = PsfFont::Load(kDefaultFontPath)) site.font = std::make_shared<const PsfFont>(*font);
   std::shared_ptr<SnapshotBoard> board = StartWithBoard();
@@ -145,7 +149,7 @@ std::shared_ptr<SnapshotBoard> Station::StartWithBoard() {
 
 void Station::Stop() {
   if (!running_) return;
-  c_.platform.wait.RemoveWaitSource(this);
+  platform_.wait.RemoveWaitSource(this);
   agent_.reset();
   mailbox_.reset();
   http_.reset();
@@ -165,15 +169,15 @@ void Station::AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) {
     if (r.unlogged > 0) wakeNs = std::min(wakeNs, r.loggedNs + kRefusalLogIntervalNs);
   // A new screen starts its poll cycle afresh: the cycle it cut short is
   // not measured.
-  if (c_.core.ScreenId() != cycleScreen_) {
-    cycleScreen_ = c_.core.ScreenId();
+  if (const int shown = sources_.shownScreen(); shown != cycleScreen_) {
+    cycleScreen_ = shown;
     cycleStartNs_ = 0;
   }
   if (mailbox_) {
     const std::string notice = masterNotice_;
     ObserveMaster();
     // Row 30 is drawn at the start of a pass: a changed notice wants one now.
-    if (masterNotice_ != notice) wakeNs = std::min(wakeNs, c_.platform.clock.MonotonicNs() + 1);
+    if (masterNotice_ != notice) wakeNs = std::min(wakeNs, platform_.clock.MonotonicNs() + 1);
   }
   if (mailbox_ || board_) PublishSnapshot(wakeNs);
   // An HTTP reader's ask, or a new follower of the live screen, wakes the
@@ -184,7 +188,7 @@ void Station::AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) {
 void Station::Serve(const pollfd*, std::size_t) {}
 
 void Station::PublishSnapshot(int64_t& wakeNs) {
-  const int64_t now = c_.platform.clock.MonotonicNs();
+  const int64_t now = platform_.clock.MonotonicNs();
   // Whoever follows every change: the agent's thread answers from the
   // latest objects at any time; a reader of the live screen sees the
   // screen, the counters and the time. HTTP's other readers ask for a
@@ -205,8 +209,8 @@ void Station::PublishSnapshot(int64_t& wakeNs) {
   // source the signature might miss is never stale for long. A follower
   // of the live screen sees more (the screen, the request counters, the
   // time), so with one the signature covers those too.
-  const uint64_t objectsSignature = PublishedStateSignature(c_);
-  const uint64_t signature = following ? StationSnapshotSignature(c_, objectsSignature) : objectsSignature;
+  const uint64_t objectsSignature = PublishedStateSignature(*this);
+  const uint64_t signature = following ? StationSnapshotSignature(*this, objectsSignature) : objectsSignature;
   const int64_t rebuildAnyway = following ? kHttpRebuildAnywayNs : kRebuildAnywayNs;
   if (!answer) {
     if (published_ && following == publishedFollowing_ && signature == publishedSignature_ &&
@@ -223,7 +227,7 @@ void Station::PublishSnapshot(int64_t& wakeNs) {
   // and then anyway, as above).
   const bool sameObjects = published_ && snapshot_ && objectsSignature == objectsSignature_ &&
                            now - objectsBuiltNs_ < kRebuildAnywayNs;
-  snapshot_ = TakeStationSnapshot(c_, snapshot_.get(), screenGeneration_, sameObjects, &screenCopies_);
+  snapshot_ = TakeStationSnapshot(*this, snapshot_.get(), screenGeneration_, sameObjects, &screenCopies_);
   if (!sameObjects) objectsBuiltNs_ = now;
   objectsSignature_ = objectsSignature;
   if (mailbox_) mailbox_->Publish(AgentMailbox::Objects(snapshot_, &snapshot_->objects));
@@ -238,11 +242,11 @@ void Station::PublishSnapshot(int64_t& wakeNs) {
 void Station::FrameSent() { awaiting_ = -1; }
 
 void Station::RequestSent(int device) {
-  if (device < 0 || device > 2) return;
+  if (device < 0 || device >= kDeviceCount) return;
   awaiting_ = device;
   ++counters_[device].requests;
-  const int64_t now = c_.platform.clock.MonotonicNs();
-  const int first = c_.settings.Redundant == 1 ? 0 : 1;
+  const int64_t now = platform_.clock.MonotonicNs();
+  const int first = sources_.settings.Redundant == 1 ? 0 : 1;
   const bool turnStarts = device != lastPolled_ || now - lastRequestNs_ >= kTurnGapNs;
   if (device == first && turnStarts) {
     if (cycleStartNs_ != 0) pollCycleNs_ = now - cycleStartNs_;
@@ -292,7 +296,7 @@ void Station::ObserveMaster() {
 }
 
 void Station::Log(LogLevel level, std::string_view line) {
-  if (c_.platform.systemLog != nullptr) c_.platform.systemLog->Write(level, line);
+  if (platform_.systemLog != nullptr) platform_.systemLog->Write(level, line);
 }
 
 }  // namespace trv

@@ -16,15 +16,17 @@
 #include <vector>
 
 #include "core/bounded_text.h"
+#include "devices/device_kind.h"
 #include "station/mib_objects.h"
 #include "station/station_snapshot.h"
+#include "station/station_sources.h"
 #include "platform/system_log/system_log.h"
 #include "platform/wait/wait_source.h"
 
 namespace trv {
 
-struct Console;
 struct FaultRecord;
+struct Platform;
 class AgentLink;
 class AgentMailbox;
 class HttpServer;
@@ -32,7 +34,7 @@ class SnapshotBoard;
 
 class Station : public WaitSource {
  public:
-  explicit Station(Console& console);
+  Station(Platform& platform, StationSources sources);
   ~Station() override;
   Station(const Station&) = delete;
   Station& operator=(const Station&) = delete;
@@ -111,9 +113,11 @@ class Station : public WaitSource {
   const std::string& MasterNotice() const { return masterNotice_; }
   // The last identification a device gave while it answered (its status
   // text turns to "No Communication " when it stops).
-  const BoundedText<18>& LastIdentification(int device) const { return lastIdentification_[device]; }
+  const BoundedText<18>& LastIdentification(int device) const {
+    return lastAnsweringStatusText_[DeviceAt(device).position];
+  }
   // Counts since start, published with the snapshot.
-  const DeviceCounters& Counters(int device) const { return counters_[device]; }
+  const DeviceCounters& Counters(int device) const { return counters_[DeviceAt(device).position]; }
   uint64_t FaultRecordsWritten() const { return faultRecordsWritten_; }
   // The last complete poll cycle: from one start of the first device's turn
   // to the next (0: none yet).
@@ -123,6 +127,8 @@ class Station : public WaitSource {
   static const char* DeviceName(int device);
   // Whether a device belongs to the configuration in use.
   bool InConfiguration(int device) const;
+  // What the publication reads (the MIB's tables and the snapshot).
+  const StationSources& Sources() const { return sources_; }
 
  private:
   void Log(LogLevel level, std::string_view line);
@@ -132,29 +138,32 @@ class Station : public WaitSource {
   // interval is published at its end, wakeNs), and for each HTTP reader's
   // ask at once.
   void PublishSnapshot(int64_t& wakeNs);
-  Console& c_;
+  Platform& platform_;
+  StationSources sources_;
   bool running_ = false;
-  // The communication state as last seen, and the last identification each
-  // device gave while it answered.
-  bool seenNoCommunication_[3] = {true, true, true};
-  BoundedText<18> lastIdentification_[3];
+  // By device position: whether it was silent at the last look (a change is
+  // reported), and the status text it last gave while it answered.
+  bool silentAtLastLook_[kDeviceCount] = {true, true, true};
+  BoundedText<18> lastAnsweringStatusText_[kDeviceCount];
   // Why the SNMP side is not running, when it was asked for and failed.
   std::string agentProblem_;
   // The AgentX socket asked for, as given.
   std::string agentSocket_;
   std::string masterNotice_;
   bool masterReachedOnce_ = false;
-  // Indicators that read "FLT" at the last look, by device and place - 1.
-  bool seenFault_[3][13] = {};
+  // Indicators that read "FLT" at the last look, by device position and
+  // place - 1 (a device kind has at most kMostIndicators).
+  static constexpr int kMostIndicators = 13;
+  bool faultAtLastLook_[kDeviceCount][kMostIndicators] = {};
   // Refusals not yet in the system log, per device, with their example and
   // the time of the last line written.
   struct RefusalReport {
     uint32_t unlogged = 0;
     std::string example;
     int64_t loggedNs = INT64_MIN;
-  } refusals_[3];
+  } refusals_[kDeviceCount];
   std::string seenLineMismatch_;
-  DeviceCounters counters_[3];
+  DeviceCounters counters_[kDeviceCount];
   uint64_t faultRecordsWritten_ = 0;
   int64_t pollCycleNs_ = 0;
   // Where the HTTP server listens (http://ADDRESS/), or why it does not.

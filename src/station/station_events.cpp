@@ -2,7 +2,11 @@
 // fault and communication events also as SNMP notifications.
 #include <string>
 
-#include "core/console.h"
+#include "core/settings.h"
+#include "devices/device_state.h"
+#include "faultlog/faults.h"
+#include "platform/platform.h"
+#include "screens/screens.h"
 #include "station/station.h"
 
 namespace trv {
@@ -23,15 +27,16 @@ std::string_view WithoutTrailingCr(std::string_view frame) {
 }
 
 // The objects that name a fault's device and indicator (their indices do).
-std::vector<MibObject> DeviceAndIndicator(Console& c, int device, int field) {
-  std::vector<MibObject> objects{DeviceObject(c, mib::kDeviceName, device)};
-  if (IndicatorPlaceOf(device, field) > 0) objects.push_back(IndicatorObject(c, mib::kIndicatorLabel, device, field));
+std::vector<MibObject> DeviceAndIndicator(const Station& station, int device, int field) {
+  std::vector<MibObject> objects{DeviceObject(station, mib::kDeviceName, device)};
+  if (IndicatorPlaceOf(device, field) > 0)
+    objects.push_back(IndicatorObject(station, mib::kIndicatorLabel, device, field));
   return objects;
 }
 
-int SelectedDeviceSlot(const Console& c) {
-  const int d = c.screens.selection().SelectedDevice();
-  return d == 0 || d == 1 ? d : 2;
+// The position of the device the operator's selection is on.
+int SelectedDevicePosition(const StationSources& sources) {
+  return DeviceAt(sources.screens.selection().SelectedDevice()).position;
 }
 
 }  // namespace
@@ -49,8 +54,8 @@ void Station::FaultRecorded(const FaultRecord& record, int device, int field) {
   line += record.time.view();
   line += ')';
   Log(LogLevel::Warning, line);
-  if (device < 0 || device > 2) return;
-  std::vector<MibObject> objects = DeviceAndIndicator(c_, device, field);
+  if (device < 0 || device >= kDeviceCount) return;
+  std::vector<MibObject> objects = DeviceAndIndicator(*this, device, field);
   for (uint32_t column : {mib::kFaultNewestText, mib::kFaultNewestDate, mib::kFaultNewestTime,
                           mib::kFaultNewestDateAndTime}) {
     MibObject o = FaultLogObject(column, record);
@@ -61,17 +66,18 @@ void Station::FaultRecorded(const FaultRecord& record, int device, int field) {
 
 void Station::ObserveIndicators() {
   if (!running_) return;
-  for (int device = 0; device < 3; ++device) {
+  for (const DeviceState& state : sources_.devices) {
+    const int device = state.Position();
     const int first = FirstIndicatorField(device);
     for (int place = 0; place < IndicatorCount(device); ++place) {
-      const bool fault = c_.screens.Status(device, first + place).value == "FLT";
-      bool& seen = seenFault_[device][place];
+      const bool fault = sources_.screens.Status(device, first + place).value == "FLT";
+      bool& seen = faultAtLastLook_[device][place];
       if (fault == seen) continue;
       seen = fault;
       // Only the end of a fault is news here: its start is a fault record.
       if (fault || !InConfiguration(device)) continue;
-      std::vector<MibObject> objects = DeviceAndIndicator(c_, device, first + place);
-      objects.push_back(IndicatorObject(c_, mib::kIndicatorState, device, first + place));
+      std::vector<MibObject> objects = DeviceAndIndicator(*this, device, first + place);
+      objects.push_back(IndicatorObject(*this, mib::kIndicatorState, device, first + place));
       Log(LogLevel::Notice, std::string("fault cleared: ") + DeviceName(device) + ": " +
                                 Shortened(FaultTextOf(device, first + place)));
       Notify(mib::kFaultCleared, std::move(objects));
@@ -85,42 +91,43 @@ void Station::FaultLogCleared(std::size_t records) {
   MibObject count;
   count.oid = MibOidOf({mib::kObjects, mib::kFaultLog, mib::kFaultCount, 0});
   count.type = MibObject::Type::Gauge;
-  count.number = static_cast<long>(c_.faults.FaultLog().size());
+  count.number = static_cast<long>(sources_.faults.FaultLog().size());
   Notify(mib::kFaultLogCleared, {count});
 }
 
 void Station::ObserveCommunication() {
   if (!running_) return;
-  for (int device = 0; device < 3; ++device) {
-    const bool silent = c_.devices.At(device).NoCommunication();
-    if (!silent) lastIdentification_[device] = c_.devices.At(device).StatusText();
-    if (silent == seenNoCommunication_[device]) continue;
-    seenNoCommunication_[device] = silent;
+  for (const DeviceState& state : sources_.devices) {
+    const int device = state.Position();
+    const bool silent = state.NoCommunication();
+    if (!silent) lastAnsweringStatusText_[device] = state.StatusText();
+    if (silent == silentAtLastLook_[device]) continue;
+    silentAtLastLook_[device] = silent;
     if (!InConfiguration(device)) continue;
     std::string line = DeviceName(device);
     if (silent) {
       line += ": No Communication";
     } else {
       line += ": answering (";
-      line += Shortened(c_.devices.At(device).StatusText().view());
+      line += Shortened(state.StatusText().view());
       line += ')';
     }
     Log(silent ? LogLevel::Warning : LogLevel::Notice, line);
     Notify(silent ? mib::kCommunicationLost : mib::kCommunicationRestored,
-           {DeviceObject(c_, mib::kDeviceName, device), DeviceObject(c_, mib::kDeviceCommState, device),
-            DeviceObject(c_, mib::kDeviceStatusText, device)});
+           {DeviceObject(*this, mib::kDeviceName, device), DeviceObject(*this, mib::kDeviceCommState, device),
+            DeviceObject(*this, mib::kDeviceStatusText, device)});
   }
 }
 
 void Station::CommandSent() {
   if (!running_) return;
-  Log(LogLevel::Info, std::string("command to ") + DeviceName(SelectedDeviceSlot(c_)) + ": " +
-                          Shortened(WithoutTrailingCr(c_.link.CommandFrame.view())));
+  Log(LogLevel::Info, std::string("command to ") + DeviceName(SelectedDevicePosition(sources_)) + ": " +
+                          Shortened(WithoutTrailingCr(sources_.commandFrame())));
 }
 
 void Station::CommandAnswered(bool accepted, std::string_view answer, int deviceIndex) {
   if (!running_) return;
-  const std::string device = DeviceName(deviceIndex >= 0 ? deviceIndex : SelectedDeviceSlot(c_));
+  const std::string device = DeviceName(deviceIndex >= 0 ? deviceIndex : SelectedDevicePosition(sources_));
   if (accepted)
     Log(LogLevel::Info, device + " accepted the command: " + Shortened(answer));
   else
@@ -129,12 +136,12 @@ void Station::CommandAnswered(bool accepted, std::string_view answer, int device
 
 void Station::CommandUnanswered(int device) {
   if (!running_) return;
-  Log(LogLevel::Warning,
-      std::string(DeviceName(device >= 0 ? device : SelectedDeviceSlot(c_))) + ": no answer to the command");
+  Log(LogLevel::Warning, std::string(DeviceName(device >= 0 ? device : SelectedDevicePosition(sources_))) +
+                             ": no answer to the command");
 }
 
 void Station::ReplyRefused(int device, std::string_view reply) {
-  if (!running_ || device < 0 || device > 2) return;
+  if (!running_ || device < 0 || device >= kDeviceCount) return;
   RefusalReport& r = refusals_[device];
   if (r.unlogged == 0) r.example = Shortened(reply);
   ++r.unlogged;
@@ -143,15 +150,15 @@ void Station::ReplyRefused(int device, std::string_view reply) {
 
 void Station::ObserveRefusals() {
   if (!running_) return;
-  const int64_t now = c_.platform.clock.MonotonicNs();
-  for (int device = 0; device < 3; ++device) {
+  const int64_t now = platform_.clock.MonotonicNs();
+  for (const DeviceState& state : sources_.devices) {
+    const int device = state.Position();
     RefusalReport& r = refusals_[device];
     if (r.unlogged == 0 || (r.loggedNs != INT64_MIN && now - r.loggedNs < kRefusalLogIntervalNs)) continue;
-    Log(LogLevel::Warning, std::string(DeviceName(device)) + ": " + std::to_string(r.unlogged) +
-                               (r.unlogged == 1 ? " reply" : " replies") +
-                               " refused for an invalid or over-long value (" +
-                               std::to_string(c_.replies.RefusedReplies(device)) + " since start), for example: " +
-                               r.example);
+    Log(LogLevel::Warning,
+        std::string(DeviceName(device)) + ": " + std::to_string(r.unlogged) +
+            (r.unlogged == 1 ? " reply" : " replies") + " refused for an invalid or over-long value (" +
+            std::to_string(state.RefusedReplies()) + " since start), for example: " + r.example);
     r.unlogged = 0;
     r.example.clear();
     r.loggedNs = now;
@@ -160,7 +167,7 @@ void Station::ObserveRefusals() {
 
 void Station::ObserveLineConfirmation() {
   if (!running_) return;
-  const std::string mismatch = c_.serial().LineMismatch();
+  const std::string mismatch = platform_.serial.LineMismatch();
   if (mismatch == seenLineMismatch_) return;
   seenLineMismatch_ = mismatch;
   if (mismatch.empty())

@@ -4,8 +4,12 @@
 #include <atomic>
 #include <chrono>
 
-#include "core/console.h"
+#include "core/settings.h"
+#include "devices/device_state.h"
+#include "faultlog/faults.h"
 #include "screens/screen_field.h"
+#include "screens/screens.h"
+#include "station/station.h"
 
 namespace trv {
 
@@ -22,47 +26,51 @@ std::shared_ptr<const Screen> ScreenCopies::CopyOf(const Screen& screen) {
   return copy;
 }
 
-uint64_t StationSnapshotSignature(Console& c, uint64_t objectsSignature) {
+uint64_t StationSnapshotSignature(const Station& station, uint64_t objectsSignature) {
+  const StationSources& sources = station.Sources();
   uint64_t h = objectsSignature;
   auto add = [&h](uint64_t value) {
     h ^= value + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
   };
-  for (int d = 0; d < 3; ++d) {
-    add(c.station.Counters(d).requests);
-    add(c.station.Counters(d).replies);
-    add(c.station.Counters(d).timeouts);
+  for (const DeviceState& device : sources.devices) {
+    const DeviceCounters& counters = station.Counters(device.Position());
+    add(counters.requests);
+    add(counters.replies);
+    add(counters.timeouts);
   }
-  add(c.station.FaultRecordsWritten());
-  add(c.faults.UnsavedRecords());
-  add(static_cast<uint64_t>(c.station.PollCycleNs()));
-  add(c.input.MonitorOnly ? 1 : 2);
-  add(c.screen().CellGeneration());
+  add(station.FaultRecordsWritten());
+  add(sources.faults.UnsavedRecords());
+  add(static_cast<uint64_t>(station.PollCycleNs()));
+  add(sources.monitorOnly() ? 1 : 2);
+  add(sources.screen.CellGeneration());
   return h;
 }
 
-std::shared_ptr<const StationSnapshot> TakeStationSnapshot(Console& c, const StationSnapshot* previous,
+std::shared_ptr<const StationSnapshot> TakeStationSnapshot(const Station& station, const StationSnapshot* previous,
                                                            uint64_t& screenGeneration, bool sameObjects,
                                                            ScreenCopies* copies) {
+  const StationSources& sources = station.Sources();
   auto snapshot = std::make_shared<StationSnapshot>();
   // Building and sorting the tables is most of a snapshot's cost; a copy
   // of the last ones is a fraction of it.
-  snapshot->objects = sameObjects && previous != nullptr ? previous->objects : PublishedObjects(c);
-  for (int d = 0; d < 3; ++d) {
-    snapshot->counters[d] = c.station.Counters(d);
-    snapshot->counters[d].refusedReplies = c.replies.RefusedReplies(d);
-    snapshot->lockText[d] = std::string(c.screens.CommUtil(d, kCommLock).value.view());
+  snapshot->objects = sameObjects && previous != nullptr ? previous->objects : PublishedObjects(station);
+  for (const DeviceState& device : sources.devices) {
+    const int d = device.Position();
+    snapshot->counters[d] = station.Counters(d);
+    snapshot->counters[d].refusedReplies = device.RefusedReplies();
+    snapshot->lockText[d] = std::string(sources.screens.CommUtil(d, kCommLock).value.view());
   }
-  snapshot->faultRecordsWritten = c.station.FaultRecordsWritten();
-  snapshot->unsavedRecords = c.faults.UnsavedRecords();
-  snapshot->pollCycleNs = c.station.PollCycleNs();
-  snapshot->monitorOnly = c.input.MonitorOnly;
-  snapshot->redundant = c.settings.Redundant == 1;
+  snapshot->faultRecordsWritten = station.FaultRecordsWritten();
+  snapshot->unsavedRecords = sources.faults.UnsavedRecords();
+  snapshot->pollCycleNs = station.PollCycleNs();
+  snapshot->monitorOnly = sources.monitorOnly();
+  snapshot->redundant = sources.settings.Redundant == 1;
   snapshot->publishedUnixMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                   std::chrono::system_clock::now().time_since_epoch())
                                   .count();
   // A copy of 300 KB, taken only when a cell changed: the cursor's blink
   // and moves are not part of the picture.
-  const Screen& screen = c.screen();
+  const Screen& screen = sources.screen;
   if (previous != nullptr && previous->screen && screen.CellGeneration() == screenGeneration) {
     snapshot->screen = previous->screen;
   } else {

@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "devices/device_kind.h"
 #include "platform/screen/screen.h"
 #include "station/mib_objects.h"
 
 namespace trv {
+
+class Station;
 
 // Counts kept since the console started, per device.
 struct DeviceCounters {
@@ -30,10 +33,10 @@ struct DeviceCounters {
 struct StationSnapshot {
   // TRV-LK70-MIB's instances, in OID order.
   std::vector<MibObject> objects;
-  DeviceCounters counters[3];
+  DeviceCounters counters[kDeviceCount];  // by device position
   // The lock mode as the comm/util screen shows it ("ON", "OF", the
   // template before the first reply).
-  std::string lockText[3];
+  std::string lockText[kDeviceCount];
   uint64_t faultRecordsWritten = 0;  // records added since start
   uint64_t unsavedRecords = 0;       // records not yet on disk
   int64_t pollCycleNs = 0;           // the last complete cycle (0: none yet)
@@ -61,12 +64,12 @@ class ScreenCopies {
 // Changes whenever something the snapshot carries does (the MIB's objects,
 // whose PublishedStateSignature is given, the counters, the screen's
 // cells), the publication time aside; cheap next to building the snapshot.
-uint64_t StationSnapshotSignature(Console& c, uint64_t objectsSignature);
+uint64_t StationSnapshotSignature(const Station& station, uint64_t objectsSignature);
 
 // Builds the snapshot of the console's state now; previous (may be null)
 // lends its screen copy when the screen has not changed since, and its MIB
 // objects when sameObjects says that nothing they show has changed.
-std::shared_ptr<const StationSnapshot> TakeStationSnapshot(Console& c, const StationSnapshot* previous,
+std::shared_ptr<const StationSnapshot> TakeStationSnapshot(const Station& station, const StationSnapshot* previous,
                                                            uint64_t& screenGeneration, bool sameObjects = false,
                                                            ScreenCopies* copies = nullptr);
 

@@ -18,7 +18,7 @@ using Objects = std::map<MibOid, MibObject>;
 
 Objects ByOid(Console& c) {
   Objects out;
-  for (MibObject& o : PublishedObjects(c)) out.emplace(o.oid, o);
+  for (MibObject& o : PublishedObjects(c.station)) out.emplace(o.oid, o);
   return out;
 }
 
@@ -90,7 +90,7 @@ TEST(MibTables, RedundantSystemAsTheStatusScreenShowsIt) {
   EXPECT_EQ(o.at(MibOidOf({mib::kObjects, mib::kFaultLog, mib::kFaultNewestEquipment, 0})).text, "Unit A");
 
   // Strictly increasing, all under our root: GETNEXT walks them in order.
-  const std::vector<MibObject> list = PublishedObjects(c);
+  const std::vector<MibObject> list = PublishedObjects(c.station);
   for (std::size_t k = 1; k < list.size(); ++k) ASSERT_LT(list[k - 1].oid, list[k].oid) << k;
   for (const MibObject& x : list) ASSERT_EQ(MibOid(x.oid.begin(), x.oid.begin() + 8), MibRoot());
 }

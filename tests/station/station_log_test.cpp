@@ -188,7 +188,7 @@ TEST(StationLog, RefusedRepliesAtMostOneLineAMinutePerDevice) {
     EXPECT_NE(line.find("\\x0D\\x0A]"), std::string::npos) << "control bytes escaped: " << line;
     for (char ch : line) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << line;
   }
-  const MibObject counter = DeviceObject(s.c(), mib::kDeviceRefusedReplies, kUnitA);
+  const MibObject counter = DeviceObject(s.c().station, mib::kDeviceRefusedReplies, kUnitA);
   EXPECT_EQ(counter.type, MibObject::Type::Counter);
   EXPECT_EQ(counter.number, static_cast<long>(refused));
   // The line log marks each refused reply, with the device's count.

@@ -1,0 +1,12 @@
+// What the station reads, wired from the console.
+#pragma once
+
+#include "station/station_sources.h"
+
+namespace trv {
+
+struct Console;
+
+StationSources StationSourcesOf(Console& console);
+
+}  // namespace trv
