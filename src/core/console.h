@@ -32,7 +32,7 @@ struct Console {
         terminal(*this),
         faults(p, screens, settings, colours, FaultLogHooksOf(*this)),
         commands(*this),
-        station(p, StationSourcesOf(*this)) {}
+        station(p, StationSourcesOf(*this), StationHttpStarterOf(*this)) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 

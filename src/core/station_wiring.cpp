@@ -1,8 +1,11 @@
 // The station publishes the rooms below it read-only; of the core, the
-// input and the line it needs one fact each, asked when it publishes.
+// input and the line it needs one fact each, asked when it publishes. Its
+// HTTP readers are served by the http room, above it.
 #include "core/station_wiring.h"
 
+#include "core/command_line.h"
 #include "core/console.h"
+#include "http/station_http.h"
 
 namespace trv {
 
@@ -16,5 +19,7 @@ StationSources StationSourcesOf(Console& c) {
           [&c] { return c.input.MonitorOnly; },
           [&c] { return c.link.CommandFrame.view(); }};
 }
+
+HttpStarter StationHttpStarterOf(Console& c) { return StationHttpStarter(c.platform.dataDir, ProgramVersion()); }
 
 }  // namespace trv

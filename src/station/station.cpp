@@ -7,12 +7,9 @@
 #include <cstdio>
 #include <utility>
 
-#include "core/command_line.h"
 #include "core/settings.h"
 #include "devices/device_state.h"
 #include "platform/system_log/escaped_text.h"
-#include "http/http_address.h"
-#include "http/http_server.h"
 #include "platform/platform.h"
 #include "station/agent_link.h"
 #include "station/snapshot_board.h"
@@ -39,7 +36,8 @@ constexpr int64_t kTurnGapNs = 2'000'000'000;
 
 }  // namespace
 
-Station::Station(Platform& platform, StationSources sources) : platform_(platform), sources_(std::move(sources)) {}
+Station::Station(Platform& platform, StationSources sources, HttpStarter httpStarter)
+    : platform_(platform), sources_(std::move(sources)), httpStarter_(std::move(httpStarter)) {}
 
 Station::~Station() { Stop(); }
 
@@ -103,30 +101,25 @@ void Station::StartWithMailbox(std::shared_ptr<AgentMailbox> mailbox, const std:
 }
 
 bool Station::StartHttp(const char* value) {
-  if (value == nullptr || *value == '\0') return false;
-  HttpAddress address;
-  std::string problem;
-  if (!ReadHttpAddress(value, address, problem)) {
-    httpProblem_ = problem;
-    std::fprintf(stderr, "trv_lk70: TRV_LK70_HTTP: %s; monitoring goes on without HTTP\n", problem.c_str());
+  if (value == nullptr || *value == '\0' || !httpStarter_.start) return false;
+  HttpStarter::Outcome started = httpStarter_.start(value, [this] { return StartWithBoard(); });
+  if (started.addressRefused) {
+    httpProblem_ = started.problem;
+    std::fprintf(stderr, "trv_lk70: TRV_LK70_HTTP: %s; monitoring goes on without HTTP\n",
+                 started.problem.c_str());
     return false;
   }
-  HttpSite site;
-  site.dataDir = platform_.dataDir;
-  site.version = ProgramVersion();
-  if (std::optional<PsfFont> font = PsfFont::Load(kDefaultFontPath)) site.font = std::make_shared<const PsfFont>(*font);
-  std::shared_ptr<SnapshotBoard> board = StartWithBoard();
-  std::unique_ptr<HttpServer> server = StartHttpServer(address, site, board, HttpLimits{}, problem);
-  if (!server) {
+  if (!started.server) {
     board_.reset();
-    httpProblem_ = problem;
-    Log(LogLevel::Warning, "HTTP not started: " + problem);
-    std::fprintf(stderr, "trv_lk70: TRV_LK70_HTTP: %s; monitoring goes on without HTTP\n", problem.c_str());
+    httpProblem_ = started.problem;
+    Log(LogLevel::Warning, "HTTP not started: " + started.problem);
+    std::fprintf(stderr, "trv_lk70: TRV_LK70_HTTP: %s; monitoring goes on without HTTP\n",
+                 started.problem.c_str());
     return false;
   }
-  http_ = std::move(server);
-  httpUrl_ = "http://" + address.text + "/";
-  if (!address.loopback) {
+  httpServer_ = std::move(started.server);
+  httpUrl_ = "http://" + started.address + "/";
+  if (!started.loopback) {
     // A station network reaches this one: say so where the operator and the
     // station's staff look.
     Log(LogLevel::Notice, "HTTP: serving the console's state to the network at " + httpUrl_);
@@ -152,7 +145,7 @@ void Station::Stop() {
   platform_.wait.RemoveWaitSource(this);
   agent_.reset();
   mailbox_.reset();
-  http_.reset();
+  httpServer_.reset();
   if (board_) board_->Close();
   board_.reset();
   snapshot_.reset();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,12 +30,30 @@ struct FaultRecord;
 struct Platform;
 class AgentLink;
 class AgentMailbox;
-class HttpServer;
 class SnapshotBoard;
+
+// Serving the station's board over HTTP is the http room's, above this
+// one: whoever builds the console hands in how a server is started.
+struct HttpStarter {
+  struct Outcome {
+    // What keeps the server running (null: it did not start).
+    std::shared_ptr<void> server;
+    // The address given is none (problem says why): no board was opened.
+    bool addressRefused = false;
+    std::string problem;
+    // Where it serves, as written, and whether only this host reaches it.
+    std::string address;
+    bool loopback = true;
+  };
+  // Reads the address given as TRV_LK70_HTTP and, if it is one, opens the
+  // board with openBoard and starts serving it there.
+  std::function<Outcome(const char* address, const std::function<std::shared_ptr<SnapshotBoard>()>& openBoard)>
+      start;
+};
 
 class Station : public WaitSource {
  public:
-  Station(Platform& platform, StationSources sources);
+  Station(Platform& platform, StationSources sources, HttpStarter httpStarter);
   ~Station() override;
   Station(const Station&) = delete;
   Station& operator=(const Station&) = delete;
@@ -140,6 +159,7 @@ class Station : public WaitSource {
   void PublishSnapshot(int64_t& wakeNs);
   Platform& platform_;
   StationSources sources_;
+  HttpStarter httpStarter_;
   bool running_ = false;
   // By device position: whether it was silent at the last look (a change is
   // reported), and the status text it last gave while it answered.
@@ -172,7 +192,7 @@ class Station : public WaitSource {
   std::shared_ptr<AgentMailbox> mailbox_;
   std::unique_ptr<AgentLink> agent_;
   std::shared_ptr<SnapshotBoard> board_;
-  std::unique_ptr<HttpServer> http_;
+  std::shared_ptr<void> httpServer_;
   std::shared_ptr<const StationSnapshot> snapshot_;
   uint64_t screenGeneration_ = 0;
   ScreenCopies screenCopies_;
