@@ -83,12 +83,12 @@ std::string MetricsText(const StationSnapshot& s, std::string_view version) {
 
   {
     Family up(out, "trv_lk70_device_up", "gauge", "1 while the device answers its polls, 0 without communication.");
-    for (int d = 0; d < 3; ++d)
+    for (int d = 0; d < kDeviceCount; ++d)
       if (view.devices[d].present) up.Sample({{"device", DeviceLabel(d)}}, view.devices[d].answering ? "1" : "0");
   }
   {
     Family info(out, "trv_lk70_device_info", "gauge", "The device's name and last identification; always 1.");
-    for (int d = 0; d < 3; ++d)
+    for (int d = 0; d < kDeviceCount; ++d)
       if (view.devices[d].present)
         info.Sample({{"device", DeviceLabel(d)},
                      {"name", view.devices[d].name},
@@ -97,7 +97,7 @@ std::string MetricsText(const StationSnapshot& s, std::string_view version) {
   }
   {
     Family active(out, "trv_lk70_fault_active", "gauge", "1 while the fault indicator reads FLT.");
-    for (int d = 0; d < 3; ++d)
+    for (int d = 0; d < kDeviceCount; ++d)
       for (const IndicatorView& i : view.devices[d].indicators)
         active.Sample({{"device", DeviceLabel(d)}, {"indicator", i.label}},
                       i.state == mib::kIndicatorFault ? "1" : "0");
@@ -105,7 +105,7 @@ std::string MetricsText(const StationSnapshot& s, std::string_view version) {
   {
     Family latched(out, "trv_lk70_fault_latched", "gauge",
                    "1 while the indicator reads OK* (a fault that has cleared, latched until reset).");
-    for (int d = 0; d < 3; ++d)
+    for (int d = 0; d < kDeviceCount; ++d)
       for (const IndicatorView& i : view.devices[d].indicators)
         latched.Sample({{"device", DeviceLabel(d)}, {"indicator", i.label}},
                        i.state == mib::kIndicatorLatched ? "1" : "0");
@@ -118,7 +118,7 @@ std::string MetricsText(const StationSnapshot& s, std::string_view version) {
   for (const auto& [unit, help] : kUnits) {
     const std::string name = std::string("trv_lk70_reading_") + unit;
     Family family(out, name.c_str(), "gauge", help);
-    for (int d = 0; d < 3; ++d)
+    for (int d = 0; d < kDeviceCount; ++d)
       for (const ReadingView& r : view.devices[d].readings) {
         std::string word, value;
         if (BaseUnitValue(r, word, value) && word == unit)
@@ -128,13 +128,13 @@ std::string MetricsText(const StationSnapshot& s, std::string_view version) {
   {
     // Selections and modes (SEL, RF, ULS ...): the shown text as a label.
     Family op(out, "trv_lk70_operating_info", "gauge", "An operating field's shown text; always 1.");
-    for (int d = 0; d < 3; ++d)
+    for (int d = 0; d < kDeviceCount; ++d)
       for (const ReadingView& r : view.devices[d].readings)
         if (r.valueUnits.empty()) op.Sample({{"device", DeviceLabel(d)}, {"field", r.label}, {"shown", r.shown}}, "1");
   }
   {
     Family lock(out, "trv_lk70_lock_info", "gauge", "The lock mode as the comm/util screen shows it; always 1.");
-    for (int d = 0; d < 3; ++d)
+    for (int d = 0; d < kDeviceCount; ++d)
       if (view.devices[d].present) lock.Sample({{"device", DeviceLabel(d)}, {"lock", s.lockText[d]}}, "1");
   }
   struct Counter {
@@ -149,15 +149,15 @@ std::string MetricsText(const StationSnapshot& s, std::string_view version) {
   };
   for (const Counter& counter : kCounters) {
     Family family(out, counter.name, "counter", counter.help);
-    for (int d = 0; d < 3; ++d)
+    for (int d = 0; d < kDeviceCount; ++d)
       if (view.devices[d].present) family.Sample({{"device", DeviceLabel(d)}}, s.counters[d].*counter.member);
   }
   bool refusedKnown = false;
-  for (int d = 0; d < 3; ++d) refusedKnown = refusedKnown || s.counters[d].refusedReplies.has_value();
+  for (int d = 0; d < kDeviceCount; ++d) refusedKnown = refusedKnown || s.counters[d].refusedReplies.has_value();
   if (refusedKnown) {
     Family family(out, "trv_lk70_refused_replies_total", "counter",
                   "Replies refused as not answering the request in flight.");
-    for (int d = 0; d < 3; ++d)
+    for (int d = 0; d < kDeviceCount; ++d)
       if (view.devices[d].present && s.counters[d].refusedReplies)
         family.Sample({{"device", DeviceLabel(d)}}, *s.counters[d].refusedReplies);
   }

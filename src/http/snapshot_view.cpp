@@ -63,7 +63,7 @@ SnapshotView ViewOf(const StationSnapshot& snapshot) {
       }
       continue;
     }
-    if (n < 4 || t[1] != 1 || t[3] < 1 || t[3] > 3) continue;
+    if (n < 4 || t[1] != 1 || t[3] < 1 || t[3] > kDeviceCount) continue;
     const uint32_t column = t[2];
     DeviceView& d = view.devices[t[3] - 1];
     d.present = true;

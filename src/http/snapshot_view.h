@@ -32,7 +32,7 @@ struct DeviceView {
 };
 
 struct SnapshotView {
-  DeviceView devices[3];
+  DeviceView devices[kDeviceCount];  // by device position
   long faultLogRecords = 0;
   std::string newestDate, newestTime, newestEquipment, newestText;
 };

@@ -74,7 +74,7 @@ std::string StatusJson(const StationSnapshot& s, std::string_view version) {
          ",\"unsaved\":" + std::to_string(s.unsavedRecords) +
          ",\"written_since_start\":" + std::to_string(s.faultRecordsWritten) + "},\"devices\":[";
   bool firstDevice = true;
-  for (int d = 0; d < 3; ++d) {
+  for (int d = 0; d < kDeviceCount; ++d) {
     const DeviceView& v = view.devices[d];
     if (!v.present) continue;
     if (!firstDevice) out += ',';
