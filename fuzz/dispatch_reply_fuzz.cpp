@@ -87,10 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Console* pristine = &environment->pristine;
   Screen& screen = environment->screen;
   Console& c = environment->Fresh();
-  c.settings.Redundant = 1;
-  c.settings.BaudIndex = 0;
-  c.settings.BaudText = "9600";
-  c.settings.ParityIndex = 0;
+  StoredSettings stored;
+  stored.redundant = 1;  // 9600 baud, even parity
+  c.settings.Take(stored);
 
   std::string_view input(reinterpret_cast<const char*>(data), size);
   int records = 0;
@@ -136,8 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckTable(c.screens.PreselectFieldTable, pristine->screens.PreselectFieldTable, 3 * kPreselectFieldsPerDevice);
     CheckTable(c.screens.CommUtilFieldTable, pristine->screens.CommUtilFieldTable, 3 * kCommUtilFieldsPerDevice);
     for (const auto& text : c.core.DeviceStatusText) Check(text.size() <= 17);
-    Check(c.settings.BaudIndex <= 6 && c.settings.ParityIndex <= 2);
-    Check(BaudTextOf(c.settings.BaudIndex) != nullptr && c.settings.BaudText == BaudTextOf(c.settings.BaudIndex));
+    Check(c.settings.BaudIndex() <= 6 && c.settings.ParityIndex() <= 2);
+    Check(BaudTextOf(c.settings.BaudIndex()) != nullptr &&
+          c.settings.BaudText() == BaudTextOf(c.settings.BaudIndex()));
     for (int d = 1; d <= 2; ++d)
       for (int f : {0, 3}) Check(c.screens.Status(d, f).width == 7 || c.screens.Status(d, f).width == 8);
   }

@@ -96,7 +96,7 @@ void Commands::AcquireUnitThroughSwitch() {
   Progress progress(c);
   Blinker blinker(c, unit, &progress);
   const uint32_t ticks =
-      std::max(AttemptTicksOf(c.settings.BaudIndex), c.link.ReplyTimeoutFor(1, c.settings.BaudIndex));
+      std::max(AttemptTicksOf(c.settings.BaudIndex()), c.link.ReplyTimeoutFor(1, c.settings.BaudIndex()));
   progress.ShowWait(std::string("Acquire Comm?  asking the switch unit for unit ") + (unit == kUnitA ? "A" : "B") +
                         "'s address and line settings",
                     ticks);

@@ -25,7 +25,7 @@ void Commands::ApplyEditedField() {
   Link& link = c_.link;
   const int device = DeviceSlotOf(s.SelectedDevice);
   const int field = s.SelectedField;
-  const bool redundant = c_.settings.Redundant == 1;
+  const bool redundant = c_.settings.Redundant() == 1;
   BoundedText<148>& frame = link.CommandFrame;
 
   link.StartFrame(device);

@@ -45,7 +45,7 @@ void Core::PrepareMainLoop() {
   c_.screen().Present();
   reception.Reset();
   // The line the port was opened at is the one both sides use.
-  c_.link.AgreedLine = c_.link.SettingsLine();
+  c_.link.AgreeOnLineAsSet(c_.settings.Line());
   c_.poll.InitPollState();
   // The loop starts at the start of a second. A long log must not make the
   // console miss the one it was waiting for and wait a whole second more:
@@ -109,7 +109,7 @@ bool Core::MainLoopPass() {
     // it asks for.
     if (ScreenId == kTerminalScreen || link.Requests.MovesPcLine() ||
         (ScreenId == kCommUtilScreen && c_.screens.SelectedField == kCommParity &&
-         FacesPcLine(c_, c_.screens.SelectedDevice)))
+         FacesPcLine(c_.settings, c_.screens.SelectedDevice)))
       link.TunePcLine();
     reception.Collect(serial);
     ReceiveNotified = false;

@@ -21,7 +21,7 @@ bool RunTurnLogic(Console& c) {
   Poll& poll = c.poll;
   Core& core = c.core;
   const int t = core.HalfSecondTicks;  // signed
-  const bool redundant = c.settings.Redundant == 1;
+  const bool redundant = c.settings.Redundant() == 1;
   const bool preselect = core.ScreenId == kPreselectScreen;
 
   if (t < poll.SlotStart[0] && !poll.SlotDone[kSwitchUnit]) {
@@ -92,7 +92,7 @@ void RunFaultRecheckStep(Console& c) {
       if (!core.NoCommunication[kUnitA]) SendExtraRequest(c, kUnitA, kUnitAFaultRequest);
       break;
     default:
-      poll.FaultRecheckStep = c.settings.Redundant == 1 ? 0 : 2;
+      poll.FaultRecheckStep = c.settings.Redundant() == 1 ? 0 : 2;
       poll.FaultRecheckPending = false;
       break;
   }
@@ -132,7 +132,7 @@ bool StatusRefresh(Console& c) {
 }  // namespace
 
 void Poll::SetSlotStart() {
-  const int baud = c_.settings.BaudIndex;
+  const int baud = c_.settings.BaudIndex();
   const bool slow = baud == 4 || baud == 5;
   SlotStart[0] = slow ? 12 : 8;
   SlotStart[1] = slow ? 24 : 16;
@@ -150,7 +150,7 @@ void Poll::InitPollState() {
   ShowLockOnce = true;
   ProgramCheckPending[0] = ProgramCheckPending[1] = true;
   FaultRecheckPending = false;
-  FaultRecheckStep = c_.settings.Redundant == 1 ? 0 : 2;
+  FaultRecheckStep = c_.settings.Redundant() == 1 ? 0 : 2;
   StatusRefreshPending = 0;
   RefreshWaitSteps = 0;
   LastRunActed = false;

@@ -52,7 +52,7 @@ bool Input::RefusePcLineEntryOnFixedPort() {
   const Screens& s = c_.screens;
   const bool pcLineField = c_.core.ScreenId == kCommUtilScreen &&
                            (s.SelectedField == kCommBaudRate || s.SelectedField == kCommParity) &&
-                           FacesPcLine(c_, s.SelectedDevice);
+                           FacesPcLine(c_.settings, s.SelectedDevice);
   return pcLineField && RefuseLineChangeOnFixedPort();
 }
 
@@ -139,7 +139,7 @@ void Input::ConfirmField() {
   if (!c_.core.EditActive) {
     // Nothing was changed: nothing is sent, the field flashes "ERR".
     s.LoadSelection();
-    const bool switchUnitColumn = c_.settings.Redundant == 1 && s.SelectedDevice == 0;
+    const bool switchUnitColumn = c_.settings.Redundant() == 1 && s.SelectedDevice == 0;
     c_.screen().OutText(std::string(switchUnitColumn ? 7 : 8, ' '));
     s.PlaceCursorOnSelectedField();
     WriteInColour(c_, "ERR", c_.colours.FaultColour);

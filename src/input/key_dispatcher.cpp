@@ -87,8 +87,9 @@ void Act(Console& c, const KeyBinding& b, int key) {
 
 bool PcLineFieldSelected(Console& c) {
   const Screens& s = c.screens;
-  return c.core.ScreenId == kCommUtilScreen && (s.SelectedField == kCommBaudRate || s.SelectedField == kCommParity) &&
-         FacesPcLine(c, s.SelectedDevice);
+  return c.core.ScreenId == kCommUtilScreen &&
+         (s.SelectedField == kCommBaudRate || s.SelectedField == kCommParity) &&
+         FacesPcLine(c.settings, s.SelectedDevice);
 }
 
 bool Waits(Console& c, const KeyBinding* b) {

@@ -47,7 +47,7 @@ struct Place {
 const SelectionRing* RingOf(Console& c) {
   const int screenId = c.core.ScreenId;
   if (screenId < kStatusScreen || screenId > kCommUtilScreen) return nullptr;
-  return &kRings[screenId - 1][c.settings.Redundant == 1 ? 1 : 0];
+  return &kRings[screenId - 1][c.settings.Redundant() == 1 ? 1 : 0];
 }
 
 std::size_t RingLength(const SelectionRing& ring) {

@@ -37,10 +37,12 @@ void SetLineFor(Console& c, uint32_t speed, int parityIndex) {
   RegisterReceiveCallback(c);
 }
 
-bool FacesPcLine(const Console& c, int device) { return device == kSwitchUnit || c.settings.Redundant != 1; }
+bool FacesPcLine(const Settings& settings, int device) {
+  return device == kSwitchUnit || settings.Redundant() != 1;
+}
 
 void ApplyLineSettings(Console& c) {
-  SetLineFor(c, SpeedOfText(c.settings.BaudText.c_str()), c.settings.ParityIndex);
+  SetLineFor(c, SpeedOfText(c.settings.BaudText().c_str()), c.settings.ParityIndex());
 }
 
 }  // namespace trv

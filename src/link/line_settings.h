@@ -7,6 +7,7 @@
 namespace trv {
 
 struct Console;
+class Settings;
 
 // ParityIndex 0 even, 1 odd, 2 none; anything else is taken as even.
 int ParityCodeOf(int parityIndex);
@@ -26,6 +27,6 @@ void ApplyLineSettings(Console& c);
 // of the redundant system, or the single terminal. Only a change of that
 // port's speed or parity retunes the PC; a unit behind the switch unit talks
 // to the switch unit, not to the PC.
-bool FacesPcLine(const Console& c, int device);
+bool FacesPcLine(const Settings& settings, int device);
 
 }  // namespace trv

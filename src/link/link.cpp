@@ -40,9 +40,9 @@ void Link::StartFrame(int device) {
                                                        : screens.CommUtil(kSwitchUnit, kCommAddress).value.view();
       break;
     case kUnitA:
-      if (c_.settings.Redundant == 1 && addressEdit && selected == kUnitA)
+      if (c_.settings.Redundant() == 1 && addressEdit && selected == kUnitA)
         address = screens.CommUtil(kSwitchUnit, kCommAddress).value.view();  // the switch carries it
-      else if (c_.settings.Redundant != 1 && addressEdit)
+      else if (c_.settings.Redundant() != 1 && addressEdit)
         address = screens.ValueBeforeEdit.view();  // the terminal's old address
       else
         address = screens.CommUtil(kUnitA, kCommAddress).value.view();
@@ -67,7 +67,7 @@ void Link::TransmitFrame() {
   // A timer still running from an earlier frame counts the same variable
   // and would fire into this one.
   StopReplyTimer();
-  ReplyTimeoutTicks = ReplyTimeoutFor(LongTimeoutFlag, c_.settings.BaudIndex);
+  ReplyTimeoutTicks = ReplyTimeoutFor(LongTimeoutFlag, c_.settings.BaudIndex());
   SendWithTurnAround(CommandFrame.c_str(), CommandFrame.size(), true);
 }
 
@@ -90,7 +90,8 @@ void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTi
   serial.WriteBlock(text, length);
   // Queued: from here the request is in flight until its reply or time-out.
   // A frame without a reply timer is a search's, which waits for its own answer.
-  if (startTimer) Requests.Queued(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0), AgreedLine);
+  if (startTimer)
+    Requests.Queued(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0), agreedLine_);
   Recorder.FrameSent(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0));
   serial.SetRts(true);
   serial.Transmission(true);
@@ -135,30 +136,33 @@ void Link::SendRequest(int requestType) {
   c_.station.RequestSent(request->device);
 }
 
-PcLineSettings Link::SettingsLine() const {
-  PcLineSettings line;
-  line.baudIndex = c_.settings.BaudIndex;
-  line.baudText = c_.settings.BaudText;
-  line.parityIndex = c_.settings.ParityIndex;
-  return line;
+PcLineSettings Link::SettingsLine() const { return c_.settings.Line(); }
+
+void Link::AskForParity(int parityIndex) {
+  PcLineSettings line = SettingsLine();
+  line.parityIndex = static_cast<uint8_t>(parityIndex);
+  c_.settings.TakeLine(line);
+}
+
+void Link::AskForBaudIndex(int baudIndex) {
+  // The speed text stays: the port runs at it, the index times the replies.
+  PcLineSettings line = SettingsLine();
+  line.baudIndex = static_cast<uint8_t>(baudIndex);
+  c_.settings.TakeLine(line);
 }
 
 void Link::TunePcLine() {
   // Terminal mode sets the program's settings as its lines go out and
   // retunes with each burst, as the operator's raw commands expect.
   const bool followSettings = Requests.MovesPcLine() || c_.core.ScreenId == kTerminalScreen;
-  const PcLineSettings line = followSettings ? SettingsLine() : AgreedLine;
+  const PcLineSettings line = followSettings ? SettingsLine() : agreedLine_;
   uint32_t speed = SpeedOfText(line.baudText.c_str());
   if (speed == 0) speed = SpeedOfText(BaudTextOf(line.baudIndex));
   SetLineFor(c_, speed, line.parityIndex);
 }
 
 void Link::AgreeOnLine(const PcLineSettings& line) {
-  Settings& settings = c_.settings;
-  settings.BaudIndex = line.baudIndex;
-  settings.BaudText = line.baudText;
-  settings.ParityIndex = line.parityIndex;
-  AgreedLine = line;
+  AgreeOnLineAsSet(line);
   uint32_t speed = SpeedOfText(line.baudText.c_str());
   if (speed == 0) speed = SpeedOfText(BaudTextOf(line.baudIndex));
   SetLineFor(c_, speed, line.parityIndex);
@@ -168,8 +172,13 @@ void Link::AgreeOnLine(const PcLineSettings& line) {
 }
 
 void Link::ReturnToAgreedLine() {
-  if (SettingsLine() == AgreedLine) return;
-  AgreeOnLine(AgreedLine);
+  if (SettingsLine() == agreedLine_) return;
+  AgreeOnLine(agreedLine_);
+}
+
+void Link::AgreeOnLineAsSet(const PcLineSettings& line) {
+  c_.settings.TakeLine(line);
+  agreedLine_ = line;
 }
 
 }  // namespace trv

@@ -33,9 +33,15 @@ class Link {
   // The settings both sides use: what the PC's port is set to whenever no
   // command that moves it is in flight. A Parity step changes ParityIndex
   // at once, but the line follows only once its command has left.
-  PcLineSettings AgreedLine;
+  const PcLineSettings& AgreedLine() const { return agreedLine_; }
   // The program's settings now (BaudIndex, BaudText, ParityIndex).
   PcLineSettings SettingsLine() const;
+  // The program's settings ask for another parity or speed index ahead of
+  // the agreed line: an entry's Parity step on the PC's port, terminal
+  // mode's lines as they go out. The port follows them only as TunePcLine
+  // decides; ReturnToAgreedLine takes them back.
+  void AskForParity(int parityIndex);
+  void AskForBaudIndex(int baudIndex);
   // Every setting of the PC's port goes through here: the agreed settings,
   // or, while a command that moves the PC's line is in flight, the
   // settings it asks for (its answer may come at them; the main loop tunes
@@ -48,6 +54,9 @@ class Link {
   // A change of the PC's line that was never sent, or that no answer
   // confirmed: the settings and the port go back to the agreed ones.
   void ReturnToAgreedLine();
+  // Both sides use line and the port is at it already (opened at the
+  // settings at start, left there by a search that found the device).
+  void AgreeOnLineAsSet(const PcLineSettings& line);
 
   // "<", the device's address text, "/" into CommandFrame.
   void StartFrame(int device);
@@ -76,6 +85,7 @@ class Link {
 
  private:
   Console& c_;
+  PcLineSettings agreedLine_;
 };
 
 }  // namespace trv

@@ -65,7 +65,7 @@ CommandTarget Replies::SelectedTarget() const {
   target.entry = c_.core.EntryNumber;
   target.movesPcLine = target.screenId == kCommUtilScreen &&
                        (target.field == kCommBaudRate || target.field == kCommParity) &&
-                       FacesPcLine(c_, target.device);
+                       FacesPcLine(c_.settings, target.device);
   return target;
 }
 
@@ -148,21 +148,18 @@ void Replies::AcknowledgeTarget(const CommandTarget& target, std::string_view re
 
       case kCommUtilScreen: {
         // Only the port the PC talks to follows a new baud rate or parity.
-        const bool pcPort = FacesPcLine(c_, device);
+        const bool pcPort = FacesPcLine(c_.settings, device);
         if (field == kCommAddress) {
-          c_.settings.UserAddress = static_cast<int16_t>(LeadingDecimal(value.view()));
           // The device the PC talks to now answers at its new address only.
-          if (pcPort) {
-            c_.settings.LinkAddress = c_.settings.UserAddress;
-            core.StoreLineSettings();
-          }
+          c_.settings.TakeAcknowledgedAddress(static_cast<int16_t>(LeadingDecimal(value.view())), pcPort);
+          if (pcPort) core.StoreLineSettings();
         } else if (field == kCommBaudRate && pcPort) {
           // The rate the equipment now runs at, as it echoes it. An echo
           // that is no rate at all (noise, a refusal that fits the field)
           // leaves the port and BaudText alone, as terminal mode does.
           const long speed = LeadingDecimal(answer);
           if (IsRate(speed)) {
-            PcLineSettings line = link.AgreedLine;
+            PcLineSettings line = link.AgreedLine();
             line.baudText = answer;
             line.baudIndex = BaudIndexOfText(FieldValue(answer));
             link.AgreeOnLine(line);
@@ -174,7 +171,7 @@ void Replies::AcknowledgeTarget(const CommandTarget& target, std::string_view re
           bool known = false;
           for (const LineFormat& format : kLineFormats) {
             if (!value.Contains(format.mark)) continue;
-            PcLineSettings line = link.AgreedLine;
+            PcLineSettings line = link.AgreedLine();
             line.parityIndex = format.parityIndex;
             link.AgreeOnLine(line);
             core.StoreLineSettings();
@@ -250,7 +247,7 @@ void Replies::ShowRefusalAt(ScreenField& entry, const CommandTarget& target, con
   }
   Screen& screen = c_.screen();
   const TextPosition saved = screen.GetTextPosition();
-  const bool switchUnitColumn = c_.settings.Redundant == 1 && target.device == 0;
+  const bool switchUnitColumn = c_.settings.Redundant() == 1 && target.device == 0;
   screen.SetTextPosition(entry.row, entry.column);
   screen.OutText(lock || switchUnitColumn ? "       " : "        ");
   screen.SetTextPosition(entry.row, entry.column);

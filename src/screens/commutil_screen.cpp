@@ -37,7 +37,7 @@ void DrawComm(Console& c, int device, const FieldDrawRule& rule) {
 void Screens::ShowCommUtilScreen() {
   Screen& s = c_.screen();
   const ColourRoles& k = c_.colours;
-  const bool redundant = c_.settings.Redundant == 1;
+  const bool redundant = c_.settings.Redundant() == 1;
   const int w = c_.core.ScreenWidth;
   const int h = c_.core.ScreenHeight;
   s.SetTextColour(k.TextColour);
@@ -100,14 +100,14 @@ void Screens::ShowCommUtilScreen() {
 }
 
 void Screens::DrawSwitchUnitComm() {
-  if (c_.settings.Redundant != 1) return;
+  if (c_.settings.Redundant() != 1) return;
   DrawComm(c_, kSwitchUnit, kSwitchCommRule);
 }
 
 void Screens::DrawUnitAComm() { DrawComm(c_, kUnitA, kUnitCommRule); }
 
 void Screens::DrawUnitBComm() {
-  if (c_.settings.Redundant != 1) return;
+  if (c_.settings.Redundant() != 1) return;
   DrawComm(c_, kUnitB, kUnitCommRule);
 }
 

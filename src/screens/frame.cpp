@@ -25,7 +25,7 @@ void Screens::DrawUnitBanners() {
   Screen& s = c_.screen();
   const Core& core = c_.core;
   BoundedText<40> banner;
-  if (c_.settings.Redundant == 1) {
+  if (c_.settings.Redundant() == 1) {
     WriteAt(2, 7, core.DeviceStatusText[kSwitchUnit].view());
     banner.Format("UNIT A: %s", core.DeviceStatusText[kUnitA].c_str());
     WriteAt(2, 29, banner.view());

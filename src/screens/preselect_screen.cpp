@@ -42,7 +42,7 @@ void DrawUnitPreselects(Console& c, int device) {
 void Screens::ShowPreselectScreen() {
   Screen& s = c_.screen();
   const ColourRoles& k = c_.colours;
-  const bool redundant = c_.settings.Redundant == 1;
+  const bool redundant = c_.settings.Redundant() == 1;
   const int w = c_.core.ScreenWidth;
   const int h = c_.core.ScreenHeight;
   s.SetTextColour(k.TextColour);
@@ -96,7 +96,7 @@ void Screens::ShowPreselectScreen() {
 void Screens::DrawUnitAPreselects() { DrawUnitPreselects(c_, kUnitA); }
 
 void Screens::DrawUnitBPreselects() {
-  if (c_.settings.Redundant != 1) return;
+  if (c_.settings.Redundant() != 1) return;
   DrawUnitPreselects(c_, kUnitB);
 }
 

@@ -48,7 +48,7 @@ bool ShowsHpv(const Console& c, int device) {
 void Screens::ShowStatusScreen() {
   Screen& s = c_.screen();
   const ColourRoles& k = c_.colours;
-  const bool redundant = c_.settings.Redundant == 1;
+  const bool redundant = c_.settings.Redundant() == 1;
   s.SetTextColour(k.TextColour);
   if (redundant)
     DrawScreenFrame("REDUNDANT CONFIGURATION - STATUS SCREEN", 20);
@@ -94,7 +94,7 @@ void Screens::ShowStatusScreen() {
 }
 
 void Screens::DrawSwitchUnitStatus() {
-  if (c_.settings.Redundant != 1) return;  // no switch unit to show
+  if (c_.settings.Redundant() != 1) return;  // no switch unit to show
   Screen& s = c_.screen();
   const TextPosition saved = s.GetTextPosition();
   for (const FieldDrawRule& r : kSwitchStatusRules)
@@ -128,7 +128,7 @@ void DrawUnitStatus(Console& c, int device) {
 void Screens::DrawUnitAStatus() { DrawUnitStatus(c_, kUnitA); }
 
 void Screens::DrawUnitBStatus() {
-  if (c_.settings.Redundant != 1) return;
+  if (c_.settings.Redundant() != 1) return;
   DrawUnitStatus(c_, kUnitB);
 }
 

@@ -67,7 +67,7 @@ TEST(CommandsAgainstSimulator, SwitchUnitBaudRateMovesThePortAndPollingGoesOn) {
   sys.RunUntilEntryEnds();
 
   EXPECT_TRUE(sys.Sent(1, "BR_19200"));
-  EXPECT_EQ(sys.c().settings.BaudIndex, 6);
+  EXPECT_EQ(sys.c().settings.BaudIndex(), 6);
   EXPECT_EQ(sys.rig.serial.line.speed, 19200u);
   EXPECT_EQ(sys.peer.model().SwitchUnit()->line.speed, 19200u);
 

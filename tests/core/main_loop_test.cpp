@@ -229,7 +229,7 @@ TEST(MainLoopTest, ReceivedBurstReappliesTheLineOnTerminalModeAndTheParityField)
     const LineSettings other{1200, kParityOdd, 7, 2};
     rig.serial.line = other;
     rig.serial.InjectReceived("x");
-    c.link.Requests.Queued("", c.link.AgreedLine);  // no frame goes out in this pass
+    c.link.Requests.Queued("", c.link.AgreedLine());  // no frame goes out in this pass
     c.core.MainLoopPass();
     const LineSettings expected = tc.reapplied ? LineSettings{4800, kParityNone, 8, 2} : other;
     EXPECT_EQ(rig.serial.line, expected) << tc.name;

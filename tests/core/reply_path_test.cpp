@@ -268,7 +268,7 @@ TEST(ReplyPath, StepsOfAUnitsParityDoNotRetuneThePcsLine) {
     rig.Keys(" ");  // EV -> OD
     Console& c = *rig.console;
     ASSERT_TRUE(c.core.EditActive) << k.name;
-    EXPECT_EQ(c.settings.ParityIndex, k.follows ? 1 : 0) << k.name;
+    EXPECT_EQ(c.settings.ParityIndex(), k.follows ? 1 : 0) << k.name;
     // Until its command has left, a received burst keeps the line at the
     // parity both sides use.
     rig.serial.InjectReceived("x");

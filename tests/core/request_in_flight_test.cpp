@@ -164,13 +164,15 @@ TEST(RequestInFlight, EscOrAScreenChangeAroundACommandLeavesEveryoneWhereTheAnsw
       const Line& equipment = rig.peer.model().SwitchUnit()->line;
       EXPECT_EQ(rig.serial.line.speed, equipment.speed);
       EXPECT_EQ(ParityIndexOfCode(rig.serial.line.parityCode), ParityIndexOf(equipment.parity));
-      EXPECT_EQ(c.settings.ParityIndex, ParityIndexOf(equipment.parity));
+      EXPECT_EQ(c.settings.ParityIndex(), ParityIndexOf(equipment.parity));
       const bool moved = k.movesPcLine && w.when != When::BeforeEnter;
       EXPECT_EQ(equipment.speed != 9600 || equipment.parity != Parity::Even, moved) << "the equipment moved";
       const std::string ini = rig.SettingsFile();
       if (moved) {
-        EXPECT_NE(ini.find("user_br = " + std::to_string(c.settings.BaudIndex) + "\r\n"), std::string::npos) << ini;
-        EXPECT_NE(ini.find("user_ps = " + std::to_string(c.settings.ParityIndex) + "\r\n"), std::string::npos) << ini;
+        EXPECT_NE(ini.find("user_br = " + std::to_string(c.settings.BaudIndex()) + "\r\n"), std::string::npos)
+            << ini;
+        EXPECT_NE(ini.find("user_ps = " + std::to_string(c.settings.ParityIndex()) + "\r\n"), std::string::npos)
+            << ini;
       } else {
         EXPECT_EQ(ini, "") << "trv_lk.ini is written only when the PC's line moved";
       }
@@ -194,7 +196,7 @@ TEST(RequestInFlight, ParityStepWhileAPollIsOutKeepsTheLink) {
   rig.RunFor(0.1);
   ASSERT_TRUE(c.link.Requests.IsPoll());
   EXPECT_FALSE(c.core.EditActive) << "the step waits for the poll's reply";
-  EXPECT_EQ(c.settings.ParityIndex, 0);
+  EXPECT_EQ(c.settings.ParityIndex(), 0);
   ASSERT_TRUE(rig.RunUntil([&] { return c.link.Requests.IsCommand(); }, 10.0));
   const auto& heard = rig.peer.frames().back();
   EXPECT_EQ(heard.frame, "<1/PS_OD");

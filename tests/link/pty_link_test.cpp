@@ -19,6 +19,7 @@
 #include "platform/keyboard/virtual_keyboard.h"
 #include "support/pty.h"
 #include "support/rig.h"
+#include "support/stored_settings.h"
 
 namespace trv::testing {
 namespace {
@@ -48,10 +49,11 @@ TEST(PtyLinkTest, FramesLeaveWithTheConfiguredLineAndRepliesAreCollected) {
     TempDir dir;
     Platform platform{serial, screen, keyboard, clock, dir.path()};
     Console c(platform);
-    c.settings.Redundant = 1;
-    c.settings.BaudIndex = static_cast<uint8_t>(tc.baudIndex);
-    c.settings.BaudText = BaudTextOf(tc.baudIndex);
-    c.settings.ParityIndex = static_cast<uint8_t>(tc.parityIndex);
+    testing::EditSettings(c.settings, [&](StoredSettings& s) {
+      s.redundant = 1;
+      s.baudIndex = static_cast<uint8_t>(tc.baudIndex);
+      s.parityIndex = static_cast<uint8_t>(tc.parityIndex);
+    });
     ASSERT_EQ(serial.Open(0, kSerialBufferSize, kSerialBufferSize), 0);
     ApplyLineSettings(c);
     c.screens.CommUtil(kSwitchUnit, 0).value = "7";

@@ -138,7 +138,7 @@ TEST(TurnAround, ParityAcknowledgementAcrossTheSwitchIsTaken) {
     const auto sent = sys.peer.RequestsTo(1);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sys.peer.model().SwitchUnit()->line.parity, lk70sim::Parity::Odd) << line.name;
-    EXPECT_EQ(c.settings.ParityIndex, 1) << line.name << ": the PC follows";
+    EXPECT_EQ(c.settings.ParityIndex(), 1) << line.name << ": the PC follows";
     EXPECT_EQ(sys.rig.serial.line.parityCode, kParityOdd) << line.name;
     EXPECT_EQ(c.screens.CommUtil(kSwitchUnit, kCommParity).value.view(), "OD") << line.name;
     std::ifstream saved(settingsFile);
@@ -169,7 +169,7 @@ TEST(TurnAround, TerminalModeEchoesTheParityAnswerAcrossTheSwitch) {
     bool echoed = false;
     for (int row = 3; row <= 23; ++row) echoed = echoed || sys.rig.screen.RowText(row).find(">1/PS_OD") != std::string::npos;
     EXPECT_TRUE(echoed) << line.name << ": the answer is shown";
-    EXPECT_EQ(c.settings.ParityIndex, 1) << line.name;
+    EXPECT_EQ(c.settings.ParityIndex(), 1) << line.name;
   }
 }
 

@@ -137,12 +137,12 @@ TEST_P(BaudAcknowledgementTest, OnlyThePortThePcTalksToFollows) {
   EXPECT_EQ(rig.console->screens.CommUtil(k.device, 1).value.view(), k.rate);
   if (k.retunes) {
     EXPECT_EQ(rig.serial.line.speed, static_cast<uint32_t>(std::stoul(k.rate)));
-    EXPECT_EQ(set.BaudText.view(), k.rate);
+    EXPECT_EQ(set.BaudText().view(), k.rate);
   } else {
     EXPECT_EQ(rig.serial.line.speed, 9600u);
-    EXPECT_EQ(set.BaudText.view(), "9600");
+    EXPECT_EQ(set.BaudText().view(), "9600");
   }
-  EXPECT_EQ(set.BaudIndex, k.baudIndex);
+  EXPECT_EQ(set.BaudIndex(), k.baudIndex);
   // The stored settings follow the PC's line, and only it.
   const std::filesystem::path ini = rig.dir.path() / "trv_lk.ini";
   if (k.retunes) {
@@ -166,7 +166,7 @@ TEST(Acknowledgement, ParityOfTheSingleTerminalRetunesThePort) {
   EXPECT_EQ(rig.serial.line.dataBits, 7);
   EXPECT_EQ(rig.serial.line.stopBits, 2);
   EXPECT_EQ(rig.serial.line.speed, 9600u);
-  EXPECT_EQ(rig.console->settings.ParityIndex, 1);
+  EXPECT_EQ(rig.console->settings.ParityIndex(), 1);
   EXPECT_EQ(rig.console->screens.CommUtil(1, 2).value.view(), "OD");
 }
 
@@ -222,7 +222,7 @@ TEST(Acknowledgement, SideEffectsOnOtherFields) {
   EditAndSend(rig, kCommUtilScreen, 0, 0, "1", "9\r");  // switch unit's address
   rig.Acknowledge(">1/ASR_9\r\n]");
   EXPECT_EQ(s.CommUtil(0, 0).value.view(), "9");
-  EXPECT_EQ(rig.console->settings.UserAddress, 9);
+  EXPECT_EQ(rig.console->settings.UserAddress(), 9);
 }
 
 // trv_lk.ini keeps the address of the device the PC talks to, whichever
@@ -256,7 +256,7 @@ TEST(Acknowledgement, StoredAddressIsThatOfTheDeviceThePcTalksTo) {
       rig.Acknowledge(step.ack);
       rig.console->core.EndFieldEdit();
     }
-    EXPECT_EQ(rig.console->settings.UserAddress, k.userAddress) << k.name;
+    EXPECT_EQ(rig.console->settings.UserAddress(), k.userAddress) << k.name;
     const std::string stored = testing::ReadFile(rig.dir.path() / "trv_lk.ini");
     EXPECT_NE(stored.find(k.stored), std::string::npos) << k.name << "\n" << stored;
   }

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "replies/reply_fixture.h"
+#include "support/stored_settings.h"
 
 namespace trv::testing {
 namespace {
@@ -103,7 +104,7 @@ TEST_F(IdentificationCheck, TextsTheEquipmentNeverSendsAreRefused) {
   for (const Case& k : cases) {
     Rig fresh;
     Console& console = *fresh.console;
-    console.settings.Redundant = 1;
+    testing::EditSettings(console.settings, [](StoredSettings& s) { s.redundant = 1; });
     console.core.ChangeScreen(kStatusScreen);
     console.core.SetIdentification(kUnitA, "No Communication");
     console.link.RequestType = kUnitAIdentificationRequest;

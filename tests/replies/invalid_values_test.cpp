@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "replies/reply_fixture.h"
+#include "support/stored_settings.h"
 
 namespace trv::testing {
 namespace {
@@ -36,7 +37,7 @@ TEST_F(InvalidValues, RepliesWithInvalidCharactersFeedNothingAndAreCounted) {
   for (const Case& k : cases) {
     Rig fresh;
     Console& console = *fresh.console;
-    console.settings.Redundant = 1;
+    testing::EditSettings(console.settings, [](StoredSettings& s) { s.redundant = 1; });
     console.core.ChangeScreen(k.requestType >= 31 ? kCommUtilScreen : kStatusScreen);
     console.link.RequestType = static_cast<uint8_t>(k.requestType);
     console.poll.PollDevice = static_cast<uint8_t>(k.device);

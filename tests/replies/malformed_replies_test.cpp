@@ -67,8 +67,8 @@ TEST_F(MalformedReplies, NoFieldEverHoldsMoreThanItsTemplate) {
           for (int i = 0; i < 3 * kCommUtilFieldsPerDevice; ++i)
             ASSERT_LE(c.screens.CommUtilFieldTable[i].value.size(), initial.CommUtilFieldTable[i].value.size())
                 << reply << " type " << requestType << " entry " << i;
-          ASSERT_LE(c.settings.BaudIndex, 6);
-          ASSERT_LE(c.settings.ParityIndex, 2);
+          ASSERT_LE(c.settings.BaudIndex(), 6);
+          ASSERT_LE(c.settings.ParityIndex(), 2);
         }
       }
     }

@@ -6,6 +6,7 @@
 
 #include "input/entry_rig.h"
 #include "replies/reply_fixture.h"
+#include "support/stored_settings.h"
 
 namespace trv::testing {
 namespace {
@@ -44,7 +45,7 @@ TEST_F(RealEquipmentReplies, FaultCharactersOfEveryValueAreReadByPosition) {
   for (const Case& k : cases) {
     Rig fresh;  // each case from the templates, with an empty fault log
     Console& console = *fresh.console;
-    console.settings.Redundant = 1;
+    testing::EditSettings(console.settings, [](StoredSettings& s) { s.redundant = 1; });
     console.core.ChangeScreen(kStatusScreen);
     console.link.RequestType = static_cast<uint8_t>(k.requestType);
     console.poll.PollDevice = static_cast<uint8_t>(k.device);
@@ -104,7 +105,7 @@ TEST_F(RealEquipmentReplies, IdentificationChecksReadTheWholeText) {
   for (const Case& k : cases) {
     Rig fresh;
     Console& console = *fresh.console;
-    console.settings.Redundant = 1;
+    testing::EditSettings(console.settings, [](StoredSettings& s) { s.redundant = 1; });
     console.core.ChangeScreen(kStatusScreen);
     console.link.RequestType = static_cast<uint8_t>(k.requestType);
     console.poll.PollDevice = static_cast<uint8_t>(k.device);
@@ -174,8 +175,8 @@ TEST(RealEquipmentAcknowledgements, BaudRateEchoMustBeARate) {
     rig.Acknowledge(k.reply);
     const Settings& set = rig.console->settings;
     EXPECT_EQ(rig.serial.line.speed, k.speed) << k.reply;
-    EXPECT_EQ(set.BaudText.view(), k.baudText) << k.reply;
-    EXPECT_EQ(set.BaudIndex, k.baudIndex) << k.reply;
+    EXPECT_EQ(set.BaudText().view(), k.baudText) << k.reply;
+    EXPECT_EQ(set.BaudIndex(), k.baudIndex) << k.reply;
   }
 }
 

@@ -10,12 +10,15 @@
 #include "core/console.h"
 #include "link/request_catalogue.h"
 #include "support/rig.h"
+#include "support/stored_settings.h"
 
 namespace trv::testing {
 
 class ReplyTest : public ::testing::Test {
  protected:
-  ReplyTest() { c.settings.Redundant = 1; }
+  ReplyTest() {
+    testing::EditSettings(c.settings, [](StoredSettings& s) { s.redundant = 1; });
+  }
 
   Rig rig;
   Console& c = *rig.console;

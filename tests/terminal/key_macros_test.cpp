@@ -41,7 +41,7 @@ TEST_F(KeyMacros, DefinitionWithReturnMarkIsSentAtOnce) {
   Press(AltKey(3));
   EXPECT_EQ(LastSent(), "<1/PS_EV\r");
   EXPECT_EQ(PanelText(1, 4, 9), "<1/PS_EV ");
-  EXPECT_EQ(c.settings.ParityIndex, 0);
+  EXPECT_EQ(c.settings.ParityIndex(), 0);
   EXPECT_TRUE(c.link.RequestOutstanding);
 }
 
