@@ -19,6 +19,9 @@ struct Console;
 enum class IndicatorState { Ok, Fault, NotApplicable };
 enum class TerminalReplyKind { kBaudRate, kParity, kOther };
 
+// The unit whose pre-selects a pre-select field's device stands for.
+int PreselectUnitOf(int device);
+
 // One fault indicator of a fault-status payload: the status field it sets,
 // the payload character (1-based) and the bits tested in its code.
 struct IndicatorBits {
@@ -143,6 +146,36 @@ class Replies {
   void ApplyIdentificationTemplate(int device);
   void RedrawAfterPoll(Redraw redrawRule, const Device& device);
   void AcknowledgeTarget(const CommandTarget& target, std::string_view reply);
+  // An acknowledgement being applied: the command's field, the answer, and
+  // where the field stands now.
+  struct Acknowledgement {
+    const CommandTarget& target;
+    std::string_view answer;  // the acknowledged text, up to its line end
+    bool shown;               // the field's screen is the one shown
+    bool pcPort;              // the device's port is the one the PC's line ends at
+  };
+  // One row of replies/acknowledged_fields.cpp: what the acknowledgement of
+  // a field does besides taking value (which it may change) as the field's.
+  struct AcknowledgedField {
+    enum class Column : uint8_t { kSwitchUnit, kUnit, kAny };
+    static constexpr int8_t kAnyField = -1;
+    int8_t screenId;
+    Column column;
+    int8_t field;
+    void (Replies::*apply)(const Acknowledgement& ack, BoundedText<37>& value);
+  };
+  static std::span<const AcknowledgedField> AcknowledgedFields();
+  // The row of target's field, or nullptr for a field that only takes its answer.
+  static const AcknowledgedField* AcknowledgedFieldOf(const CommandTarget& target);
+  void SwitchRfOff(const Acknowledgement& ack, BoundedText<37>& value);
+  void RefreshUnitStatus(const Acknowledgement& ack, BoundedText<37>& value);
+  void TakeUnitAddress(const Acknowledgement& ack, BoundedText<37>& value);
+  void ReadPreselectsAgain(const Acknowledgement& ack, BoundedText<37>& value);
+  void TakeAddress(const Acknowledgement& ack, BoundedText<37>& value);
+  void TakeLineSpeed(const Acknowledgement& ack, BoundedText<37>& value);
+  void TakeLineParity(const Acknowledgement& ack, BoundedText<37>& value);
+  void TakeLockMode(const Acknowledgement& ack, BoundedText<37>& value);
+  void ClearLnaCommand(const Acknowledgement& ack, BoundedText<37>& value);
   // "ERR" or "LOCK" at the field for a while, then its old value; a field
   // not shown just takes its old value back.
   void ShowRefusalAt(ScreenField& entry, const CommandTarget& target, const char* word, bool shown,
