@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view reply = input.substr(0, end == std::string_view::npos ? input.size() : end + 1);
     input.remove_prefix(reply.size());
 
-    c.link.RequestType = requestType;
+    c.link.NotePollAnswered(requestType);
     c.core.ChangeScreen(static_cast<uint8_t>(1 + state % 6));
     c.core.EditActive = (state & 0x08) != 0;
     c.poll.PollDevice = static_cast<uint8_t>((state >> 4) % 3);
@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c.core.EndFieldEdit();
     c.core.reception.Reset();
 
-    if (pollBranch) Check(!c.core.KeyboardHeld && c.link.CommandFrame.empty());
+    if (pollBranch) Check(!c.core.KeyboardHeld && c.link.CommandFrame().empty());
     CheckTable(c.screens.StatusFieldTable, pristine->screens.StatusFieldTable, 3 * kStatusFieldsPerDevice);
     CheckTable(c.screens.PreselectFieldTable, pristine->screens.PreselectFieldTable, 3 * kPreselectFieldsPerDevice);
     CheckTable(c.screens.CommUtilFieldTable, pristine->screens.CommUtilFieldTable, 3 * kCommUtilFieldsPerDevice);

@@ -134,7 +134,7 @@ int Record(const std::filesystem::path& dir, int count) {
   const std::size_t loaded = c.faults.FaultLog.size();
   std::vector<double> onThread, onDisk;
   for (int i = 0; i < count; ++i) {
-    c.link.RequestType = 8;
+    c.link.NotePollAnswered(8);
     c.poll.PollDevice = 1;
     c.replies.FaultFieldIndex = static_cast<uint8_t>(13 + i % 13);
     const auto start = Steady::now();
@@ -307,7 +307,7 @@ int Cap(const std::filesystem::path& dir) {
   b.clock.Advance(static_cast<int64_t>(start) * 1'000'000'000);
   std::size_t reported = 0;
   for (;;) {
-    c.link.RequestType = 8;
+    c.link.NotePollAnswered(8);
     c.poll.PollDevice = 1;
     c.replies.FaultFieldIndex = 13;
     c.faults.AddFaultRecord();

@@ -21,11 +21,11 @@ struct SearchResult {
 };
 
 void BuildQuery(Console& c, std::string_view query) {
-  BoundedText<148>& frame = c.link.CommandFrame;
-  frame.Assign("<");
-  frame.Append(c.commands.ScanAddressText.view());
-  frame.Append(query);
-  frame.Append("\r");
+  Link& link = c.link;
+  link.NewFrame("<");
+  link.AppendToFrame(c.commands.ScanAddressText.view());
+  link.AppendToFrame(query);
+  link.AppendToFrame("\r");
 }
 
 SearchResult Search(Console& c, std::string_view query, bool rejectU, Blinker& blinker, Progress& progress) {

@@ -78,12 +78,12 @@ void Commands::AcquireUnitThroughSwitch() {
   Screen& screen = c.screen();
   const int unit = screens.SelectedDevice == kUnitA ? kUnitA : kUnitB;
 
-  BoundedText<148>& frame = c.link.CommandFrame;
-  frame.Assign("<");
-  frame.Append(screens.CommUtil(kSwitchUnit, kCommAddress).value.view());
-  frame.Append("/POLL_");
-  frame.Append(unit == kUnitA ? "A" : "B");
-  frame.Append("\r");
+  Link& link = c.link;
+  link.NewFrame("<");
+  link.AppendToFrame(screens.CommUtil(kSwitchUnit, kCommAddress).value.view());
+  link.AppendToFrame("/POLL_");
+  link.AppendToFrame(unit == kUnitA ? "A" : "B");
+  link.AppendToFrame("\r");
 
   screen.DisplayCursor(false);
   BlankPollingMarks(c);

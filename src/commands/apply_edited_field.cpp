@@ -26,7 +26,6 @@ void Commands::ApplyEditedField() {
   const int device = DeviceSlotOf(s.SelectedDevice);
   const int field = s.SelectedField;
   const bool redundant = c_.settings.Redundant() == 1;
-  BoundedText<148>& frame = link.CommandFrame;
 
   link.StartFrame(device);
   bool acquisitionRun = false;
@@ -35,33 +34,33 @@ void Commands::ApplyEditedField() {
   switch (c_.core.ScreenId) {
     case kStatusScreen:
       if (entry != nullptr && field < kSettableStatusFields) {
-        frame.Append(StatusMnemonicTable[device][field]);
-        frame.Append(entry->value.view());
+        link.AppendToFrame(StatusMnemonicTable[device][field]);
+        link.AppendToFrame(entry->value.view());
       }
       // A pre-select change takes the unit longer to answer.
-      link.LongTimeoutFlag = device != kSwitchUnit && field == kUnitSel ? 1 : 0;
+      link.ExpectLongReply(device != kSwitchUnit && field == kUnitSel);
       break;
 
     case kPreselectScreen: {
-      link.LongTimeoutFlag = 1;
+      link.ExpectLongReply(true);
       if (entry == nullptr) break;
       const int program = ProgramOfField(field);
       bool& programmed = s.PreselectProgrammed[device == kUnitA ? 0 : 1][program - 1];
       const char digit = static_cast<char>('0' + program);
       if (entry->value.Contains('P')) {
-        frame.Append("PGM_");
-        frame.Append(digit);
+        link.AppendToFrame("PGM_");
+        link.AppendToFrame(digit);
         programmed = true;
       } else if (entry->value.Contains('C')) {
-        frame.Append("CPGM_");
-        frame.Append(digit);
+        link.AppendToFrame("CPGM_");
+        link.AppendToFrame(digit);
         programmed = false;
       }
       break;
     }
 
     case kCommUtilScreen:
-      link.LongTimeoutFlag = 0;
+      link.ExpectLongReply(false);
       if (entry == nullptr || !entry->hasValue) break;
       if (field == kCommAddress) {
         if (!AllDigits(entry->value.view())) {
@@ -70,11 +69,11 @@ void Commands::ApplyEditedField() {
           entry->value = s.ValueBeforeEdit;
           entry->drawn = 0;
         } else {
-          frame.Append(redundant ? CommUtilMnemonicTable[device][kCommAddress] : "AS_");
-          frame.Append(entry->value.view());
+          link.AppendToFrame(redundant ? CommUtilMnemonicTable[device][kCommAddress] : "AS_");
+          link.AppendToFrame(entry->value.view());
         }
       } else if (field == kCommClna) {
-        if (entry->value.StartsWith("C")) frame.Append("CLNA_");
+        if (entry->value.StartsWith("C")) link.AppendToFrame("CLNA_");
       } else if (field == kCommAcquire) {
         const int acquiring = redundant ? device : kUnitA;
         if (s.CommUtil(acquiring, kCommAcquire).value.StartsWith("Y")) {
@@ -90,8 +89,8 @@ void Commands::ApplyEditedField() {
           entry->drawn = 0;
         }
       } else if (field < kCommUtilFieldsPerDevice) {
-        frame.Append(CommUtilMnemonicTable[device][field]);
-        frame.Append(entry->value.view());
+        link.AppendToFrame(CommUtilMnemonicTable[device][field]);
+        link.AppendToFrame(entry->value.view());
       }
       break;
 
@@ -101,9 +100,9 @@ void Commands::ApplyEditedField() {
 
   // An acquisition does its own traffic.
   if (acquisitionRun) return;
-  frame.Append('\r');
+  link.AppendToFrame('\r');
   // The command's answer goes to this field, whatever is selected when it comes.
-  link.Requests.ExpectCommand(c_.replies.SelectedTarget(), c_.core.ReplyScreenId);
+  link.ExpectCommand(c_.replies.SelectedTarget(), c_.core.ReplyScreenId);
   link.TransmitFrame();
   c_.station.CommandSent();
 }

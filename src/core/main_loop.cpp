@@ -97,7 +97,7 @@ bool Core::MainLoopPass() {
   }
   c_.faults.ShowSaveFailure();
   c_.input.KeepMonitorOnlyMark();
-  c_.link.Recorder.Flush();
+  c_.link.Recorder().Flush();
   c_.link.WatchLineLog();
   c_.input.GiveUpIdleEntry();
 
@@ -107,7 +107,7 @@ bool Core::MainLoopPass() {
     // The parity field re-applies the line only where its port is the PC's;
     // a command that moves the PC's line has its answer read at the line
     // it asks for.
-    if (ScreenId == kTerminalScreen || link.Requests.MovesPcLine() ||
+    if (ScreenId == kTerminalScreen || link.Requests().MovesPcLine() ||
         (ScreenId == kCommUtilScreen && c_.screens.SelectedField == kCommParity &&
          FacesPcLine(c_.settings, c_.screens.SelectedDevice)))
       link.TunePcLine();
@@ -142,7 +142,7 @@ bool Core::MainLoopPass() {
     // A reply taken answers its request: a time-out seen in the same pass
     // (a loop running late) no longer counts.
     link.ReplyTimedOut = false;
-    TakeReply(link.Requests.Finish());
+    TakeReply(link.FinishRequest());
     reception.Reset();
     return true;
   }
@@ -150,18 +150,18 @@ bool Core::MainLoopPass() {
     c_.station.RequestTimedOut();
     link.ReplyTimedOut = false;
     link.StopReplyTimer();
-    TakeTimeOut(link.Requests.Finish());
+    TakeTimeOut(link.FinishRequest());
     KeyboardHeld = false;
     return true;
   }
 
-  const bool wasOutstanding = link.RequestOutstanding;
+  const bool wasOutstanding = link.RequestOutstanding();
   c_.poll.PollScheduler();
-  const bool sent = !wasOutstanding && link.RequestOutstanding;
+  const bool sent = !wasOutstanding && link.RequestOutstanding();
   // Keys are held back only while a request is out (or, briefly, while the
   // status refresh waits to be sent): a step that sent nothing must not
   // leave them held on a screen where nothing would release them.
-  if (!link.RequestOutstanding && c_.poll.RefreshWaitSteps <= 0) KeyboardHeld = false;
+  if (!link.RequestOutstanding() && c_.poll.RefreshWaitSteps <= 0) KeyboardHeld = false;
   if (sent || (c_.poll.LastRunActed && c_.poll.QuietRunsInRow <= kMaxQuietSchedulerRuns)) busy = true;
 
   if (!busy) {
@@ -187,7 +187,7 @@ bool Core::TakeKeys() {
   // In the order typed: a key that must wait holds the keys behind it.
   while (taken < kMaxKeysPerPass && keyboard.KeyWaiting()) {
     // A command out holds them as a poll does: no frame may overlap it.
-    const bool lineBusy = KeyboardHeld || c_.link.Requests.IsCommand();
+    const bool lineBusy = KeyboardHeld || c_.link.Requests().IsCommand();
     if (lineBusy && c_.input.NextKeyWaitsForLine()) break;
     c_.input.KeyDispatcher();
     ++taken;
@@ -196,7 +196,7 @@ bool Core::TakeKeys() {
 }
 
 void Core::ChangeScreen(int screenId) {
-  c_.link.Requests.Abandon();
+  c_.link.AbandonRequest();
   screenId_ = static_cast<uint8_t>(screenId);
 }
 
@@ -207,7 +207,7 @@ void Core::TakeReply(const RequestInFlight& request) {
       // The command's own answer, whatever the screen or the entry shows now.
       c_.replies.AcknowledgeCommand(request, reply);
       EndEntryOf(request);
-      c_.link.CommandFrame.Clear();
+      c_.link.ClearFrame();
       break;
     case RequestPurpose::kTerminalLine:
       EndFieldEdit();
@@ -285,10 +285,10 @@ int Core::ExitSequence() {
   if (const std::size_t dropped = c_.terminal.SessionLog.Dropped())
     std::fprintf(stderr, "TRV_LK70_TERMLOG: %zu writes were lost: %s\n", dropped,
                  ErrorText(c_.terminal.SessionLog.LastFailure()).c_str());
-  c_.link.Recorder.FlushNow();
-  if (const std::size_t dropped = c_.link.Recorder.DroppedWrites())
+  c_.link.Recorder().FlushNow();
+  if (const std::size_t dropped = c_.link.Recorder().DroppedWrites())
     std::fprintf(stderr, "TRV_LK70_LINELOG: %zu writes were lost: %s\n", dropped,
-                 ErrorText(c_.link.Recorder.File().LastFailure()).c_str());
+                 ErrorText(c_.link.Recorder().File().LastFailure()).c_str());
   if (c_.terminal.MacroDefinitionsUnsaved) c_.terminal.SaveKeyMacros();  // a last try
   if (c_.terminal.MacroDefinitionsUnsaved) {
     std::fprintf(stderr, "ERROR: %s (the key macros of this session are lost)\n",

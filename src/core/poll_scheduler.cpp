@@ -70,7 +70,6 @@ bool RunTurnLogic(Console& c) {
 
 void SendExtraRequest(Console& c, int device, int type) {
   c.poll.PollDevice = static_cast<uint8_t>(device);
-  c.link.RequestType = static_cast<uint8_t>(type);
   c.link.SendRequest(type);
 }
 
@@ -99,7 +98,7 @@ void RunFaultRecheckStep(Console& c) {
   // Keys wait for the re-check's requests, not for its steps that send
   // nothing: its last step sends nothing, and after F6 and a quick F4 or F5
   // no other request would come to release them.
-  core.KeyboardHeld = c.link.RequestOutstanding;
+  core.KeyboardHeld = c.link.RequestOutstanding();
 }
 
 // The status refresh asked for by a command's acknowledgement: after the
@@ -183,7 +182,7 @@ int Poll::CrossingsUntilDue(int most) const {
   // waiting for a threshold of the time base.
   if (!polling || StatusRefreshPending != 0 || FaultRecheckPending || core.EditActive) return 1;
   // The reply or its time-out ends the wait; nothing is due before.
-  if (c_.link.RequestOutstanding) return most;
+  if (c_.link.RequestOutstanding()) return most;
   // The cases of the turn logic, for the counter as it will stand.
   for (int k = 1; k < most; ++k) {
     const int t = static_cast<int8_t>(core.HalfSecondTicks + k);
@@ -197,19 +196,19 @@ int Poll::CrossingsUntilDue(int most) const {
 void Poll::PollScheduler() {
   Link& link = c_.link;
   Core& core = c_.core;
-  const bool wasOutstanding = link.RequestOutstanding;
+  const bool wasOutstanding = link.RequestOutstanding();
   bool acted = false;
-  if (!link.RequestOutstanding && StatusRefreshPending != 0) {
+  if (!link.RequestOutstanding() && StatusRefreshPending != 0) {
     acted = StatusRefresh(c_);
-  } else if (!link.RequestOutstanding && FaultRecheckPending) {
+  } else if (!link.RequestOutstanding() && FaultRecheckPending) {
     RunFaultRecheckStep(c_);
     acted = true;
-  } else if (!link.RequestOutstanding && !core.EditActive && IsPollingScreen(core.ScreenId)) {
+  } else if (!link.RequestOutstanding() && !core.EditActive && IsPollingScreen(core.ScreenId)) {
     SetSlotStart();
     acted = RunTurnLogic(c_);
   }
   LastRunActed = acted;
-  const bool sent = !wasOutstanding && link.RequestOutstanding;
+  const bool sent = !wasOutstanding && link.RequestOutstanding();
   QuietRunsInRow = sent || !acted ? 0 : QuietRunsInRow + 1;
 }
 

@@ -77,7 +77,6 @@ void RunDeviceStep(Console& c, int device) {
     const int type = RequestTypeOf(device, row.word);
     if (row.flags & kWhileShowLockOnce) poll.ShowLockOnce = false;
     if (row.flags & kEndsProgramCheck) poll.ProgramCheckPending[unit] = false;
-    c.link.RequestType = static_cast<uint8_t>(type);
     c.link.SendRequest(type);
     if (row.flags & kFirstPoll) {
       if (poll.FirstPoll) {

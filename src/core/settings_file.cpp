@@ -98,7 +98,7 @@ void Core::RunSetupDialogue() {
   // The answers, taken into the settings once all are given.
   StoredSettings s;
   Screens& screens = c_.screens;
-  const BoundedText<148>& answer = c_.link.CommandFrame;
+  const BoundedText<148>& answer = c_.link.CommandFrame();
 
   screens.WriteAt(7, 1, "Monitor a (1) Redundant System or (2) Single MXU-740:? ");
   ReadAnswerLine();

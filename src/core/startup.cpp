@@ -133,7 +133,7 @@ bool Core::StartUpSteps(int& exitStatus) {
     }
   } else {
     ReadAnswerLine();
-    const BoundedText<148>& answer = c_.link.CommandFrame;
+    const BoundedText<148>& answer = c_.link.CommandFrame();
     const bool useStored = answer.empty() || answer.StartsWith("y") || answer.StartsWith("Y");
     if (useStored) ReadSettings();
     if (!(s.SettingsLoaded() && useStored)) {

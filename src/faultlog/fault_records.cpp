@@ -27,7 +27,7 @@ void Faults::AddFaultRecord() {
   const TimeOfDay now = c_.platform.clock.Now();
   record.date.Format("%02d/%02d/%02d", now.month % 100, now.day % 100, now.year % 100);
   record.time.Format("%02d:%02d:%02d", now.hour % 100, now.minute % 100, now.second % 100);
-  record.equipment = EquipmentOf(c_.link.RequestType);
+  record.equipment = EquipmentOf(c_.link.RequestType());
   record.faultText = FaultTextOf(c_.poll.PollDevice, c_.replies.FaultFieldIndex);
   std::string line = LineOf(record);
   if (Loading()) {

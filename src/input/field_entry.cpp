@@ -61,7 +61,7 @@ void Input::BeginFieldEdit() {
     ++c_.core.EntryNumber;
     // Begun while a poll is out: that poll's reply would fill the fields
     // under the operator's typing; it is dropped.
-    if (c_.core.KeyboardHeld && c_.link.RequestOutstanding) c_.link.Requests.Abandon();
+    if (c_.core.KeyboardHeld && c_.link.RequestOutstanding()) c_.link.AbandonRequest();
   }
   c_.core.EditActive = true;
   LastKeyNs = c_.platform.clock.MonotonicNs();
@@ -170,7 +170,7 @@ void Input::CancelField() {
   if (f == nullptr) return;
   // A step of the PC's line is undone while its command has not left; once
   // sent, its acknowledgement decides (the equipment may have moved).
-  const RequestLedger& requests = c_.link.Requests;
+  const RequestLedger& requests = c_.link.Requests();
   const bool sent = requests.IsCommand() && requests.Current().command.entry == c_.core.EntryNumber;
   if (c_.core.EditActive && !sent) c_.link.ReturnToAgreedLine();
   c_.core.EndFieldEdit();

@@ -30,9 +30,9 @@ void Input::TransmitTerminalLine() {
   TerminalLine.Append('\r');
 
   const std::size_t slash = TerminalLine.Find("/");
-  link.CommandFrame = slash == std::string_view::npos ? std::string_view() : TerminalLine.view().substr(slash);
-  if (link.CommandFrame.StartsWith("/PS")) {
-    switch (link.CommandFrame[4]) {
+  link.NewFrame(slash == std::string_view::npos ? std::string_view() : TerminalLine.view().substr(slash));
+  if (link.CommandFrame().StartsWith("/PS")) {
+    switch (link.CommandFrame()[4]) {
       case 'N': link.AskForParity(2); break;
       case 'O': link.AskForParity(1); break;
       case 'E': link.AskForParity(0); break;
@@ -48,7 +48,7 @@ void Input::TransmitTerminalLine() {
   // must not run on and report a time-out for the new one.
   link.StopReplyTimer();
   link.ReplyTimedOut = false;
-  link.Requests.ExpectTerminalLine(c_.core.ScreenId);
+  link.ExpectTerminalLine(c_.core.ScreenId);
   link.SendWithTurnAround(TerminalLine.c_str(), TerminalLine.size(), true);
   c_.terminal.LogSentLine(TerminalLine.view());
   c_.station.TerminalLineSent(TerminalLine.view());

@@ -12,10 +12,10 @@ namespace trv {
 
 void Link::OpenLineLog() {
   const Platform& p = c_.platform;
-  if (p.lineLog.empty() || Recorder.IsOpen()) return;
-  const std::string refusal = Recorder.Open(p.lineLog, p.lineLogLimitBytes, c_.platform.clock);
+  if (p.lineLog.empty() || recorder_.IsOpen()) return;
+  const std::string refusal = recorder_.Open(p.lineLog, p.lineLogLimitBytes, c_.platform.clock);
   if (refusal.empty()) {
-    c_.core.reception.RecordTo(&Recorder);
+    c_.core.reception.RecordTo(&recorder_);
     return;
   }
   const std::string message = "TRV_LK70_LINELOG: " + refusal + "; the line is not recorded";
@@ -24,7 +24,7 @@ void Link::OpenLineLog() {
 }
 
 void Link::WatchLineLog() {
-  ReportSideLogChange(c_, Recorder.File(), "TRV_LK70_LINELOG", Recorder.Path(), "LINE LOG", LineLogNotice);
+  ReportSideLogChange(c_, recorder_.File(), "TRV_LK70_LINELOG", recorder_.Path(), "LINE LOG", lineLogNotice_);
 }
 
 }  // namespace trv

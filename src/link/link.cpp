@@ -52,9 +52,9 @@ void Link::StartFrame(int device) {
                                                   : screens.CommUtil(kUnitB, kCommAddress).value.view();
       break;
   }
-  CommandFrame.Assign("<");
-  CommandFrame.Append(address);
-  CommandFrame.Append("/");
+  commandFrame_.Assign("<");
+  commandFrame_.Append(address);
+  commandFrame_.Append("/");
 }
 
 uint32_t Link::ReplyTimeoutFor(int longFlag, int baudIndex) const {
@@ -67,8 +67,8 @@ void Link::TransmitFrame() {
   // A timer still running from an earlier frame counts the same variable
   // and would fire into this one.
   StopReplyTimer();
-  ReplyTimeoutTicks = ReplyTimeoutFor(LongTimeoutFlag, c_.settings.BaudIndex());
-  SendWithTurnAround(CommandFrame.c_str(), CommandFrame.size(), true);
+  ReplyTimeoutTicks = ReplyTimeoutFor(longTimeoutFlag_, c_.settings.BaudIndex());
+  SendWithTurnAround(commandFrame_.c_str(), commandFrame_.size(), true);
 }
 
 void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTimer) {
@@ -91,8 +91,8 @@ void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTi
   // Queued: from here the request is in flight until its reply or time-out.
   // A frame without a reply timer is a search's, which waits for its own answer.
   if (startTimer)
-    Requests.Queued(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0), agreedLine_);
-  Recorder.FrameSent(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0));
+    requests_.Queued(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0), agreedLine_);
+  recorder_.FrameSent(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0));
   serial.SetRts(true);
   serial.Transmission(true);
 
@@ -125,13 +125,14 @@ void Link::StopReplyTimer() {
 }
 
 void Link::SendRequest(int requestType) {
+  requestType_ = static_cast<uint8_t>(requestType);
   const std::optional<RequestInfo> request = FindRequest(requestType);
   if (!request) return;  // not a request the console sends
-  Requests.ExpectPoll(requestType, request->device, c_.core.ReplyScreenId);
+  requests_.ExpectPoll(requestType, request->device, c_.core.ReplyScreenId);
   StartFrame(request->device);
-  CommandFrame.Append(request->word);
-  CommandFrame.Append("_\r");
-  LongTimeoutFlag = request->longFlag;
+  commandFrame_.Append(request->word);
+  commandFrame_.Append("_\r");
+  longTimeoutFlag_ = request->longFlag;
   TransmitFrame();
   c_.station.RequestSent(request->device);
 }
@@ -154,7 +155,7 @@ void Link::AskForBaudIndex(int baudIndex) {
 void Link::TunePcLine() {
   // Terminal mode sets the program's settings as its lines go out and
   // retunes with each burst, as the operator's raw commands expect.
-  const bool followSettings = Requests.MovesPcLine() || c_.core.ScreenId == kTerminalScreen;
+  const bool followSettings = requests_.MovesPcLine() || c_.core.ScreenId == kTerminalScreen;
   const PcLineSettings line = followSettings ? SettingsLine() : agreedLine_;
   uint32_t speed = SpeedOfText(line.baudText.c_str());
   if (speed == 0) speed = SpeedOfText(BaudTextOf(line.baudIndex));

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "core/bounded_text.h"
 #include "link/line_recorder.h"
@@ -17,17 +19,40 @@ class Link {
  public:
   explicit Link(Console& console) : c_(console) {}
 
-  BoundedText<148> CommandFrame;
-  uint8_t LongTimeoutFlag = 0;
+  // The frame being built or last sent (the answer line of the start's
+  // questions too).
+  const BoundedText<148>& CommandFrame() const { return commandFrame_; }
+  void NewFrame(std::string_view text) { commandFrame_ = text; }
+  void AppendToFrame(std::string_view text) { commandFrame_.Append(text); }
+  void AppendToFrame(char ch) { commandFrame_.Append(ch); }
+  // The last character typed into an answer line is taken back.
+  void DropLastFrameCharacter() {
+    if (!commandFrame_.empty()) commandFrame_.Truncate(commandFrame_.size() - 1);
+  }
+  void ClearFrame() { commandFrame_.Clear(); }
+  // Whether the reply to the next frame may take long (TransmitFrame's
+  // time-out); a poll's comes from its catalogue row.
+  uint8_t LongTimeoutFlag() const { return longTimeoutFlag_; }
+  void ExpectLongReply(bool longReply) { longTimeoutFlag_ = longReply ? 1 : 0; }
   uint32_t ReplyTimeoutTicks = 0;
   TimerHandle ReplyTimer = 0;
   bool ReplyTimedOut = false;
-  // The request on the line (link/request_in_flight.h); RequestOutstanding
-  // reads whether there is one.
-  RequestLedger Requests;
-  const bool& RequestOutstanding = Requests.Outstanding();
-  // The kind of the last poll request, set by the scheduler before it sends.
-  uint8_t RequestType = 0;
+
+  // ---- The request on the line (link/request_in_flight.h) ----
+  const RequestLedger& Requests() const { return requests_; }
+  bool RequestOutstanding() const { return requests_.Outstanding(); }
+  // What the next frame sent is for (a poll's is said by SendRequest).
+  void ExpectCommand(const CommandTarget& target, int screenId) { requests_.ExpectCommand(target, screenId); }
+  void ExpectTerminalLine(int screenId) { requests_.ExpectTerminalLine(screenId); }
+  void ExpectSearch() { requests_.ExpectSearch(); }
+  // The screen or state the request served is gone (RequestLedger::Abandon).
+  void AbandonRequest() { requests_.Abandon(); }
+  // Its reply was taken or it timed out: handed back once.
+  RequestInFlight FinishRequest() { return requests_.Finish(); }
+  // The kind of the last poll request sent, or of the poll whose answer is
+  // being decoded: the fault records name its equipment.
+  uint8_t RequestType() const { return requestType_; }
+  void NotePollAnswered(int requestType) { requestType_ = static_cast<uint8_t>(requestType); }
 
   // ---- The PC's own line ----
   // The settings both sides use: what the PC's port is set to whenever no
@@ -71,21 +96,27 @@ class Link {
   void StopReplyTimer();
   // Reply time-out in ticks by LongTimeoutFlag and BaudIndex.
   uint32_t ReplyTimeoutFor(int longFlag, int baudIndex) const;
-  // Sends request kind n from the catalogue (the caller set RequestType).
+  // Sends request kind n from the catalogue; RequestType becomes n.
   void SendRequest(int requestType);
 
   // The line's black box (TRV_LK70_LINELOG): every frame sent here and
   // every chunk the reception takes. Opened once at start, before the
   // screen is taken, so that a refusal is read on the plain terminal.
-  LineRecorder Recorder;
+  LineRecorder& Recorder() { return recorder_; }
   void OpenLineLog();
   // After the recorder's writes: tells a failure, or the end of one.
   void WatchLineLog();
-  std::string LineLogNotice;  // row 30's text while its writes fail
+  const std::string& LineLogNotice() const { return lineLogNotice_; }  // row 30's text while its writes fail
 
  private:
   Console& c_;
+  BoundedText<148> commandFrame_;
+  uint8_t longTimeoutFlag_ = 0;
+  RequestLedger requests_;
+  uint8_t requestType_ = 0;
   PcLineSettings agreedLine_;
+  LineRecorder recorder_;
+  std::string lineLogNotice_;
 };
 
 }  // namespace trv

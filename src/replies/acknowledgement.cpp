@@ -37,7 +37,7 @@ CommandTarget Replies::SelectedTarget() const {
 
 void Replies::AcknowledgementBranch(std::string_view reply) {
   // The command in flight, if there is one; else the field selected.
-  const RequestLedger& requests = c_.link.Requests;
+  const RequestLedger& requests = c_.link.Requests();
   AcknowledgeTarget(requests.IsCommand() ? requests.Current().command : SelectedTarget(), reply);
 }
 

@@ -16,7 +16,7 @@ void Replies::DispatchReply(std::string_view reply) {
     TerminalBranch(reply);
   } else if (core.EditActive) {
     AcknowledgementBranch(reply);
-    c_.link.CommandFrame.Clear();
+    c_.link.ClearFrame();
   } else {
     PollBranch(reply);
   }
@@ -24,13 +24,13 @@ void Replies::DispatchReply(std::string_view reply) {
 
 void Replies::AnswerPoll(const RequestInFlight& request, std::string_view reply) {
   // The fault records read the kind and the device of the poll from here.
-  c_.link.RequestType = request.requestType;
+  c_.link.NotePollAnswered(request.requestType);
   c_.poll.PollDevice = request.device;
   DecodePoll(request.requestType, DeviceAt(request.device), reply);
 }
 
 void Replies::PollBranch(std::string_view reply) {
-  DecodePoll(c_.link.RequestType, DeviceAt(c_.poll.PollDevice), reply);
+  DecodePoll(c_.link.RequestType(), DeviceAt(c_.poll.PollDevice), reply);
 }
 
 void Replies::DecodePoll(int requestType, const Device& device, std::string_view reply) {
@@ -39,7 +39,7 @@ void Replies::DecodePoll(int requestType, const Device& device, std::string_view
     RedrawAfterPoll(request->redraw, device);
   }
   c_.core.KeyboardHeld = false;
-  c_.link.CommandFrame.Clear();
+  c_.link.ClearFrame();
 }
 
 void Replies::DecodeFor(ReplyDecoder decoder, const DecodeTarget& target, std::string_view reply) {
@@ -98,8 +98,8 @@ void Replies::RefuseReply() {
   const int device = decodingFor_ != nullptr ? decodingFor_->position : DeviceAt(c_.poll.PollDevice).position;
   const uint32_t refused = ++c_.devices.At(device).refusedReplies;
   c_.station.ReplyRefused(device, decoding_);
-  c_.link.Recorder.Note("refused (invalid or over-long value), " + std::to_string(refused) +
-                        " from this device since start");
+  c_.link.Recorder().Note("refused (invalid or over-long value), " + std::to_string(refused) +
+                          " from this device since start");
 }
 
 bool Replies::HexPayload(int last) {

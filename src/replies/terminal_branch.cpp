@@ -93,7 +93,7 @@ void Replies::TerminalBranch(std::string_view received) {
     }
     c_.terminal.SetEchoWindow();
     screen.SetTextPosition(saved.row, saved.column);
-    c_.link.CommandFrame.Clear();
+    c_.link.ClearFrame();
   }
 
   for (char ch : reply.view()) {

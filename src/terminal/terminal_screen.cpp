@@ -126,7 +126,7 @@ void Terminal::ShowTerminalScreen() {
   s.SetTextPosition(1, 4);
 
   c_.input.TerminalLinePointer = 0;
-  c_.link.CommandFrame.Clear();
+  c_.link.ClearFrame();
 }
 
 }  // namespace trv

@@ -21,7 +21,7 @@ struct SimulatedSystem {
     rig.StartAsIfConfigured(true, 1, 0, 0);
   }
   Console& c() { return *rig.console; }
-  bool Idle() { return !c().core.KeyboardHeld && !c().link.RequestOutstanding; }
+  bool Idle() { return !c().core.KeyboardHeld && !c().link.RequestOutstanding(); }
   // Runs until every device has answered and the line is free.
   void RunUntilAllAnswered() {
     ASSERT_TRUE(rig.RunUntil(

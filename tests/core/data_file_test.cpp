@@ -43,8 +43,9 @@ const DataFileCase kReaders[] = {
 
 const DataFileCase kWriters[] = {
     {"trv_lk.flt", [](Console& c) { c.faults.SaveFaultLog(); }},
-    {"trv_lk.flt", [](Console& c) {  // an append to a file loaded whole
-       c.link.RequestType = 8;
+    {"trv_lk.flt",
+     [](Console& c) {  // an append to a file loaded whole
+       c.link.NotePollAnswered(8);
        c.poll.PollDevice = 1;
        c.replies.FaultFieldIndex = 18;
        c.faults.AddFaultRecord();

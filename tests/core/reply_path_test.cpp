@@ -35,7 +35,7 @@ struct SimRig : Rig {
   void Settle(double seconds = 30.0) {
     ASSERT_TRUE(RunUntil([&] { return !c().core.NoCommunication[0] && !c().core.NoCommunication[1] &&
                                        !c().core.NoCommunication[2]; }, seconds));
-    ASSERT_TRUE(RunUntil([&] { return !c().link.RequestOutstanding && !c().core.KeyboardHeld; }, 10.0));
+    ASSERT_TRUE(RunUntil([&] { return !c().link.RequestOutstanding() && !c().core.KeyboardHeld; }, 10.0));
   }
   void Show(int screenId) {
     keyboard.PressExtended(scan::F1 + screenId - 1, clock.MonotonicNs());
@@ -87,17 +87,17 @@ TEST(ReplyPath, ReplyAndItsTimeOutInOnePassCountAsAnAnswer) {
   SimRig rig;
   rig.Settle();
   Console& c = rig.c();
-  ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding && c.link.RequestType == 6; }, 30.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding() && c.link.RequestType() == 6; }, 30.0));
   rig.clock.Advance(3000 * kMs);  // the machine was busy: reply and expiry both due
   c.core.MainLoopPass();
-  EXPECT_FALSE(c.link.RequestOutstanding);
+  EXPECT_FALSE(c.link.RequestOutstanding());
   EXPECT_FALSE(c.link.ReplyTimedOut);
   c.core.MainLoopPass();
   EXPECT_FALSE(c.core.NoCommunication[kUnitA]);
   EXPECT_EQ(rig.Text(2, 37, 11), "740 SW_2.10");
   // Unit A's turn goes on with its next request.
-  ASSERT_TRUE(c.link.RequestOutstanding);
-  EXPECT_EQ(c.link.RequestType, 7);
+  ASSERT_TRUE(c.link.RequestOutstanding());
+  EXPECT_EQ(c.link.RequestType(), 7);
 }
 
 // The simulator's reply whose end mark arrives just as the time-out runs
@@ -113,10 +113,10 @@ TEST(ReplyPath, ReplyArrivingAsItsTimeOutExpires) {
     c.core.MainLoopPass();
   const int64_t end = rig.clock.MonotonicNs() + 4000 * kMs;
   while (rig.clock.MonotonicNs() < end) {
-    const bool outstanding = c.link.RequestOutstanding;
+    const bool outstanding = c.link.RequestOutstanding();
     const bool silentBefore = c.core.NoCommunication[kUnitA];
     c.core.MainLoopPass();
-    if (outstanding && !c.link.RequestOutstanding) {
+    if (outstanding && !c.link.RequestOutstanding()) {
       if (c.core.NoCommunication[kUnitA] && !silentBefore) ++timedOut;
       else ++answered;
     }
@@ -135,9 +135,9 @@ TEST(ReplyPath, JunkWithoutEndMarkCostsAtMostItsOwnRequest) {
     rig.Settle();
     Console& c = rig.c();
     if (k.duringRequest) {
-      ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding && c.link.RequestType == 7; }, 30.0));
+      ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding() && c.link.RequestType() == 7; }, 30.0));
       rig.peer.SetMode("A", lk70sim::ReplyMode::Junk, 1);  // the junk goes ahead of the next reply
-      ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
+      ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 5.0));
     } else {
       rig.serial.InjectReceived(std::string(400, 'x'));
     }
@@ -166,12 +166,12 @@ TEST(ReplyPath, BytesDuringTheStatusRefreshWaitAreDropped) {
   c.poll.StatusRefreshPending = 1;
   ASSERT_TRUE(rig.RunUntil([&] { return c.poll.RefreshWaitSteps > 0; }, 1.0));
   // A fault-status reply from nowhere, and the start of some junk.
-  c.link.RequestType = 8;
+  c.link.NotePollAnswered(8);
   c.poll.PollDevice = kUnitA;
   rig.serial.InjectReceived(">2/PACFS_\x07\x07\x07\x07\x07\r\n]");
   rig.serial.InjectReceived("#junk#");
   const std::size_t recordsBefore = c.faults.FaultLog.size();
-  ASSERT_TRUE(rig.RunUntil([&] { return c.poll.StatusRefreshPending == 0 && !c.link.RequestOutstanding; }, 3.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.poll.StatusRefreshPending == 0 && !c.link.RequestOutstanding(); }, 3.0));
   EXPECT_EQ(c.faults.FaultLog.size(), recordsBefore);
   EXPECT_NE(c.screens.Status(kUnitA, 13).value.view(), "FLT");
   EXPECT_EQ(c.screens.Status(kUnitA, 0).value.view(), "6200.000") << "the refresh's own reply is decoded";
@@ -205,13 +205,13 @@ TEST(ReplyPath, GarbledCharacterSpoilsItsReply) {
   Console& c = rig.c();
   // A turn of unit A without its one-off lock and program requests.
   ASSERT_TRUE(rig.RunUntil([&] { return !c.poll.ProgramCheckPending[0] && c.poll.PollDevice == kSwitchUnit; }, 30.0));
-  ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding && c.link.RequestType == 7; }, 30.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding() && c.link.RequestType() == 7; }, 30.0));
   rig.peer.SetMode("A", lk70sim::ReplyMode::Silent, 1);  // the fault status after this request
-  ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding && c.link.RequestType == 8; }, 5.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding() && c.link.RequestType() == 8; }, 5.0));
   rig.serial.InjectReceived(">2/PACFS_");
   rig.serial.InjectGarbled("\x07");
   rig.serial.InjectReceived("\x07\x07\x07\x07\r\n]");
-  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 5.0));
   EXPECT_TRUE(c.faults.FaultLog.empty());
   EXPECT_TRUE(c.core.NoCommunication[kUnitA]) << "the request timed out";
 }
@@ -231,7 +231,8 @@ TEST(ReplyPath, FirstRequestWithinTwoSecondsOfTheReconnectionToTheCutTurn) {
   };
   const Case cases[] = {{kUnitA, 3.0}, {kSwitchUnit, 7.3}, {kUnitB, 2.0}, {kUnitB, 15.0}, {kUnitA, 21.1}};
   for (const Case& k : cases) {
-    ASSERT_TRUE(rig.RunUntil([&] { return c.poll.PollDevice == k.cutDevice && c.link.RequestOutstanding; }, 30.0));
+    ASSERT_TRUE(
+        rig.RunUntil([&] { return c.poll.PollDevice == k.cutDevice && c.link.RequestOutstanding(); }, 30.0));
     rig.serial.Unplug();
     rig.RunFor(k.gone);
     const std::size_t before = rig.peer.frames().size();
@@ -276,7 +277,7 @@ TEST(ReplyPath, StepsOfAUnitsParityDoNotRetuneThePcsLine) {
     EXPECT_EQ(rig.serial.line.parityCode, kParityEven) << k.name;
     // Once it has, the burst of its answer is read at the parity it asks for.
     rig.Keys("\r");
-    ASSERT_TRUE(c.link.RequestOutstanding) << k.name;
+    ASSERT_TRUE(c.link.RequestOutstanding()) << k.name;
     rig.serial.InjectReceived("x");
     c.core.MainLoopPass();
     EXPECT_EQ(rig.serial.line.parityCode, k.follows ? kParityOdd : kParityEven) << k.name;
@@ -291,7 +292,7 @@ TEST(ReplyPath, LateAnswerToTheUnitQueryIsNotTheNextPollsAnswer) {
   rig.Settle();
   Console& c = rig.c();
   rig.Show(kCommUtilScreen);
-  rig.RunUntil([&] { return !c.link.RequestOutstanding && !c.core.KeyboardHeld; }, 10.0);
+  rig.RunUntil([&] { return !c.link.RequestOutstanding() && !c.core.KeyboardHeld; }, 10.0);
   rig.peer.model().lateNs = 4500 * kMs;  // after the 72-tick (3.96 s) wait
   rig.peer.SetMode("S", lk70sim::ReplyMode::Late, 1);
   c.screens.SelectedDevice = kUnitB;
@@ -347,14 +348,14 @@ TEST(ReplyPath, EveryReplyIsCheckedAgainstTheFrameNotOnlyTheFirst) {
   SimRig rig;
   rig.Settle();
   Console& c = rig.c();
-  ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding && c.link.RequestType == 6; }, 30.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding() && c.link.RequestType() == 6; }, 30.0));
   const std::string unitB = ">3/PACOS_12201220FA0034\r\n]";
   for (int i = 0; i < 2; ++i) {
     rig.serial.InjectReceived(unitB);
     c.core.MainLoopPass();
-    EXPECT_TRUE(c.link.RequestOutstanding) << "answer " << i + 1 << " taken";
+    EXPECT_TRUE(c.link.RequestOutstanding()) << "answer " << i + 1 << " taken";
   }
-  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 5.0));
   EXPECT_EQ(c.screens.Status(kUnitA, 0).value.view(), "6123.500");
 }
 

@@ -171,7 +171,7 @@ TEST_F(SettingsFile, AnswerLineEchoesAndEditsAndIsBounded) {
   rig.keyboard.PressExtended(scan::F3);  // not part of an answer
   rig.keyboard.Type(std::string("\x01") + "es\r");
   c.core.ReadAnswerLine();
-  EXPECT_EQ(c.link.CommandFrame, "nyes");
+  EXPECT_EQ(c.link.CommandFrame(), "nyes");
   EXPECT_EQ(rig.Text(5, 58, 5), "nyes ");
 
   // A line longer than the buffer keeps its beginning; the screen does not
@@ -181,14 +181,14 @@ TEST_F(SettingsFile, AnswerLineEchoesAndEditsAndIsBounded) {
   rig.screen.SetTextPosition(28, 70);
   rig.keyboard.Type(std::string(400, 'z') + "\b\r");
   c.core.ReadAnswerLine();
-  EXPECT_LE(c.link.CommandFrame.size(), 147u);
-  EXPECT_EQ(c.link.CommandFrame.view(), std::string(c.link.CommandFrame.size(), 'z'));
+  EXPECT_LE(c.link.CommandFrame().size(), 147u);
+  EXPECT_EQ(c.link.CommandFrame().view(), std::string(c.link.CommandFrame().size(), 'z'));
   EXPECT_EQ(rig.Text(1, 1, 5), "title");
 
   rig.screen.SetTextPosition(10, 1);
   rig.keyboard.Type(std::string(400, 'w') + "\r");
   c.core.ReadAnswerLine();
-  EXPECT_EQ(c.link.CommandFrame.size(), 147u);
+  EXPECT_EQ(c.link.CommandFrame().size(), 147u);
   EXPECT_EQ(rig.Text(11, 1, 67), std::string(67, 'w'));
 }
 

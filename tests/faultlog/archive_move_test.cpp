@@ -145,7 +145,7 @@ TEST(ArchiveMove, TheStartsAndTheFullLogsMovesLeaveNoNote) {
   EXPECT_EQ(ReadFile(arc) + ReadFile(flt), Records({1, 2, 3, 4, 5}));
   const std::size_t before = c.faults.FaultLog.size();
   for (std::size_t i = before; i <= c.faults.MaxFaultRecords; ++i) {
-    c.link.RequestType = 8;
+    c.link.NotePollAnswered(8);
     c.poll.PollDevice = 1;
     c.replies.FaultFieldIndex = 13;
     c.faults.AddFaultRecord();

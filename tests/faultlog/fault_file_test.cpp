@@ -35,7 +35,7 @@ class FaultFile : public ::testing::Test {
 
 TEST_F(FaultFile, NewFaultIsRecordedWithDateTimeEquipmentAndText) {
   rig.clock.startOfDay = {14, 7, 9, 0, 5, 3, 1996};
-  c.link.RequestType = 12;
+  c.link.NotePollAnswered(12);
   c.poll.PollDevice = 2;
   c.replies.FaultFieldIndex = 18;
   c.faults.AddFaultRecord();
@@ -54,7 +54,7 @@ TEST_F(FaultFile, EquipmentAndTextFollowTheRequestAndIndicator) {
       {6, 1, 2, "", ""},  // not a fault request, not an indicator
   };
   for (const auto& k : cases) {
-    c.link.RequestType = static_cast<uint8_t>(k.requestType);
+    c.link.NotePollAnswered(k.requestType);
     c.poll.PollDevice = static_cast<uint8_t>(k.device);
     c.replies.FaultFieldIndex = static_cast<uint8_t>(k.field);
     c.faults.AddFaultRecord();
@@ -131,7 +131,7 @@ TEST_F(FaultFile, NewRecordsGoAtTheEndEvenAfterBrowsing) {
   WriteFile(file, "a\t1\tQBX\tx\r\nb\t2\tQBX\ty\r\nc\t3\tQBX\tz\r\n");
   c.faults.LoadFaultLog();
   c.faults.CurrentFault = 1;  // as left by the fault log screen
-  c.link.RequestType = 8;
+  c.link.NotePollAnswered(8);
   c.poll.PollDevice = 1;
   c.replies.FaultFieldIndex = 18;
   c.faults.AddFaultRecord();
@@ -155,7 +155,7 @@ TEST_F(FaultFile, FailedSaveLeavesThePreviousFileWhole) {
     fc.faults.LoadFaultLog();
     if (afterDeletion) fc.faults.DeleteFaultRecord(1);
     fresh.platform.failFileWritesAfterBytes = 20;  // the disk fills half-way through the save
-    fc.link.RequestType = 4;
+    fc.link.NotePollAnswered(4);
     fc.poll.PollDevice = 0;
     fc.replies.FaultFieldIndex = 11;
     fc.faults.AddFaultRecord();  // monitoring goes on: no FatalError
@@ -190,7 +190,7 @@ ino_t InodeOf(const std::filesystem::path& p) {
 }
 
 void RecordHpaOfUnitA(Console& c) {
-  c.link.RequestType = 8;
+  c.link.NotePollAnswered(8);
   c.poll.PollDevice = 1;
   c.replies.FaultFieldIndex = 18;
   c.faults.AddFaultRecord();

@@ -144,7 +144,7 @@ TEST_F(FaultLogScreen, ClearAllEmptiesTheListButNotTheFile) {
   EXPECT_EQ(rig.Text(kFirstListRow, 44, 9), "No Faults");
   EXPECT_GT(std::filesystem::file_size(rig.dir.path() / "trv_lk.flt"), 0u);
   // The next recorded fault rewrites the file from the emptied log.
-  c.link.RequestType = 8;
+  c.link.NotePollAnswered(8);
   c.poll.PollDevice = 1;
   c.replies.FaultFieldIndex = 13;
   c.faults.AddFaultRecord();

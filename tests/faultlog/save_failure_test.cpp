@@ -17,7 +17,7 @@ using testing::Rig;
 constexpr int kNoticeRow = 30;
 
 void NewFault(Console& c) {
-  c.link.RequestType = 4;
+  c.link.NotePollAnswered(4);
   c.poll.PollDevice = 0;
   c.replies.FaultFieldIndex = 11;
   c.faults.AddFaultRecord();

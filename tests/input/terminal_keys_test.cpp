@@ -164,7 +164,7 @@ TEST_F(TerminalKeys, ReplyTimeOutFollowsTheLineSpeed) {
     c.input.TerminalLine = "<1/ET_";
     c.input.TransmitTerminalLine();
     EXPECT_EQ(c.link.ReplyTimeoutTicks, k.ticks) << k.baudIndex;
-    EXPECT_TRUE(c.link.RequestOutstanding);
+    EXPECT_TRUE(c.link.RequestOutstanding());
   }
 }
 
@@ -173,7 +173,7 @@ TEST_F(TerminalKeys, UnansweredLineTimesOutWithoutTouchingTheScreen) {
   Type("<1/ET_");
   Enter();
   const std::string before = rig.screen.RowText(4);
-  EXPECT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 10.0));
+  EXPECT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 10.0));
   EXPECT_EQ(rig.screen.RowText(4), before);
   EXPECT_EQ(c.link.ReplyTimer, 0);
 }

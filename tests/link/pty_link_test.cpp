@@ -58,7 +58,6 @@ TEST(PtyLinkTest, FramesLeaveWithTheConfiguredLineAndRepliesAreCollected) {
     ApplyLineSettings(c);
     c.screens.CommUtil(kSwitchUnit, 0).value = "7";
 
-    c.link.RequestType = 2;
     c.link.SendRequest(2);
     EXPECT_EQ(pty.Receive(SIZE_MAX, 2000, '\r'), "<7/PACOS_\r") << tc.baudIndex;
     termios t{};

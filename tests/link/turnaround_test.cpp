@@ -126,7 +126,7 @@ TEST(TurnAround, ParityAcknowledgementAcrossTheSwitchIsTaken) {
     ASSERT_TRUE(sys.rig.RunUntil([&] { return c.screens.CommUtil(kSwitchUnit, kCommParity).value.view() == "EV"; },
                                  60.0))
         << line.name;
-    ASSERT_TRUE(sys.rig.RunUntil([&] { return !c.core.KeyboardHeld && !c.link.RequestOutstanding; }, 10.0));
+    ASSERT_TRUE(sys.rig.RunUntil([&] { return !c.core.KeyboardHeld && !c.link.RequestOutstanding(); }, 10.0));
     for (int key : {scan::Home, scan::Down, scan::Down}) sys.Press(key);
     sys.Type(" ");
     ASSERT_TRUE(sys.rig.RunUntil([&] { return c.core.EditActive; }, 10.0)) << line.name;

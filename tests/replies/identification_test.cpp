@@ -107,7 +107,7 @@ TEST_F(IdentificationCheck, TextsTheEquipmentNeverSendsAreRefused) {
     testing::EditSettings(console.settings, [](StoredSettings& s) { s.redundant = 1; });
     console.core.ChangeScreen(kStatusScreen);
     console.core.SetIdentification(kUnitA, "No Communication");
-    console.link.RequestType = kUnitAIdentificationRequest;
+    console.link.NotePollAnswered(kUnitAIdentificationRequest);
     console.poll.PollDevice = kUnitA;
     console.replies.DispatchReply(std::string(">2/ET_") + k.text + "\r\n]");
     EXPECT_EQ(!console.core.NoCommunication[kUnitA], k.taken) << k.text;

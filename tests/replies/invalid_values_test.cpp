@@ -39,7 +39,7 @@ TEST_F(InvalidValues, RepliesWithInvalidCharactersFeedNothingAndAreCounted) {
     Console& console = *fresh.console;
     testing::EditSettings(console.settings, [](StoredSettings& s) { s.redundant = 1; });
     console.core.ChangeScreen(k.requestType >= 31 ? kCommUtilScreen : kStatusScreen);
-    console.link.RequestType = static_cast<uint8_t>(k.requestType);
+    console.link.NotePollAnswered(k.requestType);
     console.poll.PollDevice = static_cast<uint8_t>(k.device);
     const std::string address = std::to_string(k.device + 1);
     console.replies.DispatchReply(">" + address + "/" + k.mnemonic + k.good + "\r\n]");

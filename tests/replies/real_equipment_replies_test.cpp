@@ -47,7 +47,7 @@ TEST_F(RealEquipmentReplies, FaultCharactersOfEveryValueAreReadByPosition) {
     Console& console = *fresh.console;
     testing::EditSettings(console.settings, [](StoredSettings& s) { s.redundant = 1; });
     console.core.ChangeScreen(kStatusScreen);
-    console.link.RequestType = static_cast<uint8_t>(k.requestType);
+    console.link.NotePollAnswered(k.requestType);
     console.poll.PollDevice = static_cast<uint8_t>(k.device);
     const std::string reply = ">" + std::to_string(k.device + 1) + "/PACFS_" + k.payload;
     const int firstField = k.device == kSwitchUnit ? 10 : 13;
@@ -107,7 +107,7 @@ TEST_F(RealEquipmentReplies, IdentificationChecksReadTheWholeText) {
     Console& console = *fresh.console;
     testing::EditSettings(console.settings, [](StoredSettings& s) { s.redundant = 1; });
     console.core.ChangeScreen(kStatusScreen);
-    console.link.RequestType = static_cast<uint8_t>(k.requestType);
+    console.link.NotePollAnswered(k.requestType);
     console.poll.PollDevice = static_cast<uint8_t>(k.device);
     console.replies.DispatchReply(k.reply);
     EXPECT_EQ(console.core.DeviceStatusText[k.device].size(), std::min<std::size_t>(17, console.core.Identification[k.device].size())) << k.reply;
@@ -139,7 +139,7 @@ TEST(RealEquipmentAcknowledgements, LongLockTextMakesARefusalShowLock) {
   rig.Start(true);
   Console& c = *rig.console;
   c.core.ChangeScreen(kCommUtilScreen);
-  c.link.RequestType = 38;
+  c.link.NotePollAnswered(38);
   c.poll.PollDevice = kUnitA;
   c.replies.DispatchReply(">2/LM_LOCKED\r\n]");
   rig.Show(kStatusScreen);

@@ -27,7 +27,7 @@ class ReplyTest : public ::testing::Test {
   void Receive(int requestType, int device, std::string_view reply, int screen = kStatusScreen) {
     c.core.ChangeScreen(static_cast<uint8_t>(screen));
     c.core.EditActive = false;
-    c.link.RequestType = static_cast<uint8_t>(requestType);
+    c.link.NotePollAnswered(requestType);
     c.poll.PollDevice = static_cast<uint8_t>(device);
     c.core.KeyboardHeld = true;
     c.replies.DispatchReply(reply);

@@ -102,7 +102,7 @@ TEST_F(SwitchStatus, LegacySoftwareIgnoresNotApplicableBits) {
     Rig fresh;
     Console& console = *fresh.console;
     console.core.SetIdentification(0, k.identification);
-    console.link.RequestType = 4;
+    console.link.NotePollAnswered(4);
     console.poll.PollDevice = 0;
     console.replies.DispatchReply(Reply("PACFS_", "0`00"));
     EXPECT_EQ(console.screens.Status(0, 14).value.str(), k.ula) << k.identification;

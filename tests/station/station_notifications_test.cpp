@@ -144,7 +144,7 @@ TEST(StationNotifications, AWalkRightAfterANotificationSeesTheStateItTellsOf) {
     return at == snapshot->end() ? -1L : at->number;
   };
   ASSERT_EQ(published(), 0);
-  s.c().link.RequestType = 8;  // unit A's fault status, HPA
+  s.c().link.NotePollAnswered(8);  // unit A's fault status, HPA
   s.c().poll.PollDevice = 1;
   s.c().replies.FaultFieldIndex = 18;
   s.c().faults.AddFaultRecord();

@@ -96,7 +96,7 @@ TEST_F(TerminalScreen, BaudReplyRetunesThePortAndMovesTheMarkNotTheCursor) {
   Type("<1/br_9600");
   Enter();  // the typing cursor goes to row 2, column 4
   rig.serial.InjectReceived(">1/BR_9600\r\n]");
-  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 2.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 2.0));
   EXPECT_EQ(c.settings.BaudIndex(), 0);
   EXPECT_EQ(rig.serial.line.speed, 9600u);
   EXPECT_EQ(PanelText(4, 56, 20), "Baud Rate  ( ) 19200");
@@ -131,7 +131,7 @@ TEST_F(TerminalScreen, ParityReplyIsStoredInTheSettingsFile) {
   Type("<1/ps_o");
   Enter();
   rig.serial.InjectReceived(">1/PS_O\r\n]");
-  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 2.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 2.0));
   EXPECT_NE(testing::ReadFile(rig.dir.path() / "trv_lk.ini").find("user_ps = 1\r\n"),
             std::string::npos);
 }
@@ -187,7 +187,7 @@ TEST_F(TerminalSessionLog, SentLinesAndRepliesAreAppendedWithTheirTime) {
   Type("<1/et_");
   Enter();
   rig.serial.InjectReceived(">1/ET_SWITCH\x01 316\r\nUNIT A = 740\r\n]");
-  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 2.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 2.0));
   const std::string text = testing::ReadFile(log);
   const std::regex expected(
       "earlier session\n"
