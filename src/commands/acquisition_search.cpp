@@ -63,7 +63,7 @@ int InferParity(Console& c, int device, int rate) {
   const std::size_t blank = reply.find(' ');
   const bool odd = blank == std::string_view::npos || blank + 1 >= reply.size() || reply[blank + 1] != ' ';
   const int parityIndex = odd ? 1 : 2;
-  SetLineFor(c, SpeedOf(rate), parityIndex);
+  c.link.SetLine(SpeedOf(rate), parityIndex);
   c.serial().SetParity(ParityCodeOf(parityIndex));
   c.screens.CommUtil(device, kCommParity).value = odd ? "OD" : "NO";
   return parityIndex;
@@ -117,7 +117,7 @@ void RunSearch(Console& c, int device, std::string_view query, bool switchUnit) 
   Screens& screens = c.screens;
   screen.DisplayCursor(false);
   BlankPollingMarks(c);
-  SetLineFor(c, 19200, 0);
+  c.link.SetLine(19200, 0);
   c.serial().SetParity(kParityEven);
 
   Progress progress(c);

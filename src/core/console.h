@@ -4,6 +4,7 @@
 
 #include "commands/commands.h"
 #include "core/core.h"
+#include "core/link_wiring.h"
 #include "core/poll.h"
 #include "core/settings.h"
 #include "devices/device_state.h"
@@ -20,8 +21,16 @@ namespace trv {
 
 struct Console {
   explicit Console(Platform& p)
-      : platform(p), core(*this), poll(*this), link(*this), replies(*this),
-        screens(*this), input(*this), terminal(*this), faults(*this), commands(*this),
+      : platform(p),
+        core(*this),
+        poll(*this),
+        link(p, settings, core.reception, LinkHooksOf(*this)),
+        replies(*this),
+        screens(*this),
+        input(*this),
+        terminal(*this),
+        faults(*this),
+        commands(*this),
         station(*this) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;

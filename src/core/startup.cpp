@@ -167,9 +167,9 @@ bool Core::StartUpSteps(int& exitStatus) {
     return false;
   }
   if (s.ParityIndex() <= 2) {
-    ApplyLineSettings(c_);
+    c_.link.ApplySettingsLine();
   } else {
-    RegisterReceiveCallback(c_);  // another parity value leaves the line as opened
+    c_.link.RegisterReceiveCallback();  // another parity value leaves the line as opened
   }
 
   // 8. The banner.

@@ -5,19 +5,25 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/bounded_text.h"
 #include "link/line_recorder.h"
+#include "link/link_hooks.h"
 #include "link/request_in_flight.h"
 #include "platform/serial/serial_service.h"
 
 namespace trv {
 
-struct Console;
+struct Platform;
+class Reception;
+class Settings;
 
 class Link {
  public:
-  explicit Link(Console& console) : c_(console) {}
+  // reception: where the answers to the frames sent here are collected.
+  Link(Platform& platform, Settings& settings, Reception& reception, LinkHooks hooks)
+      : platform_(platform), settings_(settings), reception_(reception), hooks_(std::move(hooks)) {}
 
   // The frame being built or last sent (the answer line of the start's
   // questions too).
@@ -82,6 +88,13 @@ class Link {
   // Both sides use line and the port is at it already (opened at the
   // settings at start, left there by a search that found the device).
   void AgreeOnLineAsSet(const PcLineSettings& line);
+  // Sets the port to speed with the parity of parityIndex and 2 stop bits,
+  // and registers the reception's callback again.
+  void SetLine(uint32_t speed, int parityIndex);
+  // SetLine with BaudText and ParityIndex (the start).
+  void ApplySettingsLine();
+  // The reception's callback, as after a line change.
+  void RegisterReceiveCallback();
 
   // "<", the device's address text, "/" into CommandFrame.
   void StartFrame(int device);
@@ -109,7 +122,10 @@ class Link {
   const std::string& LineLogNotice() const { return lineLogNotice_; }  // row 30's text while its writes fail
 
  private:
-  Console& c_;
+  Platform& platform_;
+  Settings& settings_;
+  Reception& reception_;
+  LinkHooks hooks_;
   BoundedText<148> commandFrame_;
   uint8_t longTimeoutFlag_ = 0;
   RequestLedger requests_;

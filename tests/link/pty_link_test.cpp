@@ -55,7 +55,7 @@ TEST(PtyLinkTest, FramesLeaveWithTheConfiguredLineAndRepliesAreCollected) {
       s.parityIndex = static_cast<uint8_t>(tc.parityIndex);
     });
     ASSERT_EQ(serial.Open(0, kSerialBufferSize, kSerialBufferSize), 0);
-    ApplyLineSettings(c);
+    c.link.ApplySettingsLine();
     c.screens.CommUtil(kSwitchUnit, 0).value = "7";
 
     c.link.SendRequest(2);
