@@ -136,7 +136,7 @@ int Record(const std::filesystem::path& dir, int count) {
   for (int i = 0; i < count; ++i) {
     c.link.NotePollAnswered(8);
     c.poll.PollDevice = 1;
-    c.replies.FaultFieldIndex = static_cast<uint8_t>(13 + i % 13);
+    c.replies.NoteFaultField(13 + i % 13);
     const auto start = Steady::now();
     c.faults.AddFaultRecord();
     onThread.push_back(SecondsSince(start));
@@ -309,7 +309,7 @@ int Cap(const std::filesystem::path& dir) {
   for (;;) {
     c.link.NotePollAnswered(8);
     c.poll.PollDevice = 1;
-    c.replies.FaultFieldIndex = 13;
+    c.replies.NoteFaultField(13);
     c.faults.AddFaultRecord();
     b.clock.Advance(1'000'000'000);
     c.faults.CheckSaves();

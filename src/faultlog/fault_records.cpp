@@ -28,7 +28,7 @@ void Faults::AddFaultRecord() {
   record.date.Format("%02d/%02d/%02d", now.month % 100, now.day % 100, now.year % 100);
   record.time.Format("%02d:%02d:%02d", now.hour % 100, now.minute % 100, now.second % 100);
   record.equipment = EquipmentOf(c_.link.RequestType());
-  record.faultText = FaultTextOf(c_.poll.PollDevice, c_.replies.FaultFieldIndex);
+  record.faultText = FaultTextOf(c_.poll.PollDevice, c_.replies.FaultFieldIndex());
   std::string line = LineOf(record);
   if (Loading()) {
     // Kept until the file has been read; then it follows the file's
@@ -39,7 +39,7 @@ void Faults::AddFaultRecord() {
       return;
     }
     writer_.SetMark(++addedTotal_);
-    c_.station.FaultRecorded(record, c_.poll.PollDevice, c_.replies.FaultFieldIndex);
+    c_.station.FaultRecorded(record, c_.poll.PollDevice, c_.replies.FaultFieldIndex());
     return;
   }
   try {
@@ -51,7 +51,7 @@ void Faults::AddFaultRecord() {
   }
   CurrentFault = FaultLog.size();
   writer_.SetMark(++addedTotal_);
-  c_.station.FaultRecorded(record, c_.poll.PollDevice, c_.replies.FaultFieldIndex);
+  c_.station.FaultRecorded(record, c_.poll.PollDevice, c_.replies.FaultFieldIndex());
   if (rewriteNeeded_) {
     SaveFaultLog();
   } else {

@@ -85,7 +85,7 @@ void Replies::RedrawAfterPoll(Redraw redrawRule, const Device& device) {
 
 bool Replies::CommonStart(std::string_view reply) {
   if (reply.find('?') != std::string_view::npos) return false;
-  PayloadBuffer.AssignBytes(PositionalPayload(reply));
+  payloadBuffer_.AssignBytes(PositionalPayload(reply));
   return true;
 }
 
@@ -94,7 +94,7 @@ uint32_t Replies::RefusedReplies(int device) const {
 }
 
 void Replies::RefuseReply() {
-  ++InvalidValueReplies;
+  ++invalidValueReplies_;
   const int device = decodingFor_ != nullptr ? decodingFor_->position : DeviceAt(c_.poll.PollDevice).position;
   const uint32_t refused = ++c_.devices.At(device).refusedReplies;
   c_.station.ReplyRefused(device, decoding_);
@@ -106,9 +106,9 @@ bool Replies::HexPayload(int last) {
   // The payload is its line: what the equipment adds on further lines
   // before the end mark is no part of it (hexadecimal digits are never a
   // carriage return).
-  const std::size_t lineEnd = PayloadBuffer.Find("\r");
-  if (lineEnd != std::string_view::npos) PayloadBuffer.Truncate(lineEnd);
-  const std::string_view payload = PayloadBuffer.view();
+  const std::size_t lineEnd = payloadBuffer_.Find("\r");
+  if (lineEnd != std::string_view::npos) payloadBuffer_.Truncate(lineEnd);
+  const std::string_view payload = payloadBuffer_.view();
   if (payload.size() > static_cast<std::size_t>(last)) {
     RefuseReply();
     return false;
@@ -133,7 +133,7 @@ bool Replies::DecimalValue(std::string_view value) {
 }
 
 bool Replies::PayloadReadable(int position) const {
-  return position >= 1 && static_cast<std::size_t>(position) <= PayloadBuffer.size();
+  return position >= 1 && static_cast<std::size_t>(position) <= payloadBuffer_.size();
 }
 
 }  // namespace trv

@@ -101,7 +101,7 @@ void Replies::DecodeSwitchIdentification(const DecodeTarget& target, std::string
     core.SetIdentification(switchUnit, own);
     ShowIdentification(switchUnit);
     core.NoCommunication[switchUnit] = false;
-    SelectionReloadPending = true;
+    selectionReloadPending_ = true;
   }
 
   constexpr struct { char mark; int device; } kUnitParts[] = {{'A', kUnitA}, {'B', kUnitB}};
@@ -126,7 +126,7 @@ void Replies::DecodeUnitIdentification(const DecodeTarget& target, std::string_v
   ApplyIdentificationTemplate(device);
   ShowIdentification(device);
   core.NoCommunication[device] = false;
-  if (device == kUnitA) SelectionReloadPending = true;
+  if (device == kUnitA) selectionReloadPending_ = true;
 }
 
 }  // namespace trv

@@ -53,13 +53,17 @@ class Replies {
  public:
   explicit Replies(Console& console) : c_(console) {}
 
-  BoundedText<176> PayloadBuffer;
-  uint8_t FaultFieldIndex = 0;
-  bool SelectionReloadPending = false;
+  // The fault indicator being decoded: a fault record made for it names
+  // this status field.
+  uint8_t FaultFieldIndex() const { return faultFieldIndex_; }
+  void NoteFaultField(int field) { faultFieldIndex_ = static_cast<uint8_t>(field); }
+  // A unit's identification asked for the selection to be loaded again once
+  // the status has been read.
+  bool SelectionReloadPending() const { return selectionReloadPending_; }
   // Replies that carried a character not valid where a value is read (a
   // letter where hexadecimal digits stand): their fields were left as they
   // were, as after a "?" answer.
-  uint32_t InvalidValueReplies = 0;
+  uint32_t InvalidValueReplies() const { return invalidValueReplies_; }
   // The same per device: a maintainer's sign (system log, SNMP) that a
   // device answers but its values are not being renewed.
   uint32_t RefusedReplies(int device) const;
@@ -96,7 +100,7 @@ class Replies {
   CommandTarget SelectedTarget() const;
 
   // Common start of the status decoders: false if the reply holds "?";
-  // otherwise PayloadBuffer := the text after the first "_".
+  // otherwise the payload := the text after the first "_".
   bool CommonStart(std::string_view reply);
   // Whether the payload holds no more than last characters and all are
   // hexadecimal digits as the equipment writes them (0-9, A-F). Line noise
@@ -132,7 +136,7 @@ class Replies {
   // Payload character at a 1-based position, and whether that position lies
   // on the payload's first line (before its carriage return or the end mark).
   bool PayloadReadable(int position) const;
-  char PayloadAt(int position) const { return PayloadBuffer[static_cast<std::size_t>(position - 1)]; }
+  char PayloadAt(int position) const { return payloadBuffer_[static_cast<std::size_t>(position - 1)]; }
 
  private:
   // The answer to a poll of requestType, decoded for device and drawn.
@@ -186,6 +190,10 @@ class Replies {
   void DecodeFaultIndicators(int device, std::span<const IndicatorBits> indicators, bool legacySoftware);
 
   Console& c_;
+  BoundedText<176> payloadBuffer_;
+  uint8_t faultFieldIndex_ = 0;
+  bool selectionReloadPending_ = false;
+  uint32_t invalidValueReplies_ = 0;
   // The reply the poll branch is decoding (an example for the log), and
   // the device it is decoded for (whose count a refusal raises).
   std::string_view decoding_;

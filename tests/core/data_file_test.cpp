@@ -47,7 +47,7 @@ const DataFileCase kWriters[] = {
      [](Console& c) {  // an append to a file loaded whole
        c.link.NotePollAnswered(8);
        c.poll.PollDevice = 1;
-       c.replies.FaultFieldIndex = 18;
+       c.replies.NoteFaultField(18);
        c.faults.AddFaultRecord();
      }},
     {"trv_lk.ini", [](Console& c) { c.core.WriteSettingsFile(); }},

@@ -147,7 +147,7 @@ TEST(ArchiveMove, TheStartsAndTheFullLogsMovesLeaveNoNote) {
   for (std::size_t i = before; i <= c.faults.MaxFaultRecords; ++i) {
     c.link.NotePollAnswered(8);
     c.poll.PollDevice = 1;
-    c.replies.FaultFieldIndex = 13;
+    c.replies.NoteFaultField(13);
     c.faults.AddFaultRecord();
   }
   c.faults.SaveFaultLogAtExit();

@@ -37,7 +37,7 @@ TEST_F(FaultFile, NewFaultIsRecordedWithDateTimeEquipmentAndText) {
   rig.clock.startOfDay = {14, 7, 9, 0, 5, 3, 1996};
   c.link.NotePollAnswered(12);
   c.poll.PollDevice = 2;
-  c.replies.FaultFieldIndex = 18;
+  c.replies.NoteFaultField(18);
   c.faults.AddFaultRecord();
   EXPECT_EQ(ReadFile(file), "03/05/96\t14:07:09\tUnit B\tHPA:  High Power Amplifier fault\r\n");
   ASSERT_EQ(c.faults.FaultLog.size(), 1u);
@@ -56,7 +56,7 @@ TEST_F(FaultFile, EquipmentAndTextFollowTheRequestAndIndicator) {
   for (const auto& k : cases) {
     c.link.NotePollAnswered(k.requestType);
     c.poll.PollDevice = static_cast<uint8_t>(k.device);
-    c.replies.FaultFieldIndex = static_cast<uint8_t>(k.field);
+    c.replies.NoteFaultField(k.field);
     c.faults.AddFaultRecord();
     EXPECT_EQ(c.faults.FaultLog.back().equipment, k.equipment) << k.requestType;
     EXPECT_EQ(c.faults.FaultLog.back().faultText, k.text) << k.field;
@@ -133,7 +133,7 @@ TEST_F(FaultFile, NewRecordsGoAtTheEndEvenAfterBrowsing) {
   c.faults.CurrentFault = 1;  // as left by the fault log screen
   c.link.NotePollAnswered(8);
   c.poll.PollDevice = 1;
-  c.replies.FaultFieldIndex = 18;
+  c.replies.NoteFaultField(18);
   c.faults.AddFaultRecord();
   ASSERT_EQ(c.faults.FaultLog.size(), 4u);
   EXPECT_EQ(c.faults.FaultLog.back().faultText, "HPA:  High Power Amplifier fault");
@@ -157,7 +157,7 @@ TEST_F(FaultFile, FailedSaveLeavesThePreviousFileWhole) {
     fresh.platform.failFileWritesAfterBytes = 20;  // the disk fills half-way through the save
     fc.link.NotePollAnswered(4);
     fc.poll.PollDevice = 0;
-    fc.replies.FaultFieldIndex = 11;
+    fc.replies.NoteFaultField(11);
     fc.faults.AddFaultRecord();  // monitoring goes on: no FatalError
     EXPECT_EQ(ReadFile(path), old) << afterDeletion;
     EXPECT_EQ(fc.faults.FaultLog.size(), afterDeletion ? 2u : 3u) << "the records stay in memory";
@@ -192,7 +192,7 @@ ino_t InodeOf(const std::filesystem::path& p) {
 void RecordHpaOfUnitA(Console& c) {
   c.link.NotePollAnswered(8);
   c.poll.PollDevice = 1;
-  c.replies.FaultFieldIndex = 18;
+  c.replies.NoteFaultField(18);
   c.faults.AddFaultRecord();
 }
 

@@ -146,7 +146,7 @@ TEST_F(FaultLogScreen, ClearAllEmptiesTheListButNotTheFile) {
   // The next recorded fault rewrites the file from the emptied log.
   c.link.NotePollAnswered(8);
   c.poll.PollDevice = 1;
-  c.replies.FaultFieldIndex = 13;
+  c.replies.NoteFaultField(13);
   c.faults.AddFaultRecord();
   EXPECT_EQ(c.faults.FaultLog.size(), 1u);
 }

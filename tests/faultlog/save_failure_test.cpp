@@ -19,7 +19,7 @@ constexpr int kNoticeRow = 30;
 void NewFault(Console& c) {
   c.link.NotePollAnswered(4);
   c.poll.PollDevice = 0;
-  c.replies.FaultFieldIndex = 11;
+  c.replies.NoteFaultField(11);
   c.faults.AddFaultRecord();
 }
 

@@ -17,7 +17,7 @@ TEST_F(Identification, SwitchReplyIdentifiesTheSwitchAndItsUnits) {
   EXPECT_FALSE(c.core.NoCommunication[0]);
   EXPECT_FALSE(c.core.NoCommunication[1]);
   EXPECT_TRUE(c.core.NoCommunication[2]);
-  EXPECT_TRUE(c.replies.SelectionReloadPending);
+  EXPECT_TRUE(c.replies.SelectionReloadPending());
   EXPECT_EQ(rig.Text(2, 7, 11), "316 SW_1.06");
   EXPECT_EQ(rig.Text(2, 37, 17), "740R SW_1.00     ");
   EXPECT_TRUE(c.replies.LegacySwitchSoftware());
@@ -39,13 +39,13 @@ TEST_F(Identification, SwitchReplyWithoutMarksStoresEmptyTexts) {
 
 TEST_F(Identification, UnitsAndWhoAsksForASelectionReload) {
   struct Case { int requestType; int device; bool reload; };
-  const Case cases[] = {{5, kUnitA, true}, {9, kUnitB, false}};
+  // Unit B first: the request unit A's reply leaves stands until a status is read.
+  const Case cases[] = {{9, kUnitB, false}, {5, kUnitA, true}};
   for (const Case& k : cases) {
-    c.replies.SelectionReloadPending = false;
     Receive(k.requestType, k.device, Reply("ET_", "740R SW_1.10"));
     EXPECT_EQ(c.core.DeviceStatusText[k.device].str(), "740R SW_1.10");
     EXPECT_FALSE(c.core.NoCommunication[k.device]);
-    EXPECT_EQ(c.replies.SelectionReloadPending, k.reload) << k.requestType;
+    EXPECT_EQ(c.replies.SelectionReloadPending(), k.reload) << k.requestType;
   }
   EXPECT_EQ(rig.Text(2, 63, 12), "740R SW_1.10");
 }
@@ -55,7 +55,7 @@ TEST_F(Identification, UnitReplyOfThirteenCharactersOrLessIsIgnored) {
   ASSERT_EQ(reply.size(), 13u);
   Receive(5, kUnitA, reply);
   EXPECT_TRUE(c.core.NoCommunication[kUnitA]);
-  EXPECT_FALSE(c.replies.SelectionReloadPending);
+  EXPECT_FALSE(c.replies.SelectionReloadPending());
 }
 
 TEST_F(Identification, LongIdentificationIsCutToItsSeventeenCharacters) {

@@ -43,7 +43,7 @@ TEST_F(InvalidValues, RepliesWithInvalidCharactersFeedNothingAndAreCounted) {
     console.poll.PollDevice = static_cast<uint8_t>(k.device);
     const std::string address = std::to_string(k.device + 1);
     console.replies.DispatchReply(">" + address + "/" + k.mnemonic + k.good + "\r\n]");
-    ASSERT_EQ(console.replies.InvalidValueReplies, 0u) << k.name << ": the genuine reply is read";
+    ASSERT_EQ(console.replies.InvalidValueReplies(), 0u) << k.name << ": the genuine reply is read";
     auto column = [&] {
       std::vector<std::string> values;
       values.reserve(kStatusFieldsPerDevice + kCommUtilFieldsPerDevice);
@@ -56,7 +56,7 @@ TEST_F(InvalidValues, RepliesWithInvalidCharactersFeedNothingAndAreCounted) {
     console.replies.DispatchReply(">" + address + "/" + k.mnemonic + k.noisy + "\r\n]");
     EXPECT_EQ(column(), before) << k.name;
     EXPECT_EQ(console.faults.FaultLog.size(), records) << k.name;
-    EXPECT_EQ(console.replies.InvalidValueReplies, 1u) << k.name;
+    EXPECT_EQ(console.replies.InvalidValueReplies(), 1u) << k.name;
     EXPECT_EQ(console.replies.RefusedReplies(k.device), 1u) << k.name << ": counted for its device";
   }
 }
@@ -72,7 +72,7 @@ TEST_F(InvalidValues, GenuineFormsAreStillRead) {
   EXPECT_EQ(Status(kUnitA, 13), "FLT");
   Receive(35, kUnitA, Reply("AS_", "12", 2), kCommUtilScreen);
   EXPECT_EQ(CommUtil(kUnitA, 0), "12");
-  EXPECT_EQ(c.replies.InvalidValueReplies, 0u);
+  EXPECT_EQ(c.replies.InvalidValueReplies(), 0u);
 }
 
 }  // namespace

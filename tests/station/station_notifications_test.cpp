@@ -146,7 +146,7 @@ TEST(StationNotifications, AWalkRightAfterANotificationSeesTheStateItTellsOf) {
   ASSERT_EQ(published(), 0);
   s.c().link.NotePollAnswered(8);  // unit A's fault status, HPA
   s.c().poll.PollDevice = 1;
-  s.c().replies.FaultFieldIndex = 18;
+  s.c().replies.NoteFaultField(18);
   s.c().faults.AddFaultRecord();
   ASSERT_EQ(s.Posted(mib::kFaultRecorded).size(), 1u);
   EXPECT_EQ(published(), 1);
