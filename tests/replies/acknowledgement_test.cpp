@@ -225,6 +225,34 @@ TEST(Acknowledgement, SideEffectsOnOtherFields) {
   EXPECT_EQ(rig.console->settings.UserAddress(), 9);
 }
 
+// The same field number is another field on the switch unit's column than
+// on a unit's: each acknowledgement does what its own field's does.
+TEST(Acknowledgement, SameFieldNumberOnTheOtherColumnKeepsToItsOwnEffect) {
+  EntryRig rig;
+  rig.Start(true);
+  Screens& s = rig.console->screens;
+  s.Status(0, 1).value = "AUTO";
+  s.CommUtil(2, 0).value = "3";
+
+  EditAndSend(rig, kStatusScreen, 0, 0, "A", " \r");  // ULS: field 0, a unit's UCF
+  rig.Acknowledge(">1/ULS_B\r\n]");
+  rig.console->core.EndFieldEdit();
+  EXPECT_EQ(s.Status(0, 0).value.view(), "B");
+  EXPECT_EQ(s.Status(0, 1).value.view(), "AUTO") << "no RF to switch off on the switch unit";
+
+  EditAndSend(rig, kStatusScreen, 0, 5, "3", "7\r");  // ASB: field 5, a unit's SEL
+  rig.Acknowledge(">1/ASB_7\r\n]");
+  rig.console->core.EndFieldEdit();
+  EXPECT_EQ(rig.console->poll.StatusRefreshPending, 0);
+  EXPECT_EQ(s.CommUtil(2, 0).value.view(), "7");
+
+  s.CommUtil(2, 0).value = "3";
+  EditAndSend(rig, kStatusScreen, 2, 5, "1   ", "2\r");  // unit B's SEL: field 5, the switch unit's ASB
+  rig.Acknowledge(">3/SEL_2\r\n]");
+  rig.console->core.EndFieldEdit();
+  EXPECT_EQ(s.CommUtil(2, 0).value.view(), "3") << "SEL is no address";
+}
+
 // trv_lk.ini keeps the address of the device the PC talks to, whichever
 // device's address was acknowledged last; terminal mode goes on addressing
 // the last one acknowledged.
