@@ -40,6 +40,7 @@ class Link {
   // time-out); a poll's comes from its catalogue row.
   uint8_t LongTimeoutFlag() const { return longTimeoutFlag_; }
   void ExpectLongReply(bool longReply) { longTimeoutFlag_ = longReply ? 1 : 0; }
+  // The reply timer: the ticks it counts down, its handle, whether it ran out.
   uint32_t ReplyTimeoutTicks = 0;
   TimerHandle ReplyTimer = 0;
   bool ReplyTimedOut = false;
