@@ -119,8 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The head check on the frame this request type sends: a reply it takes
     // starts within the reply.
-    if (const RequestInfo* request = FindRequest(requestType)) {
-      std::string frame = "<" + std::to_string(1 + c.poll.PollDevice) + "/" + request->text;
+    if (const std::optional<RequestInfo> request = FindRequest(requestType)) {
+      std::string frame = "<" + std::to_string(1 + c.poll.PollDevice) + "/" + std::string(request->word);
       const ReplyHeadVerdict verdict = CheckReplyHead(received, frame);
       Check(!verdict.answers || verdict.headStart < received.size() || received.empty());
     }
