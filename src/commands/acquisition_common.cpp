@@ -67,7 +67,7 @@ Outcome Exchange(Console& c, Blinker& blinker, uint32_t ticks, bool endOnKey) {
 
   Outcome outcome = Outcome::TimedOut;
   for (;;) {
-    serial.Pump();
+    c.platform.wait.Pump();
     if (core.ReceiveNotified) {
       core.reception.Collect(serial);
       core.ReceiveNotified = false;
@@ -84,7 +84,7 @@ Outcome Exchange(Console& c, Blinker& blinker, uint32_t ticks, bool endOnKey) {
     }
     c.screen().Present();
     // Keys are not read here, so the keyboard must not wake the wait.
-    serial.WaitForEvent(NextHalfSecondCrossingNs(c.platform.clock), -1);
+    c.platform.wait.WaitForEvent(NextHalfSecondCrossingNs(c.platform.clock), -1);
   }
   link.StopReplyTimer();
   // The search took its own answer (or gave up): nothing is in flight.

@@ -76,7 +76,7 @@ void Commands::AcquireUnitThroughSwitch() {
   Screens& screens = c.screens;
   Core& core = c.core;
   Screen& screen = c.screen();
-  const int unit = screens.SelectedDevice == kUnitA ? kUnitA : kUnitB;
+  const int unit = screens.selection().SelectedDevice() == kUnitA ? kUnitA : kUnitB;
 
   Link& link = c.link;
   link.NewFrame("<");

@@ -23,8 +23,8 @@ bool AllDigits(std::string_view text) {
 void Commands::ApplyEditedField() {
   Screens& s = c_.screens;
   Link& link = c_.link;
-  const int device = DeviceSlotOf(s.SelectedDevice);
-  const int field = s.SelectedField;
+  const int device = DeviceSlotOf(s.selection().SelectedDevice());
+  const int field = s.selection().SelectedField();
   const bool redundant = c_.settings.Redundant() == 1;
 
   link.StartFrame(device);
@@ -45,16 +45,16 @@ void Commands::ApplyEditedField() {
       link.ExpectLongReply(true);
       if (entry == nullptr) break;
       const int program = ProgramOfField(field);
-      bool& programmed = s.PreselectProgrammed[device == kUnitA ? 0 : 1][program - 1];
+      const int unit = device == kUnitA ? 0 : 1;
       const char digit = static_cast<char>('0' + program);
       if (entry->value.Contains('P')) {
         link.AppendToFrame("PGM_");
         link.AppendToFrame(digit);
-        programmed = true;
+        s.RecordPreselectProgrammed(unit, program - 1, true);
       } else if (entry->value.Contains('C')) {
         link.AppendToFrame("CPGM_");
         link.AppendToFrame(digit);
-        programmed = false;
+        s.RecordPreselectProgrammed(unit, program - 1, false);
       }
       break;
     }
@@ -66,7 +66,7 @@ void Commands::ApplyEditedField() {
         if (!AllDigits(entry->value.view())) {
           // Refused without a message: the old address comes back and the
           // bare frame still goes out, so that its reply ends the edit.
-          entry->value = s.ValueBeforeEdit;
+          entry->value = s.selection().ValueBeforeEdit();
           entry->drawn = 0;
         } else {
           link.AppendToFrame(redundant ? CommUtilMnemonicTable[device][kCommAddress] : "AS_");

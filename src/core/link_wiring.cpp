@@ -7,7 +7,8 @@ namespace trv {
 namespace {
 
 bool IsAddressEdit(const Console& c) {
-  return c.core.EditActive && c.core.ScreenId == kCommUtilScreen && c.screens.SelectedField == kCommAddress;
+  return c.core.EditActive && c.core.ScreenId == kCommUtilScreen &&
+         c.screens.selection().SelectedField() == kCommAddress;
 }
 
 // The address a frame to device starts with. While an address is being
@@ -16,16 +17,16 @@ bool IsAddressEdit(const Console& c) {
 std::string_view FrameAddressOf(Console& c, int device) {
   Screens& screens = c.screens;
   const bool addressEdit = IsAddressEdit(c);
-  const int selected = screens.SelectedDevice;
+  const int selected = screens.selection().SelectedDevice();
   switch (device) {
     case kSwitchUnit:
-      return addressEdit && selected == kSwitchUnit ? screens.ValueBeforeEdit.view()
+      return addressEdit && selected == kSwitchUnit ? screens.selection().ValueBeforeEdit().view()
                                                     : screens.CommUtil(kSwitchUnit, kCommAddress).value.view();
     case kUnitA:
       if (c.settings.Redundant() == 1 && addressEdit && selected == kUnitA)
         return screens.CommUtil(kSwitchUnit, kCommAddress).value.view();  // the switch carries it
       if (c.settings.Redundant() != 1 && addressEdit)
-        return screens.ValueBeforeEdit.view();  // the terminal's old address
+        return screens.selection().ValueBeforeEdit().view();  // the terminal's old address
       return screens.CommUtil(kUnitA, kCommAddress).value.view();
     default:
       return addressEdit && selected == kUnitB ? screens.CommUtil(kSwitchUnit, kCommAddress).value.view()

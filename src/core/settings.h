@@ -102,18 +102,6 @@ inline void Settings::TakeFoundAddress(int16_t address) {
   linkAddress_ = address;
 }
 
-// Colour indices chosen once by DisplayType.
-struct ColourRoles {
-  int TextColour = 15;
-  int EditableColour = 14;
-  int FaultColour = 12;
-  int InactiveColour = 7;
-  int FrameColour = 9;
-  int MarkColour = 14;
-  int LogoColour = 13;
-  int EraseColour = 0;
-};
-
 // Device indices.
 constexpr int kSwitchUnit = 0;
 constexpr int kUnitA = 1;

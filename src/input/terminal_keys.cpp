@@ -32,18 +32,18 @@ void Input::TerminalTypeCharacter() {
   Screen& s = c_.screen();
 
   if (c_.core.ScreenId == kMacroScreen) {
-    if (c_.screens.EntryColumn >= kMacroEntryColumns) return;
+    if (c_.screens.selection().EntryColumn() >= kMacroEntryColumns) return;
     // The key file holds a definition between quotation marks on one line:
     // these characters could not be read back.
     if (ch == '"' || ch == '\n' || ch == '\r') return;
     // Storing the character drops the text after it; the field shows that.
     BoundedText<kMacroEntryColumns + 1> shown;
-    shown.Format("%c%*s", ch, kMacroEntryColumns - c_.screens.EntryColumn, "");
+    shown.Format("%c%*s", ch, kMacroEntryColumns - c_.screens.selection().EntryColumn(), "");
     s.SetTextPosition(MacroCursorRow, MacroCursorColumn);
     s.OutText(shown.view());
     StoreAt(TerminalLine, TerminalLinePointer, ch);
     ++TerminalLinePointer;
-    ++c_.screens.EntryColumn;
+    c_.screens.selection().AdvanceEntryColumn(kMacroEntryColumns);
     ++MacroCursorColumn;
     s.SetTextPosition(MacroCursorRow, MacroCursorColumn);
     return;
@@ -93,7 +93,7 @@ void Input::StoreMacroText() {
     c_.terminal.DrawMacroDefinition(index);
   }
   Screen& s = c_.screen();
-  c_.screens.EntryColumn = 1;
+  c_.screens.selection().ReturnToFirstColumn();
   MacroCursorColumn = kDefinitionColumn;
   s.SetTextPosition(16, 50);
   s.OutText("             ");

@@ -81,11 +81,11 @@ void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTi
     const int64_t now = clock.MonotonicNs();
     if (now >= giveUpAt) break;  // go on as if sent
     if (hooks_.endRequested()) break;  // Ctrl+C or a closed terminal: the main loop ends
-    serial.WaitForEvent(std::min(giveUpAt, now + kTransmitCheckNs), -1);
+    platform_.wait.WaitForEvent(std::min(giveUpAt, now + kTransmitCheckNs), -1);
   }
 
   if (startTimer) {
-    ReplyTimer = serial.StartTimer(&ReplyTimeoutTicks, [this]() {
+    ReplyTimer = platform_.timers.Start(&ReplyTimeoutTicks, [this]() {
       ReplyTimedOut = true;
       return 1;
     });
@@ -95,7 +95,7 @@ void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTi
 
 void Link::StopReplyTimer() {
   if (ReplyTimer != 0) {
-    platform_.serial.StopTimer(ReplyTimer);
+    platform_.timers.Stop(ReplyTimer);
     ReplyTimer = 0;
   }
 }

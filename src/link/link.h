@@ -12,6 +12,7 @@
 #include "link/link_hooks.h"
 #include "link/request_in_flight.h"
 #include "platform/serial/serial_service.h"
+#include "platform/time/tick_timers.h"
 
 namespace trv {
 

@@ -92,7 +92,7 @@ void Terminal::ShowMacroScreen() {
   input.MacroCursorRow = kFirstMacroRow;
   input.MacroCursorColumn = kDefinitionColumn;
   s.SetTextPosition(input.MacroCursorRow, input.MacroCursorColumn);
-  c_.screens.EntryColumn = 1;
+  c_.screens.selection().ReturnToFirstColumn();
   input.TerminalLine = KeyMacro[0];
   input.TerminalLinePointer = 0;
 }
@@ -106,7 +106,7 @@ void Terminal::SelectPreviousMacro() {
                              ? kLastMacroRow
                              : input.MacroCursorRow - 1;
   input.MacroCursorColumn = kDefinitionColumn;
-  c_.screens.EntryColumn = 1;
+  c_.screens.selection().ReturnToFirstColumn();
   c_.screen().SetTextPosition(input.MacroCursorRow, input.MacroCursorColumn);
   input.TerminalLinePointer = 0;
   input.TerminalLine = KeyMacro[input.MacroCursorRow - kFirstMacroRow];
@@ -119,7 +119,7 @@ void Terminal::SelectNextMacro() {
                              ? kFirstMacroRow
                              : input.MacroCursorRow + 1;
   input.MacroCursorColumn = kDefinitionColumn;
-  c_.screens.EntryColumn = 1;
+  c_.screens.selection().ReturnToFirstColumn();
   c_.screen().SetTextPosition(input.MacroCursorRow, input.MacroCursorColumn);
   input.TerminalLinePointer = 0;
   input.TerminalLine = KeyMacro[input.MacroCursorRow - kFirstMacroRow];
@@ -127,8 +127,7 @@ void Terminal::SelectNextMacro() {
 
 void Terminal::MoveMacroCursorRight() {
   Input& input = c_.input;
-  if (c_.screens.EntryColumn >= kLastEntryColumn) return;
-  ++c_.screens.EntryColumn;
+  if (!c_.screens.selection().AdvanceEntryColumn(kLastEntryColumn)) return;
   ++input.MacroCursorColumn;
   ++input.TerminalLinePointer;
   c_.screen().SetTextPosition(input.MacroCursorRow, input.MacroCursorColumn);
@@ -136,8 +135,7 @@ void Terminal::MoveMacroCursorRight() {
 
 void Terminal::MoveMacroCursorLeft() {
   Input& input = c_.input;
-  if (c_.screens.EntryColumn <= 1) return;
-  --c_.screens.EntryColumn;
+  if (!c_.screens.selection().BackEntryColumn()) return;
   --input.MacroCursorColumn;
   if (input.TerminalLinePointer > 0) --input.TerminalLinePointer;
   c_.screen().SetTextPosition(input.MacroCursorRow, input.MacroCursorColumn);
@@ -145,13 +143,12 @@ void Terminal::MoveMacroCursorLeft() {
 
 void Terminal::EraseMacroCharacter() {
   Input& input = c_.input;
-  if (c_.screens.EntryColumn <= 1) return;
-  --c_.screens.EntryColumn;
+  if (!c_.screens.selection().BackEntryColumn()) return;
   --input.MacroCursorColumn;
   Screen& s = c_.screen();
   // The erased character and all after it leave the definition and the field.
   BoundedText<kLastEntryColumn + 1> blanks;
-  blanks.Format("%*s", kLastEntryColumn + 1 - c_.screens.EntryColumn, "");
+  blanks.Format("%*s", kLastEntryColumn + 1 - c_.screens.selection().EntryColumn(), "");
   WriteTextAt(s, input.MacroCursorRow, input.MacroCursorColumn, blanks.view());
   s.SetTextPosition(input.MacroCursorRow, input.MacroCursorColumn);
   if (input.TerminalLinePointer > 0) --input.TerminalLinePointer;
