@@ -12,6 +12,11 @@ int ProgramOfField(int field) {
   return field == PreselectProgramField(1) ? 1 : field == PreselectProgramField(2) ? 2 : 3;
 }
 
+bool SlowCommand(int device, int field) {
+  const KindField* defined = FieldOf(DeviceAt(device), kStatusScreen, field);
+  return defined != nullptr && defined->slowCommand;
+}
+
 bool AllDigits(std::string_view text) {
   for (char ch : text)
     if (ch < '0' || ch > '9') return false;
@@ -34,11 +39,11 @@ void Commands::ApplyEditedField() {
   switch (c_.core.ScreenId) {
     case kStatusScreen:
       if (entry != nullptr && field < kSettableStatusFields) {
-        link.AppendToFrame(StatusMnemonicTable[device][field]);
+        link.AppendToFrame(FieldCommandOf(DeviceAt(device), kStatusScreen, field));
         link.AppendToFrame(entry->value.view());
       }
       // A pre-select change takes the unit longer to answer.
-      link.ExpectLongReply(device != kSwitchUnit && field == kUnitSel);
+      link.ExpectLongReply(SlowCommand(device, field));
       break;
 
     case kPreselectScreen: {
@@ -69,7 +74,7 @@ void Commands::ApplyEditedField() {
           entry->value = s.selection().ValueBeforeEdit();
           entry->drawn = 0;
         } else {
-          link.AppendToFrame(redundant ? CommUtilMnemonicTable[device][kCommAddress] : "AS_");
+          link.AppendToFrame(redundant ? DeviceAt(device).addressCommand : "AS_");
           link.AppendToFrame(entry->value.view());
         }
       } else if (field == kCommClna) {
@@ -89,7 +94,7 @@ void Commands::ApplyEditedField() {
           entry->drawn = 0;
         }
       } else if (field < kCommUtilFieldsPerDevice) {
-        link.AppendToFrame(CommUtilMnemonicTable[device][field]);
+        link.AppendToFrame(FieldCommandOf(DeviceAt(device), kCommUtilScreen, field));
         link.AppendToFrame(entry->value.view());
       }
       break;

@@ -58,7 +58,7 @@ class Link {
   // Its reply was taken or it timed out: handed back once.
   RequestInFlight FinishRequest() { return requests_.Finish(); }
   // The kind of the last poll request sent, or of the poll whose answer is
-  // being decoded: the fault records name its equipment.
+  // being decoded (what PollBranch decodes a reply as).
   uint8_t RequestType() const { return requestType_; }
   void NotePollAnswered(int requestType) { requestType_ = static_cast<uint8_t>(requestType); }
 

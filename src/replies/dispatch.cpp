@@ -23,7 +23,7 @@ void Replies::DispatchReply(std::string_view reply) {
 }
 
 void Replies::AnswerPoll(const RequestInFlight& request, std::string_view reply) {
-  // The fault records read the kind and the device of the poll from here.
+  // The poll answered, as the state-driven PollBranch would find it.
   c_.link.NotePollAnswered(request.requestType);
   c_.poll.PollDevice = request.device;
   DecodePoll(request.requestType, DeviceAt(request.device), reply);

@@ -28,7 +28,7 @@ void Replies::UpdateFaultIndicator(int device, int field, IndicatorState state) 
       } else if (CopyFieldText(indicator, "FLT")) {
         indicator.drawn = 0;
         indicator.faultLatched = 1;
-        c_.faults.AddFaultRecord();
+        c_.faults.AddFaultRecord(DeviceAt(device), field);
       }
       break;
     case IndicatorState::Ok: {
@@ -75,7 +75,6 @@ void Replies::DecodeFaultIndicators(int device, std::span<const IndicatorBits> i
     // A character the payload does not hold tells nothing about its faults.
     if (!PayloadReadable(bits.position)) continue;
     const unsigned code = static_cast<unsigned char>(PayloadAt(bits.position));
-    faultFieldIndex_ = bits.field;
     if (bits.notApplicableMask != 0 && (code & bits.notApplicableMask) != 0 && !legacySoftware)
       UpdateFaultIndicator(device, bits.field, IndicatorState::NotApplicable);
     else if ((code & bits.faultMask) != 0)

@@ -53,10 +53,6 @@ class Replies {
  public:
   explicit Replies(Console& console) : c_(console) {}
 
-  // The fault indicator being decoded: a fault record made for it names
-  // this status field.
-  uint8_t FaultFieldIndex() const { return faultFieldIndex_; }
-  void NoteFaultField(int field) { faultFieldIndex_ = static_cast<uint8_t>(field); }
   // A unit's identification asked for the selection to be loaded again once
   // the status has been read.
   bool SelectionReloadPending() const { return selectionReloadPending_; }
@@ -191,7 +187,6 @@ class Replies {
 
   Console& c_;
   BoundedText<176> payloadBuffer_;
-  uint8_t faultFieldIndex_ = 0;
   bool selectionReloadPending_ = false;
   uint32_t invalidValueReplies_ = 0;
   // The reply the poll branch is decoding (an example for the log), and

@@ -45,10 +45,7 @@ const DataFileCase kWriters[] = {
     {"trv_lk.flt", [](Console& c) { c.faults.SaveFaultLog(); }},
     {"trv_lk.flt",
      [](Console& c) {  // an append to a file loaded whole
-       c.link.NotePollAnswered(8);
-       c.poll.PollDevice = 1;
-       c.replies.NoteFaultField(18);
-       c.faults.AddFaultRecord();
+       c.faults.AddFaultRecord(DeviceAt(1), 18);
      }},
     {"trv_lk.ini", [](Console& c) { c.core.WriteSettingsFile(); }},
     {"trv_lk.key", [](Console& c) { c.terminal.SaveKeyMacros(); }},
@@ -68,7 +65,7 @@ std::string FatalMessageOf(const std::function<void()>& action) {
 std::string FailureOf(Console& c, const std::function<void()>& action) {
   const std::string fatal = FatalMessageOf(action);
   if (!fatal.empty()) return fatal;
-  return c.faults.SaveFailing() ? c.faults.SaveFailure : c.terminal.MacroFileFailure;
+  return c.faults.SaveFailing() ? c.faults.SaveFailure() : c.terminal.MacroFileFailure;
 }
 
 mode_t ModeOf(const std::filesystem::path& p) {
