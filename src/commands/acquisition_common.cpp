@@ -62,8 +62,8 @@ Outcome Exchange(Console& c, Blinker& blinker, uint32_t ticks, bool endOnKey) {
   ResetReply(c);
   link.ReplyTimeoutTicks = ticks;
   link.ReplyTimedOut = false;
-  link.Requests.ExpectSearch();
-  link.SendWithTurnAround(link.CommandFrame.c_str(), link.CommandFrame.size(), true);
+  link.ExpectSearch();
+  link.SendWithTurnAround(link.CommandFrame().c_str(), link.CommandFrame().size(), true);
 
   Outcome outcome = Outcome::TimedOut;
   for (;;) {
@@ -85,7 +85,7 @@ Outcome Exchange(Console& c, Blinker& blinker, uint32_t ticks, bool endOnKey) {
   }
   link.StopReplyTimer();
   // The search took its own answer (or gave up): nothing is in flight.
-  link.Requests.Finish();
+  link.FinishRequest();
   return outcome;
 }
 

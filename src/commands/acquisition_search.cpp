@@ -21,11 +21,11 @@ struct SearchResult {
 };
 
 void BuildQuery(Console& c, std::string_view query) {
-  BoundedText<148>& frame = c.link.CommandFrame;
-  frame.Assign("<");
-  frame.Append(c.commands.ScanAddressText.view());
-  frame.Append(query);
-  frame.Append("\r");
+  Link& link = c.link;
+  link.NewFrame("<");
+  link.AppendToFrame(c.commands.ScanAddressText.view());
+  link.AppendToFrame(query);
+  link.AppendToFrame("\r");
 }
 
 SearchResult Search(Console& c, std::string_view query, bool rejectU, Blinker& blinker, Progress& progress) {
@@ -56,29 +56,30 @@ SearchResult Search(Console& c, std::string_view query, bool rejectU, Blinker& b
 }
 
 // The parity of the device that answered: only an answer holding "?" tells.
-void InferParity(Console& c, int device, int rate) {
+// Returns the parity index the settings take (the one they had without "?").
+int InferParity(Console& c, int device, int rate) {
   const std::string_view reply = c.core.reception.Text();
-  if (reply.find('?') == std::string_view::npos) return;  // even parity, as searched
+  if (reply.find('?') == std::string_view::npos) return c.settings.ParityIndex();  // even parity, as searched
   const std::size_t blank = reply.find(' ');
   const bool odd = blank == std::string_view::npos || blank + 1 >= reply.size() || reply[blank + 1] != ' ';
   const int parityIndex = odd ? 1 : 2;
-  SetLineFor(c, SpeedOf(rate), parityIndex);
+  c.link.SetLine(SpeedOf(rate), parityIndex);
   c.serial().SetParity(ParityCodeOf(parityIndex));
   c.screens.CommUtil(device, kCommParity).value = odd ? "OD" : "NO";
-  c.settings.ParityIndex = static_cast<uint8_t>(parityIndex);
+  return parityIndex;
 }
 
 void TakeFoundSettings(Console& c, int device, const SearchResult& found) {
   Screens& screens = c.screens;
-  c.settings.BaudIndex = static_cast<uint8_t>(found.rate);
+  PcLineSettings line;
+  line.baudIndex = static_cast<uint8_t>(found.rate);
   screens.CommUtil(device, kCommBaudRate).value = RateFieldTextOf(found.rate);
-  c.settings.BaudText = BaudTextOfRate(found.rate);
-  InferParity(c, device, found.rate);
+  line.baudText = BaudTextOfRate(found.rate);
+  line.parityIndex = static_cast<uint8_t>(InferParity(c, device, found.rate));
   screens.CommUtil(device, kCommAddress).value = c.commands.ScanAddressText;
-  c.settings.UserAddress = static_cast<int16_t>(found.address);
-  c.settings.LinkAddress = c.settings.UserAddress;  // both searches look for the PC's device
+  c.settings.TakeFoundAddress(static_cast<int16_t>(found.address));  // both searches look for the PC's device
   // The search left the port at the settings found: both sides use them now.
-  c.link.AgreedLine = c.link.SettingsLine();
+  c.link.AgreeOnLineAsSet(line);
   c.core.StoreLineSettings();
 }
 
@@ -116,7 +117,7 @@ void RunSearch(Console& c, int device, std::string_view query, bool switchUnit) 
   Screens& screens = c.screens;
   screen.DisplayCursor(false);
   BlankPollingMarks(c);
-  SetLineFor(c, 19200, 0);
+  c.link.SetLine(19200, 0);
   c.serial().SetParity(kParityEven);
 
   Progress progress(c);
@@ -139,7 +140,7 @@ void RunSearch(Console& c, int device, std::string_view query, bool switchUnit) 
         uint32_t speed = SpeedOfText(screens.CommUtil(kSwitchUnit, kCommBaudRate).value.c_str());
         bool known = false;
         for (int rate = 0; rate < kRateCount; ++rate) known = known || SpeedOf(rate) == speed;
-        if (!known) speed = SpeedOfText(c.settings.BaudText.c_str());
+        if (!known) speed = SpeedOfText(c.settings.BaudText().c_str());
         if (speed != 0) c.serial().SetSpeed(speed);
       }
       screen.SetTextColour(c.colours.EditableColour);

@@ -78,12 +78,12 @@ void Commands::AcquireUnitThroughSwitch() {
   Screen& screen = c.screen();
   const int unit = screens.selection().SelectedDevice() == kUnitA ? kUnitA : kUnitB;
 
-  BoundedText<148>& frame = c.link.CommandFrame;
-  frame.Assign("<");
-  frame.Append(screens.CommUtil(kSwitchUnit, kCommAddress).value.view());
-  frame.Append("/POLL_");
-  frame.Append(unit == kUnitA ? "A" : "B");
-  frame.Append("\r");
+  Link& link = c.link;
+  link.NewFrame("<");
+  link.AppendToFrame(screens.CommUtil(kSwitchUnit, kCommAddress).value.view());
+  link.AppendToFrame("/POLL_");
+  link.AppendToFrame(unit == kUnitA ? "A" : "B");
+  link.AppendToFrame("\r");
 
   screen.DisplayCursor(false);
   BlankPollingMarks(c);
@@ -96,7 +96,7 @@ void Commands::AcquireUnitThroughSwitch() {
   Progress progress(c);
   Blinker blinker(c, unit, &progress);
   const uint32_t ticks =
-      std::max(AttemptTicksOf(c.settings.BaudIndex), c.link.ReplyTimeoutFor(1, c.settings.BaudIndex));
+      std::max(AttemptTicksOf(c.settings.BaudIndex()), c.link.ReplyTimeoutFor(1, c.settings.BaudIndex()));
   progress.ShowWait(std::string("Acquire Comm?  asking the switch unit for unit ") + (unit == kUnitA ? "A" : "B") +
                         "'s address and line settings",
                     ticks);

@@ -30,8 +30,7 @@ void Commands::ApplyEditedField() {
   Link& link = c_.link;
   const int device = DeviceSlotOf(s.selection().SelectedDevice());
   const int field = s.selection().SelectedField();
-  const bool redundant = c_.settings.Redundant == 1;
-  BoundedText<148>& frame = link.CommandFrame;
+  const bool redundant = c_.settings.Redundant() == 1;
 
   link.StartFrame(device);
   bool acquisitionRun = false;
@@ -40,33 +39,33 @@ void Commands::ApplyEditedField() {
   switch (c_.core.ScreenId()) {
     case kStatusScreen:
       if (entry != nullptr && field < kSettableStatusFields) {
-        frame.Append(FieldCommandOf(DeviceAt(device), kStatusScreen, field));
-        frame.Append(entry->value.view());
+        link.AppendToFrame(FieldCommandOf(DeviceAt(device), kStatusScreen, field));
+        link.AppendToFrame(entry->value.view());
       }
       // A pre-select change takes the unit longer to answer.
-      link.LongTimeoutFlag = SlowCommand(device, field) ? 1 : 0;
+      link.ExpectLongReply(SlowCommand(device, field));
       break;
 
     case kPreselectScreen: {
-      link.LongTimeoutFlag = 1;
+      link.ExpectLongReply(true);
       if (entry == nullptr) break;
       const int program = ProgramOfField(field);
       const int unit = device == kUnitA ? 0 : 1;
       const char digit = static_cast<char>('0' + program);
       if (entry->value.Contains('P')) {
-        frame.Append("PGM_");
-        frame.Append(digit);
+        link.AppendToFrame("PGM_");
+        link.AppendToFrame(digit);
         s.RecordPreselectProgrammed(unit, program - 1, true);
       } else if (entry->value.Contains('C')) {
-        frame.Append("CPGM_");
-        frame.Append(digit);
+        link.AppendToFrame("CPGM_");
+        link.AppendToFrame(digit);
         s.RecordPreselectProgrammed(unit, program - 1, false);
       }
       break;
     }
 
     case kCommUtilScreen:
-      link.LongTimeoutFlag = 0;
+      link.ExpectLongReply(false);
       if (entry == nullptr || !entry->hasValue) break;
       if (field == kCommAddress) {
         if (!AllDigits(entry->value.view())) {
@@ -75,11 +74,11 @@ void Commands::ApplyEditedField() {
           entry->value = s.selection().ValueBeforeEdit();
           entry->drawn = 0;
         } else {
-          frame.Append(redundant ? DeviceAt(device).addressCommand : "AS_");
-          frame.Append(entry->value.view());
+          link.AppendToFrame(redundant ? DeviceAt(device).addressCommand : "AS_");
+          link.AppendToFrame(entry->value.view());
         }
       } else if (field == kCommClna) {
-        if (entry->value.StartsWith("C")) frame.Append("CLNA_");
+        if (entry->value.StartsWith("C")) link.AppendToFrame("CLNA_");
       } else if (field == kCommAcquire) {
         const int acquiring = redundant ? device : kUnitA;
         if (s.CommUtil(acquiring, kCommAcquire).value.StartsWith("Y")) {
@@ -95,8 +94,8 @@ void Commands::ApplyEditedField() {
           entry->drawn = 0;
         }
       } else if (field < kCommUtilFieldsPerDevice) {
-        frame.Append(FieldCommandOf(DeviceAt(device), kCommUtilScreen, field));
-        frame.Append(entry->value.view());
+        link.AppendToFrame(FieldCommandOf(DeviceAt(device), kCommUtilScreen, field));
+        link.AppendToFrame(entry->value.view());
       }
       break;
 
@@ -106,9 +105,9 @@ void Commands::ApplyEditedField() {
 
   // An acquisition does its own traffic.
   if (acquisitionRun) return;
-  frame.Append('\r');
+  link.AppendToFrame('\r');
   // The command's answer goes to this field, whatever is selected when it comes.
-  link.Requests.ExpectCommand(c_.replies.SelectedTarget(), c_.core.ReplyScreenId());
+  link.ExpectCommand(c_.replies.SelectedTarget(), c_.core.ReplyScreenId());
   link.TransmitFrame();
   c_.station.CommandSent();
 }

@@ -16,26 +16,26 @@ constexpr uint32_t kSlowTerminalReplyTicks = 91;
 // "<" and the configured address, as a command frame carries it.
 void StartCommandLine(Console& c) {
   BoundedText<62>& line = c.input.TerminalLine;
-  line.Format("<%u/", static_cast<unsigned>(static_cast<uint16_t>(c.settings.UserAddress)) % 256u);
+  line.Format("<%u/", static_cast<unsigned>(static_cast<uint16_t>(c.settings.UserAddress())) % 256u);
 }
 
 }  // namespace
 
 void Input::TransmitTerminalLine() {
   Link& link = c_.link;
-  Settings& settings = c_.settings;
+  const Settings& settings = c_.settings;
   c_.core.SendForScreenShown();
   // A line sent again and again gains a carriage return each time, until the
   // line is full; then it goes out as it is.
   TerminalLine.Append('\r');
 
   const std::size_t slash = TerminalLine.Find("/");
-  link.CommandFrame = slash == std::string_view::npos ? std::string_view() : TerminalLine.view().substr(slash);
-  if (link.CommandFrame.StartsWith("/PS")) {
-    switch (link.CommandFrame[4]) {
-      case 'N': settings.ParityIndex = 2; break;
-      case 'O': settings.ParityIndex = 1; break;
-      case 'E': settings.ParityIndex = 0; break;
+  link.NewFrame(slash == std::string_view::npos ? std::string_view() : TerminalLine.view().substr(slash));
+  if (link.CommandFrame().StartsWith("/PS")) {
+    switch (link.CommandFrame()[4]) {
+      case 'N': link.AskForParity(2); break;
+      case 'O': link.AskForParity(1); break;
+      case 'E': link.AskForParity(0); break;
       default: break;
     }
   }
@@ -43,12 +43,12 @@ void Input::TransmitTerminalLine() {
   c_.terminal.EchoNewLine();
 
   link.ReplyTimeoutTicks =
-      settings.BaudIndex == 4 || settings.BaudIndex == 5 ? kSlowTerminalReplyTicks : kTerminalReplyTicks;
+      settings.BaudIndex() == 4 || settings.BaudIndex() == 5 ? kSlowTerminalReplyTicks : kTerminalReplyTicks;
   // A line sent before the last one was answered replaces it: its timer
   // must not run on and report a time-out for the new one.
   link.StopReplyTimer();
   link.ReplyTimedOut = false;
-  link.Requests.ExpectTerminalLine(c_.core.ScreenId());
+  link.ExpectTerminalLine(c_.core.ScreenId());
   link.SendWithTurnAround(TerminalLine.c_str(), TerminalLine.size(), true);
   c_.terminal.LogSentLine(TerminalLine.view());
   c_.station.TerminalLineSent(TerminalLine.view());
@@ -74,14 +74,14 @@ bool BeginChoice(Console& c, Input& input) {
 void Input::OpenBaudChoice() {
   if (RefuseLineChangeOnFixedPort() || !BeginChoice(c_, *this)) return;
   BaudChoiceOpen = true;
-  const panel::BaudChoiceRow* r = panel::BaudRowOfIndex(c_.settings.BaudIndex);
+  const panel::BaudChoiceRow* r = panel::BaudRowOfIndex(c_.settings.BaudIndex());
   c_.screen().SetTextPosition(r != nullptr ? r->row : panel::kBaudRows[0].row, panel::kBaudMarkColumn);
 }
 
 void Input::OpenParityChoice() {
   if (RefuseLineChangeOnFixedPort() || !BeginChoice(c_, *this)) return;
   ParityChoiceOpen = true;
-  const panel::ParityChoiceRow* r = panel::ParityRowOfIndex(c_.settings.ParityIndex);
+  const panel::ParityChoiceRow* r = panel::ParityRowOfIndex(c_.settings.ParityIndex());
   c_.screen().SetTextPosition(r != nullptr ? r->row : panel::kParityRows[0].row, panel::kParityMarkColumn);
 }
 
@@ -117,8 +117,8 @@ void Input::ConfirmBaudChoice() {
   TerminalLine.Append("BR_");
   if (r != nullptr) {
     TerminalLine.Append(BaudTextOf(r->baudIndex));
-    c_.settings.BaudIndex = static_cast<uint8_t>(r->baudIndex);
-  } else if (const char* rate = BaudTextOf(c_.settings.BaudIndex)) {
+    c_.link.AskForBaudIndex(r->baudIndex);
+  } else if (const char* rate = BaudTextOf(c_.settings.BaudIndex())) {
     TerminalLine.Append(rate);
   }
   // The carriage return goes out with the line; on the screen the line
@@ -138,8 +138,8 @@ void Input::ConfirmParityChoice() {
   TerminalLine.Append("PS_");
   if (r != nullptr) {
     TerminalLine.Append(r->code);
-    c_.settings.ParityIndex = static_cast<uint8_t>(r->parityIndex);
-  } else if (const panel::ParityChoiceRow* now = panel::ParityRowOfIndex(c_.settings.ParityIndex)) {
+    c_.link.AskForParity(r->parityIndex);
+  } else if (const panel::ParityChoiceRow* now = panel::ParityRowOfIndex(c_.settings.ParityIndex())) {
     TerminalLine.Append(now->code);
   }
   c_.terminal.WriteEchoText(TerminalLine.view());

@@ -73,7 +73,7 @@ void Terminal::ShowMacroScreen() {
   DrawBoxLayouts(s, colours, boxes);
 
   s.SetTextWindow(1, 1, 27, 79);
-  WriteTerminalModeTitle(s, c_.settings.Redundant == 1);
+  WriteTerminalModeTitle(s, c_.settings.Redundant() == 1);
   WriteTextAt(s, 2, 24, "KEY DEFINITION / MACROS SCREEN");
 
   s.SetTextWindow(4, 2, 23, 79);

@@ -77,7 +77,7 @@ void Terminal::SetEchoWindow() { c_.screen().SetTextWindow(3, 2, 23, 50); }
 void Terminal::SetPanelWindow() { c_.screen().SetTextWindow(3, 2, 23, 79); }
 
 void Terminal::DrawBaudMark() {
-  const panel::BaudChoiceRow* r = panel::BaudRowOfIndex(c_.settings.BaudIndex);
+  const panel::BaudChoiceRow* r = panel::BaudRowOfIndex(c_.settings.BaudIndex());
   if (r == nullptr) return;
   InPanelWindow(c_, *this, [&](Screen& s) { WriteTextAt(s, r->row, panel::kBaudMarkColumn, "X"); });
 }
@@ -89,7 +89,7 @@ void Terminal::ClearBaudMarks() {
 }
 
 void Terminal::DrawParityMark() {
-  const panel::ParityChoiceRow* r = panel::ParityRowOfIndex(c_.settings.ParityIndex);
+  const panel::ParityChoiceRow* r = panel::ParityRowOfIndex(c_.settings.ParityIndex());
   if (r == nullptr) return;
   InPanelWindow(c_, *this, [&](Screen& s) { WriteTextAt(s, r->row, panel::kParityMarkColumn, "X"); });
 }
@@ -111,7 +111,7 @@ void Terminal::ShowTerminalScreen() {
   DrawBoxLayouts(s, colours, boxes);
 
   s.SetTextWindow(1, 1, 27, 79);
-  WriteTerminalModeTitle(s, c_.settings.Redundant == 1);
+  WriteTerminalModeTitle(s, c_.settings.Redundant() == 1);
   c_.screens.DrawKeyLegend(kTerminalScreen);
   WriteTextAt(s, 3, 60, "Communication");
   WriteTextAt(s, 4, 58, "Parameter Control");
@@ -126,7 +126,7 @@ void Terminal::ShowTerminalScreen() {
   s.SetTextPosition(1, 4);
 
   c_.input.TerminalLinePointer = 0;
-  c_.link.CommandFrame.Clear();
+  c_.link.ClearFrame();
 }
 
 }  // namespace trv
