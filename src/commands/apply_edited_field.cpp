@@ -12,6 +12,11 @@ int ProgramOfField(int field) {
   return field == PreselectProgramField(1) ? 1 : field == PreselectProgramField(2) ? 2 : 3;
 }
 
+bool SlowCommand(int device, int field) {
+  const KindField* defined = FieldOf(DeviceAt(device), kStatusScreen, field);
+  return defined != nullptr && defined->slowCommand;
+}
+
 bool AllDigits(std::string_view text) {
   for (char ch : text)
     if (ch < '0' || ch > '9') return false;
@@ -35,11 +40,11 @@ void Commands::ApplyEditedField() {
   switch (c_.core.ScreenId) {
     case kStatusScreen:
       if (entry != nullptr && field < kSettableStatusFields) {
-        frame.Append(StatusMnemonicTable[device][field]);
+        frame.Append(FieldCommandOf(DeviceAt(device), kStatusScreen, field));
         frame.Append(entry->value.view());
       }
       // A pre-select change takes the unit longer to answer.
-      link.LongTimeoutFlag = device != kSwitchUnit && field == kUnitSel ? 1 : 0;
+      link.LongTimeoutFlag = SlowCommand(device, field) ? 1 : 0;
       break;
 
     case kPreselectScreen: {
@@ -70,7 +75,7 @@ void Commands::ApplyEditedField() {
           entry->value = s.selection().ValueBeforeEdit();
           entry->drawn = 0;
         } else {
-          frame.Append(redundant ? CommUtilMnemonicTable[device][kCommAddress] : "AS_");
+          frame.Append(redundant ? DeviceAt(device).addressCommand : "AS_");
           frame.Append(entry->value.view());
         }
       } else if (field == kCommClna) {
@@ -90,7 +95,7 @@ void Commands::ApplyEditedField() {
           entry->drawn = 0;
         }
       } else if (field < kCommUtilFieldsPerDevice) {
-        frame.Append(CommUtilMnemonicTable[device][field]);
+        frame.Append(FieldCommandOf(DeviceAt(device), kCommUtilScreen, field));
         frame.Append(entry->value.view());
       }
       break;

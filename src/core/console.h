@@ -4,6 +4,7 @@
 
 #include "commands/commands.h"
 #include "core/core.h"
+#include "core/fault_log_hooks.h"
 #include "core/poll.h"
 #include "core/settings.h"
 #include "devices/device_state.h"
@@ -28,7 +29,7 @@ struct Console {
         screens(p.screen, colours, settings, ScreensFactsOf(*this)),
         input(*this),
         terminal(*this),
-        faults(*this),
+        faults(p, screens, settings, colours, FaultLogHooksOf(*this)),
         commands(*this),
         station(*this) {}
   Console(const Console&) = delete;
