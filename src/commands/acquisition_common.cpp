@@ -44,7 +44,7 @@ void BlankPollingMarks(Console& c) {
 
 void Blinker::Blink() {
   c_.core.StepTimeBase();
-  const int ticks = c_.core.HalfSecondTicks;
+  const int ticks = c_.core.HalfSecondTicks();
   if (ticks == lastShown_) return;
   lastShown_ = ticks;
   WriteAtMarker(c_, device_, (ticks & 1) != 0 ? "WORKING" : "       ");
@@ -68,10 +68,7 @@ Outcome Exchange(Console& c, Blinker& blinker, uint32_t ticks, bool endOnKey) {
   Outcome outcome = Outcome::TimedOut;
   for (;;) {
     c.platform.wait.Pump();
-    if (core.ReceiveNotified) {
-      core.reception.Collect(serial);
-      core.ReceiveNotified = false;
-    }
+    core.CollectIfNotified(serial);
     blinker.Blink();
     if (core.reception.Complete()) {
       outcome = Outcome::Reply;

@@ -122,7 +122,7 @@ void Commands::AcquireUnitThroughSwitch() {
         WriteAtMarker(c, unit, "NO ");
       }
       // The unit is polled next.
-      for (int d = 0; d < 3; ++d) c.poll.SlotDone[d] = d != unit;
+      c.devices.OpenOnlyTurnOf(unit);
     }
     // Handled here: the answer must not reach the reply dispatcher as the
     // answer to a poll.

@@ -37,7 +37,7 @@ void Commands::ApplyEditedField() {
   bool acquisitionRun = false;
   ScreenField* entry = s.SelectedEntry();
 
-  switch (c_.core.ScreenId) {
+  switch (c_.core.ScreenId()) {
     case kStatusScreen:
       if (entry != nullptr && field < kSettableStatusFields) {
         frame.Append(FieldCommandOf(DeviceAt(device), kStatusScreen, field));
@@ -108,7 +108,7 @@ void Commands::ApplyEditedField() {
   if (acquisitionRun) return;
   frame.Append('\r');
   // The command's answer goes to this field, whatever is selected when it comes.
-  link.Requests.ExpectCommand(c_.replies.SelectedTarget(), c_.core.ReplyScreenId);
+  link.Requests.ExpectCommand(c_.replies.SelectedTarget(), c_.core.ReplyScreenId());
   link.TransmitFrame();
   c_.station.CommandSent();
 }

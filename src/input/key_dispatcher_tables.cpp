@@ -21,10 +21,10 @@ void ToFaultLog(Console& c, int) { ShowScreen(c, kFaultLogScreen); }
 
 void ClearFaults(Console& c, int) {
   c.screens.ClearFaultLatches();
-  c.poll.FaultRecheckPending = true;
+  c.poll.RecheckFaults();
 }
 
-void Exit(Console& c, int) { c.core.ExitRequested = true; }
+void Exit(Console& c, int) { c.core.RequestExit(); }
 
 void FirstField(Console& c, int) { c.input.SelectFirstField(); }
 void FieldUp(Console& c, int) {

@@ -31,7 +31,7 @@ void Input::TerminalTypeCharacter() {
   if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
   Screen& s = c_.screen();
 
-  if (c_.core.ScreenId == kMacroScreen) {
+  if (c_.core.ScreenId() == kMacroScreen) {
     if (c_.screens.selection().EntryColumn() >= kMacroEntryColumns) return;
     // The key file holds a definition between quotation marks on one line:
     // these characters could not be read back.
@@ -49,7 +49,7 @@ void Input::TerminalTypeCharacter() {
     return;
   }
 
-  if (c_.core.ScreenId != kTerminalScreen) return;
+  if (c_.core.ScreenId() != kTerminalScreen) return;
   if (TerminalLinePointer >= kMaxTypedCharacters) return;
   StoreAt(TerminalLine, TerminalLinePointer, ch);
   ++TerminalLinePointer;

@@ -24,7 +24,7 @@ void StartCommandLine(Console& c) {
 void Input::TransmitTerminalLine() {
   Link& link = c_.link;
   Settings& settings = c_.settings;
-  c_.core.ReplyScreenId = c_.core.ScreenId;
+  c_.core.SendForScreenShown();
   // A line sent again and again gains a carriage return each time, until the
   // line is full; then it goes out as it is.
   TerminalLine.Append('\r');
@@ -48,7 +48,7 @@ void Input::TransmitTerminalLine() {
   // must not run on and report a time-out for the new one.
   link.StopReplyTimer();
   link.ReplyTimedOut = false;
-  link.Requests.ExpectTerminalLine(c_.core.ScreenId);
+  link.Requests.ExpectTerminalLine(c_.core.ScreenId());
   link.SendWithTurnAround(TerminalLine.c_str(), TerminalLine.size(), true);
   c_.terminal.LogSentLine(TerminalLine.view());
   c_.station.TerminalLineSent(TerminalLine.view());
@@ -65,7 +65,7 @@ bool BeginChoice(Console& c, Input& input) {
   input.RememberedRow = pos.row;
   input.RememberedColumn = pos.column;
   c.terminal.SetPanelWindow();
-  c.core.EditActive = true;
+  c.core.OpenEntry();
   return true;
 }
 
@@ -126,7 +126,7 @@ void Input::ConfirmBaudChoice() {
   c_.terminal.WriteEchoText(TerminalLine.view());
   TransmitTerminalLine();
   BaudChoiceOpen = false;
-  c_.core.EditActive = false;
+  c_.core.CloseEntry();
 }
 
 void Input::ConfirmParityChoice() {
@@ -145,7 +145,7 @@ void Input::ConfirmParityChoice() {
   c_.terminal.WriteEchoText(TerminalLine.view());
   TransmitTerminalLine();
   ParityChoiceOpen = false;
-  c_.core.EditActive = false;
+  c_.core.CloseEntry();
 }
 
 }  // namespace trv

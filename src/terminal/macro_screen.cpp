@@ -64,12 +64,12 @@ void Terminal::ShowMacroScreen() {
   if (input.BaudChoiceOpen || input.ParityChoiceOpen) {
     input.BaudChoiceOpen = false;
     input.ParityChoiceOpen = false;
-    c_.core.EditActive = false;
+    c_.core.CloseEntry();
   }
 
   s.SetTextColour(colours.TextColour);
   BoxLayout boxes[5];
-  MacroBoxes(c_.core.ScreenWidth, c_.core.ScreenHeight, boxes);
+  MacroBoxes(c_.core.ScreenWidth(), c_.core.ScreenHeight(), boxes);
   DrawBoxLayouts(s, colours, boxes);
 
   s.SetTextWindow(1, 1, 27, 79);

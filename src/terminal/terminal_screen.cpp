@@ -107,7 +107,7 @@ void Terminal::ShowTerminalScreen() {
   s.SetColour(colours.FrameColour);
   s.SetTextColour(colours.TextColour);
   BoxLayout boxes[7];
-  TerminalBoxes(c_.core.ScreenWidth, c_.core.ScreenHeight, boxes);
+  TerminalBoxes(c_.core.ScreenWidth(), c_.core.ScreenHeight(), boxes);
   DrawBoxLayouts(s, colours, boxes);
 
   s.SetTextWindow(1, 1, 27, 79);
