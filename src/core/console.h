@@ -20,8 +20,16 @@ namespace trv {
 
 struct Console {
   explicit Console(Platform& p)
-      : platform(p), core(*this), poll(*this), link(*this), replies(*this),
-        screens(*this), input(*this), terminal(*this), faults(*this), commands(*this),
+      : platform(p),
+        core(*this),
+        poll(*this),
+        link(*this),
+        replies(*this),
+        screens(*this),
+        input(*this),
+        terminal(p, settings, colours, screens, link),
+        faults(*this),
+        commands(*this),
         station(*this) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;

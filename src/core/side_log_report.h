@@ -12,6 +12,7 @@
 namespace trv {
 
 struct Console;
+class SystemLog;
 
 // After a write to file: if its failure changed, the system log says so
 // (the variable naming it, the path, the reason) and notice becomes row
@@ -19,6 +20,10 @@ struct Console;
 // log), empty once writes go through again.
 void ReportSideLogChange(Console& c, LogFile& file, const char* variable, const std::filesystem::path& path,
                          const char* what, std::string& notice);
+// The same, for a room that has the host's system log (or none) rather
+// than the console.
+void ReportSideLogChange(SystemLog* systemLog, LogFile& file, const char* variable,
+                         const std::filesystem::path& path, const char* what, std::string& notice);
 
 // The line a side log gets when it takes up after lost writes, for its
 // reader: how many and why.

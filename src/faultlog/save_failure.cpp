@@ -59,12 +59,12 @@ void Faults::ShowSaveFailure() {
     notice += ReasonOf(c_.core.SettingsSaveFailure);
   } else if (!c_.core.SettingsReadProblems.empty()) {
     notice = "SETTINGS: " + c_.core.SettingsReadProblems.front();
-  } else if (!c_.terminal.MacroFileNotice.empty()) {
-    notice = c_.terminal.MacroFileNotice + ": " + ReasonOf(c_.terminal.MacroFileFailure);
+  } else if (!c_.terminal.MacroFileNotice().empty()) {
+    notice = c_.terminal.MacroFileNotice() + ": " + ReasonOf(c_.terminal.MacroFileFailure());
   } else if (!c_.station.MasterNotice.empty()) {
     notice = c_.station.MasterNotice;
-  } else if (!c_.terminal.SessionLogNotice.empty()) {
-    notice = c_.terminal.SessionLogNotice;
+  } else if (!c_.terminal.SessionLogNotice().empty()) {
+    notice = c_.terminal.SessionLogNotice();
   } else if (!c_.link.LineLogNotice.empty()) {
     notice = c_.link.LineLogNotice;
   } else if (const std::string mismatch = c_.serial().LineMismatch(); !mismatch.empty()) {
@@ -75,10 +75,9 @@ void Faults::ShowSaveFailure() {
   }
   notice.resize(kNoticeWidth, ' ');
   const bool failing = endRefused || SaveFailing() || !c_.core.SettingsSaveFailure.empty() ||
-                       !c_.core.SettingsReadProblems.empty() ||
-                       !c_.terminal.MacroFileNotice.empty() || !c_.station.MasterNotice.empty() ||
-                       !c_.terminal.SessionLogNotice.empty() || !c_.link.LineLogNotice.empty() ||
-                       !c_.serial().LineMismatch().empty();
+                       !c_.core.SettingsReadProblems.empty() || !c_.terminal.MacroFileNotice().empty() ||
+                       !c_.station.MasterNotice.empty() || !c_.terminal.SessionLogNotice().empty() ||
+                       !c_.link.LineLogNotice.empty() || !c_.serial().LineMismatch().empty();
   if (s.TextAt(kNoticeRow, 1, kNoticeWidth) == notice &&
       (!failing || s.ColourAt(kNoticeRow, 1) == c_.colours.FaultColour))
     return;

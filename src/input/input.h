@@ -72,14 +72,7 @@ class Input {
   void CancelField();
   void BeginFieldEdit();
 
-  // ---- Terminal-mode keys (screens 4 and 6) ----
-  BoundedText<62> TerminalLine;
-  std::size_t TerminalLinePointer = 0;  // index into TerminalLine
-  bool BaudChoiceOpen = false;
-  bool ParityChoiceOpen = false;
-  int RememberedRow = 1, RememberedColumn = 4;  // terminal cursor when a choice opened
-  int MacroCursorRow = 5, MacroCursorColumn = 57;
-
+  // ---- Terminal-mode keys (screens 4 and 6); the line is the terminal's ----
   void TerminalTypeCharacter();
   void TerminalBackspace();
   void OpenBaudChoice();

@@ -22,7 +22,7 @@ bool GuardHolds(Console& c, KeyGuard guard) {
   switch (guard) {
     case KeyGuard::None: return true;
     case KeyGuard::NoEntryOpen: return !c.core.EditActive;
-    case KeyGuard::ChoiceOpen: return c.input.BaudChoiceOpen || c.input.ParityChoiceOpen;
+    case KeyGuard::ChoiceOpen: return c.terminal.ChoiceOpen();
     case KeyGuard::NothingTyped: return c.screens.EntryColumn == 1;
     case KeyGuard::SomethingTyped: return c.screens.EntryColumn > 1;
   }

@@ -27,7 +27,7 @@ struct WatchingRig : EntryRig {
       console->faults.FaultLog.push_back(r);
     }
     console->faults.CurrentFault = console->faults.FaultLog.size();
-    console->terminal.KeyMacro[1] = "PACFS_";
+    console->terminal.DefineKeyMacro(1, "PACFS_");
   }
   bool NoticeShown() const { return Text(30, 1, 12) == kNotice; }
 };
@@ -55,9 +55,9 @@ TEST(MonitorOnly, KeysThatWouldChangeTheEquipmentOrTheRecordsAreRefused) {
     Console& c = *rig.console;
     EXPECT_TRUE(rig.serial.sent.empty()) << k.what << " sent " << rig.LastSent();
     EXPECT_FALSE(c.core.EditActive) << k.what;
-    EXPECT_FALSE(c.input.BaudChoiceOpen || c.input.ParityChoiceOpen) << k.what;
+    EXPECT_FALSE(c.terminal.BaudChoiceOpen() || c.terminal.ParityChoiceOpen()) << k.what;
     EXPECT_EQ(c.faults.FaultLog.size(), 2u) << k.what;
-    EXPECT_EQ(c.terminal.KeyMacro[1].view(), "PACFS_") << k.what;
+    EXPECT_EQ(c.terminal.KeyMacro()[1].view(), "PACFS_") << k.what;
     EXPECT_FALSE(std::filesystem::exists(rig.dir.path() / "trv_lk.key")) << k.what;
     EXPECT_TRUE(rig.NoticeShown()) << k.what << ": row 30 reads " << rig.Text(30, 1, 79);
   }
