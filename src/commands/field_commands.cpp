@@ -114,16 +114,11 @@ constexpr FieldCommand kPreselectCommands[] = {
 };
 
 constexpr FieldCommand kCommUtilCommands[] = {
-    {kCommAddress, kEveryDevice, kShort, Address},
-    {kCommBaudRate, kEveryDevice, kShort, CommSetting},
-    {kCommParity, kEveryDevice, kShort, CommSetting},
-    {kCommAcquire, kEveryDevice, kShort, Acquire},
-    {kCommLock, kEveryDevice, kShort, CommSetting},
-    {kCommRfj, kUnitsOnly, kShort, CommSetting},
-    {kCommRsw, kUnitsOnly, kShort, CommSetting},
-    {kCommLfe, kUnitsOnly, kShort, CommSetting},
-    {kCommLpe, kUnitsOnly, kShort, CommSetting},
-    {kCommClna, kUnitsOnly, kShort, CalibrateLna},
+    {kCommAddress, kEveryDevice, kShort, Address},    {kCommBaudRate, kEveryDevice, kShort, CommSetting},
+    {kCommParity, kEveryDevice, kShort, CommSetting}, {kCommAcquire, kEveryDevice, kShort, Acquire},
+    {kCommLock, kEveryDevice, kShort, CommSetting},   {kCommRfj, kUnitsOnly, kShort, CommSetting},
+    {kCommRsw, kUnitsOnly, kShort, CommSetting},      {kCommLfe, kUnitsOnly, kShort, CommSetting},
+    {kCommLpe, kUnitsOnly, kShort, CommSetting},      {kCommClna, kUnitsOnly, kShort, CalibrateLna},
     {kCommXfe, kUnitsOnly, kShort, CommSetting},
 };
 

@@ -64,7 +64,7 @@ void Input::BeginFieldEdit() {
     if (c_.core.KeyboardHeld && c_.link.RequestOutstanding) c_.link.Requests.Abandon();
   }
   c_.core.EditActive = true;
-  LastKeyNs = c_.platform.clock.MonotonicNs();
+  lastKeyNs_ = c_.platform.clock.MonotonicNs();
   c_.core.DeviceEditHold[DeviceSlot(c_.screens.SelectedDevice)] = true;
 }
 
@@ -98,10 +98,10 @@ void Input::MoveEntryLeft() {
 
 void Input::TypeCharacter() {
   Screens& s = c_.screens;
-  char ch = KeyBuffer[0];
+  char ch = keyBuffer_[0];
   if (ch >= 'a' && ch <= 'z') {
     ch = static_cast<char>(ch - 'a' + 'A');
-    KeyBuffer = std::string_view(&ch, 1);
+    keyBuffer_ = std::string_view(&ch, 1);
   }
   const ScreenField* f = s.SelectedEntry();
   if (f == nullptr || !f->hasValue || f->width <= 0 || ch == '\0') return;

@@ -14,17 +14,12 @@ class Input {
  public:
   explicit Input(Console& console) : c_(console) {}
 
-  // The key just read, as a one-character text.
-  BoundedText<2> KeyBuffer;
-
   // ---- Key dispatcher ----
   void KeyDispatcher();
   // Whether the key the dispatcher would read next must wait while a poll
   // is outstanding (it sends, or it is not whole yet); a key that sends
   // nothing, or that its screen ignores, is taken at once.
   bool NextKeyWaitsForLine();
-  // Monotonic time of the last key read.
-  int64_t LastKeyNs = 0;
 
   // An entry on the status, pre-select or comm/util screen left untouched
   // for this long is given up as Esc gives it up: an open entry stops
@@ -38,17 +33,16 @@ class Input {
   // terminal's line settings, deleting fault records): each is refused with
   // a notice on row 30, which stays until a key that acts. F6, which only
   // has the fault status read again, still works.
-  bool MonitorOnly = false;
+  bool MonitorOnly() const { return monitorOnly_; }
+  // Decided at start (the command line, the environment).
+  void WatchOnly(bool watching) { monitorOnly_ = watching; }
   void RefuseOnWatchingConsole();
   void ClearRefusalNotice();
-  bool RefusalNoticeShown = false;
-  const char* RefusalNoticeText = "";
   // "MONITOR ONLY" stands on every screen while the console only watches
   // (a wall display must not look like an operator's console): at the top
   // right of row 1, which no screen uses in either configuration. Each
   // main loop pass sets it after MonitorOnly.
   void KeepMonitorOnlyMark();
-  bool MonitorOnlyMarkShown = false;
 
   // ---- A line whose settings the far end keeps (socket://) ----
   // A change of the PC's own line (Alt+B, Alt+P, the comm/util speed or
@@ -86,6 +80,14 @@ class Input {
 
  private:
   Console& c_;
+  // The key just read, as a one-character text.
+  BoundedText<2> keyBuffer_;
+  // Monotonic time of the last key read.
+  int64_t lastKeyNs_ = 0;
+  bool monitorOnly_ = false;
+  bool refusalNoticeShown_ = false;
+  const char* refusalNoticeText_ = "";
+  bool monitorOnlyMarkShown_ = false;
 };
 
 }  // namespace trv

@@ -6,7 +6,7 @@
 namespace trv {
 
 void Input::TerminalTypeCharacter() {
-  char ch = KeyBuffer[0];
+  char ch = keyBuffer_[0];
   if (ch == '\0') return;
   if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
   if (c_.core.ScreenId == kMacroScreen)

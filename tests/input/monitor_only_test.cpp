@@ -17,7 +17,7 @@ constexpr const char* kNotice = "MONITOR ONLY";
 struct WatchingRig : EntryRig {
   WatchingRig() {
     Start(true);
-    console->input.MonitorOnly = true;
+    console->input.WatchOnly(true);
     for (int i = 1; i <= 2; ++i) {
       FaultRecord r;
       r.date = "03/05/96";
@@ -91,7 +91,7 @@ void VisitEveryScreen(bool redundant, bool watching, const std::function<void(Ri
   lk70sim::VirtualPeer peer(redundant ? lk70sim::Model::Redundant(1) : lk70sim::Model::Single(1));
   rig.serial.SetPeer(&peer);
   rig.StartAsIfConfigured(redundant, 1, 0, 0);
-  rig.console->input.MonitorOnly = watching;
+  rig.console->input.WatchOnly(watching);
   FaultRecord record;
   record.date = "03/05/96";
   record.time = "14:07:09";
