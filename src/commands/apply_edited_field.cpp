@@ -1,7 +1,11 @@
 // Turning a confirmed field into one device command: the field's row
 // (commands/field_commands.cpp) checks the value and builds the command.
+#include "commands/commands.h"
 #include "commands/field_commands.h"
-#include "core/console.h"
+#include "core/settings.h"
+#include "link/link.h"
+#include "replies/replies.h"
+#include "screens/screens.h"
 
 namespace trv {
 
@@ -11,20 +15,20 @@ int DeviceSlotOf(int device) { return device == 0 || device == 1 ? device : 2; }
 
 }  // namespace
 
-void Commands::ApplyEditedField() {
-  Screens& s = c_.screens;
-  Link& link = c_.link;
+void Commands::ApplyEditedField(int screenId) {
+  Screens& s = r_.screens;
+  Link& link = r_.link;
   const int device = DeviceSlotOf(s.SelectedDevice);
   const int field = s.SelectedField;
 
   link.StartFrame(device);
   FieldSends sends = FieldSends::kFrame;
-  if (const ScreenCommands* screen = CommandsOfScreen(c_.core.ScreenId)) {
+  if (const ScreenCommands* screen = CommandsOfScreen(screenId)) {
     const FieldCommand* row = FieldCommandOf(*screen, device, field);
     link.LongTimeoutFlag = (row != nullptr ? row->longTimeout : screen->longTimeout) ? 1 : 0;
     ScreenField* entry = s.SelectedEntry();
     if (row != nullptr && entry != nullptr && (!screen->needsValue || entry->hasValue)) {
-      const ConfirmedField confirmed{device, field, c_.settings.Redundant == 1, *entry, s, link.CommandFrame};
+      const ConfirmedField confirmed{device, field, r_.settings.Redundant == 1, *entry, s, link.CommandFrame};
       sends = row->build(confirmed, *this);
     }
   }
@@ -33,9 +37,9 @@ void Commands::ApplyEditedField() {
   if (sends == FieldSends::kAcquisition) return;
   link.CommandFrame.Append('\r');
   // The command's answer goes to this field, whatever is selected when it comes.
-  link.Requests.ExpectCommand(c_.replies.SelectedTarget(), c_.core.ReplyScreenId);
+  link.Requests.ExpectCommand(r_.replies.SelectedTarget(), screenId);
   link.TransmitFrame();
-  c_.station.CommandSent();
+  r_.up.commandSent();
 }
 
 }  // namespace trv

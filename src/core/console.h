@@ -18,6 +18,12 @@
 
 namespace trv {
 
+struct Console;
+
+// What the rooms that must tell higher ones are handed: calls into the
+// console's rooms above them (core/console_wiring.cpp).
+CommandCallbacks WireCommands(Console& c);
+
 struct Console {
   explicit Console(Platform& p)
       : platform(p),
@@ -29,7 +35,7 @@ struct Console {
         input(*this),
         terminal(p, settings, colours, screens, link),
         faults(*this),
-        commands(*this),
+        commands(CommandRooms{p, settings, colours, screens, link, replies, core.reception, WireCommands(*this)}),
         station(*this) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;

@@ -161,7 +161,7 @@ void Input::ConfirmField() {
   s.EditBuffer = s.MergeBuffer;
   s.StoreEditedValue();
   c_.core.ReplyScreenId = c_.core.ScreenId;
-  c_.commands.ApplyEditedField();
+  c_.commands.ApplyEditedField(c_.core.ScreenId);
 }
 
 void Input::CancelField() {
