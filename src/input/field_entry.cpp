@@ -144,7 +144,7 @@ void Input::ConfirmField() {
     s.PlaceCursorOnSelectedField();
     WriteInColour(c_, "ERR", c_.colours.FaultColour);
     uint32_t ticks = Replies::RefusalDelayTicks;
-    WaitOnTickCount(c_, ticks);
+    WaitOnTickCount(c_.platform, ticks);
     s.BlankSelectedField();
     const int colour = s.EditBuffer.Contains("N/A") ? c_.colours.InactiveColour : c_.colours.EditableColour;
     WriteInColour(c_, s.EditBuffer.view(), colour);

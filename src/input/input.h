@@ -68,14 +68,11 @@ class Input {
 
   // ---- Terminal-mode keys (screens 4 and 6); the line is the terminal's ----
   void TerminalTypeCharacter();
-  void TerminalBackspace();
   void OpenBaudChoice();
   void OpenParityChoice();
-  void MoveChoiceMark(bool up);
   void ConfirmBaudChoice();
   void ConfirmParityChoice();
   void TransmitTerminalLine();
-  void StoreMacroText();
   void ResetAllMacros();
 
  private:

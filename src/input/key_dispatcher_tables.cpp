@@ -44,8 +44,8 @@ void Backspace(Console& c, int) { c.input.BackspaceInField(); }
 void Confirm(Console& c, int) { c.input.ConfirmField(); }
 void Cancel(Console& c, int) { c.input.CancelField(); }
 
-void ChoiceUp(Console& c, int) { c.input.MoveChoiceMark(true); }
-void ChoiceDown(Console& c, int) { c.input.MoveChoiceMark(false); }
+void ChoiceUp(Console& c, int) { c.terminal.MoveChoiceMark(true); }
+void ChoiceDown(Console& c, int) { c.terminal.MoveChoiceMark(false); }
 void OpenBaud(Console& c, int) { c.input.OpenBaudChoice(); }
 void OpenParity(Console& c, int) { c.input.OpenParityChoice(); }
 void TerminalEnter(Console& c, int) {
@@ -57,7 +57,7 @@ void TerminalEnter(Console& c, int) {
     c.input.TransmitTerminalLine();
 }
 void TerminalType(Console& c, int) { c.input.TerminalTypeCharacter(); }
-void TerminalBack(Console& c, int) { c.input.TerminalBackspace(); }
+void TerminalBack(Console& c, int) { c.terminal.EraseLineCharacter(); }
 
 void ToMacros(Console& c, int) {
   // A choice left open in terminal mode would keep EditActive set, and with
@@ -79,7 +79,7 @@ void MacroDown(Console& c, int) { c.terminal.SelectNextMacro(); }
 void MacroLeft(Console& c, int) { c.terminal.MoveMacroCursorLeft(); }
 void MacroRight(Console& c, int) { c.terminal.MoveMacroCursorRight(); }
 void MacroErase(Console& c, int) { c.terminal.EraseMacroCharacter(); }
-void MacroStore(Console& c, int) { c.input.StoreMacroText(); }
+void MacroStore(Console& c, int) { c.terminal.StoreMacroText(); }
 
 void NewerFault(Console& c, int) { c.faults.SelectNewerFault(); }
 void OlderFault(Console& c, int) { c.faults.SelectOlderFault(); }

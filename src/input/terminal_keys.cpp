@@ -1,6 +1,5 @@
 // Typing on the terminal-mode and key-definition screens, which share the
-// terminal line: typed characters, Backspace, storing a macro's text and
-// resetting all macros.
+// terminal line (the terminal's), and resetting all macros.
 #include "core/console.h"
 
 namespace trv {
@@ -14,10 +13,6 @@ void Input::TerminalTypeCharacter() {
   else if (c_.core.ScreenId == kTerminalScreen)
     c_.terminal.TypeIntoLine(ch);
 }
-
-void Input::TerminalBackspace() { c_.terminal.EraseLineCharacter(); }
-
-void Input::StoreMacroText() { c_.terminal.StoreMacroText(); }
 
 void Input::ResetAllMacros() {
   c_.terminal.ResetAllMacros();

@@ -57,8 +57,6 @@ void Input::OpenParityChoice() {
   c_.core.EditActive = true;
 }
 
-void Input::MoveChoiceMark(bool up) { c_.terminal.MoveChoiceMark(up); }
-
 void Input::ConfirmBaudChoice() {
   Terminal& terminal = c_.terminal;
   const int marked = terminal.MarkedBaudIndex();
