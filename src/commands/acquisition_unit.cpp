@@ -39,7 +39,7 @@ void TakeReportedSettings(const CommandRooms& r, int unit) {
   if (ValueAfter(reply, 0, value)) {
     screens.CommUtil(unit, kCommAddress).value = value;
     screens.CommUtil(unit, kCommAddress).drawn = 0;
-    ScreenField& status = screens.Status(kSwitchUnit, unit == kUnitA ? 4 : 5);  // "ASA = ", "ASB = "
+    ScreenField& status = screens.Status(kSwitchUnit, unit == kUnitA ? kSwitchAsa : kSwitchAsb);
     status.value = value;
     status.drawn = 0;
   }
