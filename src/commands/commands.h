@@ -51,8 +51,8 @@ struct CommandRooms {
   Screens& screens;
   Link& link;
   Replies& replies;
-  Reception& reception;
-  CommandCallbacks up;
+  Reception& reception;  // the reply being received
+  CommandCallbacks up;   // the calls into the rooms above
 };
 
 class Commands {
