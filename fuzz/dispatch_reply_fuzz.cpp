@@ -28,6 +28,7 @@
 #include "link/request_catalogue.h"
 #include "platform/serial/virtual_serial.h"
 #include "platform/keyboard/virtual_keyboard.h"
+#include "platform/wait/virtual_wait.h"
 #include "replies/reply_head.h"
 
 namespace {
@@ -58,8 +59,10 @@ struct Environment {
   VirtualClock clock;
   VirtualKeyboard keyboard{clock};
   VirtualSerial serial{clock};
+  TickTimers timers{clock};
+  VirtualWait wait{clock, serial, timers};
   Screen screen{nullptr};
-  Platform platform{serial, screen, keyboard, clock, fuzz::ScratchFolder()};
+  Platform platform{serial, screen, keyboard, clock, timers, wait, fuzz::ScratchFolder()};
   Console pristine{platform};  // templates and limits as at start
   alignas(Console) unsigned char room[sizeof(Console)];
   Console* console = nullptr;
@@ -71,7 +74,7 @@ struct Environment {
     unlink((platform.dataDir / "trv_lk.flt").c_str());
     serial.sent.clear();
     serial.EmptyReceiveBuffer();
-    serial.ReleaseTimers();
+    timers.Clear();
     serial.RegisterReceiveCallback(nullptr);
     serial.line = LineSettings{};
     screen.SetVideoMode(18);

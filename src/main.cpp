@@ -27,6 +27,7 @@
 #include "platform/time/system_clock.h"
 #include "platform/serial/port_listing.h"
 #include "platform/serial/serial_line.h"
+#include "platform/wait/wait_loop.h"
 #include "platform/system_log/system_log.h"
 #include "platform/keyboard/tty_keyboard.h"
 
@@ -55,10 +56,12 @@ int main(int argc, char** argv) {
   }
   trv::SystemClock clock;
   trv::SerialLine serial(clock);
+  trv::TickTimers timers(clock);
+  trv::WaitLoop wait(clock, serial, timers);
   trv::NcursesDisplay display;
   trv::Screen screen(&display);
   trv::TtyKeyboard keyboard(clock);
-  trv::Platform platform{serial, screen, keyboard, clock};
+  trv::Platform platform{serial, screen, keyboard, clock, timers, wait};
   if (const char* log = std::getenv("TRV_LK70_TERMLOG"); log != nullptr && *log != '\0')
     platform.terminalLog = log;
   if (const char* log = std::getenv("TRV_LK70_LINELOG"); log != nullptr && *log != '\0') platform.lineLog = log;

@@ -66,6 +66,7 @@
 #include "core/data_file.h"
 #include "platform/serial/virtual_serial.h"
 #include "platform/keyboard/virtual_keyboard.h"
+#include "platform/wait/virtual_wait.h"
 #include "virtual_peer.h"
 
 namespace {
@@ -108,8 +109,10 @@ struct Bench {
   VirtualClock clock;
   VirtualKeyboard keyboard{clock};
   VirtualSerial serial{clock};
+  TickTimers timers{clock};
+  VirtualWait wait{clock, serial, timers};
   Screen screen{nullptr};
-  Platform platform{serial, screen, keyboard, clock};
+  Platform platform{serial, screen, keyboard, clock, timers, wait};
   Console console{platform};
 
   void WaitForDisk() {

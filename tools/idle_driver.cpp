@@ -13,6 +13,8 @@
 
 #include "platform/time/system_clock.h"
 #include "platform/serial/termios_serial.h"
+#include "platform/time/tick_timers.h"
+#include "platform/wait/wait_loop.h"
 
 namespace {
 
@@ -29,6 +31,8 @@ int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
   trv::SystemClock clock;
   trv::TermiosSerial serial{clock};
+  trv::TickTimers timers{clock};
+  trv::WaitLoop wait{clock, serial, timers};
   const int status = serial.Open(0, trv::kSerialBufferSize, trv::kSerialBufferSize);
   if (status != trv::kSerialOk) {
     std::printf("Error opening port, status = %d\n", status);
@@ -57,9 +61,9 @@ int main(int argc, char** argv) {
       serial.WriteBlock(frame, std::strlen(frame));
       serial.SetRts(true);
       serial.Transmission(true);
-      while (!serial.TransmitDone()) serial.WaitForEvent(clock.MonotonicNs() + 500'000'000, -1);
+      while (!serial.TransmitDone()) wait.WaitForEvent(clock.MonotonicNs() + 500'000'000, -1);
       replyTicks = 36;
-      serial.StartTimer(&replyTicks, [&timedOut] {
+      timers.Start(&replyTicks, [&timedOut] {
         timedOut = true;
         return 1;
       });
@@ -69,10 +73,10 @@ int main(int argc, char** argv) {
     }
     while (serial.ReadCharacter() != trv::kNoCharacter) {
     }
-    serial.WaitForEvent(std::min(end, clock.MonotonicNs() + 500'000'000), -1);
+    wait.WaitForEvent(std::min(end, clock.MonotonicNs() + 500'000'000), -1);
     ++waits;
   }
-  serial.ReleaseTimers();
+  timers.Clear();
   serial.Close();
   std::printf("frames %ld, wake-ups %ld, characters received %ld\n", frames, waits, received);
   std::printf("cpu_seconds %.3f\n", CpuSeconds());

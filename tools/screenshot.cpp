@@ -24,6 +24,7 @@
 #include "platform/screen/screen.h"
 #include "platform/serial/virtual_serial.h"
 #include "platform/keyboard/virtual_keyboard.h"
+#include "platform/wait/virtual_wait.h"
 #include "virtual_peer.h"
 
 namespace {
@@ -120,7 +121,9 @@ int main(int argc, char** argv) {
   trv::Screen screen{nullptr};
   lk70sim::VirtualPeer peer(o.redundant ? lk70sim::Model::Redundant(1) : lk70sim::Model::Single(1));
   serial.SetPeer(&peer);
-  trv::Platform platform{serial, screen, keyboard, clock, dir.path()};
+  trv::TickTimers timers{clock};
+  trv::VirtualWait wait{clock, serial, timers};
+  trv::Platform platform{serial, screen, keyboard, clock, timers, wait, dir.path()};
   trv::Console console(platform);
 
   auto runFor = [&](double seconds) {

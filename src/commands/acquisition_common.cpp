@@ -56,7 +56,6 @@ void ResetReply(const CommandRooms& r) { r.reception.Reset(); }
 
 Outcome Exchange(const CommandRooms& r, Blinker& blinker, uint32_t ticks, bool endOnKey) {
   Link& link = r.link;
-  SerialService& serial = r.platform.serial;
   Keyboard& keyboard = r.platform.keyboard;
 
   ResetReply(r);
@@ -67,7 +66,7 @@ Outcome Exchange(const CommandRooms& r, Blinker& blinker, uint32_t ticks, bool e
 
   Outcome outcome = Outcome::TimedOut;
   for (;;) {
-    serial.Pump();
+    r.platform.wait.Pump();
     r.up.collectReceived();
     blinker.Blink();
     if (r.reception.Complete()) {
@@ -81,7 +80,7 @@ Outcome Exchange(const CommandRooms& r, Blinker& blinker, uint32_t ticks, bool e
     }
     r.platform.screen.Present();
     // Keys are not read here, so the keyboard must not wake the wait.
-    serial.WaitForEvent(NextHalfSecondCrossingNs(r.platform.clock), -1);
+    r.platform.wait.WaitForEvent(NextHalfSecondCrossingNs(r.platform.clock), -1);
   }
   link.StopReplyTimer();
   // The search took its own answer (or gave up): nothing is in flight.

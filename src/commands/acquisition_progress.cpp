@@ -5,8 +5,8 @@
 
 #include "commands/acquisition_common.h"
 #include "core/main_loop_text.h"
-#include "core/settings.h"
 #include "platform/platform.h"
+#include "screens/colour_roles.h"
 
 namespace trv::acquisition {
 

@@ -79,7 +79,7 @@ void Commands::AcquireUnitThroughSwitch() {
   const CommandRooms& r = r_;
   Screens& screens = r.screens;
   Screen& screen = r.platform.screen;
-  const int unit = screens.SelectedDevice == kUnitA ? kUnitA : kUnitB;
+  const int unit = screens.selection().SelectedDevice() == kUnitA ? kUnitA : kUnitB;
 
   BoundedText<148>& frame = r.link.CommandFrame;
   frame.Assign("<");

@@ -18,8 +18,8 @@ int DeviceSlotOf(int device) { return device == 0 || device == 1 ? device : 2; }
 void Commands::ApplyEditedField(int screenId) {
   Screens& s = r_.screens;
   Link& link = r_.link;
-  const int device = DeviceSlotOf(s.SelectedDevice);
-  const int field = s.SelectedField;
+  const int device = DeviceSlotOf(s.selection().SelectedDevice());
+  const int field = s.selection().SelectedField();
 
   link.StartFrame(device);
   FieldSends sends = FieldSends::kFrame;

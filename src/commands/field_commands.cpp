@@ -37,7 +37,7 @@ FieldSends CommSetting(const ConfirmedField& f, Commands&) {
 // its reply ends the edit. A single unit takes its own address as "AS_".
 FieldSends Address(const ConfirmedField& f, Commands&) {
   if (!AllDigits(f.entry.value.view())) {
-    f.entry.value = f.screens.ValueBeforeEdit;
+    f.entry.value = f.screens.selection().ValueBeforeEdit();
     f.entry.drawn = 0;
     return FieldSends::kFrame;
   }
@@ -74,16 +74,16 @@ FieldSends Acquire(const ConfirmedField& f, Commands& commands) {
 // bare frame); the unit's programmed flags follow.
 template <int program>
 FieldSends ProgramAction(const ConfirmedField& f, Commands&) {
-  bool& programmed = f.screens.PreselectProgrammed[f.device == kUnitA ? 0 : 1][program - 1];
+  const int unit = f.device == kUnitA ? 0 : 1;
   const char digit = static_cast<char>('0' + program);
   if (f.entry.value.Contains('P')) {
     f.frame.Append("PGM_");
     f.frame.Append(digit);
-    programmed = true;
+    f.screens.RecordPreselectProgrammed(unit, program - 1, true);
   } else if (f.entry.value.Contains('C')) {
     f.frame.Append("CPGM_");
     f.frame.Append(digit);
-    programmed = false;
+    f.screens.RecordPreselectProgrammed(unit, program - 1, false);
   }
   return FieldSends::kFrame;
 }

@@ -31,7 +31,7 @@ struct Console {
         poll(*this),
         link(*this),
         replies(*this),
-        screens(*this),
+        screens(p.screen, colours, settings, ScreensFactsOf(*this)),
         input(*this),
         terminal(p, settings, colours, screens, link),
         faults(*this),
@@ -55,6 +55,15 @@ struct Console {
   Faults faults;
   Commands commands;
   Station station;  // publication to the station: SNMP and the system log (read-only)
+
+  // What the screens read of the core's state.
+  static ScreensFacts ScreensFactsOf(Console& c) {
+    return {[&c] { return static_cast<int>(c.core.ScreenId); },
+            [&c] { return static_cast<int>(c.core.ScreenWidth); },
+            [&c] { return static_cast<int>(c.core.ScreenHeight); },
+            [&c](int device) { return c.core.DeviceStatusText[device].view(); },
+            [&c](int device) { return c.core.Identification[device].view(); }};
+  }
 
   // Shorthands for the services.
   SerialService& serial() { return platform.serial; }

@@ -60,7 +60,7 @@ void Core::PrepareMainLoop() {
   c_.faults.StartLoadingFaultLog();
   // The fault log's writer reporting a finished write, and its loading,
   // end a wait too.
-  c_.serial().AddWaitSource(&c_.faults);
+  c_.platform.wait.AddWaitSource(&c_.faults);
   if (!StartOfSecondPassed(hundredthsBefore, clock.MonotonicNs() - loadStartNs)) WaitForStartOfSecond();
   RestartTimeBase();
   CursorPhase = 0;
@@ -90,7 +90,7 @@ bool Core::MainLoopPass() {
   SerialService& serial = c_.serial();
   Link& link = c_.link;
   Keyboard& keyboard = c_.platform.keyboard;
-  serial.Pump();
+  c_.platform.wait.Pump();
   if (serial.Reconnections() != SeenReconnections) {
     SeenReconnections = serial.Reconnections();
     RestartAfterReconnection();
@@ -108,8 +108,8 @@ bool Core::MainLoopPass() {
     // a command that moves the PC's line has its answer read at the line
     // it asks for.
     if (ScreenId == kTerminalScreen || link.Requests.MovesPcLine() ||
-        (ScreenId == kCommUtilScreen && c_.screens.SelectedField == kCommParity &&
-         FacesPcLine(c_, c_.screens.SelectedDevice)))
+        (ScreenId == kCommUtilScreen && c_.screens.selection().SelectedField() == kCommParity &&
+         FacesPcLine(c_, c_.screens.selection().SelectedDevice())))
       link.TunePcLine();
     reception.Collect(serial);
     ReceiveNotified = false;
@@ -268,7 +268,7 @@ void Core::EndEntryOf(const RequestInFlight& request) {
 
 int Core::ExitSequence() {
   c_.serial().Close();
-  c_.serial().ReleaseTimers();
+  c_.platform.timers.Clear();
   c_.link.ReplyTimer = 0;
   c_.screen().SetVideoMode(-1);
   // The last chance for records a failed save kept in memory: if it fails
@@ -296,7 +296,7 @@ int Core::ExitSequence() {
     status = 1;
   }
   c_.faults.SaveFaultLogAtExit();
-  c_.serial().RemoveWaitSource(&c_.faults);
+  c_.platform.wait.RemoveWaitSource(&c_.faults);
   if (c_.faults.SaveFailing()) {
     std::fprintf(stderr, "ERROR: %s\n", EscapedText(c_.faults.SaveFailure).c_str());
     // The records themselves, where a service's journal keeps them: one

@@ -29,18 +29,6 @@ inline const char* BaudTextOf(int baudIndex) {
   return rate != nullptr ? rate->text : nullptr;
 }
 
-// Colour indices chosen once by DisplayType.
-struct ColourRoles {
-  int TextColour = 15;
-  int EditableColour = 14;
-  int FaultColour = 12;
-  int InactiveColour = 7;
-  int FrameColour = 9;
-  int MarkColour = 14;
-  int LogoColour = 13;
-  int EraseColour = 0;
-};
-
 // Device indices.
 constexpr int kSwitchUnit = 0;
 constexpr int kUnitA = 1;

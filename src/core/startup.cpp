@@ -58,7 +58,7 @@ bool Core::StartUp(int& exitStatus) {
     return StartUpSteps(exitStatus);
   } catch (const StartUpEnded&) {
     c_.serial().Close();
-    c_.serial().ReleaseTimers();
+    c_.platform.timers.Clear();
     c_.screen().SetVideoMode(-1);
     exitStatus = 0;
     return false;
@@ -160,8 +160,8 @@ bool Core::StartUpSteps(int& exitStatus) {
     message.Format("Error opening port, status = %d", status);
     screens.WriteAt(16, 1, message.view());
     screen.Present();
-    serial.WaitTicks(30);
-    serial.ReleaseTimers();
+    c_.platform.wait.WaitTicks(30);
+    c_.platform.timers.Clear();
     screen.SetVideoMode(-1);
     // Repeated where it stays: on the restored terminal, with the device
     // and the system's reason. Not opening the port is a failure (1).

@@ -69,7 +69,7 @@ void Core::WaitForStartOfSecond() {
     const int hundredths = clock.Hundredths();
     if (hundredths <= 5) return;
     const int64_t nextSecond = clock.MonotonicNs() + (100 - hundredths) * kHundredthNs + kPastCrossingNs;
-    c_.serial().WaitForEvent(nextSecond, -1);
+    c_.platform.wait.WaitForEvent(nextSecond, -1);
   }
 }
 

@@ -159,7 +159,7 @@ void Faults::SaveFaultLogAtExit() {
   CheckSaves();
 }
 
-Faults::~Faults() { c_.serial().RemoveWaitSource(this); }
+Faults::~Faults() { c_.platform.wait.RemoveWaitSource(this); }
 
 void Faults::AddToWait(std::vector<pollfd>& fds, int64_t& /*wakeNs*/) {
   if (writer_.CompletionFd() >= 0) fds.push_back(pollfd{writer_.CompletionFd(), POLLIN, 0});

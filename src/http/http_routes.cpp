@@ -98,6 +98,12 @@ bool ReadFaultQuery(const std::vector<std::pair<std::string, std::string>>& quer
   return true;
 }
 
+bool NeedsSnapshot(const HttpRequest& request) {
+  if ((request.method != "GET" && request.method != "HEAD") || request.hasBody) return false;
+  const std::string& path = request.path;
+  return path == "/metrics" || path == "/api/v1/status" || path == "/screen.png" || path == "/screen/events";
+}
+
 HttpReply Respond(const HttpRequest& request, const std::shared_ptr<const StationSnapshot>& snapshot,
                   const HttpSite& site) {
   if (request.method != "GET" && request.method != "HEAD") {
@@ -112,9 +118,8 @@ HttpReply Respond(const HttpRequest& request, const std::shared_ptr<const Statio
   if (path == "/screen.css") return Document("text/css; charset=utf-8", kScreenPageStyle, "no-cache");
   if (path == "/screen/font") return Document(kJson, FontJson(site.font.get()), "no-cache");
   if (path == "/api/v1/faults") return FaultHistoryReply(request, site);
-  const bool known = path == "/metrics" || path == "/api/v1/status" || path == "/screen.png" ||
-                     path == "/screen/events";
-  if (!known) return Plain(404, "no such page: see / , /metrics, /api/v1/status and /api/v1/faults");
+  if (!NeedsSnapshot(request))
+    return Plain(404, "no such page: see / , /metrics, /api/v1/status and /api/v1/faults");
   if (!snapshot) return Plain(503, "the console has published nothing yet");
   if (path == "/metrics") return Document("text/plain; version=0.0.4; charset=utf-8", MetricsText(*snapshot, site.version));
   if (path == "/api/v1/status") return Document(kJson, StatusJson(*snapshot, site.version));

@@ -45,6 +45,10 @@ struct HttpSite {
 HttpReply Respond(const HttpRequest& request, const std::shared_ptr<const StationSnapshot>& snapshot,
                   const HttpSite& site);
 
+// Whether the reply to the request is made from a snapshot (and so wants
+// one of the console's state as it is now).
+bool NeedsSnapshot(const HttpRequest& request);
+
 // Headers every reply carries, whatever its status.
 const std::vector<std::pair<std::string, std::string>>& CommonHeaders();
 

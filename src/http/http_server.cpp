@@ -24,6 +24,12 @@ constexpr std::size_t kCopiedBodyLimit = 64 * 1024;
 // Two threads serve the connections between them, so that a long request (a
 // fault history read from the files) holds only half of them.
 constexpr int kServingThreads = 2;
+// A request answered from the console's state waits this long at most for
+// the console's next pass to take it; after that it is answered from the
+// latest snapshot there is (the console's thread held up).
+constexpr std::chrono::milliseconds kFreshWait{1000};
+// The feed thread's wake while no reader follows: nothing to keep alive.
+constexpr std::chrono::milliseconds kIdleFeedWait{60000};
 
 class MhdServer;
 
@@ -102,7 +108,10 @@ class MhdServer : public HttpServer {
     const char* encoding =
         mhd_->lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
     request.hasBody = encoding != nullptr || (length != nullptr && std::strspn(length, "0 ") != std::strlen(length));
-    HttpReply reply = Respond(request, board_->Latest(), site_);
+    // Each reply shows the console as of its next pass; nothing is taken
+    // for HTTP while nobody asks.
+    HttpReply reply =
+        Respond(request, NeedsSnapshot(request) ? board_->Fresh(kFreshWait) : board_->Latest(), site_);
     EventReader* reader = reply.events ? AdmitReader(connection) : nullptr;
     if (reply.events && reader == nullptr) {
       reply = HttpReply{};
@@ -198,6 +207,8 @@ class MhdServer : public HttpServer {
     reader->server = this;
     reader->connection = connection;
     readers_.insert(reader);
+    // From now on the console publishes every change of the screen.
+    board_->Follow();
     return reader;
   }
 
@@ -207,6 +218,7 @@ class MhdServer : public HttpServer {
       std::lock_guard<std::mutex> lock(reader->server->mutex_);
       reader->server->readers_.erase(reader);
     }
+    reader->server->board_->Unfollow();
     delete reader;
   }
 
@@ -221,6 +233,9 @@ class MhdServer : public HttpServer {
       // A new reader starts from the whole screen as it is now, then
       // follows the changes from here on.
       reader.started = true;
+      // The feed may not have seen the snapshot the reader was admitted
+      // with yet: taken here, so that the whole screen is the current one.
+      TakeScreen(board_->Latest());
       if (!wholeScreen_)
         wholeScreen_ = std::make_shared<const std::string>(
             "retry: 1000\n\n" + (screen_ ? ScreenEvent(*screen_, nullptr, monitorOnly_) : std::string()));
@@ -265,25 +280,34 @@ class MhdServer : public HttpServer {
       }
   }
 
-  // The feed thread: one diff per changed screen copy, made once for all
-  // readers; a comment when nothing changed for a while.
+  // Caller holds mutex_. A newer screen copy becomes one event of the
+  // cells that changed, made once for all readers.
+  bool TakeScreen(const SnapshotBoard::Snapshot& snapshot) {
+    if (!snapshot || !snapshot->screen || (snapshot->screen == screen_ && snapshot->monitorOnly == monitorOnly_))
+      return false;
+    AddEvent(ScreenEvent(*snapshot->screen, screen_.get(), snapshot->monitorOnly));
+    screen_ = snapshot->screen;
+    monitorOnly_ = snapshot->monitorOnly;
+    wholeScreen_.reset();
+    return true;
+  }
+
+  // The feed thread: one diff per changed screen copy; a comment when
+  // nothing changed for a while. With no reader it only waits.
   void Feed() {
     uint64_t seen = 0;
     Clock::time_point lastEvent = Clock::now();
+    bool anyReader = false;
     for (;;) {
-      board_->WaitNewer(seen, std::chrono::milliseconds(1000));
+      board_->WaitNewer(seen, anyReader ? std::chrono::milliseconds(1000) : kIdleFeedWait);
       if (board_->Closed()) return;
       const SnapshotBoard::Snapshot snapshot = board_->Latest(&seen);
       std::lock_guard<std::mutex> lock(mutex_);
-      if (snapshot && snapshot->screen &&
-          (snapshot->screen != screen_ || snapshot->monitorOnly != monitorOnly_)) {
-        AddEvent(ScreenEvent(*snapshot->screen, screen_.get(), snapshot->monitorOnly));
-        screen_ = snapshot->screen;
-        monitorOnly_ = snapshot->monitorOnly;
-        wholeScreen_.reset();
+      anyReader = !readers_.empty();
+      if (TakeScreen(snapshot)) {
         lastEvent = Clock::now();
       } else if (Clock::now() - lastEvent >= std::chrono::seconds(kKeepAliveSeconds)) {
-        AddEvent(": still here\n\n");
+        if (anyReader) AddEvent(": still here\n\n");
         lastEvent = Clock::now();
       }
     }

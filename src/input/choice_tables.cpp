@@ -117,14 +117,15 @@ const ChoiceRow* RowFor(int screenId, int device, int field) {
 }
 
 void StepByCases(Console& c, const ChoiceRow& row) {
-  BoundedText<37>& edit = c.screens.EditBuffer;
+  Selection& selection = c.screens.selection();
+  const Selection::EditText& edit = selection.EditBuffer();
   for (std::size_t i = 0; i < row.count; ++i) {
     const Choice& choice = row.choices[i];
     if (!Holds(choice, edit)) continue;
-    edit = choice.next;
+    selection.ReplaceEditText(choice.next);
     // The program's own parity follows at once, before anything is sent,
     // when the port stepped is the one the PC's line ends at.
-    if (choice.parityIndex >= 0 && FacesPcLine(c, c.screens.SelectedDevice))
+    if (choice.parityIndex >= 0 && FacesPcLine(c, selection.SelectedDevice()))
       c.settings.ParityIndex = static_cast<uint8_t>(choice.parityIndex);
     return;
   }
@@ -133,13 +134,14 @@ void StepByCases(Console& c, const ChoiceRow& row) {
 // SEL: the next pre-select that the unit reports as programmed.
 void StepPreselectNumber(Console& c) {
   Screens& s = c.screens;
-  const int unit = s.SelectedDevice == kUnitA ? 0 : 1;
+  Selection& selection = s.selection();
+  const int unit = selection.SelectedDevice() == kUnitA ? 0 : 1;
   for (const PreselectCandidates& order : kPreselectOrder) {
-    if (s.EditBuffer[0] != order.current) continue;
+    if (selection.EditBuffer()[0] != order.current) continue;
     for (uint8_t program : order.programs) {
       if (program == 0) break;
-      if (s.PreselectProgrammed[unit][program - 1]) {
-        s.EditBuffer = kPreselectTexts[program];
+      if (s.PreselectProgrammed(unit, program - 1)) {
+        selection.ReplaceEditText(kPreselectTexts[program]);
         return;
       }
     }
@@ -152,11 +154,11 @@ void StepPreselectNumber(Console& c) {
 void Input::StepFieldValue() {
   Screens& s = c_.screens;
   if (s.SelectedEntry() == nullptr) return;
-  if (s.EditBuffer.Contains("N/A")) return;
+  if (s.selection().EditBuffer().Contains("N/A")) return;
   if (RefusePcLineEntryOnFixedPort()) return;
   BeginFieldEdit();
   const int screenId = c_.core.ScreenId;
-  const ChoiceRow* row = RowFor(screenId, s.SelectedDevice, s.SelectedField);
+  const ChoiceRow* row = RowFor(screenId, s.selection().SelectedDevice(), s.selection().SelectedField());
   if (row == nullptr) {
     // A field without choices takes the blank as a typed character.
     TypeCharacter();
@@ -166,7 +168,7 @@ void Input::StepFieldValue() {
     StepPreselectNumber(c_);
   else
     StepByCases(c_, *row);
-  if (screenId == kCommUtilScreen && s.SelectedField == kCommAcquire) {
+  if (screenId == kCommUtilScreen && s.selection().SelectedField() == kCommAcquire) {
     // The acquisition field is cleared wider than its text first.
     s.PlaceCursorOnSelectedField();
     c_.screen().OutText("      ");
@@ -174,7 +176,7 @@ void Input::StepFieldValue() {
   } else {
     s.PlaceCursorOnSelectedField();
   }
-  WriteEntryText(c_, s.EditBuffer.view());
+  WriteEntryText(c_, s.selection().EditBuffer().view());
   s.PlaceCursorOnSelectedField();
 }
 

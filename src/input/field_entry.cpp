@@ -14,24 +14,12 @@ namespace {
 // The field's first column plus the entry position.
 int EntryScreenColumn(const ScreenField& f, int entryColumn) { return f.column + entryColumn - 1; }
 
-// Stores ch at pos of the edit copy followed by a terminator. A position
-// past the end of the text (the entry position was moved there with the
-// cursor keys) is reached by blanks rather than by whatever the buffer held.
-void StoreTyped(BoundedText<37>& edit, std::size_t pos, char ch) {
-  while (edit.size() < pos) {
-    const std::size_t before = edit.size();
-    edit.Append(' ');
-    if (edit.size() == before) return;
-  }
-  edit.PutAt(pos, ch);
-}
-
 }  // namespace
 
 void PlaceEntryCursor(Console& c) {
   const ScreenField* f = c.screens.SelectedEntry();
   if (f == nullptr) return;
-  c.screen().SetTextPosition(f->row, EntryScreenColumn(*f, c.screens.EntryColumn));
+  c.screen().SetTextPosition(f->row, EntryScreenColumn(*f, c.screens.selection().EntryColumn()));
 }
 
 void WriteInColour(Console& c, std::string_view text, int colour) {
@@ -49,10 +37,10 @@ void WriteEntryText(Console& c, std::string_view text) {
 
 bool Input::RefusePcLineEntryOnFixedPort() {
   // The speed and parity of the device on the PC's port move the PC's line.
-  const Screens& s = c_.screens;
+  const Selection& s = c_.screens.selection();
   const bool pcLineField = c_.core.ScreenId == kCommUtilScreen &&
-                           (s.SelectedField == kCommBaudRate || s.SelectedField == kCommParity) &&
-                           FacesPcLine(c_, s.SelectedDevice);
+                           (s.SelectedField() == kCommBaudRate || s.SelectedField() == kCommParity) &&
+                           FacesPcLine(c_, s.SelectedDevice());
   return pcLineField && RefuseLineChangeOnFixedPort();
 }
 
@@ -65,20 +53,14 @@ void Input::BeginFieldEdit() {
   }
   c_.core.EditActive = true;
   lastKeyNs_ = c_.platform.clock.MonotonicNs();
-  c_.core.DeviceEditHold[DeviceSlot(c_.screens.SelectedDevice)] = true;
+  c_.core.DeviceEditHold[DeviceSlot(c_.screens.selection().SelectedDevice())] = true;
 }
 
 void Input::MoveEntryRight() {
   Screens& s = c_.screens;
   const ScreenField* f = s.SelectedEntry();
   if (f == nullptr || f->width <= 0) return;
-  if (s.EntryColumn <= f->width) {
-    ++s.EntryColumn;
-    ++s.EditPointer;
-  } else {
-    s.EntryColumn = 1;
-    s.EditPointer = 0;
-  }
+  s.selection().StepEntryRight(f->width);
   PlaceEntryCursor(c_);
 }
 
@@ -86,13 +68,7 @@ void Input::MoveEntryLeft() {
   Screens& s = c_.screens;
   const ScreenField* f = s.SelectedEntry();
   if (f == nullptr || f->width <= 0) return;
-  if (s.EntryColumn > 1) {
-    --s.EntryColumn;
-    --s.EditPointer;
-  } else {
-    s.EntryColumn = static_cast<uint8_t>(f->width);
-    s.EditPointer = static_cast<std::size_t>(f->width - 1);
-  }
+  s.selection().StepEntryLeft(f->width);
   PlaceEntryCursor(c_);
 }
 
@@ -109,25 +85,22 @@ void Input::TypeCharacter() {
   if (RefusePcLineEntryOnFixedPort()) return;
   BeginFieldEdit();
   const std::string_view typed(&ch, 1);
-  if (s.EntryColumn <= f->width) {
+  if (s.selection().EntryColumn() <= f->width) {
     PlaceEntryCursor(c_);
     WriteEntryText(c_, typed);
-    StoreTyped(s.EditBuffer, s.EditPointer, ch);
-    ++s.EditPointer;
-    ++s.EntryColumn;
+    s.selection().TypeAtPointer(ch);
   } else {
     // The field is full: the key replaces the last character.
-    c_.screen().SetTextPosition(f->row, EntryScreenColumn(*f, s.EntryColumn - 1));
+    c_.screen().SetTextPosition(f->row, EntryScreenColumn(*f, s.selection().EntryColumn() - 1));
     WriteEntryText(c_, typed);
-    StoreTyped(s.EditBuffer, s.EditPointer - 1, ch);
+    s.selection().RetypeBeforePointer(ch);
   }
 }
 
 void Input::BackspaceInField() {
   Screens& s = c_.screens;
-  if (s.EntryColumn <= 1 || s.SelectedEntry() == nullptr) return;
-  --s.EntryColumn;
-  --s.EditPointer;
+  if (s.selection().EntryColumn() <= 1 || s.SelectedEntry() == nullptr) return;
+  s.selection().BackOverTyped();
   PlaceEntryCursor(c_);
   WriteEntryText(c_, " ");
   PlaceEntryCursor(c_);
@@ -139,26 +112,20 @@ void Input::ConfirmField() {
   if (!c_.core.EditActive) {
     // Nothing was changed: nothing is sent, the field flashes "ERR".
     s.LoadSelection();
-    const bool switchUnitColumn = c_.settings.Redundant == 1 && s.SelectedDevice == 0;
+    const bool switchUnitColumn = c_.settings.Redundant == 1 && s.selection().SelectedDevice() == 0;
     c_.screen().OutText(std::string(switchUnitColumn ? 7 : 8, ' '));
     s.PlaceCursorOnSelectedField();
     WriteInColour(c_, "ERR", c_.colours.FaultColour);
     uint32_t ticks = Replies::RefusalDelayTicks;
     WaitOnTickCount(c_.platform, ticks);
     s.BlankSelectedField();
-    const int colour = s.EditBuffer.Contains("N/A") ? c_.colours.InactiveColour : c_.colours.EditableColour;
-    WriteInColour(c_, s.EditBuffer.view(), colour);
+    const Selection::EditText& edit = s.selection().EditBuffer();
+    const int colour = edit.Contains("N/A") ? c_.colours.InactiveColour : c_.colours.EditableColour;
+    WriteInColour(c_, edit.view(), colour);
     s.PlaceCursorOnSelectedField();
     return;
   }
-  // Lay the typed text over the value as it was at selection: typing the
-  // first characters of a longer value replaces only those.
-  if (s.MergeBuffer.size() < s.EditBuffer.size()) {
-    s.MergeBuffer = s.EditBuffer;
-  } else {
-    for (std::size_t i = 0; i < s.EditBuffer.size(); ++i) s.MergeBuffer.SetAt(i, s.EditBuffer[i]);
-  }
-  s.EditBuffer = s.MergeBuffer;
+  s.selection().LayTypedOverValue();
   s.StoreEditedValue();
   c_.core.ReplyScreenId = c_.core.ScreenId;
   c_.commands.ApplyEditedField(c_.core.ScreenId);
@@ -174,7 +141,7 @@ void Input::CancelField() {
   const bool sent = requests.IsCommand() && requests.Current().command.entry == c_.core.EntryNumber;
   if (c_.core.EditActive && !sent) c_.link.ReturnToAgreedLine();
   c_.core.EndFieldEdit();
-  s.EditPointer = 0;
+  s.selection().RewindEditPointer();
   s.BlankSelectedField();
   const bool inactive = c_.core.ScreenId == kStatusScreen && f->value.Contains('/');
   WriteInColour(c_, f->value.view(), inactive ? c_.colours.InactiveColour : c_.colours.EditableColour);

@@ -1,5 +1,5 @@
-// The pauses of field entry and of a refused command: a serial-service timer
-// without callback, waited on in the platform's blocking wait.
+// The pauses of field entry and of a refused command: a tick timer without
+// callback, waited on in the platform's blocking wait.
 #include "input/field_entry.h"
 #include "platform/platform.h"
 #include "platform/time/clock.h"
@@ -7,16 +7,16 @@
 namespace trv {
 
 int WaitOnTickCount(Platform& platform, uint32_t& count) {
-  SerialService& serial = platform.serial;
+  TickTimers& timers = platform.timers;
   Clock& clock = platform.clock;
-  // The service counts whole ticks; two more than asked bound the wait even
+  // The timers count whole ticks; two more than asked bound the wait even
   // if the count were never brought down.
   const int64_t deadline = clock.MonotonicNs() + TicksToNs(static_cast<int64_t>(count) + 2);
-  const TimerHandle handle = serial.StartTimer(&count, nullptr);
+  const TimerHandle handle = timers.Start(&count, nullptr);
   // The platform's wait shows the screen first and takes typed keys into
   // the keyboard's queue, where they stay until the pause is over.
   while (count > 0 && clock.MonotonicNs() < deadline) platform.WaitUntil(deadline);
-  serial.StopTimer(handle);
+  timers.Stop(handle);
   return handle;
 }
 

@@ -23,8 +23,8 @@ bool GuardHolds(Console& c, KeyGuard guard) {
     case KeyGuard::None: return true;
     case KeyGuard::NoEntryOpen: return !c.core.EditActive;
     case KeyGuard::ChoiceOpen: return c.terminal.ChoiceOpen();
-    case KeyGuard::NothingTyped: return c.screens.EntryColumn == 1;
-    case KeyGuard::SomethingTyped: return c.screens.EntryColumn > 1;
+    case KeyGuard::NothingTyped: return c.screens.selection().EntryColumn() == 1;
+    case KeyGuard::SomethingTyped: return c.screens.selection().EntryColumn() > 1;
   }
   return false;
 }
@@ -87,8 +87,9 @@ void Act(Console& c, const KeyBinding& b, int key) {
 
 bool PcLineFieldSelected(Console& c) {
   const Screens& s = c.screens;
-  return c.core.ScreenId == kCommUtilScreen && (s.SelectedField == kCommBaudRate || s.SelectedField == kCommParity) &&
-         FacesPcLine(c, s.SelectedDevice);
+  return c.core.ScreenId == kCommUtilScreen &&
+         (s.selection().SelectedField() == kCommBaudRate || s.selection().SelectedField() == kCommParity) &&
+         FacesPcLine(c, s.selection().SelectedDevice());
 }
 
 bool Waits(Console& c, const KeyBinding* b) {

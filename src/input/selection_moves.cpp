@@ -1,10 +1,10 @@
 // Moving the selection among the settable fields: Home, Tab, Up and Down.
 //
-// The settable fields of each screen and configuration form one ring; Down
-// goes to the next field of the ring and Up to the previous one, so that the
-// last field of a device leads to the first of the next device.
+// The settable fields of each screen and configuration form one ring, held
+// by the screen's descriptor; Down goes to the next field of the ring and Up
+// to the previous one, so that the last field of a device leads to the first
+// of the next device.
 #include <cstddef>
-#include <iterator>
 
 #include "core/console.h"
 
@@ -12,43 +12,12 @@ namespace trv {
 
 namespace {
 
-// A run of settable fields of one device: first, first + step, ... last.
-struct FieldRun {
-  uint8_t device;
-  uint8_t firstField;
-  uint8_t lastField;
-  uint8_t step;
-};
-
-struct SelectionRing {
-  const FieldRun* runs;
-  std::size_t count;
-};
-
-constexpr FieldRun kStatusRedundant[] = {{0, 0, 5, 1}, {1, 0, 5, 1}, {2, 0, 5, 1}};
-constexpr FieldRun kStatusSingle[] = {{1, 0, 5, 1}};
-constexpr FieldRun kPreselectRedundant[] = {{1, 0, 12, 6}, {2, 0, 12, 6}};
-constexpr FieldRun kPreselectSingle[] = {{1, 0, 12, 6}};
-constexpr FieldRun kCommUtilRedundant[] = {{0, 0, 4, 1}, {1, 0, 10, 1}, {2, 0, 10, 1}};
-constexpr FieldRun kCommUtilSingle[] = {{1, 0, 10, 1}};
-
-// [screen 1..3 - 1][redundant]
-constexpr SelectionRing kRings[3][2] = {
-    {{kStatusSingle, std::size(kStatusSingle)}, {kStatusRedundant, std::size(kStatusRedundant)}},
-    {{kPreselectSingle, std::size(kPreselectSingle)}, {kPreselectRedundant, std::size(kPreselectRedundant)}},
-    {{kCommUtilSingle, std::size(kCommUtilSingle)}, {kCommUtilRedundant, std::size(kCommUtilRedundant)}},
-};
-
 struct Place {
   int device;
   int field;
 };
 
-const SelectionRing* RingOf(Console& c) {
-  const int screenId = c.core.ScreenId;
-  if (screenId < kStatusScreen || screenId > kCommUtilScreen) return nullptr;
-  return &kRings[screenId - 1][c.settings.Redundant == 1 ? 1 : 0];
-}
+const SelectionRing* RingOf(Console& c) { return SelectionRingOf(c.core.ScreenId, c.settings.Redundant == 1); }
 
 std::size_t RingLength(const SelectionRing& ring) {
   std::size_t n = 0;
@@ -79,18 +48,16 @@ std::size_t IndexOf(const SelectionRing& ring, int device, int field) {
 }
 
 void Select(Console& c, Place p) {
-  Screens& s = c.screens;
-  s.SelectedDevice = static_cast<uint8_t>(p.device);
-  s.SelectedField = static_cast<uint8_t>(p.field);
-  s.EntryColumn = 1;
-  s.PlaceCursorOnSelectedField();
+  c.screens.selection().MoveToField(p.device, p.field);
+  c.screens.PlaceCursorOnSelectedField();
 }
 
 void MoveInRing(Console& c, bool down) {
   const SelectionRing* ring = RingOf(c);
   if (ring == nullptr) return;
   const std::size_t n = RingLength(*ring);
-  const std::size_t at = IndexOf(*ring, c.screens.SelectedDevice, c.screens.SelectedField);
+  const std::size_t at =
+      IndexOf(*ring, c.screens.selection().SelectedDevice(), c.screens.selection().SelectedField());
   std::size_t next = 0;  // a selection outside the ring goes to its start
   if (at < n) next = down ? (at + 1) % n : (at + n - 1) % n;
   Select(c, PlaceAt(*ring, next));
@@ -111,7 +78,7 @@ void Input::SelectNextDevice() {
   // The devices of the ring in order; Tab goes to field 0 of the next one.
   std::size_t at = ring->count;
   for (std::size_t r = 0; r < ring->count; ++r)
-    if (ring->runs[r].device == c_.screens.SelectedDevice) at = r;
+    if (ring->runs[r].device == c_.screens.selection().SelectedDevice()) at = r;
   const std::size_t next = at < ring->count ? (at + 1) % ring->count : 0;
   Select(c_, {ring->runs[next].device, ring->runs[next].firstField});
   c_.screens.LoadSelection();

@@ -24,7 +24,8 @@ constexpr int64_t kTransmitMarginNs = 1'000'000'000;
 constexpr int64_t kTransmitCheckNs = 2'000'000;
 
 bool IsAddressEdit(Console& c) {
-  return c.core.EditActive && c.core.ScreenId == kCommUtilScreen && c.screens.SelectedField == kCommAddress;
+  return c.core.EditActive && c.core.ScreenId == kCommUtilScreen &&
+         c.screens.selection().SelectedField() == kCommAddress;
 }
 
 }  // namespace
@@ -32,18 +33,18 @@ bool IsAddressEdit(Console& c) {
 void Link::StartFrame(int device) {
   Screens& screens = c_.screens;
   const bool addressEdit = IsAddressEdit(c_);
-  const int selected = screens.SelectedDevice;
+  const int selected = screens.selection().SelectedDevice();
   std::string_view address;
   switch (device) {
     case kSwitchUnit:
-      address = addressEdit && selected == kSwitchUnit ? screens.ValueBeforeEdit.view()
+      address = addressEdit && selected == kSwitchUnit ? screens.selection().ValueBeforeEdit().view()
                                                        : screens.CommUtil(kSwitchUnit, kCommAddress).value.view();
       break;
     case kUnitA:
       if (c_.settings.Redundant == 1 && addressEdit && selected == kUnitA)
         address = screens.CommUtil(kSwitchUnit, kCommAddress).value.view();  // the switch carries it
       else if (c_.settings.Redundant != 1 && addressEdit)
-        address = screens.ValueBeforeEdit.view();  // the terminal's old address
+        address = screens.selection().ValueBeforeEdit().view();  // the terminal's old address
       else
         address = screens.CommUtil(kUnitA, kCommAddress).value.view();
       break;
@@ -104,11 +105,11 @@ void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTi
     const int64_t now = clock.MonotonicNs();
     if (now >= giveUpAt) break;  // go on as if sent
     if (c_.core.EndRequested()) break;  // Ctrl+C or a closed terminal: the main loop ends
-    serial.WaitForEvent(std::min(giveUpAt, now + kTransmitCheckNs), -1);
+    c_.platform.wait.WaitForEvent(std::min(giveUpAt, now + kTransmitCheckNs), -1);
   }
 
   if (startTimer) {
-    ReplyTimer = serial.StartTimer(&ReplyTimeoutTicks, [this]() {
+    ReplyTimer = c_.platform.timers.Start(&ReplyTimeoutTicks, [this]() {
       ReplyTimedOut = true;
       return 1;
     });
@@ -118,7 +119,7 @@ void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTi
 
 void Link::StopReplyTimer() {
   if (ReplyTimer != 0) {
-    c_.serial().StopTimer(ReplyTimer);
+    c_.platform.timers.Stop(ReplyTimer);
     ReplyTimer = 0;
   }
 }

@@ -8,6 +8,7 @@
 #include "link/line_recorder.h"
 #include "link/request_in_flight.h"
 #include "platform/serial/serial_service.h"
+#include "platform/time/tick_timers.h"
 
 namespace trv {
 

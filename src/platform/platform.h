@@ -11,6 +11,8 @@
 #include "platform/screen/screen.h"
 #include "platform/serial/serial_service.h"
 #include "platform/system_log/system_log.h"
+#include "platform/time/tick_timers.h"
+#include "platform/wait/wait_service.h"
 
 namespace trv {
 
@@ -19,6 +21,9 @@ struct Platform {
   Screen& screen;
   Keyboard& keyboard;
   Clock& clock;
+  // The tick timers and the one wait, over the line above.
+  TickTimers& timers;
+  WaitService& wait;
   // Folder of the data files (trv_lk.ini, trv_lk.flt, trv_lk.key): the
   // working directory in the program, a scratch folder in tests.
   std::filesystem::path dataDir = ".";
@@ -58,8 +63,8 @@ struct Platform {
   void WaitUntil(int64_t deadlineNs, bool watchKeyboard = true) {
     screen.Present();
     const int64_t keyDeadline = keyboard.PendingDeadlineNs();
-    serial.WaitForEvent(std::min(deadlineNs, keyDeadline), watchKeyboard ? keyboard.Fd() : -1);
-    if (serial.KeyboardSignalled()) {
+    wait.WaitForEvent(std::min(deadlineNs, keyDeadline), watchKeyboard ? keyboard.Fd() : -1);
+    if (wait.KeyboardSignalled()) {
       // Taken at once, so that the next wait does not wake for them again.
       if (watchKeyboard) keyboard.Collect();
       keysMayBeWaiting = true;

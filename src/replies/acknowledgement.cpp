@@ -59,9 +59,9 @@ CommandTarget Replies::SelectedTarget() const {
   const Screens& s = c_.screens;
   CommandTarget target;
   target.screenId = c_.core.ScreenId;
-  target.device = static_cast<uint8_t>(DeviceSlot(s.SelectedDevice));
-  target.field = s.SelectedField;
-  target.valueBefore = s.ValueBeforeEdit;
+  target.device = static_cast<uint8_t>(DeviceSlot(s.selection().SelectedDevice()));
+  target.field = s.selection().SelectedField();
+  target.valueBefore = s.selection().ValueBeforeEdit();
   target.entry = c_.core.EntryNumber;
   target.movesPcLine = target.screenId == kCommUtilScreen &&
                        (target.field == kCommBaudRate || target.field == kCommParity) &&
@@ -99,7 +99,8 @@ void Replies::AcknowledgeTarget(const CommandTarget& target, std::string_view re
   // changed takes its answer; the screen shows it only where it is shown,
   // and an entry opened since keeps its text.
   const bool shown = core.ScreenId == screenId;
-  const bool selected = shown && DeviceSlot(s.SelectedDevice) == device && s.SelectedField == field;
+  const bool selected =
+      shown && DeviceSlot(s.selection().SelectedDevice()) == device && s.selection().SelectedField() == field;
   const bool ownEntry = !core.EditActive || core.EntryNumber == target.entry;
   const bool useSelection = selected && ownEntry;
   ScreenField* entry = screenId >= kStatusScreen && screenId <= kCommUtilScreen ? s.EntryOf(screenId, device, field)
@@ -212,8 +213,8 @@ void Replies::AcknowledgeTarget(const CommandTarget& target, std::string_view re
   }
 
   if (useSelection) {
-    s.EditBuffer = value;
-    s.EditPointer = 0;
+    s.selection().ReplaceEditText(value.view());
+    s.selection().RewindEditPointer();
     s.LoadSelection();
   }
 }
@@ -268,7 +269,7 @@ void Replies::ShowRefusalAt(ScreenField& entry, const CommandTarget& target, con
   if (useSelection) {
     s.BlankSelectedField();
     WriteInColour(c_, target.valueBefore.view(), colour);
-    s.EditBuffer = target.valueBefore;
+    s.selection().ReplaceEditText(target.valueBefore.view());
     s.StoreEditedValue();
     s.LoadSelection();
     s.PlaceCursorOnSelectedField();

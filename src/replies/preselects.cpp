@@ -114,7 +114,7 @@ void Replies::DecodeStoredPrograms(const DecodeTarget& target, std::string_view 
   const std::array<Section, 3> sections = CutSections(WithoutHead(reply), "2", "3");
   for (int k = 0; k < 3; ++k) {
     if (!sections[k].present) continue;
-    c_.screens.PreselectProgrammed[unit][k] = sections[k].text.find('N') == npos;
+    c_.screens.RecordPreselectProgrammed(unit, k, sections[k].text.find('N') == npos);
   }
 }
 

@@ -1,6 +1,6 @@
 // The comm/util screen: each device's address, baud rate and parity, the
 // "Acquire Comm?" utility, the front-panel lock and the units' switches.
-#include "core/console.h"
+#include "platform/screen/screen.h"
 #include "screens/draw_rules.h"
 #include "screens/screens.h"
 
@@ -24,22 +24,21 @@ constexpr Mark kUnitBCommMarks[] = {{464, 110}, {464, 126}, {448, 158, 6}, {496,
 constexpr FieldDrawRule kSwitchCommRule{0, 4, 5, ColourRule::Editable, SuffixRule::None};
 constexpr FieldDrawRule kUnitCommRule{0, 10, 6, ColourRule::InactiveIfSlashElseEditable, SuffixRule::None};
 
-void DrawComm(Console& c, int device, const FieldDrawRule& rule) {
-  Screen& s = c.screen();
-  const TextPosition saved = s.GetTextPosition();
-  for (int f = rule.firstField; f <= rule.lastField; ++f) DrawEntry(c, c.screens.CommUtil(device, f), rule);
-  s.SetTextColour(c.colours.TextColour);
-  s.SetTextPosition(saved.row, saved.column);
-}
-
 }  // namespace
 
+void Screens::DrawCommColumn(int device, const FieldDrawRule& rule) {
+  const TextPosition saved = screen_.GetTextPosition();
+  for (int f = rule.firstField; f <= rule.lastField; ++f) DrawEntry(screen_, colours_, CommUtil(device, f), rule);
+  screen_.SetTextColour(colours_.TextColour);
+  screen_.SetTextPosition(saved.row, saved.column);
+}
+
 void Screens::ShowCommUtilScreen() {
-  Screen& s = c_.screen();
-  const ColourRoles& k = c_.colours;
-  const bool redundant = c_.settings.Redundant == 1;
-  const int w = c_.core.ScreenWidth;
-  const int h = c_.core.ScreenHeight;
+  Screen& s = screen_;
+  const ColourRoles& k = colours_;
+  const bool redundant = Redundant();
+  const int w = facts_.width();
+  const int h = facts_.height();
   s.SetTextColour(k.TextColour);
   if (redundant)
     DrawScreenFrame("REDUNDANT CONFIGURATION - COMM/UTIL SCREEN", 19);
@@ -79,36 +78,34 @@ void Screens::ShowCommUtilScreen() {
   if (redundant) labels(kSwitchUnit, 4);
   labels(kUnitA, 10);
   if (redundant) labels(kUnitB, 10);
-  if (redundant) DrawMarks(c_, kSwitchCommMarks, 4);
-  DrawMarks(c_, kUnitACommMarks, 9);
-  if (redundant) DrawMarks(c_, kUnitBCommMarks, 9);
+  if (redundant) DrawMarks(screen_, colours_, kSwitchCommMarks, 4);
+  DrawMarks(screen_, colours_, kUnitACommMarks, 9);
+  if (redundant) DrawMarks(screen_, colours_, kUnitBCommMarks, 9);
 
   if (redundant) {
     DrawSwitchUnitComm();
     DrawUnitAComm();
     DrawUnitBComm();
-    SelectedDevice = kSwitchUnit;
+    selection_.MoveToField(kSwitchUnit, 0);
     s.SetTextPosition(6, 18);
   } else {
     DrawUnitAComm();
-    SelectedDevice = kUnitA;
+    selection_.MoveToField(kUnitA, 0);
     s.SetTextPosition(6, 44);
   }
-  SelectedField = 0;
-  EntryColumn = 1;
   s.SetTextColour(k.TextColour);
 }
 
 void Screens::DrawSwitchUnitComm() {
-  if (c_.settings.Redundant != 1) return;
-  DrawComm(c_, kSwitchUnit, kSwitchCommRule);
+  if (!Redundant()) return;
+  DrawCommColumn(kSwitchUnit, kSwitchCommRule);
 }
 
-void Screens::DrawUnitAComm() { DrawComm(c_, kUnitA, kUnitCommRule); }
+void Screens::DrawUnitAComm() { DrawCommColumn(kUnitA, kUnitCommRule); }
 
 void Screens::DrawUnitBComm() {
-  if (c_.settings.Redundant != 1) return;
-  DrawComm(c_, kUnitB, kUnitCommRule);
+  if (!Redundant()) return;
+  DrawCommColumn(kUnitB, kUnitCommRule);
 }
 
 void Screens::DrawCommOfDevice(int device) {

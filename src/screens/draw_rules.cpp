@@ -3,12 +3,11 @@
 
 #include <string_view>
 
-#include "core/console.h"
+#include "platform/screen/screen.h"
 
 namespace trv {
 
-int ColourFor(const Console& c, ColourRule rule, const FieldValue& value) {
-  const ColourRoles& k = c.colours;
+int ColourFor(const ColourRoles& k, ColourRule rule, const FieldValue& value) {
   const bool slash = value.Contains('/');
   switch (rule) {
     case ColourRule::Editable: return k.EditableColour;
@@ -33,24 +32,22 @@ const char* SuffixFor(SuffixRule rule, const FieldValue& value) {
   return "";
 }
 
-void DrawEntry(Console& c, ScreenField& entry, const FieldDrawRule& rule) {
+void DrawEntry(Screen& s, const ColourRoles& k, ScreenField& entry, const FieldDrawRule& rule) {
   if (entry.drawn != 0 || !entry.hasValue || entry.row <= 0) return;
   static constexpr std::string_view kBlanks = "                ";
-  Screen& s = c.screen();
   s.SetTextPosition(entry.row, entry.column);
   if (rule.blanks > 0) {
     s.OutText(kBlanks.substr(0, static_cast<std::size_t>(rule.blanks)));
     s.SetTextPosition(entry.row, entry.column);
   }
-  s.SetTextColour(ColourFor(c, rule.colour, entry.value));
+  s.SetTextColour(ColourFor(k, rule.colour, entry.value));
   s.OutText(entry.value.view());
   s.OutText(SuffixFor(rule.suffix, entry.value));
   entry.drawn = 1;
 }
 
-void DrawMarks(Console& c, const Mark* marks, int count) {
-  Screen& s = c.screen();
-  s.SetColour(c.colours.MarkColour);
+void DrawMarks(Screen& s, const ColourRoles& k, const Mark* marks, int count) {
+  s.SetColour(k.MarkColour);
   for (int i = 0; i < count; ++i) {
     s.MoveTo(marks[i].x, marks[i].y);
     s.LineTo(marks[i].x + marks[i].length - 1, marks[i].y);

@@ -3,11 +3,12 @@
 // is a short table of these rules over ranges of fields.
 #pragma once
 
+#include "screens/colour_roles.h"
 #include "screens/screen_field.h"
 
 namespace trv {
 
-struct Console;
+class Screen;
 
 enum class ColourRule {
   Editable,                   // always the settable-value colour
@@ -34,12 +35,12 @@ struct FieldDrawRule {
 };
 
 // The colour index a rule gives for a value text.
-int ColourFor(const Console& c, ColourRule rule, const FieldValue& value);
+int ColourFor(const ColourRoles& k, ColourRule rule, const FieldValue& value);
 // The text written after a value.
 const char* SuffixFor(SuffixRule rule, const FieldValue& value);
 // Draws one entry if its drawn flag is 0: blanks, value and suffix at its
 // place, then marks it drawn. Entries without a value are never drawn.
-void DrawEntry(Console& c, ScreenField& entry, const FieldDrawRule& rule);
+void DrawEntry(Screen& s, const ColourRoles& k, ScreenField& entry, const FieldDrawRule& rule);
 
 // Blanks that clear a pre-select value of the given field number.
 int PreselectBlankWidthOf(int field);
@@ -51,6 +52,6 @@ struct Mark {
   int y;
   int length = 8;
 };
-void DrawMarks(Console& c, const Mark* marks, int count);
+void DrawMarks(Screen& s, const ColourRoles& k, const Mark* marks, int count);
 
 }  // namespace trv

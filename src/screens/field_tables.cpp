@@ -1,7 +1,7 @@
 // The three field tables, the mnemonic tables, and their initial contents.
 #include <cstring>
+#include <utility>
 
-#include "core/console.h"
 #include "screens/screens.h"
 
 namespace trv {
@@ -108,7 +108,10 @@ const char* const CommUtilMnemonicTable[3][kCommUtilFieldsPerDevice] = {
     {"ASB_", "BR_", "PS_", "2", "LM_", "RFJ_", "RSW_", "LFE_", "LPE_", "CLNA_", "XFE_"},
 };
 
-Screens::Screens(Console& console) : c_(console) { ResetFieldTables(); }
+Screens::Screens(Screen& screen, const ColourRoles& colours, const Settings& settings, ScreensFacts facts)
+    : screen_(screen), colours_(colours), settings_(settings), facts_(std::move(facts)) {
+  ResetFieldTables();
+}
 
 void Screens::ResetFieldTables() {
   for (int f = 0; f < kStatusFieldsPerDevice; ++f) {
@@ -133,7 +136,7 @@ ScreenField* Screens::EntryOf(int screenId, int device, int field) {
 }
 
 ScreenField* Screens::SelectedEntry() {
-  return EntryOf(c_.core.ScreenId, SelectedDevice, SelectedField);
+  return EntryOf(ShownScreen(), selection_.SelectedDevice(), selection_.SelectedField());
 }
 
 }  // namespace trv

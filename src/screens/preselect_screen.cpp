@@ -1,6 +1,6 @@
 // The pre-select screen: the three stored frequency/attenuation sets of each
 // unit, each with its PROG/CLR choice.
-#include "core/console.h"
+#include "platform/screen/screen.h"
 #include "screens/draw_rules.h"
 #include "screens/screens.h"
 
@@ -13,38 +13,33 @@ bool IsProgClrField(int field) { return field % 6 == 0; }
 constexpr Mark kUnitAPreselectMarks[] = {{224, 94}, {224, 206}, {224, 318}};
 constexpr Mark kUnitBPreselectMarks[] = {{431, 94}, {431, 206}, {431, 318}};
 
-void DrawUnitPreselects(Console& c, int device) {
-  Screens& screens = c.screens;
-  Screen& s = c.screen();
-  const ColourRoles& k = c.colours;
+}  // namespace
+
+void Screens::DrawPreselectColumn(int device) {
+  Screen& s = screen_;
+  const ColourRoles& k = colours_;
   const TextPosition saved = s.GetTextPosition();
-  const uint8_t savedDevice = screens.SelectedDevice;
-  const uint8_t savedField = screens.SelectedField;
   s.SetTextColour(k.EditableColour);
   for (int f = 0; f < kPreselectFieldsPerDevice; ++f) {
-    ScreenField& e = screens.Preselect(device, f);
+    ScreenField& e = Preselect(device, f);
     if (IsProgClrField(f)) {
-      DrawEntry(c, e, FieldDrawRule{f, f, 0, ColourRule::Editable, SuffixRule::None});
+      DrawEntry(s, k, e, FieldDrawRule{f, f, 0, ColourRule::Editable, SuffixRule::None});
     } else {
       const FieldDrawRule rule{f, f, PreselectBlankWidthOf(f), ColourRule::InactiveIfSlashElseText,
                                SuffixRule::None};
-      DrawEntry(c, e, rule);
+      DrawEntry(s, k, e, rule);
     }
   }
   s.SetTextColour(k.TextColour);
-  screens.SelectedDevice = savedDevice;
-  screens.SelectedField = savedField;
   s.SetTextPosition(saved.row, saved.column);
 }
 
-}  // namespace
-
 void Screens::ShowPreselectScreen() {
-  Screen& s = c_.screen();
-  const ColourRoles& k = c_.colours;
-  const bool redundant = c_.settings.Redundant == 1;
-  const int w = c_.core.ScreenWidth;
-  const int h = c_.core.ScreenHeight;
+  Screen& s = screen_;
+  const ColourRoles& k = colours_;
+  const bool redundant = Redundant();
+  const int w = facts_.width();
+  const int h = facts_.height();
   s.SetTextColour(k.TextColour);
   if (redundant)
     DrawScreenFrame("REDUNDANT CONFIGURATION - PRE-SELECT SCREEN", 18);
@@ -80,24 +75,22 @@ void Screens::ShowPreselectScreen() {
   };
   labels(kUnitA);
   if (redundant) labels(kUnitB);
-  DrawMarks(c_, kUnitAPreselectMarks, 3);
-  if (redundant) DrawMarks(c_, kUnitBPreselectMarks, 3);
+  DrawMarks(screen_, colours_, kUnitAPreselectMarks, 3);
+  if (redundant) DrawMarks(screen_, colours_, kUnitBPreselectMarks, 3);
 
   DrawUnitAPreselects();
   if (redundant) DrawUnitBPreselects();
 
-  SelectedDevice = kUnitA;
+  selection_.MoveToField(kUnitA, 0);
   s.SetTextPosition(6, 40);
-  SelectedField = 0;
-  EntryColumn = 1;
   s.SetTextColour(k.TextColour);
 }
 
-void Screens::DrawUnitAPreselects() { DrawUnitPreselects(c_, kUnitA); }
+void Screens::DrawUnitAPreselects() { DrawPreselectColumn(kUnitA); }
 
 void Screens::DrawUnitBPreselects() {
-  if (c_.settings.Redundant != 1) return;
-  DrawUnitPreselects(c_, kUnitB);
+  if (!Redundant()) return;
+  DrawPreselectColumn(kUnitB);
 }
 
 }  // namespace trv

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "core/settings.h"
@@ -50,6 +51,29 @@ struct FieldTable {
   int fieldsPerDevice = 0;
   ScreenField& (Screens::*entry)(int device, int field) = nullptr;
   int firstDevice = kSwitchUnit;
+  // The blanks that clear a field's value before it is drawn again, by
+  // field; nullptr: four for every field.
+  int (*blankWidth)(int field) = nullptr;
+};
+
+// The settable fields the cursor cycles through with Home, Tab, Up and
+// Down: runs of fields of one device (first, first + step, ... last), the
+// devices in order, so that the last field of a device leads to the first
+// of the next.
+struct FieldRun {
+  uint8_t device;
+  uint8_t firstField;
+  uint8_t lastField;
+  uint8_t step;
+};
+struct SelectionRing {
+  const FieldRun* runs = nullptr;
+  std::size_t count = 0;
+};
+// A screen's ring in each configuration (none for a screen without fields).
+struct SelectionRings {
+  SelectionRing single;
+  SelectionRing redundant;
 };
 
 struct ScreenDescriptor {
@@ -66,6 +90,7 @@ struct ScreenDescriptor {
   FieldTable fields;
   // Its own key rows; the function keys that change screens are shared.
   const ScreenKeys* keys;
+  SelectionRings rings;
 
   bool Polls() const { return polls != PollSequence::kNone; }
   bool HasFields() const { return fields.fieldsPerDevice > 0; }
@@ -73,6 +98,9 @@ struct ScreenDescriptor {
 
 // The descriptor of a screen id, or nullptr for an id that is no screen.
 const ScreenDescriptor* FindScreen(int screenId);
+// The screen's selection ring in the configuration, or nullptr for a
+// screen without settable fields or an unknown id.
+const SelectionRing* SelectionRingOf(int screenId, bool redundant);
 // Whether the screen polls the equipment (false for an unknown id).
 bool IsPollingScreen(int screenId);
 // The screen's poll sequence (kNone for an unknown id).

@@ -3,6 +3,7 @@
 
 #include "core/console.h"
 #include "input/key_dispatcher_tables.h"
+#include "screens/draw_rules.h"
 #include "screens/screen_descriptor.h"
 
 namespace trv {
@@ -45,24 +46,40 @@ void StartSelectionAndPolls(Console& c) {
   c.poll.RestartPollCycle();
 }
 
+constexpr FieldRun kStatusRedundant[] = {{0, 0, 5, 1}, {1, 0, 5, 1}, {2, 0, 5, 1}};
+constexpr FieldRun kStatusSingle[] = {{1, 0, 5, 1}};
+constexpr FieldRun kPreselectRedundant[] = {{1, 0, 12, 6}, {2, 0, 12, 6}};
+constexpr FieldRun kPreselectSingle[] = {{1, 0, 12, 6}};
+constexpr FieldRun kCommUtilRedundant[] = {{0, 0, 4, 1}, {1, 0, 10, 1}, {2, 0, 10, 1}};
+constexpr FieldRun kCommUtilSingle[] = {{1, 0, 10, 1}};
+
+constexpr SelectionRings kStatusRings{{kStatusSingle, std::size(kStatusSingle)},
+                                      {kStatusRedundant, std::size(kStatusRedundant)}};
+constexpr SelectionRings kPreselectRings{{kPreselectSingle, std::size(kPreselectSingle)},
+                                         {kPreselectRedundant, std::size(kPreselectRedundant)}};
+constexpr SelectionRings kCommUtilRings{{kCommUtilSingle, std::size(kCommUtilSingle)},
+                                        {kCommUtilRedundant, std::size(kCommUtilRedundant)}};
+constexpr SelectionRings kNoRings{};
+
 constexpr FieldTable kStatusFields{kStatusFieldsPerDevice, &Screens::Status};
-constexpr FieldTable kPreselectFields{kPreselectFieldsPerDevice, &Screens::Preselect, kUnitA};
+constexpr FieldTable kPreselectFields{kPreselectFieldsPerDevice, &Screens::Preselect, kUnitA,
+                                      PreselectBlankWidthOf};
 constexpr FieldTable kCommUtilFields{kCommUtilFieldsPerDevice, &Screens::CommUtil};
 constexpr FieldTable kNoFields{};
 
 const ScreenDescriptor kScreens[] = {
     {kStatusScreen, "status", DrawStatus, StartSelectionAndPolls, PollSequence::kStatus, kFunctionKeyLegend,
-     kStatusFields, &kStatusKeys},
+     kStatusFields, &kStatusKeys, kStatusRings},
     {kPreselectScreen, "pre-select", DrawPreselect, StartSelectionAndPolls, PollSequence::kPreselect,
-     kFunctionKeyLegend, kPreselectFields, &kFieldScreenKeys},
+     kFunctionKeyLegend, kPreselectFields, &kFieldScreenKeys, kPreselectRings},
     {kCommUtilScreen, "comm/util", DrawCommUtil, StartSelectionAndPolls, PollSequence::kCommUtil,
-     kFunctionKeyLegend, kCommUtilFields, &kFieldScreenKeys},
+     kFunctionKeyLegend, kCommUtilFields, &kFieldScreenKeys, kCommUtilRings},
     {kTerminalScreen, "terminal mode", DrawTerminal, nullptr, PollSequence::kNone, kFunctionKeyLegend, kNoFields,
-     &kTerminalKeys},
+     &kTerminalKeys, kNoRings},
     {kFaultLogScreen, "fault log", DrawFaultLog, nullptr, PollSequence::kNone, kFunctionKeyLegend, kNoFields,
-     &kFaultLogKeys},
+     &kFaultLogKeys, kNoRings},
     {kMacroScreen, "key definitions", DrawMacros, nullptr, PollSequence::kNone, kMacroLegend, kNoFields,
-     &kMacroKeys},
+     &kMacroKeys, kNoRings},
 };
 static_assert(std::size(kScreens) == kLastScreen, "one descriptor per screen id, 1 to kLastScreen");
 
@@ -72,6 +89,13 @@ const ScreenDescriptor* FindScreen(int screenId) {
   for (const ScreenDescriptor& d : kScreens)
     if (d.id == screenId) return &d;
   return nullptr;
+}
+
+const SelectionRing* SelectionRingOf(int screenId, bool redundant) {
+  const ScreenDescriptor* d = FindScreen(screenId);
+  if (d == nullptr) return nullptr;
+  const SelectionRing& ring = redundant ? d->rings.redundant : d->rings.single;
+  return ring.count > 0 ? &ring : nullptr;
 }
 
 bool IsPollingScreen(int screenId) {

@@ -4,15 +4,36 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string_view>
 
 #include "core/bounded_text.h"
+#include "core/settings.h"
+#include "screens/colour_roles.h"
 #include "screens/screen_descriptor.h"
 #include "screens/screen_field.h"
+#include "screens/selection.h"
 
 namespace trv {
 
-struct Console;
+class Screen;
+struct FieldDrawRule;
+
+// What the screens read of the rest of the console, besides the platform's
+// screen, the colour roles and the settings: handed in by whoever builds
+// the screens, so that drawing needs no console.
+struct ScreensFacts {
+  // The id of the screen shown.
+  std::function<int()> shownScreen;
+  // The screen's size in pixels, as the start-up configured it.
+  std::function<int()> width;
+  std::function<int()> height;
+  // A device's text on the banner line, and its identification as
+  // received (whatever its length).
+  std::function<std::string_view(int device)> statusText;
+  std::function<std::string_view(int device)> identification;
+};
 
 // Mnemonics of the settable fields, [device][field].
 extern const char* const StatusMnemonicTable[3][6];
@@ -20,28 +41,41 @@ extern const char* const CommUtilMnemonicTable[3][kCommUtilFieldsPerDevice];
 
 class Screens {
  public:
-  explicit Screens(Console& console);
+  Screens(Screen& screen, const ColourRoles& colours, const Settings& settings, ScreensFacts facts);
+  Screens(const Screens&) = delete;
+  Screens& operator=(const Screens&) = delete;
 
   // ---- Field tables (device-major: entry = device * fields + field) ----
-  ScreenField StatusFieldTable[3 * kStatusFieldsPerDevice];
-  ScreenField PreselectFieldTable[3 * kPreselectFieldsPerDevice];
-  ScreenField CommUtilFieldTable[3 * kCommUtilFieldsPerDevice];
-  ScreenField& Status(int device, int field) { return StatusFieldTable[device * kStatusFieldsPerDevice + field]; }
-  ScreenField& Preselect(int device, int field) { return PreselectFieldTable[device * kPreselectFieldsPerDevice + field]; }
-  ScreenField& CommUtil(int device, int field) { return CommUtilFieldTable[device * kCommUtilFieldsPerDevice + field]; }
+  // The entry (device, field) of each screen's table.
+  ScreenField& Status(int device, int field) { return statusFields_[device * kStatusFieldsPerDevice + field]; }
+  ScreenField& Preselect(int device, int field) {
+    return preselectFields_[device * kPreselectFieldsPerDevice + field];
+  }
+  ScreenField& CommUtil(int device, int field) {
+    return commUtilFields_[device * kCommUtilFieldsPerDevice + field];
+  }
+  const ScreenField& Status(int device, int field) const {
+    return statusFields_[device * kStatusFieldsPerDevice + field];
+  }
+  const ScreenField& CommUtil(int device, int field) const {
+    return commUtilFields_[device * kCommUtilFieldsPerDevice + field];
+  }
+  // Every entry of the status and comm/util tables, devices in order.
+  std::span<const ScreenField> StatusFieldTable() const { return statusFields_; }
+  std::span<const ScreenField> CommUtilFieldTable() const { return commUtilFields_; }
   // Restores every table to its initial contents (templates, drawn 0).
   void ResetFieldTables();
 
-  // ---- Selection state ----
-  uint8_t SelectedDevice = 0;
-  uint8_t SelectedField = 0;
-  uint8_t EntryColumn = 1;
-  BoundedText<37> EditBuffer;
-  BoundedText<10> MergeBuffer;
-  BoundedText<10> ValueBeforeEdit;
-  std::size_t EditPointer = 0;  // index into EditBuffer
-  // [unit A = 0, unit B = 1][program 1..3 -> 0..2]
-  bool PreselectProgrammed[2][3] = {{false, false, false}, {false, false, false}};
+  // ---- The selection (screens/selection.h) ----
+  Selection& selection() { return selection_; }
+  const Selection& selection() const { return selection_; }
+
+  // ---- Which pre-selects each unit reports as programmed ----
+  // unit: unit A = 0, unit B = 1; program: pre-select 1..3 as 0..2.
+  bool PreselectProgrammed(int unit, int program) const { return preselectProgrammed_[unit][program]; }
+  void RecordPreselectProgrammed(int unit, int program, bool programmed) {
+    preselectProgrammed_[unit][program] = programmed;
+  }
 
   // The selected entry of the field table of the screen shown, or nullptr.
   ScreenField* SelectedEntry();
@@ -93,7 +127,23 @@ class Screens {
   void DrawCommOfDevice(int device);
 
  private:
-  Console& c_;
+  bool Redundant() const { return settings_.Redundant == 1; }
+  int ShownScreen() const { return facts_.shownScreen(); }
+  void DrawStatusColumn(int device);
+  void DrawPreselectColumn(int device);
+  void DrawCommColumn(int device, const FieldDrawRule& rule);
+  // Only units that report a 740R carry the HPV reading.
+  bool ShowsHpv(int device) const;
+
+  Screen& screen_;
+  const ColourRoles& colours_;
+  const Settings& settings_;
+  ScreensFacts facts_;
+  ScreenField statusFields_[3 * kStatusFieldsPerDevice];
+  ScreenField preselectFields_[3 * kPreselectFieldsPerDevice];
+  ScreenField commUtilFields_[3 * kCommUtilFieldsPerDevice];
+  Selection selection_;
+  bool preselectProgrammed_[2][3] = {{false, false, false}, {false, false, false}};
 };
 
 }  // namespace trv

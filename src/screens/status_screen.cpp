@@ -1,6 +1,6 @@
 // The status screen: operating state, fault indicators and maintenance
 // readings of the switch unit (left), unit A (middle) and unit B (right).
-#include "core/console.h"
+#include "platform/screen/screen.h"
 #include "screens/draw_rules.h"
 #include "screens/screens.h"
 
@@ -38,17 +38,16 @@ constexpr Mark kSwitchStatusMarks[] = {{24, 110}, {24, 126}, {24, 142}, {24, 158
 constexpr Mark kUnitAStatusMarks[] = {{232, 126}, {224, 190}};
 constexpr Mark kUnitBStatusMarks[] = {{440, 126}, {432, 190}};
 
-// Only units that report a 740R carry the HPV reading.
-bool ShowsHpv(const Console& c, int device) {
-  return c.core.Identification[device].Contains("740R");
-}
-
 }  // namespace
 
+bool Screens::ShowsHpv(int device) const {
+  return facts_.identification(device).find("740R") != std::string_view::npos;
+}
+
 void Screens::ShowStatusScreen() {
-  Screen& s = c_.screen();
-  const ColourRoles& k = c_.colours;
-  const bool redundant = c_.settings.Redundant == 1;
+  Screen& s = screen_;
+  const ColourRoles& k = colours_;
+  const bool redundant = Redundant();
   s.SetTextColour(k.TextColour);
   if (redundant)
     DrawScreenFrame("REDUNDANT CONFIGURATION - STATUS SCREEN", 20);
@@ -73,63 +72,56 @@ void Screens::ShowStatusScreen() {
   };
   if (redundant) {
     labels(kSwitchUnit, 20);
-    DrawMarks(c_, kSwitchStatusMarks, 4);
+    DrawMarks(screen_, colours_, kSwitchStatusMarks, 4);
   }
   labels(kUnitA, kStatusFieldsPerDevice);
-  DrawMarks(c_, kUnitAStatusMarks, 2);
+  DrawMarks(screen_, colours_, kUnitAStatusMarks, 2);
   if (redundant) {
     labels(kUnitB, kStatusFieldsPerDevice);
-    DrawMarks(c_, kUnitBStatusMarks, 2);
+    DrawMarks(screen_, colours_, kUnitBStatusMarks, 2);
   }
 
   if (redundant) DrawSwitchUnitStatus();
   DrawUnitAStatus();
   if (redundant) DrawUnitBStatus();
 
-  SelectedDevice = redundant ? kSwitchUnit : kUnitA;
+  selection_.MoveToField(redundant ? kSwitchUnit : kUnitA, 0);
   s.SetTextPosition(7, redundant ? 10 : 35);
-  SelectedField = 0;
-  EntryColumn = 1;
   s.SetTextColour(k.TextColour);
 }
 
 void Screens::DrawSwitchUnitStatus() {
-  if (c_.settings.Redundant != 1) return;  // no switch unit to show
-  Screen& s = c_.screen();
+  if (!Redundant()) return;  // no switch unit to show
+  Screen& s = screen_;
   const TextPosition saved = s.GetTextPosition();
   for (const FieldDrawRule& r : kSwitchStatusRules)
-    for (int f = r.firstField; f <= r.lastField; ++f) DrawEntry(c_, Status(kSwitchUnit, f), r);
-  s.SetTextColour(c_.colours.TextColour);
+    for (int f = r.firstField; f <= r.lastField; ++f) DrawEntry(screen_, colours_, Status(kSwitchUnit, f), r);
+  s.SetTextColour(colours_.TextColour);
   s.SetTextPosition(saved.row, saved.column);
 }
 
-namespace {
-
-void DrawUnitStatus(Console& c, int device) {
-  Screens& screens = c.screens;
-  Screen& s = c.screen();
+void Screens::DrawStatusColumn(int device) {
+  Screen& s = screen_;
   const TextPosition saved = s.GetTextPosition();
   for (const FieldDrawRule& r : kUnitStatusRules) {
     for (int f = r.firstField; f <= r.lastField; ++f) {
-      ScreenField& e = screens.Status(device, f);
+      ScreenField& e = Status(device, f);
       if (f == kUnitHpv) {
-        if (!ShowsHpv(c, device)) continue;  // nothing at its place, drawn flag kept
-        if (e.drawn == 0) screens.WriteAt(e.row, e.column - 6, e.label, c.colours.TextColour);
+        if (!ShowsHpv(device)) continue;  // nothing at its place, drawn flag kept
+        if (e.drawn == 0) WriteAt(e.row, e.column - 6, e.label, colours_.TextColour);
       }
-      DrawEntry(c, e, r);
+      DrawEntry(s, colours_, e, r);
     }
   }
-  s.SetTextColour(c.colours.TextColour);
+  s.SetTextColour(colours_.TextColour);
   s.SetTextPosition(saved.row, saved.column);
 }
 
-}  // namespace
-
-void Screens::DrawUnitAStatus() { DrawUnitStatus(c_, kUnitA); }
+void Screens::DrawUnitAStatus() { DrawStatusColumn(kUnitA); }
 
 void Screens::DrawUnitBStatus() {
-  if (c_.settings.Redundant != 1) return;
-  DrawUnitStatus(c_, kUnitB);
+  if (!Redundant()) return;
+  DrawStatusColumn(kUnitB);
 }
 
 }  // namespace trv

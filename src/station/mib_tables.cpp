@@ -355,8 +355,8 @@ uint64_t PublishedStateSignature(Console& c) {
   };
   const char redundant = static_cast<char>(c.settings.Redundant);
   add(std::string_view(&redundant, 1));
-  for (const ScreenField& f : c.screens.StatusFieldTable) add(f.value.view());
-  for (const ScreenField& f : c.screens.CommUtilFieldTable) add(f.value.view());
+  for (const ScreenField& f : c.screens.StatusFieldTable()) add(f.value.view());
+  for (const ScreenField& f : c.screens.CommUtilFieldTable()) add(f.value.view());
   for (int device = 0; device < 3; ++device) {
     add(c.core.NoCommunication[device] ? "1" : "0");
     add(c.core.DeviceStatusText[device].view());

@@ -95,7 +95,7 @@ void Station::StartWithMailbox(std::shared_ptr<AgentMailbox> mailbox, const std:
     int64_t wake = INT64_MAX;
     PublishSnapshot(wake);
   }
-  c_.serial().AddWaitSource(this);
+  c_.platform.wait.AddWaitSource(this);
 }
 
 bool Station::StartHttp(const char* value) {
@@ -135,7 +135,8 @@ bool Station::StartHttp(const char* value) {
 
 std::shared_ptr<SnapshotBoard> Station::StartWithBoard() {
   if (!Running) StartWithMailbox(mailbox_, AgentSocket);
-  board_ = std::make_shared<SnapshotBoard>();
+  board_ = std::make_shared<SnapshotBoard>(true);
+  answeredAsk_ = 0;
   published_ = false;
   int64_t wake = INT64_MAX;
   PublishSnapshot(wake);
@@ -144,7 +145,7 @@ std::shared_ptr<SnapshotBoard> Station::StartWithBoard() {
 
 void Station::Stop() {
   if (!Running) return;
-  c_.serial().RemoveWaitSource(this);
+  c_.platform.wait.RemoveWaitSource(this);
   agent_.reset();
   mailbox_.reset();
   http_.reset();
@@ -154,7 +155,7 @@ void Station::Stop() {
   Running = false;
 }
 
-void Station::AddToWait(std::vector<pollfd>&, int64_t& wakeNs) {
+void Station::AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) {
   // Right before the console waits, every change of the pass is done.
   ObserveCommunication();
   ObserveIndicators();
@@ -168,32 +169,53 @@ void Station::AddToWait(std::vector<pollfd>&, int64_t& wakeNs) {
     cycleScreen_ = c_.core.ScreenId;
     cycleStartNs_ = 0;
   }
-  if (board_) PublishSnapshot(wakeNs);
-  if (!mailbox_) return;
-  const std::string notice = MasterNotice;
-  ObserveMaster();
-  // Row 30 is drawn at the start of a pass: a changed notice wants one now.
-  if (MasterNotice != notice) wakeNs = std::min(wakeNs, c_.platform.clock.MonotonicNs() + 1);
-  PublishSnapshot(wakeNs);
+  if (mailbox_) {
+    const std::string notice = MasterNotice;
+    ObserveMaster();
+    // Row 30 is drawn at the start of a pass: a changed notice wants one now.
+    if (MasterNotice != notice) wakeNs = std::min(wakeNs, c_.platform.clock.MonotonicNs() + 1);
+  }
+  if (mailbox_ || board_) PublishSnapshot(wakeNs);
+  // An HTTP reader's ask, or a new follower of the live screen, wakes the
+  // wait; the answer is published at the end of the pass it starts.
+  if (board_ && board_->WakeFd() >= 0) fds.push_back(pollfd{board_->WakeFd(), POLLIN, 0});
 }
 
 void Station::Serve(const pollfd*, std::size_t) {}
 
 void Station::PublishSnapshot(int64_t& wakeNs) {
   const int64_t now = c_.platform.clock.MonotonicNs();
+  // Whoever follows every change: the agent's thread answers from the
+  // latest objects at any time; a reader of the live screen sees the
+  // screen, the counters and the time. HTTP's other readers ask for a
+  // snapshot when they need one, and have it at this pass: while no one
+  // follows or asks, nothing is looked at or taken for them.
+  uint64_t asked = answeredAsk_;
+  bool following = false;
+  if (board_) {
+    board_->DrainWake();
+    asked = board_->Asked();
+    following = board_->Followed();
+  }
+  const bool answer = asked != answeredAsk_;
+  if (!answer && published_ && !mailbox_ && !following) return;
   // Building the tables costs far more than looking whether anything they
   // show has changed; a pass that changed nothing publishes nothing and
   // asks for no wake-up. Now and then they are built anyway, so that a
-  // source the signature might miss is never stale for long. The HTTP
-  // side's snapshot carries more (the screen, the request counters, its
-  // time), so with it the signature covers those too.
+  // source the signature might miss is never stale for long. A follower
+  // of the live screen sees more (the screen, the request counters, the
+  // time), so with one the signature covers those too.
   const uint64_t objectsSignature = PublishedStateSignature(c_);
-  const uint64_t signature = board_ ? StationSnapshotSignature(c_, objectsSignature) : objectsSignature;
-  const int64_t rebuildAnyway = board_ ? kHttpRebuildAnywayNs : kRebuildAnywayNs;
-  if (published_ && signature == publishedSignature_ && now - builtNs_ < rebuildAnyway) return;
-  if (published_ && now - publishedNs_ < kPublishIntervalNs) {
-    wakeNs = std::min(wakeNs, publishedNs_ + kPublishIntervalNs);
-    return;
+  const uint64_t signature = following ? StationSnapshotSignature(c_, objectsSignature) : objectsSignature;
+  const int64_t rebuildAnyway = following ? kHttpRebuildAnywayNs : kRebuildAnywayNs;
+  if (!answer) {
+    if (published_ && following == publishedFollowing_ && signature == publishedSignature_ &&
+        now - builtNs_ < rebuildAnyway)
+      return;
+    if (published_ && now - publishedNs_ < kPublishIntervalNs) {
+      wakeNs = std::min(wakeNs, publishedNs_ + kPublishIntervalNs);
+      return;
+    }
   }
   // One snapshot for every reader: the agent's thread sees its objects.
   // With HTTP the counters change at every request, the tables far less
@@ -205,9 +227,11 @@ void Station::PublishSnapshot(int64_t& wakeNs) {
   if (!sameObjects) objectsBuiltNs_ = now;
   objectsSignature_ = objectsSignature;
   if (mailbox_) mailbox_->Publish(AgentMailbox::Objects(snapshot_, &snapshot_->objects));
-  if (board_) board_->Publish(snapshot_);
+  if (board_ && (following || answer || !published_)) board_->Publish(snapshot_, asked);
+  answeredAsk_ = asked;
   publishedNs_ = builtNs_ = now;
   publishedSignature_ = signature;
+  publishedFollowing_ = following;
   published_ = true;
 }
 

@@ -147,9 +147,10 @@ class Station : public WaitSource {
  private:
   void Log(LogLevel level, std::string_view line);
   void Notify(uint32_t notification, std::vector<MibObject> objects);
-  // A fresh snapshot for the agent's thread, at most every
-  // kPublishIntervalNs; a change within that interval is published at its
-  // end (wakeNs).
+  // A fresh snapshot for the agent's thread and a follower of the live
+  // screen, at most every kPublishIntervalNs (a change within that
+  // interval is published at its end, wakeNs), and for each HTTP reader's
+  // ask at once.
   void PublishSnapshot(int64_t& wakeNs);
   Console& c_;
   std::shared_ptr<AgentMailbox> mailbox_;
@@ -168,10 +169,12 @@ class Station : public WaitSource {
   int cycleScreen_ = -1;
   int64_t publishedNs_ = 0;
   int64_t builtNs_ = 0;
-  uint64_t publishedSignature_ = 0;  // the signature of the snapshot (with HTTP, StationSnapshotSignature)
+  uint64_t publishedSignature_ = 0;  // the signature of the snapshot (with a follower, StationSnapshotSignature)
   uint64_t objectsSignature_ = 0;    // PublishedStateSignature when its objects were taken
   int64_t objectsBuiltNs_ = 0;       // when the MIB's objects were last built, not copied
   bool published_ = false;
+  bool publishedFollowing_ = false;  // whether the last snapshot was taken for a follower of the live screen
+  uint64_t answeredAsk_ = 0;         // the HTTP readers' last ask answered
 };
 
 }  // namespace trv

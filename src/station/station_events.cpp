@@ -30,7 +30,7 @@ std::vector<MibObject> DeviceAndIndicator(Console& c, int device, int field) {
 }
 
 int SelectedDeviceSlot(const Console& c) {
-  const int d = c.screens.SelectedDevice;
+  const int d = c.screens.selection().SelectedDevice();
   return d == 0 || d == 1 ? d : 2;
 }
 

@@ -86,7 +86,7 @@ void Terminal::ShowMacroScreen(int width, int height) {
   macroCursorRow_ = kFirstMacroRow;
   macroCursorColumn_ = kDefinitionColumn;
   s.SetTextPosition(macroCursorRow_, macroCursorColumn_);
-  screens_.EntryColumn = 1;
+  screens_.selection().ReturnToFirstColumn();
   terminalLine_ = keyMacro_[0];
   terminalLinePointer_ = 0;
 }
@@ -98,7 +98,7 @@ void Terminal::SelectPreviousMacro() {
   macroCursorRow_ =
       macroCursorRow_ <= kFirstMacroRow || macroCursorRow_ > kLastMacroRow ? kLastMacroRow : macroCursorRow_ - 1;
   macroCursorColumn_ = kDefinitionColumn;
-  screens_.EntryColumn = 1;
+  screens_.selection().ReturnToFirstColumn();
   platform_.screen.SetTextPosition(macroCursorRow_, macroCursorColumn_);
   terminalLinePointer_ = 0;
   terminalLine_ = keyMacro_[macroCursorRow_ - kFirstMacroRow];
@@ -109,36 +109,33 @@ void Terminal::SelectNextMacro() {
   macroCursorRow_ =
       macroCursorRow_ >= kLastMacroRow || macroCursorRow_ < kFirstMacroRow ? kFirstMacroRow : macroCursorRow_ + 1;
   macroCursorColumn_ = kDefinitionColumn;
-  screens_.EntryColumn = 1;
+  screens_.selection().ReturnToFirstColumn();
   platform_.screen.SetTextPosition(macroCursorRow_, macroCursorColumn_);
   terminalLinePointer_ = 0;
   terminalLine_ = keyMacro_[macroCursorRow_ - kFirstMacroRow];
 }
 
 void Terminal::MoveMacroCursorRight() {
-  if (screens_.EntryColumn >= kLastEntryColumn) return;
-  ++screens_.EntryColumn;
+  if (!screens_.selection().AdvanceEntryColumn(kLastEntryColumn)) return;
   ++macroCursorColumn_;
   ++terminalLinePointer_;
   platform_.screen.SetTextPosition(macroCursorRow_, macroCursorColumn_);
 }
 
 void Terminal::MoveMacroCursorLeft() {
-  if (screens_.EntryColumn <= 1) return;
-  --screens_.EntryColumn;
+  if (!screens_.selection().BackEntryColumn()) return;
   --macroCursorColumn_;
   if (terminalLinePointer_ > 0) --terminalLinePointer_;
   platform_.screen.SetTextPosition(macroCursorRow_, macroCursorColumn_);
 }
 
 void Terminal::EraseMacroCharacter() {
-  if (screens_.EntryColumn <= 1) return;
-  --screens_.EntryColumn;
+  if (!screens_.selection().BackEntryColumn()) return;
   --macroCursorColumn_;
   Screen& s = platform_.screen;
   // The erased character and all after it leave the definition and the field.
   BoundedText<kLastEntryColumn + 1> blanks;
-  blanks.Format("%*s", kLastEntryColumn + 1 - screens_.EntryColumn, "");
+  blanks.Format("%*s", kLastEntryColumn + 1 - screens_.selection().EntryColumn(), "");
   WriteTextAt(s, macroCursorRow_, macroCursorColumn_, blanks.view());
   s.SetTextPosition(macroCursorRow_, macroCursorColumn_);
   if (terminalLinePointer_ > 0) --terminalLinePointer_;
@@ -146,19 +143,19 @@ void Terminal::EraseMacroCharacter() {
 }
 
 void Terminal::TypeIntoMacro(char ch) {
-  if (screens_.EntryColumn >= kMacroEntryColumns) return;
+  if (screens_.selection().EntryColumn() >= kMacroEntryColumns) return;
   // The key file holds a definition between quotation marks on one line:
   // these characters could not be read back.
   if (ch == '"' || ch == '\n' || ch == '\r') return;
   Screen& s = platform_.screen;
   // Storing the character drops the text after it; the field shows that.
   BoundedText<kMacroEntryColumns + 1> shown;
-  shown.Format("%c%*s", ch, kMacroEntryColumns - screens_.EntryColumn, "");
+  shown.Format("%c%*s", ch, kMacroEntryColumns - screens_.selection().EntryColumn(), "");
   s.SetTextPosition(macroCursorRow_, macroCursorColumn_);
   s.OutText(shown.view());
   StoreInLine(terminalLine_, terminalLinePointer_, ch);
   ++terminalLinePointer_;
-  ++screens_.EntryColumn;
+  screens_.selection().AdvanceEntryColumn(kMacroEntryColumns);
   ++macroCursorColumn_;
   s.SetTextPosition(macroCursorRow_, macroCursorColumn_);
 }
@@ -174,7 +171,7 @@ void Terminal::StoreMacroText() {
     DrawMacroDefinition(index);
   }
   Screen& s = platform_.screen;
-  screens_.EntryColumn = 1;
+  screens_.selection().ReturnToFirstColumn();
   macroCursorColumn_ = kDefinitionColumn;
   s.SetTextPosition(16, 50);
   s.OutText("             ");

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/settings.h"
+#include "screens/colour_roles.h"
 
 #include "platform/screen/screen.h"
 

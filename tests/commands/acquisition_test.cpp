@@ -239,8 +239,7 @@ TEST(AcquisitionTest, AWaitForTheSwitchUnitCountsDown) {
   AcquireRig a(true, Model::Redundant(1));
   Console& c = a.c();
   a.peer.Silent("S");
-  c.screens.SelectedDevice = kUnitB;
-  c.screens.SelectedField = 3;
+  c.screens.selection().MoveToField(kUnitB, 3);
   // Row 29 as every wait of the search finds it.
   std::vector<std::string> seen;
   std::string what;
@@ -324,8 +323,7 @@ TEST(AcquisitionTest, UnitSettingsAreAskedOfTheSwitchUnit) {
     if (tc.unitSilent) a.peer.Silent("B");
     if (tc.switchSilent) a.peer.Silent("S");
     if (tc.questionMark) a.peer.AnswerQuestionMark("S", 1);
-    c.screens.SelectedDevice = kUnitB;
-    c.screens.SelectedField = 3;
+    c.screens.selection().MoveToField(kUnitB, 3);
     c.screens.CommUtil(kUnitB, 3).value = "YES";
     a.rig.screen.SetTextPosition(10, 73);
     a.rig.screen.OutText("YES");
@@ -388,7 +386,7 @@ TEST(AcquisitionTest, UnitAnswerWithoutRateOrParityLeavesThoseFields) {
     Console& c = *rig.console;
     c.core.ChangeScreen(kCommUtilScreen);
     c.core.EditActive = true;
-    c.screens.SelectedDevice = kUnitB;
+    c.screens.selection().MoveToField(kUnitB, c.screens.selection().SelectedField());
     c.commands.AcquireUnitThroughSwitch();
     EXPECT_EQ(c.screens.CommUtil(kUnitB, 0).value.str(), tc.address) << tc.answer;
     EXPECT_EQ(c.screens.CommUtil(kUnitB, 1).value.str(), tc.rate) << tc.answer;

@@ -74,7 +74,7 @@ TEST(CommandFrame, PreselectCommandsSetAndClearTheProgrammedFlags) {
   EntryRig rig;
   rig.Start(true);
   Screens& s = rig.console->screens;
-  s.PreselectProgrammed[1][2] = true;
+  s.RecordPreselectProgrammed(1, 2, true);
   rig.Show(kPreselectScreen);
 
   rig.Select(1, 6, "NO  ");
@@ -83,10 +83,10 @@ TEST(CommandFrame, PreselectCommandsSetAndClearTheProgrammedFlags) {
   rig.Select(2, 12, "PROG");
   rig.Keys(" \r");
 
-  EXPECT_TRUE(s.PreselectProgrammed[0][1]);   // unit A, program 2
-  EXPECT_FALSE(s.PreselectProgrammed[1][2]);  // unit B, program 3
-  EXPECT_FALSE(s.PreselectProgrammed[0][2]);
-  EXPECT_FALSE(s.PreselectProgrammed[1][1]);
+  EXPECT_TRUE(s.PreselectProgrammed(0, 1));   // unit A, program 2
+  EXPECT_FALSE(s.PreselectProgrammed(1, 2));  // unit B, program 3
+  EXPECT_FALSE(s.PreselectProgrammed(0, 2));
+  EXPECT_FALSE(s.PreselectProgrammed(1, 1));
 }
 
 }  // namespace

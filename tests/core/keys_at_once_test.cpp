@@ -36,8 +36,7 @@ void Key(Rig& rig, int scanCode, int64_t atNs) { rig.keyboard.PressExtended(scan
 
 void SelectUnitA(Rig& rig, int field) {
   Screens& s = rig.console->screens;
-  s.SelectedDevice = 1;
-  s.SelectedField = static_cast<uint8_t>(field);
+  s.selection().MoveToField(1, field);
   s.PlaceCursorOnSelectedField();
   s.LoadSelection();
 }
@@ -60,18 +59,24 @@ const KeyCase kCases[] = {
     {"F7", nullptr, [](Rig& r, int64_t t) { Key(r, scan::F7, t); },
      [](Console& c) { return c.core.ExitRequested; }, false},
     {"Home", [](Rig& r) { SelectUnitA(r, 3); }, [](Rig& r, int64_t t) { Key(r, scan::Home, t); },
-     [](Console& c) { return c.screens.SelectedDevice == 0 && c.screens.SelectedField == 0; }, true},
+     [](Console& c) {
+       return c.screens.selection().SelectedDevice() == 0 && c.screens.selection().SelectedField() == 0;
+     },
+     true},
     {"Down", [](Rig& r) { SelectUnitA(r, 0); }, [](Rig& r, int64_t t) { Key(r, scan::Down, t); },
-     [](Console& c) { return c.screens.SelectedField != 0; }, true},
+     [](Console& c) { return c.screens.selection().SelectedField() != 0; }, true},
     {"Up", [](Rig& r) { SelectUnitA(r, 3); }, [](Rig& r, int64_t t) { Key(r, scan::Up, t); },
-     [](Console& c) { return c.screens.SelectedField != 3; }, true},
+     [](Console& c) { return c.screens.selection().SelectedField() != 3; }, true},
     {"Tab", [](Rig& r) { SelectUnitA(r, 0); }, [](Rig& r, int64_t t) { r.keyboard.Type("\t", t); },
-     [](Console& c) { return c.screens.SelectedDevice != 1; }, true},
+     [](Console& c) { return c.screens.selection().SelectedDevice() != 1; }, true},
     {"Right", [](Rig& r) { SelectUnitA(r, 0); }, [](Rig& r, int64_t t) { Key(r, scan::Right, t); },
-     [](Console& c) { return c.screens.EntryColumn == 2; }, true},
+     [](Console& c) { return c.screens.selection().EntryColumn() == 2; }, true},
     {"typing starts an entry", [](Rig& r) { SelectUnitA(r, 0); },
      [](Rig& r, int64_t t) { r.keyboard.Type("61", t); },
-     [](Console& c) { return c.core.EditActive && c.screens.EditBuffer.view().substr(0, 2) == "61"; }, false},
+     [](Console& c) {
+       return c.core.EditActive && c.screens.selection().EditBuffer().view().substr(0, 2) == "61";
+     },
+     false},
     {"fault log Down", nullptr,
      [](Rig& r, int64_t t) {
        ShowFaultLogFirst(r, t);

@@ -225,7 +225,7 @@ TEST(MainLoopTest, ReceivedBurstReappliesTheLineOnTerminalModeAndTheParityField)
     rig.StartAsIfConfigured(true, 1, 1, 2);  // 4800, no parity
     Console& c = *rig.console;
     c.core.ChangeScreen(static_cast<uint8_t>(tc.screenId));
-    c.screens.SelectedField = static_cast<uint8_t>(tc.selectedField);
+    c.screens.selection().MoveToField(c.screens.selection().SelectedDevice(), tc.selectedField);
     const LineSettings other{1200, kParityOdd, 7, 2};
     rig.serial.line = other;
     rig.serial.InjectReceived("x");

@@ -294,7 +294,7 @@ TEST(ReplyPath, LateAnswerToTheUnitQueryIsNotTheNextPollsAnswer) {
   rig.RunUntil([&] { return !c.link.RequestOutstanding && !c.core.KeyboardHeld; }, 10.0);
   rig.peer.model().lateNs = 4500 * kMs;  // after the 72-tick (3.96 s) wait
   rig.peer.SetMode("S", lk70sim::ReplyMode::Late, 1);
-  c.screens.SelectedDevice = kUnitB;
+  c.screens.selection().MoveToField(kUnitB, c.screens.selection().SelectedField());
   c.core.EditActive = true;
   const int64_t start = rig.clock.MonotonicNs();
   c.commands.AcquireUnitThroughSwitch();

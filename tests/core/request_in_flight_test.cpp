@@ -82,8 +82,7 @@ struct Rig2 : Rig {
   }
   void Select(int device, int field) {
     Screens& s = c().screens;
-    s.SelectedDevice = static_cast<uint8_t>(device);
-    s.SelectedField = static_cast<uint8_t>(field);
+    s.selection().MoveToField(device, field);
     s.PlaceCursorOnSelectedField();
     s.LoadSelection();
   }

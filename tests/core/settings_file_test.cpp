@@ -24,8 +24,8 @@ TEST_F(SettingsFile, ReaderTakesEachLineByItsKey) {
        "redundant_flag = 1\r\nuser_addr = 10\r\ncom_port = 1\r\nuser_br = 6\r\nuser_ps = 2\r\ndisplay_type = 0\r\n",
        1, 10, 1, 6, "19200", 2, 0},
       {"bare line feeds, no line end at the last",
-       "redundant_flag = 0\nuser_addr = 200\ncom_port = 3\nuser_br = 5\nuser_ps = 1\ndisplay_type = 1", 0, 200, 3, 5,
-       "300", 1, 1},
+       "redundant_flag = 0\nuser_addr = 200\ncom_port = 3\nuser_br = 5\nuser_ps = 1\ndisplay_type = 1", 0, 200, 3,
+       5, "300", 1, 1},
       {"any order, blanks or none around the =, tabs, capitals",
        "user_ps=1\r\n  DISPLAY_TYPE\t=\t0  \r\nuser_br =4\r\ncom_port= 2\r\nUser_Addr = 007\r\nredundant_flag=1\r\n",
        1, 7, 2, 4, "600", 1, 0},
@@ -40,8 +40,8 @@ TEST_F(SettingsFile, ReaderTakesEachLineByItsKey) {
        "display_type = 0\r\n\x1A\x1A\x00junk = 3\r\n",
        0, 44, 1, 1, "4800", 1, 0},
       {"DOS end-of-file byte right after the last value",
-       "redundant_flag = 1\r\nuser_addr = 2\r\ncom_port = 0\r\nuser_br = 0\r\nuser_ps = 0\r\ndisplay_type = 1\x1A", 1,
-       2, 0, 0, "9600", 0, 1},
+       "redundant_flag = 1\r\nuser_addr = 2\r\ncom_port = 0\r\nuser_br = 0\r\nuser_ps = 0\r\ndisplay_type = 1\x1A",
+       1, 2, 0, 0, "9600", 0, 1},
       // The PCs' reader stopped after six lines: a note below them is no
       // setting.
       {"a seventh line and more",

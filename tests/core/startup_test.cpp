@@ -436,7 +436,7 @@ class UnusableDisplay : public Display {
 TEST_F(StartUpSequence, NoVideoModeEndsWithStatusOneAndSaysWhy) {
   UnusableDisplay display;
   Screen screen(&display);
-  Platform platform{rig.serial, screen, rig.keyboard, rig.clock, rig.dir.path()};
+  Platform platform{rig.serial, screen, rig.keyboard, rig.clock, rig.timers, rig.wait, rig.dir.path()};
   Console console(platform);
   int status = -1;
   ::testing::internal::CaptureStderr();

@@ -31,11 +31,14 @@ struct BoardRig {
   std::shared_ptr<AgentMailbox> mailbox = std::make_shared<AgentMailbox>();
   std::shared_ptr<SnapshotBoard> board;
 
-  BoardRig() {
+  // follow: a reader of the live screen is there, and the console
+  // publishes every change; without, only what readers ask for.
+  explicit BoardRig(bool follow = true) {
     rig.serial.SetPeer(&peer);
     rig.StartAsIfConfigured(true, 1, 0, 0);
     rig.console->station.StartWithMailbox(mailbox, "unix:/run/test-agentx");
     board = rig.console->station.StartWithBoard();
+    if (follow) board->Follow();
   }
   Console& c() { return *rig.console; }
   std::string Metrics() { return MetricsText(*board->Latest(), "1.0.0"); }
@@ -177,6 +180,39 @@ TEST(StationDocuments, CountersAndScreenFreshPassesThatChangeNothingPublishNothi
   EXPECT_GT(published, 10) << "nothing published in the window";
   EXPECT_EQ(unchangedSooner, 0) << "of " << unchanged << " unchanged copies";  // 60 when every interval publishes
   EXPECT_LE(stalest, 300'000'000) << stalest / 1e6 << " ms behind the console";
+}
+
+// While no reader follows the live screen, the console takes nothing for
+// HTTP until a reader asks; the answer comes at the next pass and shows the
+// console as it is then. The agent's thread is served all along.
+TEST(StationDocuments, NothingIsTakenForHttpUntilAReaderAsks) {
+  BoardRig s(false);
+  s.rig.RunFor(20.0);  // every device's values in
+  const SnapshotBoard::Snapshot first = s.board->Latest();
+  const auto objects = s.mailbox->Snapshot();
+  s.rig.RunFor(5.0);
+  EXPECT_EQ(s.board->Latest(), first) << "published with nobody asking";
+  EXPECT_NE(s.mailbox->Snapshot(), objects) << "the agent's thread left behind";
+
+  const uint64_t ticket = s.board->Ask();
+  EXPECT_FALSE(s.board->Answered(ticket));
+  ASSERT_TRUE(s.c().core.MainLoopPass());
+  ASSERT_TRUE(s.board->Answered(ticket)) << "not answered at the next pass";
+  const SnapshotBoard::Snapshot asked = s.board->Latest();
+  ASSERT_NE(asked, first);
+  for (int d = 0; d < 3; ++d) EXPECT_EQ(asked->counters[d].requests, s.c().station.Counters[d].requests) << d;
+  EXPECT_EQ(asked->screen->CellGeneration(), s.c().screen().CellGeneration());
+
+  // A follower gets every change until it goes.
+  s.board->Follow();
+  s.rig.RunFor(3.0);
+  const SnapshotBoard::Snapshot followed = s.board->Latest();
+  EXPECT_NE(followed, asked);
+  s.board->Unfollow();
+  s.rig.RunFor(0.3);  // the change under way when it left
+  const SnapshotBoard::Snapshot left = s.board->Latest();
+  s.rig.RunFor(5.0);
+  EXPECT_EQ(s.board->Latest(), left);
 }
 
 TEST(StationDocuments, TextsFromTheLineAreEscaped) {

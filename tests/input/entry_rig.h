@@ -46,8 +46,7 @@ struct EntryRig : Rig {
       f->drawn = 0;
       Show(console->core.ScreenId);
     }
-    s.SelectedDevice = static_cast<uint8_t>(device);
-    s.SelectedField = static_cast<uint8_t>(field);
+    s.selection().MoveToField(device, field);
     s.PlaceCursorOnSelectedField();
     s.LoadSelection();
   }

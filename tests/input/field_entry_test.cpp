@@ -56,9 +56,9 @@ TEST_P(ChoiceStepTest, SpaceStepsThroughTheChoices) {
   const ScreenField& f = *rig.console->screens.EntryOf(k.screenId, k.device, k.field);
   for (const std::string& expected : k.steps) {
     rig.Keys(" ");
-    EXPECT_EQ(rig.console->screens.EditBuffer.view(), expected);
+    EXPECT_EQ(rig.console->screens.selection().EditBuffer().view(), expected);
     EXPECT_EQ(rig.Text(f.row, f.column, static_cast<int>(expected.size())), expected);
-    EXPECT_EQ(rig.console->screens.EntryColumn, 1);
+    EXPECT_EQ(rig.console->screens.selection().EntryColumn(), 1);
   }
   EXPECT_TRUE(rig.console->core.EditActive);
   EXPECT_TRUE(rig.console->core.DeviceEditHold[k.device]);
@@ -107,8 +107,8 @@ TEST(ChoiceStep, FieldWithoutChoicesTakesTheBlankAsTyped) {
   rig.Show(kStatusScreen);
   rig.Select(0, 4, "12");  // ASA
   rig.Keys("  ");
-  EXPECT_EQ(rig.console->screens.EditBuffer.view(), "  ");
-  EXPECT_EQ(rig.console->screens.EntryColumn, 3);
+  EXPECT_EQ(rig.console->screens.selection().EditBuffer().view(), "  ");
+  EXPECT_EQ(rig.console->screens.selection().EntryColumn(), 3);
 }
 
 TEST(ChoiceStep, SpaceAfterATypedCharacterIsABlank) {
@@ -117,7 +117,7 @@ TEST(ChoiceStep, SpaceAfterATypedCharacterIsABlank) {
   rig.Show(kCommUtilScreen);
   rig.Select(1, 4, "LK");
   rig.Keys("E ");
-  EXPECT_EQ(rig.console->screens.EditBuffer.view(), "E ");
+  EXPECT_EQ(rig.console->screens.selection().EditBuffer().view(), "E ");
 }
 
 TEST(ChoiceStep, NotApplicableFieldIgnoresSpaceAndTyping) {
@@ -126,7 +126,7 @@ TEST(ChoiceStep, NotApplicableFieldIgnoresSpaceAndTyping) {
   rig.Show(kCommUtilScreen);
   rig.Select(2, 7, "N/A");
   rig.Keys(" X");
-  EXPECT_EQ(rig.console->screens.EditBuffer.view(), "N/A");
+  EXPECT_EQ(rig.console->screens.selection().EditBuffer().view(), "N/A");
   EXPECT_FALSE(rig.console->core.EditActive);
 }
 
@@ -166,13 +166,13 @@ TEST_P(SelRuleTest, NextProgrammedPreselect) {
   // The other unit's flags are the opposite, so that reading the wrong
   // unit's flags shows.
   for (int p = 0; p < 3; ++p) {
-    s.PreselectProgrammed[k.unit - 1][p] = k.programmed[p];
-    s.PreselectProgrammed[2 - k.unit][p] = !k.programmed[p];
+    s.RecordPreselectProgrammed(k.unit - 1, p, k.programmed[p]);
+    s.RecordPreselectProgrammed(2 - k.unit, p, !k.programmed[p]);
   }
   rig.Show(kStatusScreen);
   rig.Select(k.unit, 5, k.current);
   rig.Keys(" ");
-  EXPECT_EQ(s.EditBuffer.view(), k.expected);
+  EXPECT_EQ(s.selection().EditBuffer().view(), k.expected);
   EXPECT_TRUE(rig.console->core.EditActive) << "the field counts as edited even when unchanged";
 }
 
@@ -187,9 +187,9 @@ TEST(Typing, FullFieldReplacesTheLastCharacter) {
   rig.Select(1, 1, "OFF");  // RF, width 3
   const ScreenField& f = rig.console->screens.Status(1, 1);
   rig.Keys("ABCDE");
-  EXPECT_EQ(rig.console->screens.EditBuffer.view(), "ABE");
+  EXPECT_EQ(rig.console->screens.selection().EditBuffer().view(), "ABE");
   EXPECT_EQ(rig.Text(f.row, f.column, 3), "ABE");
-  EXPECT_EQ(rig.console->screens.EntryColumn, 4);
+  EXPECT_EQ(rig.console->screens.selection().EntryColumn(), 4);
 }
 
 TEST(Typing, BackspaceBlanksTheColumnAndTheNextKeyTypesOverIt) {
@@ -211,7 +211,7 @@ TEST(Typing, BackspaceAtTheFirstColumnDoesNothing) {
   rig.Show(kStatusScreen);
   rig.Select(1, 0, "6123.456");
   rig.Keys("\b");
-  EXPECT_EQ(rig.console->screens.EntryColumn, 1);
+  EXPECT_EQ(rig.console->screens.selection().EntryColumn(), 1);
   EXPECT_FALSE(rig.console->core.EditActive);
 }
 
@@ -223,15 +223,15 @@ TEST(Typing, CursorKeysWrapWithinTheField) {
   const ScreenField& f = rig.console->screens.CommUtil(1, 1);
   Screens& s = rig.console->screens;
   for (int i = 0; i < 5; ++i) rig.Press(scan::Right);
-  EXPECT_EQ(s.EntryColumn, 6);
+  EXPECT_EQ(s.selection().EntryColumn(), 6);
   EXPECT_EQ(rig.screen.CursorScreenColumn(), f.column + 5);
   rig.Press(scan::Right);
-  EXPECT_EQ(s.EntryColumn, 1);
-  EXPECT_EQ(s.EditPointer, 0u);
+  EXPECT_EQ(s.selection().EntryColumn(), 1);
+  EXPECT_EQ(s.selection().EditPointer(), 0u);
   EXPECT_EQ(rig.screen.CursorScreenColumn(), f.column);
   rig.Press(scan::Left);
-  EXPECT_EQ(s.EntryColumn, 5);
-  EXPECT_EQ(s.EditPointer, 4u);
+  EXPECT_EQ(s.selection().EntryColumn(), 5);
+  EXPECT_EQ(s.selection().EditPointer(), 4u);
   EXPECT_EQ(rig.screen.CursorScreenColumn(), f.column + 4);
 }
 
@@ -242,7 +242,7 @@ TEST(Typing, CharacterTypedPastTheTextEndsTheValueWithBlanksBetween) {
   rig.Select(1, 5, "5");  // RFJ, width 3
   rig.Press(scan::Left);  // to the last column, past the one-character text
   rig.Keys("7");
-  EXPECT_EQ(rig.console->screens.EditBuffer.view(), "5 7");
+  EXPECT_EQ(rig.console->screens.selection().EditBuffer().view(), "5 7");
 }
 
 // ---- Moving the selection -------------------------------------------------
@@ -292,19 +292,20 @@ TEST_P(SelectionMoveTest, MovesToTheNextSelectableField) {
   rig.Start(k.redundant);
   rig.Show(k.screenId);
   rig.Select(k.fromDevice, k.fromField);
-  rig.console->screens.EntryColumn = 3;
+  while (rig.console->screens.selection().AdvanceEntryColumn(3)) {
+  }
   if (k.key == kTabKey)
     rig.Keys("\t");
   else
     rig.Press(k.key);
   Screens& s = rig.console->screens;
-  EXPECT_EQ(s.SelectedDevice, k.toDevice);
-  EXPECT_EQ(s.SelectedField, k.toField);
-  EXPECT_EQ(s.EntryColumn, 1);
+  EXPECT_EQ(s.selection().SelectedDevice(), k.toDevice);
+  EXPECT_EQ(s.selection().SelectedField(), k.toField);
+  EXPECT_EQ(s.selection().EntryColumn(), 1);
   const ScreenField& f = *s.EntryOf(k.screenId, k.toDevice, k.toField);
   EXPECT_EQ(rig.screen.CursorScreenRow(), f.row);
   EXPECT_EQ(rig.screen.CursorScreenColumn(), f.column);
-  EXPECT_EQ(s.ValueBeforeEdit.view(), f.value.view()) << "the new field's copies are loaded";
+  EXPECT_EQ(s.selection().ValueBeforeEdit().view(), f.value.view()) << "the new field's copies are loaded";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SelectionMoveTest, ::testing::ValuesIn(kMoveCases),
@@ -319,9 +320,9 @@ TEST(SelectionMove, FieldKeysDoNotLeaveAnOpenEntry) {
   rig.Press(scan::Down);
   rig.Press(scan::Home);
   rig.Keys("\t");
-  EXPECT_EQ(rig.console->screens.SelectedDevice, 1);
-  EXPECT_EQ(rig.console->screens.SelectedField, 2);
-  EXPECT_EQ(rig.console->screens.EditBuffer.view(), "3") << "a refused Tab is not typed either";
+  EXPECT_EQ(rig.console->screens.selection().SelectedDevice(), 1);
+  EXPECT_EQ(rig.console->screens.selection().SelectedField(), 2);
+  EXPECT_EQ(rig.console->screens.selection().EditBuffer().view(), "3") << "a refused Tab is not typed either";
 }
 
 // ---- Confirm and cancel ---------------------------------------------------

@@ -41,7 +41,7 @@ TEST(KeyDispatcher, ScreenKeysAreIgnoredWhileAFieldIsChangedAndWorkAfterEsc) {
 
   for (int key : {scan::F1, scan::F2, scan::F4, scan::AltX, scan::F5}) rig.Press(key);
   EXPECT_EQ(rig.console->core.ScreenId, kCommUtilScreen);
-  EXPECT_EQ(rig.console->screens.EditBuffer.view(), "5");
+  EXPECT_EQ(rig.console->screens.selection().EditBuffer().view(), "5");
 
   rig.Keys("\x1b");
   rig.Press(scan::F1);
@@ -85,7 +85,7 @@ TEST(KeyDispatcher, UnlistedKeysChangeNothing) {
   EXPECT_EQ(rig.console->core.ScreenId, kStatusScreen);
   EXPECT_FALSE(rig.console->core.EditActive);
   EXPECT_FALSE(rig.console->terminal.BaudChoiceOpen());
-  EXPECT_EQ(rig.console->screens.SelectedField, 2);
+  EXPECT_EQ(rig.console->screens.selection().SelectedField(), 2);
   EXPECT_EQ(rig.screen.RowText(9), before);
   EXPECT_TRUE(rig.serial.sent.empty());
 }

@@ -21,7 +21,7 @@ TEST(KeysAndPolls, AnEntryBegunDuringAPollSendsItsCommandAfterIt) {
   rig.keyboard.Type("61\r", rig.clock.MonotonicNs());
 
   ASSERT_TRUE(rig.RunUntil([&] { return core.EditActive; }, 0.05));
-  EXPECT_EQ(rig.console->screens.EditBuffer.view().substr(0, 2), "61");
+  EXPECT_EQ(rig.console->screens.selection().EditBuffer().view().substr(0, 2), "61");
   EXPECT_EQ(rig.keyboard.Pending(), 1u) << "Enter waits for the poll";
 
   ASSERT_TRUE(rig.RunUntil([&] { return rig.keyboard.Pending() == 0; }, 10.0));
@@ -35,7 +35,7 @@ TEST(KeysAndPolls, CommandIsAnsweredAndTheEntryEnds) {
   Core& core = rig.console->core;
   ASSERT_TRUE(rig.RunUntil([&] { return !core.KeyboardHeld && !rig.console->link.RequestOutstanding; }, 5.0));
   rig.Keys("\t");  // unit A's "UCF = "
-  ASSERT_EQ(rig.console->screens.SelectedDevice, 1);
+  ASSERT_EQ(rig.console->screens.selection().SelectedDevice(), 1);
   rig.keyboard.Type("6123.456\r", rig.clock.MonotonicNs());
 
   ASSERT_TRUE(rig.RunUntil([&] { return rig.keyboard.Pending() == 0 && !core.EditActive; }, 10.0));

@@ -70,7 +70,7 @@ TEST(MonitorOnly, ScreensFieldMovesAndF6StillWorkAndTheNoticeGoes) {
   rig.Keys(" ");
   ASSERT_TRUE(rig.NoticeShown());
   rig.Press(scan::Down);
-  EXPECT_EQ(c.screens.SelectedField, 1);
+  EXPECT_EQ(c.screens.selection().SelectedField(), 1);
   EXPECT_FALSE(rig.NoticeShown()) << "a key that acts takes the notice away";
   rig.Press(scan::F1);
   EXPECT_EQ(c.core.ScreenId, kStatusScreen);

@@ -74,9 +74,9 @@ TEST(FrameTest, StartFrameChoosesTheAddressOfAnAddressEdit) {
     Console& c = *rig.console;
     c.core.EditActive = tc.editActive;
     c.core.ChangeScreen(static_cast<uint8_t>(tc.screenId));
-    c.screens.SelectedField = static_cast<uint8_t>(tc.selectedField);
-    c.screens.SelectedDevice = static_cast<uint8_t>(tc.selectedDevice);
-    c.screens.ValueBeforeEdit = "9";
+    c.screens.selection().MoveToField(tc.selectedDevice, tc.selectedField);
+    c.screens.selection().TakeSelectedValue("9");
+    c.screens.selection().BeginEdit();
     c.link.StartFrame(tc.device);
     EXPECT_EQ(c.link.CommandFrame.str(), tc.expected) << tc.name;
   }
@@ -108,7 +108,7 @@ TEST(FrameTest, ReplyTimerRunsTheTimeOutOfTheTable) {
     EXPECT_EQ(link.ReplyTimeoutFor(FindRequest(tc.requestType)->longFlag, tc.baudIndex), tc.ticks);
     link.SendRequest(tc.requestType);
     const int64_t startTick = NsToTicks(rig.clock.MonotonicNs());
-    while (!link.ReplyTimedOut) rig.serial.WaitForEvent(INT64_MAX, -1);
+    while (!link.ReplyTimedOut) rig.wait.WaitForEvent(INT64_MAX, -1);
     EXPECT_EQ(NsToTicks(rig.clock.MonotonicNs()) - startTick, static_cast<int64_t>(tc.ticks))
         << "type " << tc.requestType << " baud index " << tc.baudIndex;
   }
@@ -127,7 +127,7 @@ TEST(FrameTest, TurnAroundKeepsTheFramesOwnEchoOutOfTheReply) {
   EXPECT_FALSE(rig.serial.rts);
   EXPECT_GE(rig.clock.MonotonicNs(), rig.serial.sent.back().atNs + 10 * EchoPeer::CharacterNs(rig.serial.line));
   const int64_t until = rig.clock.MonotonicNs() + 200'000'000;
-  while (rig.clock.MonotonicNs() < until) rig.serial.WaitForEvent(until, -1);
+  while (rig.clock.MonotonicNs() < until) rig.wait.WaitForEvent(until, -1);
   c.core.reception.Collect(c.serial());
   EXPECT_TRUE(c.core.reception.Complete());
   EXPECT_EQ(c.core.reception.Text(), ">1/PACOS_?\r\n]");
@@ -153,9 +153,11 @@ struct StuckPortRig {
   VirtualClock clock;
   VirtualKeyboard keyboard{clock};
   StuckSerial serial{clock};
+  TickTimers timers{clock};
+  VirtualWait wait{clock, serial, timers};
   Screen screen{nullptr};
   TempDir dir;
-  Platform platform{serial, screen, keyboard, clock, dir.path()};
+  Platform platform{serial, screen, keyboard, clock, timers, wait, dir.path()};
   Console c{platform};
 };
 

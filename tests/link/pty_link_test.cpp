@@ -17,6 +17,7 @@
 #include "platform/time/system_clock.h"
 #include "platform/serial/termios_serial.h"
 #include "platform/keyboard/virtual_keyboard.h"
+#include "platform/wait/wait_loop.h"
 #include "support/pty.h"
 #include "support/rig.h"
 
@@ -44,9 +45,11 @@ TEST(PtyLinkTest, FramesLeaveWithTheConfiguredLineAndRepliesAreCollected) {
     VirtualClock keyClock;
     VirtualKeyboard keyboard{keyClock};
     TermiosSerial serial{clock};
+    TickTimers timers{clock};
+    WaitLoop wait{clock, serial, timers};
     Screen screen{nullptr};
     TempDir dir;
-    Platform platform{serial, screen, keyboard, clock, dir.path()};
+    Platform platform{serial, screen, keyboard, clock, timers, wait, dir.path()};
     Console c(platform);
     c.settings.Redundant = 1;
     c.settings.BaudIndex = static_cast<uint8_t>(tc.baudIndex);
@@ -69,7 +72,7 @@ TEST(PtyLinkTest, FramesLeaveWithTheConfiguredLineAndRepliesAreCollected) {
     ASSERT_EQ(write(pty.master, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
     const int64_t end = clock.MonotonicNs() + 2'000'000'000;
     while (!c.core.reception.Complete() && clock.MonotonicNs() < end) {
-      serial.WaitForEvent(clock.MonotonicNs() + 50'000'000, -1);
+      wait.WaitForEvent(clock.MonotonicNs() + 50'000'000, -1);
       if (c.core.ReceiveNotified) {
         c.core.reception.Collect(c.serial());
         c.core.ReceiveNotified = false;

@@ -35,7 +35,7 @@ TEST(Acknowledgement, NewUnitFrequencyShowsAndSwitchesRfOff) {
   EXPECT_EQ(rf.value.view(), "OFF");
   EXPECT_EQ(rig.Text(rf.row, rf.column, 3), "OFF");
   EXPECT_EQ(rig.screen.ColourAt(rf.row, rf.column), rig.console->colours.EditableColour);
-  EXPECT_EQ(s.ValueBeforeEdit.view(), "6123.456") << "the selection copies follow";
+  EXPECT_EQ(s.selection().ValueBeforeEdit().view(), "6123.456") << "the selection copies follow";
   // Unit B is not touched.
   EXPECT_EQ(s.Status(2, 1).value.view(), "XXX");
 }
@@ -97,7 +97,7 @@ TEST(Acknowledgement, AnswerLongerThanTheEditCopyIsCutAndRefused) {
   EditAndSend(rig, kStatusScreen, 1, 0, "1000.000", "2\r");
   rig.Acknowledge(">2/UCF_" + std::string(150, '9') + "\r\n]");
   EXPECT_EQ(rig.console->screens.Status(1, 0).value.view(), "1000.000");
-  EXPECT_LE(rig.console->screens.EditBuffer.size(), 36u);
+  EXPECT_LE(rig.console->screens.selection().EditBuffer().size(), 36u);
 }
 
 struct BaudCase {

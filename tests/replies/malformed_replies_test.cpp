@@ -59,13 +59,17 @@ TEST_F(MalformedReplies, NoFieldEverHoldsMoreThanItsTemplate) {
           else rig.screen.SetTextWindow(1, 1, 30, 80);
           Receive(requestType, device, reply, screen);
           for (int i = 0; i < 3 * kStatusFieldsPerDevice; ++i)
-            ASSERT_LE(c.screens.StatusFieldTable[i].value.size(), initial.StatusFieldTable[i].value.size())
+            ASSERT_LE(c.screens.Status(i / kStatusFieldsPerDevice, i % kStatusFieldsPerDevice).value.size(),
+                      initial.Status(i / kStatusFieldsPerDevice, i % kStatusFieldsPerDevice).value.size())
                 << reply << " type " << requestType << " entry " << i;
           for (int i = 0; i < 3 * kPreselectFieldsPerDevice; ++i)
-            ASSERT_LE(c.screens.PreselectFieldTable[i].value.size(), initial.PreselectFieldTable[i].value.size())
+            ASSERT_LE(
+                c.screens.Preselect(i / kPreselectFieldsPerDevice, i % kPreselectFieldsPerDevice).value.size(),
+                initial.Preselect(i / kPreselectFieldsPerDevice, i % kPreselectFieldsPerDevice).value.size())
                 << reply << " type " << requestType << " entry " << i;
           for (int i = 0; i < 3 * kCommUtilFieldsPerDevice; ++i)
-            ASSERT_LE(c.screens.CommUtilFieldTable[i].value.size(), initial.CommUtilFieldTable[i].value.size())
+            ASSERT_LE(c.screens.CommUtil(i / kCommUtilFieldsPerDevice, i % kCommUtilFieldsPerDevice).value.size(),
+                      initial.CommUtil(i / kCommUtilFieldsPerDevice, i % kCommUtilFieldsPerDevice).value.size())
                 << reply << " type " << requestType << " entry " << i;
           ASSERT_LE(c.settings.BaudIndex, 6);
           ASSERT_LE(c.settings.ParityIndex, 2);

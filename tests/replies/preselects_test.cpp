@@ -79,9 +79,9 @@ TEST_F(Preselects, StoredProgramsBySection) {
   };
   for (const Case& k : cases) {
     Receive(50, kUnitA, k.reply);
-    for (int p = 0; p < 3; ++p) EXPECT_EQ(c.screens.PreselectProgrammed[0][p], k.programmed[p]) << k.reply << p;
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(c.screens.PreselectProgrammed(0, p), k.programmed[p]) << k.reply << p;
   }
-  EXPECT_FALSE(c.screens.PreselectProgrammed[1][0]);
+  EXPECT_FALSE(c.screens.PreselectProgrammed(1, 0));
 }
 
 }  // namespace

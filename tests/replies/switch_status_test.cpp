@@ -61,13 +61,12 @@ TEST_F(SwitchStatus, UnitsSerialSettingsFromFourDigits) {
 }
 
 TEST_F(SwitchStatus, FirstOperatingStatusAfterIdentificationReloadsTheSelection) {
-  c.screens.SelectedDevice = 0;
-  c.screens.SelectedField = 1;
+  c.screens.selection().MoveToField(0, 1);
   Receive(1, kSwitchUnit, ">0/ET_- 316 SW_2.00\r\nA:  None\r\nB:  None\r\n]");
   ASSERT_TRUE(c.replies.SelectionReloadPending);
   Receive(2, kSwitchUnit, Reply("PACOS_", "02"));
-  EXPECT_EQ(c.screens.EditBuffer.str(), "AUTO");
-  EXPECT_EQ(c.screens.ValueBeforeEdit.str(), "AUTO");
+  EXPECT_EQ(c.screens.selection().EditBuffer().str(), "AUTO");
+  EXPECT_EQ(c.screens.selection().ValueBeforeEdit().str(), "AUTO");
   EXPECT_FALSE(c.replies.SelectionReloadPending);
 }
 

@@ -54,8 +54,8 @@ TEST_F(DataScreens, RedundantPreselectScreen) {
   }
   EXPECT_EQ(rig.screen.CursorScreenRow(), 6);
   EXPECT_EQ(rig.screen.CursorScreenColumn(), 40);
-  EXPECT_EQ(c.screens.SelectedDevice, 1);
-  EXPECT_EQ(c.screens.SelectedField, 0);
+  EXPECT_EQ(c.screens.selection().SelectedDevice(), 1);
+  EXPECT_EQ(c.screens.selection().SelectedField(), 0);
 }
 
 TEST_F(DataScreens, SinglePreselectScreen) {
@@ -79,8 +79,7 @@ TEST_F(DataScreens, PreselectPassKeepsSelectionAndCursor) {
   Prepare(true, kPreselectScreen);
   c.screens.ShowPreselectScreen();
   // The operator is on unit B's third PROG/CLR.
-  c.screens.SelectedDevice = 2;
-  c.screens.SelectedField = 12;
+  c.screens.selection().MoveToField(2, 12);
   rig.screen.SetTextPosition(20, 67);
   ScreenField& freq = c.screens.Preselect(kUnitA, 7);
   freq.value = "N/A     ";
@@ -89,8 +88,8 @@ TEST_F(DataScreens, PreselectPassKeepsSelectionAndCursor) {
   mark.value = " * ";
   mark.drawn = 0;
   c.screens.DrawUnitAPreselects();
-  EXPECT_EQ(c.screens.SelectedDevice, 2);
-  EXPECT_EQ(c.screens.SelectedField, 12);
+  EXPECT_EQ(c.screens.selection().SelectedDevice(), 2);
+  EXPECT_EQ(c.screens.selection().SelectedField(), 12);
   EXPECT_EQ(rig.screen.CursorScreenRow(), 20);
   EXPECT_EQ(rig.screen.CursorScreenColumn(), 67);
   EXPECT_EQ(rig.Text(15, 34, 8), "N/A     ");
@@ -124,7 +123,7 @@ TEST_F(DataScreens, RedundantCommUtilScreen) {
   for (int x : {5, 210, 217, 420, 427, 634}) EXPECT_EQ(rig.screen.PixelAt(x, 181), frame) << x;
   EXPECT_EQ(rig.screen.CursorScreenRow(), 6);
   EXPECT_EQ(rig.screen.CursorScreenColumn(), 18);
-  EXPECT_EQ(c.screens.SelectedDevice, 0);
+  EXPECT_EQ(c.screens.selection().SelectedDevice(), 0);
   EXPECT_EQ(c.core.ScreenId, kCommUtilScreen);
 }
 
@@ -143,7 +142,7 @@ TEST_F(DataScreens, SingleCommUtilScreen) {
   EXPECT_NE(rig.screen.PixelAt(100, 181), c.colours.FrameColour);
   EXPECT_EQ(rig.screen.CursorScreenRow(), 6);
   EXPECT_EQ(rig.screen.CursorScreenColumn(), 44);
-  EXPECT_EQ(c.screens.SelectedDevice, 1);
+  EXPECT_EQ(c.screens.selection().SelectedDevice(), 1);
 }
 
 TEST_F(DataScreens, CommPassesBlankTheirWidthAndColourByText) {

@@ -13,40 +13,39 @@ class SelectionHelpers : public ::testing::Test {
 
   void Select(int screenId, int device, int field) {
     c.core.ChangeScreen(static_cast<uint8_t>(screenId));
-    s.SelectedDevice = static_cast<uint8_t>(device);
-    s.SelectedField = static_cast<uint8_t>(field);
+    s.selection().MoveToField(device, field);
   }
 };
 
 TEST_F(SelectionHelpers, LoadCopiesTheSelectedValueEverywhere) {
   Select(kStatusScreen, kUnitB, 3);
   s.Status(kUnitB, 3).value = "6123.456";
-  s.EditPointer = 5;
+  for (int i = 0; i < 5; ++i) s.selection().StepEntryRight(8);
   s.LoadSelection();
-  EXPECT_EQ(s.MergeBuffer, "6123.456");
-  EXPECT_EQ(s.EditBuffer, "6123.456");
-  EXPECT_EQ(s.ValueBeforeEdit, "6123.456");
-  EXPECT_EQ(s.EditPointer, 0u);
+  EXPECT_EQ(s.selection().MergeBuffer(), "6123.456");
+  EXPECT_EQ(s.selection().EditBuffer(), "6123.456");
+  EXPECT_EQ(s.selection().ValueBeforeEdit(), "6123.456");
+  EXPECT_EQ(s.selection().EditPointer(), 0u);
   // Off the data screens the merge copy is handed on without a table.
   c.core.ChangeScreen(kTerminalScreen);
-  s.MergeBuffer = "19200";
+  s.selection().TakeSelectedValue("19200");
   s.LoadSelection();
-  EXPECT_EQ(s.EditBuffer, "19200");
-  EXPECT_EQ(s.ValueBeforeEdit, "19200");
+  EXPECT_EQ(s.selection().EditBuffer(), "19200");
+  EXPECT_EQ(s.selection().ValueBeforeEdit(), "19200");
 }
 
 TEST_F(SelectionHelpers, EmptyCommEntriesAreNeverCopiedOrDrawn) {
   c.settings.Redundant = 1;
   c.core.ChooseColourRoles();
   Select(kCommUtilScreen, kSwitchUnit, 7);
-  s.MergeBuffer = "stale";
+  s.selection().TakeSelectedValue("stale");
   s.LoadSelection();
-  EXPECT_EQ(s.MergeBuffer, "");
-  EXPECT_EQ(s.EditBuffer, "");
+  EXPECT_EQ(s.selection().MergeBuffer(), "");
+  EXPECT_EQ(s.selection().EditBuffer(), "");
   rig.screen.SetTextPosition(3, 3);
   s.PlaceCursorOnSelectedField();
   EXPECT_EQ(rig.screen.CursorScreenRow(), 3);
-  s.EditBuffer = "ON";
+  s.selection().ReplaceEditText("ON");
   s.StoreEditedValue();
   EXPECT_EQ(s.CommUtil(kSwitchUnit, 7).value, "");
   s.InvalidateScreenFields();
@@ -56,23 +55,24 @@ TEST_F(SelectionHelpers, EmptyCommEntriesAreNeverCopiedOrDrawn) {
 
 TEST_F(SelectionHelpers, StoreCutsAtTheFirstBlankAndKeepsTheFieldsCapacity) {
   Select(kStatusScreen, kUnitA, 1);
-  s.EditBuffer = "ON x";
-  s.EditPointer = 3;
+  s.selection().ReplaceEditText("ON x");
+  for (int i = 0; i < 3; ++i) s.selection().StepEntryRight(4);
   s.StoreEditedValue();
   EXPECT_EQ(s.Status(kUnitA, 1).value, "ON");
-  EXPECT_EQ(s.EditPointer, 0u);
-  s.EditBuffer = "123456789012";  // longer than the field's template
+  EXPECT_EQ(s.selection().EditPointer(), 0u);
+  s.selection().ReplaceEditText("123456789012");  // longer than the field's template
   s.StoreEditedValue();
   EXPECT_EQ(s.Status(kUnitA, 1).value, "123");
 }
 
 TEST_F(SelectionHelpers, CursorPlacementAndBlanking) {
   Select(kPreselectScreen, kUnitB, 13);
-  s.EntryColumn = 4;
+  while (s.selection().AdvanceEntryColumn(4)) {
+  }
   s.PlaceCursorOnSelectedField();
   EXPECT_EQ(rig.screen.CursorScreenRow(), 22);
   EXPECT_EQ(rig.screen.CursorScreenColumn(), 60);
-  EXPECT_EQ(s.EntryColumn, 1);
+  EXPECT_EQ(s.selection().EntryColumn(), 1);
 
   struct Case { int screenId, device, field, row, column, blanks; } const kCases[] = {
       {kPreselectScreen, kUnitB, 13, 22, 60, 8}, {kPreselectScreen, kUnitA, 2, 9, 34, 8},
@@ -99,8 +99,10 @@ TEST_F(SelectionHelpers, CursorPlacementAndBlanking) {
 }
 
 TEST_F(SelectionHelpers, InvalidateTouchesOnlyTheCurrentScreensEntries) {
-  for (ScreenField& f : s.PreselectFieldTable) f.drawn = 1;
-  for (ScreenField& f : s.StatusFieldTable) f.drawn = 1;
+  for (int d = 0; d < 3; ++d) {
+    for (int f = 0; f < kPreselectFieldsPerDevice; ++f) s.Preselect(d, f).drawn = 1;
+    for (int f = 0; f < kStatusFieldsPerDevice; ++f) s.Status(d, f).drawn = 1;
+  }
   c.core.ChangeScreen(kPreselectScreen);
   s.InvalidateScreenFields();
   for (int f = 0; f < kPreselectFieldsPerDevice; ++f) {
@@ -112,9 +114,11 @@ TEST_F(SelectionHelpers, InvalidateTouchesOnlyTheCurrentScreensEntries) {
 }
 
 TEST_F(SelectionHelpers, ClearFaultLatchesClearsIndicatorsAndRedrawsAll) {
-  for (ScreenField& f : s.StatusFieldTable) {
-    f.faultLatched = 1;
-    f.drawn = 1;
+  for (int d = 0; d < 3; ++d) {
+    for (int f = 0; f < kStatusFieldsPerDevice; ++f) {
+      s.Status(d, f).faultLatched = 1;
+      s.Status(d, f).drawn = 1;
+    }
   }
   c.core.ChangeScreen(kStatusScreen);
   s.ClearFaultLatches();
@@ -125,6 +129,28 @@ TEST_F(SelectionHelpers, ClearFaultLatchesClearsIndicatorsAndRedrawsAll) {
       EXPECT_EQ(s.Status(d, f).drawn, 0);
     }
   }
+}
+
+// The edit pointer and the entry column move together, but the pointer can
+// be rewound alone (a confirmed or cancelled entry); a Backspace after that
+// must not wrap the pointer to the far end, where the next key would fill
+// the edit text with blanks instead of typing its character.
+TEST(Selection, ThePointerNeverStepsBeforeTheStart) {
+  Selection s;
+  s.TypeAtPointer('1');
+  s.TypeAtPointer('2');
+  s.RewindEditPointer();
+  s.BackOverTyped();
+  EXPECT_EQ(s.EditPointer(), 0u);
+  EXPECT_EQ(s.EntryColumn(), 2);
+  s.TypeAtPointer('A');
+  EXPECT_EQ(s.EditBuffer().view(), "A");
+  s.RewindEditPointer();
+  s.StepEntryLeft(5);
+  s.StepEntryLeft(5);
+  EXPECT_EQ(s.EditPointer(), 0u);
+  s.RetypeBeforePointer('B');
+  EXPECT_EQ(s.EditBuffer().view(), "A");
 }
 
 }  // namespace

@@ -68,8 +68,8 @@ TEST_F(StatusScreen, RedundantScreenShowsAllThreeColumns) {
   // First field selected: the switch unit's ULS.
   EXPECT_EQ(rig.screen.CursorScreenRow(), 7);
   EXPECT_EQ(rig.screen.CursorScreenColumn(), 10);
-  EXPECT_EQ(c.screens.SelectedDevice, 0);
-  EXPECT_EQ(c.screens.SelectedField, 0);
+  EXPECT_EQ(c.screens.selection().SelectedDevice(), 0);
+  EXPECT_EQ(c.screens.selection().SelectedField(), 0);
   EXPECT_EQ(c.core.ScreenId, kStatusScreen);
   EXPECT_EQ(rig.screen.GetTextColour(), c.colours.TextColour);
 }
@@ -102,7 +102,7 @@ TEST_F(StatusScreen, SingleScreenShowsOnlyUnitAAndSaysTheOthersAreNotInUse) {
   EXPECT_EQ(rig.screen.PixelAt(635, 39), c.colours.FrameColour);
   EXPECT_EQ(rig.screen.CursorScreenRow(), 7);
   EXPECT_EQ(rig.screen.CursorScreenColumn(), 35);
-  EXPECT_EQ(c.screens.SelectedDevice, 1);
+  EXPECT_EQ(c.screens.selection().SelectedDevice(), 1);
   // A stray call of the other devices' passes draws nothing.
   c.screens.InvalidateScreenFields();
   c.screens.DrawSwitchUnitStatus();

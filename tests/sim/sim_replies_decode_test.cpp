@@ -72,7 +72,8 @@ class SimRepliesDecode : public ReplyTest {
   }
   void Run(const std::vector<Case>& cases, int base = 6) {
     for (const Case& k : cases) {
-      for (auto& f : c.screens.StatusFieldTable) f.faultLatched = 0;  // each case on its own
+      for (int d = 0; d < 3; ++d)  // each case on its own
+        for (int f = 0; f < kStatusFieldsPerDevice; ++f) c.screens.Status(d, f).faultLatched = 0;
       Model model = Model::Redundant(base);
       if (k.setup) k.setup(model);
       Identify(model);
@@ -227,9 +228,9 @@ TEST_F(SimRepliesDecode, IdentificationsPreselectsAndPrograms) {
   Model programs = Model::Redundant(6);
   programs.Find("A")->unit.preselects[1].stored = false;
   Receive(50, 1, Ask(programs, "A", "PGM_"));
-  EXPECT_TRUE(c.screens.PreselectProgrammed[0][0]);
-  EXPECT_FALSE(c.screens.PreselectProgrammed[0][1]);
-  EXPECT_FALSE(c.screens.PreselectProgrammed[0][2]);  // the third is empty by default
+  EXPECT_TRUE(c.screens.PreselectProgrammed(0, 0));
+  EXPECT_FALSE(c.screens.PreselectProgrammed(0, 1));
+  EXPECT_FALSE(c.screens.PreselectProgrammed(0, 2));  // the third is empty by default
 
   Model ids = Model::Redundant(6);
   ids.Find("B")->identification = lk70sim::kUnitKIdentification;

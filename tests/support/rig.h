@@ -13,6 +13,7 @@
 #include "platform/screen/screen.h"
 #include "platform/serial/virtual_serial.h"
 #include "platform/keyboard/virtual_keyboard.h"
+#include "platform/wait/virtual_wait.h"
 
 namespace trv::testing {
 
@@ -34,9 +35,11 @@ struct Rig {
   VirtualClock clock;
   VirtualKeyboard keyboard{clock};
   VirtualSerial serial{clock};
+  TickTimers timers{clock};
+  VirtualWait wait{clock, serial, timers};
   Screen screen{nullptr};
   TempDir dir;
-  Platform platform{serial, screen, keyboard, clock, dir.path()};
+  Platform platform{serial, screen, keyboard, clock, timers, wait, dir.path()};
   std::unique_ptr<Console> console;
 
   // Sets the settings as a loaded trv_lk.ini would, fills the comm/util

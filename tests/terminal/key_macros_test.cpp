@@ -117,13 +117,13 @@ TEST_F(KeyMacros, BackspaceCutsTheDefinitionBeingTyped) {
   StartWithFile(nullptr);
   Press(scan::AltK);
   Type("123\b");
-  EXPECT_EQ(c.screens.EntryColumn, 3);
+  EXPECT_EQ(c.screens.selection().EntryColumn(), 3);
   EXPECT_EQ(rig.screen.CursorScreenColumn(), 60);
   Type("4");
   EXPECT_EQ(DefinitionShown(0, 4), "124 ");
   Enter();
   EXPECT_EQ(c.terminal.KeyMacro()[0], "124");
-  EXPECT_EQ(c.screens.EntryColumn, 1);
+  EXPECT_EQ(c.screens.selection().EntryColumn(), 1);
   EXPECT_EQ(rig.screen.CursorScreenColumn(), 58);
 }
 
@@ -171,16 +171,16 @@ TEST_F(KeyMacros, RightLeftAndTheNineteenCharacterLimit) {
   EXPECT_EQ(c.terminal.TerminalLine(), "AB C");
   Press(scan::Left);
   Press(scan::Left);
-  EXPECT_EQ(c.screens.EntryColumn, 3);
+  EXPECT_EQ(c.screens.selection().EntryColumn(), 3);
   Press(scan::Up);
   Press(scan::Down);  // back to row 0, left unsaved: the row shows its definition
   EXPECT_EQ(DefinitionShown(0, 5), "AB   ");
 
   Type(std::string(25, 'q'));
-  EXPECT_EQ(c.screens.EntryColumn, 20);
+  EXPECT_EQ(c.screens.selection().EntryColumn(), 20);
   EXPECT_EQ(c.terminal.TerminalLine(), std::string(19, 'Q'));
   for (int i = 0; i < 5; ++i) Press(scan::Right);
-  EXPECT_EQ(c.screens.EntryColumn, 20);
+  EXPECT_EQ(c.screens.selection().EntryColumn(), 20);
   Enter();
   EXPECT_EQ(c.terminal.KeyMacro()[0], std::string(19, 'Q'));
 }

@@ -30,6 +30,12 @@ bool IsNetworkPortName(std::string_view name) {
   return name.starts_with(kRfc2217Prefix) || name.starts_with(kSocketPrefix);
 }
 
+std::string DescribeNetworkPortName(const std::string& name) {
+  NetworkPortName parsed;
+  return ParseNetworkPortName(name, parsed) ? "  network port (not tried)"
+                                            : "  not a well-formed network port name";
+}
+
 bool ParseNetworkPortName(std::string_view name, NetworkPortName& parsed) {
   std::string_view rest;
   if (name.starts_with(kRfc2217Prefix)) {

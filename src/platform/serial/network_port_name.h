@@ -35,6 +35,8 @@ struct NetworkAddress {
 bool IsNetworkPortName(std::string_view name);
 // False when the name is not a well-formed network port name.
 bool ParseNetworkPortName(std::string_view name, NetworkPortName& parsed);
+// What follows such a name in the COM port listing (it is not tried).
+std::string DescribeNetworkPortName(const std::string& name);
 // The addresses of the name, or none. A numeric address is converted at
 // once; a host name goes to the system's resolver, which may take up to its
 // own time-out when no name server answers (called at open only).

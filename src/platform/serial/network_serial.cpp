@@ -11,7 +11,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/serial/termios_serial.h"
+#include "platform/serial/line_kinds.h"
 
 namespace trv {
 
@@ -46,12 +46,12 @@ uint8_t ParityValue(int parityCode) {
 
 }  // namespace
 
-NetworkSerial::NetworkSerial(Clock& clock) : clock_(clock), waitLoop_(clock) {}
+NetworkSerial::NetworkSerial(Clock& clock) : clock_(clock) {}
 
 NetworkSerial::~NetworkSerial() { Close(); }
 
 int NetworkSerial::Open(int comPortIndex, std::size_t rxSize, std::size_t /*txSize*/) {
-  const std::string name = TermiosSerial::DevicePathFor(comPortIndex);
+  const std::string name = PortNameOf(comPortIndex);
   if (name.empty()) {
     openFailure_ = "COM" + std::to_string(comPortIndex + 1) + ": no such port (COM1 to COM4)";
     return kSerialBadPort;
@@ -445,20 +445,6 @@ void NetworkSerial::SetRts(bool raised) {
   TakeTelnetOutput();
 }
 
-TimerHandle NetworkSerial::StartTimer(uint32_t* count, TimerCallback cb) {
-  return timers_.Start(count, std::move(cb), clock_.MonotonicNs());
-}
-
-void NetworkSerial::StopTimer(TimerHandle handle) { timers_.Stop(handle); }
-
-void NetworkSerial::ReleaseTimers() { timers_.Clear(); }
-
-void NetworkSerial::WaitTicks(uint32_t ticks) {
-  const int64_t endNs = TicksToNs(NsToTicks(clock_.MonotonicNs()) + ticks);
-  while (clock_.MonotonicNs() < endNs) WaitForEvent(endNs, -1);
-  Pump();
-}
-
 int64_t NetworkSerial::CharacterTimeNs() const {
   return line_.CharacterTimeNs();
 }
@@ -472,19 +458,12 @@ void NetworkSerial::Pump() {
   ReadInput();
   CountReconnectionOnceReady();
   WriteOutput();
-  timers_.Advance(clock_.MonotonicNs());
   pumping_ = false;
 }
 
-void NetworkSerial::WaitForEvent(int64_t deadlineNs, int keyboardFd) {
-  FlushNetwork();  // what is queued goes before the wait, not after a wake-up for it
-  waitLoop_.Wait(deadlineNs, keyboardFd, *this, waitSources_);
-  Pump();
-}
-
 void NetworkSerial::AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) {
+  FlushNetwork();  // what is queued goes before the wait, not after a wake-up for it
   const int64_t now = clock_.MonotonicNs();
-  wakeNs = std::min(wakeNs, timers_.NextExpiryNs());
   if (state_ == State::kWaiting) wakeNs = std::min(wakeNs, nextConnectNs_);
   if (state_ == State::kConnecting) wakeNs = std::min(wakeNs, connectDeadlineNs_);
   if (txInFlight_ && wireEndNs_ > now) wakeNs = std::min(wakeNs, wireEndNs_);

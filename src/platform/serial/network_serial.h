@@ -33,13 +33,11 @@
 #include "platform/serial/serial_line_request.h"
 #include "platform/serial/serial_service.h"
 #include "platform/serial/telnet_protocol.h"
-#include "platform/time/tick_timers.h"
-#include "platform/wait/wait_loop.h"
 #include "platform/wait/wait_source.h"
 
 namespace trv {
 
-class NetworkSerial : public SerialService, private WaitSource {
+class NetworkSerial : public SerialService {
  public:
   explicit NetworkSerial(Clock& clock);
   ~NetworkSerial() override;
@@ -63,18 +61,17 @@ class NetworkSerial : public SerialService, private WaitSource {
   void EmptyReceiveBuffer() override;
   void EmptyTransmitBuffer() override;
   void SetRts(bool raised) override;
-  TimerHandle StartTimer(uint32_t* count, TimerCallback cb) override;
-  void StopTimer(TimerHandle handle) override;
-  void ReleaseTimers() override;
-  void WaitTicks(uint32_t ticks) override;
   void Pump() override;
-  void WaitForEvent(int64_t deadlineNs, int keyboardFd) override;
+  // The connection's part in the wait: the socket (readable once
+  // connected, writable while connecting or while bytes wait to go out),
+  // woken for the next connect, the connect's time-out and the end
+  // of the frame's line time.
+  void AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) override;
+  void Serve(const pollfd* fds, std::size_t count) override;
 
   // After a failed open: the name and the reason, for the operator
   // ("rfc2217://10.0.0.7:2001: connection refused (Connection refused)").
   std::string OpenFailureReason() const override { return openFailure_; }
-  // False when the last wait watched the keyboard and saw nothing on it.
-  bool KeyboardSignalled() const override { return waitLoop_.KeyboardSignalled(); }
   bool Connected() const { return state_ == State::kConnected; }
   // How often the server was reached again after the connection was lost
   // (counted once it carries the line's data: see LineReady).
@@ -123,12 +120,6 @@ class NetworkSerial : public SerialService, private WaitSource {
   void FlushNetwork();
   void Store(int ch);
   int64_t CharacterTimeNs() const;
-  // The connection's part in the wait: the socket (readable once
-  // connected, writable while connecting or while bytes wait to go out),
-  // woken for timers, the next connect, the connect's time-out and the end
-  // of the frame's line time.
-  void AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) override;
-  void Serve(const pollfd* fds, std::size_t count) override;
 
   Clock& clock_;
   NetworkPortName name_;
@@ -166,9 +157,6 @@ class NetworkSerial : public SerialService, private WaitSource {
   bool txInFlight_ = false;
   int64_t wireEndNs_ = 0;   // when the characters handed over have left the far line
   bool pumping_ = false;
-
-  WaitLoop waitLoop_;
-  TickTimers timers_;
 };
 
 }  // namespace trv

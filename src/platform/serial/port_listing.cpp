@@ -12,8 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/serial/network_port_name.h"
-#include "platform/serial/termios_serial.h"
+#include "platform/serial/line_kinds.h"
 
 namespace trv {
 
@@ -90,18 +89,16 @@ std::string ProbeSerialDevice(const std::string& path) {
   return state;
 }
 
+std::string DescribeSerialDevice(const std::string& path) { return Target(path) + "  " + ProbeSerialDevice(path); }
+
 std::string ComPortMeaning(int comPortIndex) {
   const std::string variable = "TRV_LK70_COM" + std::to_string(comPortIndex + 1);
   const char* set = std::getenv(variable.c_str());
   const bool named = set != nullptr && set[0] != '\0';
-  const std::string path = TermiosSerial::DevicePathFor(comPortIndex);
+  const std::string path = PortNameOf(comPortIndex);
   std::string line = "COM" + std::to_string(comPortIndex + 1) + "  " + Printable(path);
-  if (IsNetworkPortName(path)) {
-    NetworkPortName parsed;
-    line += ParseNetworkPortName(path, parsed) ? "  network port (not tried)" : "  not a well-formed network port name";
-  } else {
-    line += Target(path) + "  " + ProbeSerialDevice(path);
-  }
+  const LineKind* kind = FindLineKind(path);
+  line += kind != nullptr ? kind->describe(path) : "  no kind of line has this name's scheme";
   return line + (named ? "  (" + variable + ")" : "  (default; " + variable + " unset)");
 }
 

@@ -20,7 +20,12 @@ struct PortListingPlaces {
 // program", "no such device", "permission denied", ...
 std::string ProbeSerialDevice(const std::string& path);
 
-// "COMn  NAME[ -> DEVICE]  STATE", with where the name comes from.
+// What follows a device path in the listing: " -> DEVICE" where it is a
+// link, and its state.
+std::string DescribeSerialDevice(const std::string& path);
+
+// "COMn  NAME[ -> DEVICE]  STATE", with where the name comes from; the
+// kind of line the name has (line_kinds.h) says what follows the name.
 std::string ComPortMeaning(int comPortIndex);
 
 // The whole listing: the four COM ports, then every /dev/serial/by-id/

@@ -2,37 +2,37 @@
 
 #include "platform/serial/port_listing.h"
 
-#include "platform/serial/network_port_name.h"
-
 namespace trv {
 
-SerialLine::SerialLine(Clock& clock) : local_(clock), network_(clock), active_(&local_) {
-  local_.AddWaitSource(&forwarded_);
-  network_.AddWaitSource(&forwarded_);
-}
-
-SerialLine::~SerialLine() {
-  local_.Close();
-  network_.Close();
-}
+SerialLine::SerialLine(Clock& clock) : clock_(clock), kind_(&LineKinds().front()), active_(kind_->make(clock)) {}
 
 int SerialLine::Open(int comPortIndex, std::size_t rxSize, std::size_t txSize) {
-  SerialService* chosen = &local_;
-  if (IsNetworkPortName(TermiosSerial::DevicePathFor(comPortIndex))) chosen = &network_;
-  if (chosen != active_) active_->Close();
-  active_ = chosen;
+  refused_.clear();
+  const std::string name = PortNameOf(comPortIndex);
+  const LineKind* chosen = FindLineKind(name);
+  if (chosen == nullptr) {
+    active_->Close();
+    refused_ = name + ": no kind of line has this name's scheme (" + KnownPortNameForms() + ")";
+    return kSerialNoDevice;
+  }
+  // Kinds that share an implementation share the line: its counts and
+  // settings carry over a reopen, as they do for any one line.
+  if (chosen->make != kind_->make) {
+    active_->Close();
+    active_ = chosen->make(clock_);
+    if (rxCallback_) active_->RegisterReceiveCallback(rxCallback_);
+  }
+  kind_ = chosen;
   return active_->Open(comPortIndex, rxSize, txSize);
 }
 
-void SerialLine::ForwardedSources::AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) {
-  own_.clear();
-  sources_.Collect(own_, wakeNs);
-  fds.insert(fds.end(), own_.begin(), own_.end());
+void SerialLine::RegisterReceiveCallback(ReceiveCallback cb) {
+  rxCallback_ = cb;
+  active_->RegisterReceiveCallback(std::move(cb));
 }
 
-void SerialLine::ForwardedSources::Serve(const pollfd* fds, std::size_t count) {
-  for (std::size_t i = 0; i < count && i < own_.size(); ++i) own_[i].revents = fds[i].revents;
-  sources_.Serve(own_);
+std::string SerialLine::OpenFailureReason() const {
+  return refused_.empty() ? active_->OpenFailureReason() : refused_;
 }
 
 std::string SerialLine::ComPortMeaning(int comPortIndex) const { return trv::ComPortMeaning(comPortIndex); }

@@ -1,10 +1,16 @@
-// The serial communications service: one serial port with interrupt-style
-// reception and transmission, and software timers counted in PC ticks.
+// What a serial line is to the console: it opens, takes its settings
+// (speed, parity, data and stop bits), reads through a receive callback
+// into its buffer, writes with the line turned around by RTS, flushes, and
+// joins the console's one wait as a wait source (its descriptor, and when
+// it needs waking). One implementation per kind of line (line_kinds.cpp
+// lists them); the tick timers and the wait itself are the platform's
+// time and wait services (platform/time/tick_timers.h,
+// platform/wait/wait_service.h), the same for every kind.
 //
-// Linux has no UART interrupts for user programs, so the service's interrupt
+// Linux has no UART interrupts for user programs, so the line's interrupt
 // work (moving received bytes into the receive buffer through the receive
-// callback, counting timer ticks, calling timer callbacks) is done by Pump(),
-// which runs whenever the program reads, tests, or waits.
+// callback, moving queued characters out) is done by Pump(), which runs
+// whenever the program reads, tests, or waits.
 #pragma once
 
 #include <cstddef>
@@ -45,12 +51,9 @@ enum SerialStatus : int {
 // Receive callback: called for every character before it is stored; a
 // result of 0 lets the service store it.
 using ReceiveCallback = std::function<int(int port, int ch)>;
-// Timer callback: called once when the count reaches 0.
-using TimerCallback = std::function<int()>;
-using TimerHandle = int;  // 0 = no timer
 constexpr std::size_t kSerialBufferSize = 175;
 
-class SerialService {
+class SerialService : public WaitSource {
  public:
   virtual ~SerialService() = default;
 
@@ -83,26 +86,14 @@ class SerialService {
   virtual void EmptyTransmitBuffer() = 0;
   virtual void SetRts(bool raised) = 0;
 
-  // Timers in PC ticks (18.2 Hz). The count is decremented by the service;
-  // at 0 the timer stops and calls cb once (if any).
-  virtual TimerHandle StartTimer(uint32_t* count, TimerCallback cb) = 0;
-  virtual void StopTimer(TimerHandle handle) = 0;
-  virtual void ReleaseTimers() = 0;
-  // Blocks for that many ticks (without spinning).
-  virtual void WaitTicks(uint32_t ticks) = 0;
-
-  // Interrupt work: receive what the line delivered, count ticks, call
-  // timer callbacks, move queued characters out. Never blocks.
+  // Interrupt work: receive what the line delivered, move queued
+  // characters out. Never blocks.
   virtual void Pump() = 0;
-  // Blocks until something may have happened: a byte arrives, a key is
-  // pressed (on keyboardFd), a timer expires, or the monotonic deadline
-  // passes. Pumps before returning.
-  // Every implementation also watches the wait sources added here.
-  virtual void WaitForEvent(int64_t deadlineNs, int keyboardFd) = 0;
-  // False when the last WaitForEvent watched the keyboard and saw nothing
-  // arrive on it, so that nobody needs to ask it for keys until the next
-  // wait; true where a service cannot tell.
-  virtual bool KeyboardSignalled() const { return true; }
+  // The line's part in the wait (WaitSource): AddToWait appends its
+  // descriptor and lowers the wake time to when it needs waking (a
+  // reopen, the end of a frame's line time); Serve takes what poll() saw
+  // on it. The wait pumps the line after serving every source.
+
   // How often the device was found again after it had gone away (an
   // adapter unplugged and plugged back). Services whose line cannot go away
   // keep 0.
@@ -115,13 +106,6 @@ class SerialService {
   // and confirmed others than were asked: what differs, as
   // "PARITY NONE, asked EVEN"; empty otherwise.
   virtual std::string LineMismatch() const { return {}; }
-
-  // Further descriptors for the same wait (not owned).
-  void AddWaitSource(WaitSource* source) { waitSources_.Add(source); }
-  void RemoveWaitSource(WaitSource* source) { waitSources_.Remove(source); }
-
- protected:
-  WaitSources waitSources_;
 };
 
 }  // namespace trv

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/serial/line_kinds.h"
+
 namespace trv {
 
 namespace {
@@ -94,17 +96,11 @@ std::string OpenPermissionHint(int error, const std::string& deviceGroup, bool i
   return "";
 }
 
-TermiosSerial::TermiosSerial(Clock& clock) : clock_(clock), waitLoop_(clock) {}
+TermiosSerial::TermiosSerial(Clock& clock) : clock_(clock) {}
 
 TermiosSerial::~TermiosSerial() { Close(); }
 
-std::string TermiosSerial::DevicePathFor(int comPortIndex) {
-  if (comPortIndex < 0 || comPortIndex > 3) return "";
-  const std::string variable = "TRV_LK70_COM" + std::to_string(comPortIndex + 1);
-  const char* named = std::getenv(variable.c_str());
-  if (named != nullptr && named[0] != '\0') return named;
-  return "/dev/ttyS" + std::to_string(comPortIndex);
-}
+std::string TermiosSerial::DevicePathFor(int comPortIndex) { return PortNameOf(comPortIndex); }
 
 int TermiosSerial::Open(int comPortIndex, std::size_t rxSize, std::size_t /*txSize*/) {
   Close();
@@ -411,20 +407,6 @@ void TermiosSerial::SetRts(bool raised) {
   ApplyModemLines(false);
 }
 
-TimerHandle TermiosSerial::StartTimer(uint32_t* count, TimerCallback cb) {
-  return timers_.Start(count, std::move(cb), clock_.MonotonicNs());
-}
-
-void TermiosSerial::StopTimer(TimerHandle handle) { timers_.Stop(handle); }
-
-void TermiosSerial::ReleaseTimers() { timers_.Clear(); }
-
-void TermiosSerial::WaitTicks(uint32_t ticks) {
-  const int64_t endNs = TicksToNs(NsToTicks(clock_.MonotonicNs()) + ticks);
-  while (clock_.MonotonicNs() < endNs) WaitForEvent(endNs, -1);
-  Pump();
-}
-
 int64_t TermiosSerial::CharacterTimeNs() const {
   return line_.CharacterTimeNs();
 }
@@ -454,18 +436,11 @@ void TermiosSerial::Pump() {
   TryReopen(clock_.MonotonicNs());
   ReadInput();
   WriteOutput();
-  timers_.Advance(clock_.MonotonicNs());
   pumping_ = false;
-}
-
-void TermiosSerial::WaitForEvent(int64_t deadlineNs, int keyboardFd) {
-  waitLoop_.Wait(deadlineNs, keyboardFd, *this, waitSources_);
-  Pump();
 }
 
 void TermiosSerial::AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) {
   const int64_t now = clock_.MonotonicNs();
-  wakeNs = std::min(wakeNs, timers_.NextExpiryNs());
   if (open_ && fd_ < 0) wakeNs = std::min(wakeNs, nextReopenNs_);
   if (drainPending_) wakeNs = std::min(wakeNs, now + CharacterTimeNs());
   ApplyWakeCount();

@@ -13,8 +13,7 @@
 //   -492 kSerialOtherError    any other failure of open or of the set-up
 //
 // A device that goes away while open (read or write errors, hang-up) is
-// closed; from then on nothing arrives, writes are dropped, timers keep
-// counting, and the same path is reopened with the same line settings about
+// closed; from then on nothing arrives, writes are dropped, and the same path is reopened with the same line settings about
 // once a second until it answers again.
 #pragma once
 
@@ -29,8 +28,6 @@
 #include "platform/serial/reply_pacing.h"
 #include "platform/serial/serial_line_request.h"
 #include "platform/serial/serial_service.h"
-#include "platform/time/tick_timers.h"
-#include "platform/wait/wait_loop.h"
 #include "platform/wait/wait_source.h"
 
 namespace trv {
@@ -43,7 +40,7 @@ namespace trv {
 // Empty for any other error.
 std::string OpenPermissionHint(int error, const std::string& deviceGroup, bool inDeviceGroup);
 
-class TermiosSerial : public SerialService, private WaitSource {
+class TermiosSerial : public SerialService {
  public:
   explicit TermiosSerial(Clock& clock);
   ~TermiosSerial() override;
@@ -68,13 +65,12 @@ class TermiosSerial : public SerialService, private WaitSource {
   void EmptyReceiveBuffer() override;
   void EmptyTransmitBuffer() override;
   void SetRts(bool raised) override;
-  TimerHandle StartTimer(uint32_t* count, TimerCallback cb) override;
-  void StopTimer(TimerHandle handle) override;
-  void ReleaseTimers() override;
-  void WaitTicks(uint32_t ticks) override;
   void Pump() override;
-  void WaitForEvent(int64_t deadlineNs, int keyboardFd) override;
-  bool KeyboardSignalled() const override { return waitLoop_.KeyboardSignalled(); }
+  // The device's part in the wait: readable always, writable while
+  // characters wait to go out; woken for the reopen, the drain and the
+  // end of the expected reply's bytes.
+  void AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) override;
+  void Serve(const pollfd* fds, std::size_t count) override;
 
   const SerialLineRequest& RequestedLine() const { return line_; }
   // True while the port is open and its device is present.
@@ -106,10 +102,6 @@ class TermiosSerial : public SerialService, private WaitSource {
   void Store(int ch);
   // Time one character takes on the line at the requested settings.
   int64_t CharacterTimeNs() const;
-  // The device's part in the wait: readable always, writable while
-  // characters wait to go out; woken for timers, the reopen and the drain.
-  void AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) override;
-  void Serve(const pollfd* fds, std::size_t count) override;
 
   Clock& clock_;
   std::string path_;
@@ -139,10 +131,8 @@ class TermiosSerial : public SerialService, private WaitSource {
   bool pumping_ = false;
   bool inputReady_ = false;        // poll() found the device readable
 
-  WaitLoop waitLoop_;
   int64_t nextReopenNs_ = 0;
   int reconnections_ = 0;
-  TickTimers timers_;
   ReplyPacing pacing_;
   ReadMinimum readMinimum_;
   std::size_t wakeCount_ = 1;  // the device's VMIN

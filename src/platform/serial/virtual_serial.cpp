@@ -107,20 +107,6 @@ void VirtualSerial::EmptyTransmitBuffer() { txQueue_.clear(); }
 
 void VirtualSerial::SetRts(bool raised) { rts = raised; }
 
-TimerHandle VirtualSerial::StartTimer(uint32_t* count, TimerCallback cb) {
-  return timers_.Start(count, std::move(cb), clock_.MonotonicNs());
-}
-
-void VirtualSerial::StopTimer(TimerHandle handle) { timers_.Stop(handle); }
-
-void VirtualSerial::ReleaseTimers() { timers_.Clear(); }
-
-void VirtualSerial::WaitTicks(uint32_t ticks) {
-  const int64_t endNs = TicksToNs(NsToTicks(clock_.MonotonicNs()) + ticks);
-  while (clock_.MonotonicNs() < endNs) WaitForEvent(endNs, -1);
-  Pump();
-}
-
 void VirtualSerial::Receive(int ch, bool settingsMatch) {
   // A character sent at another speed or parity arrives as a real port with
   // parity checking reports it: marked as garbled, not silently lost.
@@ -163,11 +149,10 @@ void VirtualSerial::Pump() {
     const bool match = sentWith.speed == line.speed && sentWith.parityCode == line.parityCode;
     Receive(b & 0xFF, match);
   }
-  timers_.Advance(now);
   pumping_ = false;
 }
 
-int64_t VirtualSerial::NextWakeNs() const {
+void VirtualSerial::AddToWait(std::vector<pollfd>& /*fds*/, int64_t& wakeNs) {
   const int64_t now = clock_.MonotonicNs();
   int64_t next = INT64_MAX;
   // Only events still ahead count: one already due has been seen, and
@@ -176,32 +161,10 @@ int64_t VirtualSerial::NextWakeNs() const {
     if (t > now) next = std::min(next, t);
   };
   if (peer_ != nullptr) consider(peer_->NextByteTime());
-  consider(timers_.NextExpiryNs());
   consider(txBusyUntilNs_);
   consider(txDoneAtNs_);
   if (!echo_.empty()) consider(echo_.front().atNs);
-  for (const auto& source : clock_.wakeSources) {
-    if (source) consider(source());
-  }
-  return next;
-}
-
-void VirtualSerial::WaitForEvent(int64_t deadlineNs, int /*keyboardFd*/) {
-  // Wait sources have real descriptors: they are looked at without
-  // sleeping, and their timers count in this clock's time.
-  std::vector<pollfd> fds;
-  int64_t sourceWake = INT64_MAX;
-  waitSources_.Collect(fds, sourceWake);
-  if (deadlineNs > clock_.MonotonicNs()) {
-    int64_t wake = std::min(deadlineNs, NextWakeNs());
-    if (sourceWake > clock_.MonotonicNs()) wake = std::min(wake, sourceWake);
-    clock_.AdvanceTo(wake);
-  }
-  if (!fds.empty() && ::poll(fds.data(), fds.size(), 0) < 0) {
-    for (pollfd& p : fds) p.revents = 0;
-  }
-  Pump();
-  waitSources_.Serve(fds);
+  wakeNs = std::min(wakeNs, next);
 }
 
 }  // namespace trv

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/serial/serial_service.h"
-#include "platform/time/tick_timers.h"
 #include "platform/time/virtual_clock.h"
 
 namespace trv {
@@ -65,12 +64,12 @@ class VirtualSerial : public SerialService {
   void EmptyReceiveBuffer() override;
   void EmptyTransmitBuffer() override;
   void SetRts(bool raised) override;
-  TimerHandle StartTimer(uint32_t* count, TimerCallback cb) override;
-  void StopTimer(TimerHandle handle) override;
-  void ReleaseTimers() override;
-  void WaitTicks(uint32_t ticks) override;
   void Pump() override;
-  void WaitForEvent(int64_t deadlineNs, int keyboardFd) override;
+  // No descriptor: the line only asks the virtual wait to move the clock
+  // to its next event (the far end's next byte, the end of a frame, an
+  // echo). Only events still ahead count.
+  void AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) override;
+  void Serve(const pollfd* /*fds*/, std::size_t /*count*/) override {}
 
   // What the console sent, frame by frame (one entry per WriteBlock), with
   // the time the first byte went out.
@@ -118,7 +117,6 @@ class VirtualSerial : public SerialService {
   void Receive(int ch, bool settingsMatch);
   // Moves released blocks onto the line, one after another.
   void StartQueuedBlocks();
-  int64_t NextWakeNs() const;
 
   VirtualClock& clock_;
   LinePeer* peer_ = nullptr;
@@ -133,7 +131,6 @@ class VirtualSerial : public SerialService {
   bool transmissionHeld_ = false;
   bool pumping_ = false;
   ReceiveCallback rxCallback_;
-  TickTimers timers_;
 };
 
 }  // namespace trv

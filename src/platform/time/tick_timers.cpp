@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/time/clock.h"
-
 namespace trv {
 
-TimerHandle TickTimers::Start(uint32_t* count, TimerCallback cb, int64_t nowNs) {
+TimerHandle TickTimers::Start(uint32_t* count, TimerCallback cb) {
   if (count == nullptr) return 0;
   const TimerHandle handle = nextHandle_;
   // Handles stay positive and unique for as long as any timer could live.
   nextHandle_ = nextHandle_ == INT_MAX ? 1 : nextHandle_ + 1;
-  timers_.push_back(Timer{handle, count, std::move(cb), NsToTicks(nowNs)});
+  timers_.push_back(Timer{handle, count, std::move(cb), NsToTicks(clock_.MonotonicNs())});
   return handle;
 }
 
@@ -22,8 +20,8 @@ void TickTimers::Stop(TimerHandle handle) {
 
 void TickTimers::Clear() { timers_.clear(); }
 
-void TickTimers::Advance(int64_t nowNs) {
-  const int64_t tick = NsToTicks(nowNs);
+void TickTimers::Advance() {
+  const int64_t tick = NsToTicks(clock_.MonotonicNs());
   struct Expired { int64_t atTick; TimerCallback cb; };
   std::vector<Expired> expired;
   for (auto it = timers_.begin(); it != timers_.end();) {

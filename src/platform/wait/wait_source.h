@@ -1,6 +1,6 @@
-// Another party to the single wait: descriptors that the serial service's
-// wait watches besides the line and the keyboard (a management agent's
-// socket, for example), and the source's own next timer.
+// A party to the single wait: descriptors that the wait watches besides the
+// keyboard (the line's, a management agent's socket, for example), and the
+// source's own next timer.
 #pragma once
 
 #include <poll.h>
@@ -22,7 +22,7 @@ class WaitSource {
   virtual void Serve(const pollfd* fds, std::size_t count) = 0;
 };
 
-// The wait sources a serial service carries, in the order they were added.
+// The wait sources the wait carries, in the order they were added.
 class WaitSources {
  public:
   void Add(WaitSource* source);

@@ -128,7 +128,7 @@ void AgentThread::ServeUntilStopped() {
   netsnmp_large_fd_set set;
   netsnmp_large_fd_set_init(&set, FD_SETSIZE);
   while (!mailbox_->StopRequested()) {
-    BoundMasterSession(boundSession_);
+    BoundMasterSession(boundSession_, pingAlarm_);
     fds.clear();
     fds.push_back(pollfd{mailbox_->WakeFd(), POLLIN, 0});
     NETSNMP_LARGE_FD_ZERO(&set);

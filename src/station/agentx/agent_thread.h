@@ -39,6 +39,7 @@ class AgentThread {
   std::string lastMessage_;
   bool libraryStarted_ = false;
   netsnmp_session* boundSession_ = nullptr;
+  unsigned pingAlarm_ = 0;
   // The state last reported (the mailbox is told only of changes).
   bool reported_ = false;
   bool reportedOpen_ = false;

@@ -6,14 +6,22 @@
 // library, though not declared in its headers. The library opens it with
 // its general defaults (1 s, 5 retries); each new one is given our bound.
 extern "C" netsnmp_session* main_session;
+// The library's check of an open session (a ping, and on no answer the
+// session closed and tried again), exported the same way.
+extern "C" void agentx_check_session(unsigned int clientreg, void* clientarg);
 
 namespace trv {
 
 namespace {
 
-// How often the subagent pings the master, and tries again to reach one
-// that is gone.
+// How often the subagent tries again to reach a master that is gone (a
+// master that ends or restarts closes the socket, which is seen at once).
 constexpr int kPingSeconds = 2;
+// How long an open session may be silent before the master is pinged: a
+// ping only finds a master that hangs with the socket open, and each costs
+// the agent's thread a round trip through the library (about 0.1 ms of
+// CPU). Any request of the master puts the ping off as well.
+constexpr int kOpenSessionPingSeconds = 10;
 // The longest a ping or registration of an open session waits for a master
 // that accepted the connection but does not answer (microseconds), with no
 // retry. (The Open of a new session keeps the library's fixed budget.)
@@ -62,12 +70,25 @@ void ApplyAgentXTimers() {
   netsnmp_ds_set_int(NETSNMP_DS_APPLICATION_ID, NETSNMP_DS_AGENT_AGENTX_RETRIES, 0);
 }
 
-void BoundMasterSession(netsnmp_session*& tuned) {
-  if (main_session == tuned) return;
-  tuned = main_session;
-  if (main_session == nullptr) return;
-  main_session->timeout = kMasterTimeoutUs;
-  main_session->retries = 0;
+void BoundMasterSession(netsnmp_session*& tuned, unsigned& pingAlarm) {
+  if (main_session == nullptr) {
+    tuned = nullptr;
+    return;
+  }
+  if (main_session != tuned) {
+    tuned = main_session;
+    main_session->timeout = kMasterTimeoutUs;
+    main_session->retries = 0;
+  }
+  // The library keeps the ping's alarm in the session's securityModel and
+  // registers it with the retry interval whenever it opens a session: the
+  // open session's is put in its place, kept where the library looks for
+  // it (it unregisters it when the session closes).
+  const int alarm = main_session->securityModel;
+  if (alarm == SNMP_DEFAULT_SECMODEL || static_cast<unsigned>(alarm) == pingAlarm) return;
+  snmp_alarm_unregister(static_cast<unsigned>(alarm));
+  pingAlarm = snmp_alarm_register(kOpenSessionPingSeconds, SA_REPEAT, agentx_check_session, main_session);
+  main_session->securityModel = pingAlarm != 0 ? static_cast<int>(pingAlarm) : SNMP_DEFAULT_SECMODEL;
 }
 
 bool MasterSessionOpen() { return main_session != nullptr; }

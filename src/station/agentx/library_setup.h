@@ -24,9 +24,10 @@ void ConfigureAgentLibrary(const std::string& socket, std::string* lastMessage);
 // init_agent sets its own AgentX defaults (a ping every 15 s); ours go
 // again after it.
 void ApplyAgentXTimers();
-// Gives each new session to the master our bound on its waits; tuned is
-// the session last bounded.
-void BoundMasterSession(netsnmp_session*& tuned);
+// Gives each new session to the master our bound on its waits and its
+// ping interval; tuned is the session last bounded, pingAlarm the alarm of
+// its ping (0: none yet).
+void BoundMasterSession(netsnmp_session*& tuned, unsigned& pingAlarm);
 // Whether a session to the master is open now.
 bool MasterSessionOpen();
 // Undoes ConfigureAgentLibrary's callback (before the library shuts down,

@@ -17,12 +17,15 @@
 
 #include "platform/serial/network_serial.h"
 #include "platform/serial/serial_line.h"
+#include "platform/serial/termios_serial.h"
 #include "platform/time/system_clock.h"
+#include "support/line_wait.h"
 
 namespace trv {
 namespace {
 
 using namespace telnet;
+using testing::LineWait;
 
 constexpr int64_t kMs = 1'000'000;
 
@@ -95,13 +98,13 @@ struct ScriptedServer {
 
 // The service's side: pumps the wait until the line delivered `count`
 // characters (or withinMs passed).
-std::string Collect(SerialService& serial, Clock& clock, std::size_t count, int withinMs = 2000) {
+std::string Collect(SerialService& serial, LineWait& wait, Clock& clock, std::size_t count, int withinMs = 2000) {
   std::string got;
   const int64_t end = clock.MonotonicNs() + withinMs * kMs;
   while (got.size() < count && clock.MonotonicNs() < end) {
     for (int ch = serial.ReadCharacter(); ch != kNoCharacter; ch = serial.ReadCharacter())
       got.push_back(static_cast<char>(ch));
-    if (got.size() < count) serial.WaitForEvent(std::min(end, clock.MonotonicNs() + 50 * kMs), -1);
+    if (got.size() < count) wait.WaitForEvent(std::min(end, clock.MonotonicNs() + 50 * kMs), -1);
   }
   return got;
 }
@@ -171,7 +174,7 @@ struct Rfc2217Rig {
     // completes the connect before the test accepts it).
     const int64_t connectBy = clock.MonotonicNs() + 3000 * kMs;
     while (!serial.Connected() && clock.MonotonicNs() < connectBy)
-      serial.WaitForEvent(clock.MonotonicNs() + 100 * kMs, -1);
+      wait.WaitForEvent(clock.MonotonicNs() + 100 * kMs, -1);
     if (!server.Accept()) return "no connection";
     const std::string opening = server.ReceiveUntil(Bytes({kIac, kWill, 44}));
     if (opening != Bytes({kIac, kWill, 0, kIac, kDo, 0, kIac, kWill, 3, kIac, kDo, 3, kIac, kWill, 44}))
@@ -180,7 +183,7 @@ struct Rfc2217Rig {
     std::string settings;
     const int64_t end = clock.MonotonicNs() + 2000 * kMs;
     while (!Contains(settings, Bytes({kIac, kSb, 44, 5, 8, kIac, kSe})) && clock.MonotonicNs() < end) {
-      serial.WaitForEvent(clock.MonotonicNs() + 20 * kMs, -1);
+      wait.WaitForEvent(clock.MonotonicNs() + 20 * kMs, -1);
       settings += server.ReceiveAvailable();
     }
     return settings + server.ReceiveUntil(Bytes({kIac, kSe}), 200);
@@ -188,6 +191,7 @@ struct Rfc2217Rig {
   SystemClock clock;
   ScriptedServer server;
   NetworkSerial serial{clock};
+  LineWait wait{clock, serial};
 };
 
 TEST(NetworkSerialTest, LineChangesRtsAndPurgesReachTheServer) {
@@ -220,7 +224,7 @@ TEST(NetworkSerialTest, LineChangesRtsAndPurgesReachTheServer) {
   s.Reception(true);
 
   rig.server.Send(Bytes({'>', 0xFF, 0xFF, '1', kIac, kSb, 44, 101, 0, 0, 0x12, 0xC0, kIac, kSe, ']'}));
-  EXPECT_EQ(Collect(s, rig.clock, 4), Bytes({'>', 0xFF, '1', ']'}));
+  EXPECT_EQ(Collect(s, rig.wait, rig.clock, 4), Bytes({'>', 0xFF, '1', ']'}));
   EXPECT_EQ(rig.serial.Telnet().ServerBaud(), 4800u);
 }
 
@@ -228,6 +232,7 @@ TEST(NetworkSerialTest, ServerRefusingComPortStillCarriesTheLine) {
   SystemClock clock;
   ScriptedServer server;
   NetworkSerial serial(clock);
+  LineWait wait(clock, serial);
   serial.negotiationWaitNs = 0;
   ASSERT_EQ(serial.OpenName(server.Url("rfc2217"), 0, kSerialBufferSize), kSerialOk);
   ASSERT_TRUE(server.Accept());
@@ -235,7 +240,7 @@ TEST(NetworkSerialTest, ServerRefusingComPortStillCarriesTheLine) {
   server.Send(Bytes({kIac, kDont, 44, kIac, kDo, 0, kIac, kWill, 0}));
   const int64_t end = clock.MonotonicNs() + 2000 * kMs;
   while (!serial.Telnet().ComPortSettled() && clock.MonotonicNs() < end)
-    serial.WaitForEvent(clock.MonotonicNs() + 20 * kMs, -1);
+    wait.WaitForEvent(clock.MonotonicNs() + 20 * kMs, -1);
   ASSERT_TRUE(serial.Telnet().ComPortRefused());
 
   serial.SetLine(4800, kParityOdd, 7, 2);
@@ -245,7 +250,7 @@ TEST(NetworkSerialTest, ServerRefusingComPortStillCarriesTheLine) {
   // Only the frame: no settings, purges or RTS for a server that refused them.
   EXPECT_EQ(server.ReceiveUntil("\r"), "<1/ET_\r");
   server.Send(">1/ET_316]");
-  EXPECT_EQ(Collect(serial, clock, 10), ">1/ET_316]");
+  EXPECT_EQ(Collect(serial, wait, clock, 10), ">1/ET_316]");
 }
 
 TEST(NetworkSerialTest, ConnectionLostInMidFrameIsFoundAgainWithTheSettings) {
@@ -256,11 +261,11 @@ TEST(NetworkSerialTest, ConnectionLostInMidFrameIsFoundAgainWithTheSettings) {
 
   // Half a reply, the start of a command, and the server is gone.
   rig.server.Send(">1/ET_SW" + Bytes({kIac}));
-  EXPECT_EQ(Collect(rig.serial, rig.clock, 8), ">1/ET_SW");
+  EXPECT_EQ(Collect(rig.serial, rig.wait, rig.clock, 8), ">1/ET_SW");
   rig.server.Drop();
   const int64_t end = rig.clock.MonotonicNs() + 2000 * kMs;
   while (rig.serial.Connected() && rig.clock.MonotonicNs() < end)
-    rig.serial.WaitForEvent(rig.clock.MonotonicNs() + 50 * kMs, -1);
+    rig.wait.WaitForEvent(rig.clock.MonotonicNs() + 50 * kMs, -1);
   EXPECT_FALSE(rig.serial.Connected());
   // Meanwhile writes go nowhere and "transmit done" does not hang.
   rig.serial.WriteBlock("<1/ET_\r", 7);
@@ -273,7 +278,7 @@ TEST(NetworkSerialTest, ConnectionLostInMidFrameIsFoundAgainWithTheSettings) {
   EXPECT_EQ(rig.serial.Reconnections(), 1);
   // The cut-off command does not swallow the first byte of the new stream.
   rig.server.Send(">1/ET_316]");
-  EXPECT_EQ(Collect(rig.serial, rig.clock, 10), ">1/ET_316]");
+  EXPECT_EQ(Collect(rig.serial, rig.wait, rig.clock, 10), ">1/ET_316]");
 }
 
 TEST(NetworkSerialTest, AfterAReconnectionNoFrameGoesOutBeforeTheServerConfirmsTheSettings) {
@@ -285,7 +290,7 @@ TEST(NetworkSerialTest, AfterAReconnectionNoFrameGoesOutBeforeTheServerConfirmsT
   rig.server.Drop();
   const int64_t end = rig.clock.MonotonicNs() + 2000 * kMs;
   while (rig.serial.Connected() && rig.clock.MonotonicNs() < end)
-    rig.serial.WaitForEvent(rig.clock.MonotonicNs() + 50 * kMs, -1);
+    rig.wait.WaitForEvent(rig.clock.MonotonicNs() + 50 * kMs, -1);
   ASSERT_FALSE(rig.serial.Connected());
 
   // Connected again and the settings sent, but the server's port still runs
@@ -301,7 +306,7 @@ TEST(NetworkSerialTest, AfterAReconnectionNoFrameGoesOutBeforeTheServerConfirmsT
   // Answers to three of the four settings are not enough.
   rig.server.Send(Bytes({kIac, kSb, 44, 101, 0, 0, 0x4B, 0x00, kIac, kSe, kIac, kSb, 44, 102, 7, kIac, kSe,
                          kIac, kSb, 44, 103, kParityEvenValue, kIac, kSe}));
-  Collect(rig.serial, rig.clock, 1, 100);
+  Collect(rig.serial, rig.wait, rig.clock, 1, 100);
   EXPECT_FALSE(rig.serial.Telnet().LineConfirmed());
   rig.serial.WriteBlock("<1/ET_\r", 7);
   EXPECT_EQ(rig.server.ReceiveUntil("\r", 200), "");
@@ -309,7 +314,7 @@ TEST(NetworkSerialTest, AfterAReconnectionNoFrameGoesOutBeforeTheServerConfirmsT
   rig.server.Send(Bytes({kIac, kSb, 44, 104, 2, kIac, kSe}));
   const int64_t confirmBy = rig.clock.MonotonicNs() + 2000 * kMs;
   while (!rig.serial.Telnet().LineConfirmed() && rig.clock.MonotonicNs() < confirmBy)
-    rig.serial.WaitForEvent(rig.clock.MonotonicNs() + 20 * kMs, -1);
+    rig.wait.WaitForEvent(rig.clock.MonotonicNs() + 20 * kMs, -1);
   EXPECT_EQ(rig.serial.Reconnections(), 1);
   rig.serial.WriteBlock("<1/ET_\r", 7);
   EXPECT_EQ(rig.server.ReceiveUntil("\r"), "<1/ET_\r");
@@ -369,6 +374,7 @@ TEST(NetworkSerialTest, HostThatDoesNotAnswerTimesOutAndNeverHoldsTheWait) {
   // more.
   DeafServer deaf;
   NetworkSerial serial(clock);
+  LineWait wait(clock, serial);
   serial.reconnectIntervalNs = 20 * kMs;
   // Longer than any wait may take: a connect that blocked would show.
   serial.connectTimeoutNs = 600 * kMs;
@@ -385,7 +391,7 @@ TEST(NetworkSerialTest, HostThatDoesNotAnswerTimesOutAndNeverHoldsTheWait) {
   const int64_t end = clock.MonotonicNs() + 1500 * kMs;
   while (clock.MonotonicNs() < end) {
     const int64_t before = clock.MonotonicNs();
-    serial.WaitForEvent(before + 50 * kMs, -1);
+    wait.WaitForEvent(before + 50 * kMs, -1);
     longest = std::max(longest, clock.MonotonicNs() - before);
     if (lost) {
       EXPECT_FALSE(serial.Connected());  // the server takes no connection any more
@@ -401,6 +407,7 @@ TEST(NetworkSerialTest, RawSocketCarriesBytesAsTheyAre) {
   SystemClock clock;
   ScriptedServer server;
   NetworkSerial serial(clock);
+  LineWait wait(clock, serial);
   ASSERT_EQ(serial.OpenName(server.Url("socket"), 0, kSerialBufferSize), kSerialOk);
   ASSERT_TRUE(server.Accept());
   serial.SetLine(9600, kParityOdd, 7, 2);
@@ -409,13 +416,14 @@ TEST(NetworkSerialTest, RawSocketCarriesBytesAsTheyAre) {
   serial.WriteBlock("<1/\xFF\r", 5);
   EXPECT_EQ(server.ReceiveUntil("\r"), "<1/\xFF\r");  // no negotiation, no escaping
   server.Send(Bytes({'>', 0xFF, 0xFF, ']'}));
-  EXPECT_EQ(Collect(serial, clock, 4), Bytes({'>', 0xFF, 0xFF, ']'}));
+  EXPECT_EQ(Collect(serial, wait, clock, 4), Bytes({'>', 0xFF, 0xFF, ']'}));
 }
 
 TEST(NetworkSerialTest, WhatArrivesWhileReceptionIsOffIsDroppedAsOnTheLocalPort) {
   SystemClock clock;
   ScriptedServer server;
   NetworkSerial serial(clock);
+  LineWait wait(clock, serial);
   ASSERT_EQ(serial.OpenName(server.Url("socket"), 0, kSerialBufferSize), kSerialOk);
   ASSERT_TRUE(server.Accept());
   serial.Reception(false);
@@ -425,13 +433,14 @@ TEST(NetworkSerialTest, WhatArrivesWhileReceptionIsOffIsDroppedAsOnTheLocalPort)
   usleep(50'000);
   serial.Reception(true);
   ASSERT_TRUE(server.Send(">1/ET_316]"));
-  EXPECT_EQ(Collect(serial, clock, 10), ">1/ET_316]");
+  EXPECT_EQ(Collect(serial, wait, clock, 10), ">1/ET_316]");
 }
 
 TEST(NetworkSerialTest, TransmitDoneWaitsForTheFarLineWithoutSpinning) {
   SystemClock clock;
   ScriptedServer server;
   NetworkSerial serial(clock);
+  LineWait wait(clock, serial);
   ASSERT_EQ(serial.OpenName(server.Url("socket"), 0, kSerialBufferSize), kSerialOk);
   ASSERT_TRUE(server.Accept());
   serial.SetLine(300, kParityNone, 8, 2);  // 11 bits: 36.7 ms a character
@@ -439,7 +448,7 @@ TEST(NetworkSerialTest, TransmitDoneWaitsForTheFarLineWithoutSpinning) {
   serial.WriteBlock("<12/PACOS_\r", 11);
   int waits = 0;
   while (!serial.TransmitDone() && clock.MonotonicNs() - start < 5000 * kMs) {
-    serial.WaitForEvent(clock.MonotonicNs() + 1000 * kMs, -1);
+    wait.WaitForEvent(clock.MonotonicNs() + 1000 * kMs, -1);
     ++waits;
   }
   const int64_t took = clock.MonotonicNs() - start;
@@ -488,18 +497,27 @@ TEST(NetworkSerialTest, ChosenByNameAndOtherDescriptorsStillJoinTheWait) {
   SystemClock clock;
   ScriptedServer server;
   SerialLine line(clock);
+  LineWait wait(clock, line);
   PipeSource source;
-  line.AddWaitSource(&source);
+  wait.wait.AddWaitSource(&source);
+  // Registered before the open, on the line there was then: the chosen
+  // line hears with it.
+  int heard = 0;
+  line.RegisterReceiveCallback([&heard](int, int) {
+    ++heard;
+    return 0;
+  });
   {
     ScopedEnv com2("TRV_LK70_COM2", server.Url("socket"));
     ASSERT_EQ(line.Open(1, kSerialBufferSize, kSerialBufferSize), kSerialOk);
   }
-  EXPECT_TRUE(line.IsNetworkLine());
+  EXPECT_EQ(line.Kind().scheme, "socket");
+  EXPECT_NE(dynamic_cast<NetworkSerial*>(&line.Active()), nullptr);
   ASSERT_TRUE(server.Accept());
 
   ASSERT_EQ(::write(source.ends[1], "x", 1), 1);
   const int64_t start = clock.MonotonicNs();
-  line.WaitForEvent(start + 5000 * kMs, -1);
+  wait.WaitForEvent(start + 5000 * kMs, -1);
   EXPECT_LT(clock.MonotonicNs() - start, 2000 * kMs);
   EXPECT_EQ(source.readable, 1);
 
@@ -507,20 +525,22 @@ TEST(NetworkSerialTest, ChosenByNameAndOtherDescriptorsStillJoinTheWait) {
   char drained;
   ASSERT_EQ(::read(source.ends[0], &drained, 1), 1);
   server.Send(">");
-  EXPECT_EQ(Collect(line, clock, 1), ">");
+  EXPECT_EQ(Collect(line, wait, clock, 1), ">");
+  EXPECT_EQ(heard, 1);
 
   // A connection found again is told to the console as the local line's is.
-  line.Network().reconnectIntervalNs = 20 * kMs;
+  dynamic_cast<NetworkSerial&>(line.Active()).reconnectIntervalNs = 20 * kMs;
   server.Drop();
   const int64_t end = clock.MonotonicNs() + 3000 * kMs;
   while (line.Reconnections() == 0 && clock.MonotonicNs() < end)
-    line.WaitForEvent(clock.MonotonicNs() + 50 * kMs, -1);
+    wait.WaitForEvent(clock.MonotonicNs() + 50 * kMs, -1);
   EXPECT_EQ(line.Reconnections(), 1);
 
   // A device path on the next open: the local line again.
   ScopedEnv com2("TRV_LK70_COM2", "/dev/null");
   EXPECT_EQ(line.Open(1, kSerialBufferSize, kSerialBufferSize), kSerialNotATerminal);
-  EXPECT_FALSE(line.IsNetworkLine());
+  EXPECT_EQ(line.Kind().scheme, "");
+  EXPECT_NE(dynamic_cast<TermiosSerial*>(&line.Active()), nullptr);
 }
 
 }  // namespace
@@ -542,6 +562,7 @@ TEST(NetworkSerialTest, RefusedConnectionPassesOnTheServersText) {
     });
     SystemClock clock;
     NetworkSerial serial(clock);
+    LineWait wait(clock, serial);
     const int status = serial.OpenName(server.Url(scheme), 0, 256);
     refuser.join();
     EXPECT_EQ(status, kSerialConnectionRefused) << scheme;
@@ -563,7 +584,7 @@ TEST(NetworkSerialTest, ConfirmationThatDiffersFromTheRequestIsTold) {
   rig.server.Send(Bytes({kIac, kSb, 44, 104, 2, kIac, kSe}));
   const int64_t end = rig.clock.MonotonicNs() + 2000 * kMs;
   while (rig.serial.LineMismatch().empty() && rig.clock.MonotonicNs() < end) {
-    rig.serial.WaitForEvent(rig.clock.MonotonicNs() + 20 * kMs, -1);
+    rig.wait.WaitForEvent(rig.clock.MonotonicNs() + 20 * kMs, -1);
     rig.serial.Pump();
   }
   EXPECT_EQ(rig.serial.LineMismatch(), "PARITY NONE, asked ODD");
@@ -573,7 +594,7 @@ TEST(NetworkSerialTest, ConfirmationThatDiffersFromTheRequestIsTold) {
   rig.server.Send(Bytes({kIac, kSb, 44, 103, kParityEvenValue, kIac, kSe}));
   const int64_t again = rig.clock.MonotonicNs() + 2000 * kMs;
   while (!rig.serial.LineMismatch().empty() && rig.clock.MonotonicNs() < again) {
-    rig.serial.WaitForEvent(rig.clock.MonotonicNs() + 20 * kMs, -1);
+    rig.wait.WaitForEvent(rig.clock.MonotonicNs() + 20 * kMs, -1);
     rig.serial.Pump();
   }
   EXPECT_EQ(rig.serial.LineMismatch(), "");

@@ -16,11 +16,13 @@
 
 #include "platform/time/system_clock.h"
 #include "platform/serial/termios_serial.h"
+#include "support/line_wait.h"
 #include "support/pty.h"
 
 namespace trv {
 namespace {
 
+using testing::LineWait;
 using testing::Pty;
 
 constexpr int64_t kMs = 1'000'000;
@@ -56,7 +58,7 @@ class TermiosSerialTest : public ::testing::Test {
   }
   void WaitUntilSent() {
     const int64_t end = clock.MonotonicNs() + 1000 * kMs;
-    while (!serial.TransmitDone() && clock.MonotonicNs() < end) serial.WaitForEvent(end, -1);
+    while (!serial.TransmitDone() && clock.MonotonicNs() < end) wait.WaitForEvent(end, -1);
     ASSERT_TRUE(serial.TransmitDone());
   }
   // Characters the service stored within the time allowed.
@@ -64,7 +66,7 @@ class TermiosSerialTest : public ::testing::Test {
     std::string got;
     const int64_t end = clock.MonotonicNs() + withinMs * kMs;
     while (got.size() < expected && clock.MonotonicNs() < end) {
-      serial.WaitForEvent(end, -1);
+      wait.WaitForEvent(end, -1);
       for (int ch; (ch = serial.ReadCharacter()) != kNoCharacter;) got.push_back(static_cast<char>(ch));
     }
     return got;
@@ -105,6 +107,7 @@ class TermiosSerialTest : public ::testing::Test {
   Pty pty;
   SystemClock clock;
   TermiosSerial serial{clock};
+  LineWait wait{clock, serial};
   std::string notified;
 };
 
@@ -292,10 +295,10 @@ TEST_F(TermiosSerialTest, TimersCountRealTicks) {
   uint32_t count = 2;
   int calls = 0;
   const int64_t start = clock.MonotonicNs();
-  serial.StartTimer(&count, [&] { return ++calls; });
+  wait.timers.Start(&count, [&] { return ++calls; });
   int waits = 0;
   while (calls == 0 && clock.MonotonicNs() < start + 1000 * kMs) {
-    serial.WaitForEvent(start + 1000 * kMs, -1);
+    wait.WaitForEvent(start + 1000 * kMs, -1);
     ++waits;
   }
   EXPECT_EQ(calls, 1);
@@ -306,7 +309,7 @@ TEST_F(TermiosSerialTest, TimersCountRealTicks) {
   EXPECT_LE(waits, 4);  // one wake per tick boundary at most, not a spin
 
   const int64_t before = clock.MonotonicNs();
-  serial.WaitTicks(2);
+  wait.wait.WaitTicks(2);
   EXPECT_GT(clock.MonotonicNs() - before, TicksToNs(1));
 }
 
@@ -320,13 +323,14 @@ TEST(TermiosSerialUnplugTest, ComesBackWhenTheDeviceReturnsAtTheSamePath) {
   setenv("TRV_LK70_COM1", link.c_str(), 1);
 
   TermiosSerial serial{clock};
+  LineWait wait(clock, serial);
   serial.reopenIntervalNs = 200 * kMs;
   ASSERT_EQ(serial.Open(0, kSerialBufferSize, kSerialBufferSize), kSerialOk);
   serial.SetLine(4800, kParityOdd, 7, 2);
   EXPECT_TRUE(first->Send("A"));
   std::string got;
   for (int i = 0; i < 20 && got.empty(); ++i) {
-    serial.WaitForEvent(clock.MonotonicNs() + 50 * kMs, -1);
+    wait.WaitForEvent(clock.MonotonicNs() + 50 * kMs, -1);
     if (int ch = serial.ReadCharacter(); ch != kNoCharacter) got.push_back(static_cast<char>(ch));
   }
   EXPECT_EQ(got, "A");
@@ -338,11 +342,14 @@ TEST(TermiosSerialUnplugTest, ComesBackWhenTheDeviceReturnsAtTheSamePath) {
   std::filesystem::remove(link);
   uint32_t count = 3;
   bool timedOut = false;
-  serial.StartTimer(&count, [&] { timedOut = true; return 1; });
+  wait.timers.Start(&count, [&] {
+    timedOut = true;
+    return 1;
+  });
   int waits = 0;
   const int64_t end = clock.MonotonicNs() + 500 * kMs;
   while (clock.MonotonicNs() < end) {
-    serial.WaitForEvent(end, -1);
+    wait.WaitForEvent(end, -1);
     ++waits;
   }
   EXPECT_FALSE(serial.Connected());
@@ -357,7 +364,7 @@ TEST(TermiosSerialUnplugTest, ComesBackWhenTheDeviceReturnsAtTheSamePath) {
   ASSERT_GE(second.slave, 0);
   std::filesystem::create_symlink(second.slavePath, link);
   const int64_t limit = clock.MonotonicNs() + 2000 * kMs;
-  while (!serial.Connected() && clock.MonotonicNs() < limit) serial.WaitForEvent(limit, -1);
+  while (!serial.Connected() && clock.MonotonicNs() < limit) wait.WaitForEvent(limit, -1);
   ASSERT_TRUE(serial.Connected());
   EXPECT_EQ(serial.Reconnections(), 1);
 
@@ -366,12 +373,12 @@ TEST(TermiosSerialUnplugTest, ComesBackWhenTheDeviceReturnsAtTheSamePath) {
   EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B4800));
   EXPECT_NE(tio.c_cflag & PARODD, 0u);
   serial.WriteBlock("<5/LM_\r", 7);
-  while (!serial.TransmitDone()) serial.WaitForEvent(clock.MonotonicNs() + 100 * kMs, -1);
+  while (!serial.TransmitDone()) wait.WaitForEvent(clock.MonotonicNs() + 100 * kMs, -1);
   EXPECT_EQ(second.Receive(7), "<5/LM_\r");
   EXPECT_TRUE(second.Send("B"));
   got.clear();
   for (int i = 0; i < 20 && got.empty(); ++i) {
-    serial.WaitForEvent(clock.MonotonicNs() + 50 * kMs, -1);
+    wait.WaitForEvent(clock.MonotonicNs() + 50 * kMs, -1);
     if (int ch = serial.ReadCharacter(); ch != kNoCharacter) got.push_back(static_cast<char>(ch));
   }
   EXPECT_EQ(got, "B");
@@ -403,7 +410,7 @@ TEST_F(TermiosSerialTest, TransmitDoneNeverBlocks) {
     const bool done = serial.TransmitDone();
     EXPECT_LT(clock.MonotonicNs() - before, 20 * kMs) << "the check does not wait";
     if (done || clock.MonotonicNs() >= end) break;
-    serial.WaitForEvent(end, -1);
+    wait.WaitForEvent(end, -1);
   }
   EXPECT_LT(clock.MonotonicNs() - start, 2000 * kMs);
   EXPECT_EQ(pty.Receive(10), "<5/PACOS_\r");

@@ -9,6 +9,7 @@
 
 #include "platform/serial/virtual_serial.h"
 #include "platform/keyboard/virtual_keyboard.h"
+#include "platform/wait/virtual_wait.h"
 
 namespace trv {
 namespace {
@@ -59,6 +60,8 @@ class VirtualSerialTest : public ::testing::Test {
 
   VirtualClock clock;
   VirtualSerial serial{clock};
+  TickTimers timers{clock};
+  VirtualWait wait{clock, serial, timers};
   ScriptedPeer peer;
   std::string notified;
 };
@@ -80,7 +83,7 @@ TEST_F(VirtualSerialTest, BlocksGoOutBackToBackAtElevenBitsPerCharacter) {
   // Waiting for the line wakes exactly when the last bit has left it.
   const int64_t end = firstEnd + 7 * 11 * kSecond / 9600;
   EXPECT_FALSE(serial.TransmitDone());
-  serial.WaitForEvent(10 * kSecond, -1);
+  wait.WaitForEvent(10 * kSecond, -1);
   EXPECT_EQ(clock.MonotonicNs(), end);
   EXPECT_TRUE(serial.TransmitDone());
 }
@@ -101,7 +104,7 @@ TEST_F(VirtualSerialTest, HeldTransmissionWaitsAndEmptiedQueueNeverGoesOut) {
   EXPECT_EQ(serial.sent[0].bytes, "<5/PACOS_\r");
   EXPECT_EQ(serial.sent[0].atNs, 2 * kSecond);
   // At 300 baud ten characters take about 0.37 s.
-  while (!serial.TransmitDone()) serial.WaitForEvent(10 * kSecond, -1);
+  while (!serial.TransmitDone()) wait.WaitForEvent(10 * kSecond, -1);
   EXPECT_EQ(clock.MonotonicNs(), 2 * kSecond + 10 * 11 * kSecond / 300);
 }
 
@@ -109,13 +112,13 @@ TEST_F(VirtualSerialTest, ReceptionOffDiscardsButStillNotifies) {
   peer.Send("echo", kSecond / 10);
   peer.Send(">reply]", kSecond);
   serial.Reception(false);
-  serial.WaitForEvent(kSecond / 2, -1);
+  wait.WaitForEvent(kSecond / 2, -1);
   EXPECT_EQ(clock.MonotonicNs(), kSecond / 10);
   EXPECT_EQ(notified, "echo");
   EXPECT_EQ(serial.ReadCharacter(), kNoCharacter);
 
   serial.Reception(true);
-  serial.WaitForEvent(2 * kSecond, -1);
+  wait.WaitForEvent(2 * kSecond, -1);
   EXPECT_EQ(clock.MonotonicNs(), kSecond);
   EXPECT_EQ(ReadAll(), ">reply]");
   EXPECT_EQ(notified, "echo>reply]");
@@ -133,7 +136,7 @@ TEST_F(VirtualSerialTest, CharactersSentAtOtherSettingsArriveGarbled) {
   };
   for (const Case& c : cases) {
     peer.Send("X", clock.MonotonicNs() + 1000, c.sender);
-    serial.WaitForEvent(clock.MonotonicNs() + kSecond, -1);
+    wait.WaitForEvent(clock.MonotonicNs() + kSecond, -1);
     EXPECT_EQ(serial.ReadCharacter(), c.clean ? 'X' : ('X' | kCharacterError))
         << c.sender.speed << " parity " << c.sender.parityCode;
     EXPECT_EQ(serial.ReadCharacter(), kNoCharacter);
@@ -154,54 +157,76 @@ TEST_F(VirtualSerialTest, TimerCountsTickBoundariesAndCallsBackOnce) {
   clock.AdvanceTo(TicksToNs(100) + 1000);  // part-way into tick 100
   uint32_t count = 3;
   int calls = 0;
-  serial.StartTimer(&count, [&] { return ++calls; });
+  timers.Start(&count, [&] { return ++calls; });
 
-  serial.WaitForEvent(10 * kSecond, -1);
+  wait.WaitForEvent(10 * kSecond, -1);
   EXPECT_EQ(clock.MonotonicNs(), TicksToNs(103));
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(calls, 1);
-  serial.WaitForEvent(clock.MonotonicNs() + kSecond, -1);
+  wait.WaitForEvent(clock.MonotonicNs() + kSecond, -1);
   EXPECT_EQ(calls, 1);
 
   // Counting as ticks pass, and a stopped timer never calls back.
   const int64_t tick = NsToTicks(clock.MonotonicNs());
   count = 5;
-  const TimerHandle h = serial.StartTimer(&count, [&] { return ++calls; });
+  const TimerHandle h = timers.Start(&count, [&] { return ++calls; });
   clock.AdvanceTo(TicksToNs(tick + 2));
-  serial.Pump();
+  wait.Pump();
   EXPECT_EQ(count, 3u);
-  serial.StopTimer(h);
+  timers.Stop(h);
   clock.AdvanceTo(TicksToNs(tick + 100));
-  serial.Pump();
+  wait.Pump();
   EXPECT_EQ(count, 3u);
   EXPECT_EQ(calls, 1);
 }
 
 TEST_F(VirtualSerialTest, DelayTimerWithoutCallbackAndWaitTicks) {
   uint32_t delay = 18;
-  serial.StartTimer(&delay, nullptr);
-  while (delay != 0) serial.WaitForEvent(100 * kSecond, -1);
+  timers.Start(&delay, nullptr);
+  while (delay != 0) wait.WaitForEvent(100 * kSecond, -1);
   EXPECT_EQ(clock.MonotonicNs(), TicksToNs(18));
 
-  serial.WaitTicks(30);
+  wait.WaitTicks(30);
   EXPECT_EQ(clock.MonotonicNs(), TicksToNs(48));
-  serial.WaitTicks(0);
+  wait.WaitTicks(0);
   EXPECT_EQ(clock.MonotonicNs(), TicksToNs(48));
+}
+
+// The last byte of a reply and its time-out fall due at the same moment:
+// the wait hands the byte over before it runs the timer, so the reply
+// counts as in time.
+TEST_F(VirtualSerialTest, AByteDueWithATimerIsHeardBeforeTheTimerRuns) {
+  std::string order;
+  serial.RegisterReceiveCallback([&order](int, int ch) {
+    order.push_back(static_cast<char>(ch));
+    return 0;
+  });
+  uint32_t count = 2;
+  timers.Start(&count, [&order] {
+    order.push_back('T');
+    return 1;
+  });
+  peer.Send("]", TicksToNs(2));
+  wait.WaitForEvent(10 * kSecond, -1);
+  EXPECT_EQ(clock.MonotonicNs(), TicksToNs(2));
+  EXPECT_EQ(order, "]T");
 }
 
 TEST(VirtualClockTest, WaitWakesForScriptedKeyAndNeverGoesBack) {
   VirtualClock clock;
   VirtualKeyboard keyboard{clock};
   VirtualSerial serial{clock};
+  TickTimers timers{clock};
+  VirtualWait wait{clock, serial, timers};
   keyboard.PressExtended(scan::F7, 2 * kSecond);
-  serial.WaitForEvent(15 * kSecond, keyboard.Fd());
+  wait.WaitForEvent(15 * kSecond, keyboard.Fd());
   EXPECT_EQ(clock.MonotonicNs(), 2 * kSecond);
   ASSERT_TRUE(keyboard.KeyWaiting());
   EXPECT_EQ(keyboard.ReadKey(), 0);
   EXPECT_EQ(keyboard.ReadKey(), scan::F7);
   EXPECT_FALSE(keyboard.KeyWaiting());
 
-  serial.WaitForEvent(kSecond, -1);  // a deadline in the past only pumps
+  wait.WaitForEvent(kSecond, -1);  // a deadline in the past only pumps
   EXPECT_EQ(clock.MonotonicNs(), 2 * kSecond);
 }
 

@@ -1,4 +1,4 @@
-// Descriptors of other parties join the serial service's single wait: a
+// Descriptors of other parties join the platform's single wait: a
 // ready descriptor ends the wait, a source's own timer bounds it, and each
 // source is handed back exactly its own descriptors.
 #include <gtest/gtest.h>
@@ -11,9 +11,13 @@
 #include "platform/time/system_clock.h"
 #include "platform/serial/termios_serial.h"
 #include "platform/serial/virtual_serial.h"
+#include "platform/wait/virtual_wait.h"
+#include "support/line_wait.h"
 
 namespace trv {
 namespace {
+
+using testing::LineWait;
 
 constexpr int64_t kMs = 1'000'000;
 
@@ -44,21 +48,23 @@ struct PipeSource : WaitSource {
 TEST(WaitSourceTest, ReadyDescriptorEndsTheRealWaitAndIsServed) {
   SystemClock clock;
   TermiosSerial serial(clock);
+  LineWait line(clock, serial);
+  WaitService& wait = line.wait;
   PipeSource first, second;
-  serial.AddWaitSource(&first);
-  serial.AddWaitSource(&second);
+  wait.AddWaitSource(&first);
+  wait.AddWaitSource(&second);
   ASSERT_EQ(::write(second.ends[1], "x", 1), 1);
 
   const int64_t start = clock.MonotonicNs();
-  serial.WaitForEvent(start + 5000 * kMs, -1);
+  wait.WaitForEvent(start + 5000 * kMs, -1);
   EXPECT_LT(clock.MonotonicNs() - start, 2000 * kMs);
   EXPECT_EQ(first.served, 1);
   EXPECT_EQ(first.readable, 0);
   EXPECT_EQ(second.readable, 1);
   EXPECT_EQ(second.servedCount, 1u);
 
-  serial.RemoveWaitSource(&second);
-  serial.WaitForEvent(clock.MonotonicNs() + 10 * kMs, -1);
+  wait.RemoveWaitSource(&second);
+  wait.WaitForEvent(clock.MonotonicNs() + 10 * kMs, -1);
   EXPECT_EQ(second.served, 1);  // no longer part of the wait
   EXPECT_EQ(first.served, 2);
 }
@@ -66,11 +72,13 @@ TEST(WaitSourceTest, ReadyDescriptorEndsTheRealWaitAndIsServed) {
 TEST(WaitSourceTest, SourceTimerBoundsTheRealWait) {
   SystemClock clock;
   TermiosSerial serial(clock);
+  LineWait line(clock, serial);
+  WaitService& wait = line.wait;
   PipeSource source;
-  serial.AddWaitSource(&source);
+  wait.AddWaitSource(&source);
   const int64_t start = clock.MonotonicNs();
   source.timerNs = start + 30 * kMs;
-  serial.WaitForEvent(start + 5000 * kMs, -1);
+  wait.WaitForEvent(start + 5000 * kMs, -1);
   const int64_t waited = clock.MonotonicNs() - start;
   EXPECT_GE(waited, 29 * kMs);
   EXPECT_LT(waited, 2000 * kMs);
@@ -80,14 +88,16 @@ TEST(WaitSourceTest, SourceTimerBoundsTheRealWait) {
 TEST(WaitSourceTest, VirtualTimeStopsAtTheSourceTimerAndSeesReadyDescriptors) {
   VirtualClock clock;
   VirtualSerial serial(clock);
+  TickTimers timers(clock);
+  VirtualWait wait(clock, serial, timers);
   PipeSource source;
-  serial.AddWaitSource(&source);
+  wait.AddWaitSource(&source);
   source.timerNs = 700 * kMs;
-  serial.WaitForEvent(10'000 * kMs, -1);
+  wait.WaitForEvent(10'000 * kMs, -1);
   EXPECT_EQ(clock.MonotonicNs(), 700 * kMs);
   EXPECT_EQ(source.readable, 0);
   ASSERT_EQ(::write(source.ends[1], "x", 1), 1);
-  serial.WaitForEvent(800 * kMs, -1);
+  wait.WaitForEvent(800 * kMs, -1);
   EXPECT_EQ(source.readable, 1);
 }
 
