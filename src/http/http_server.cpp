@@ -3,6 +3,7 @@
 #include <microhttpd.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -183,7 +184,7 @@ class MhdServer : public HttpServer {
     const auto* body = static_cast<const std::string*>(cls);
     if (position >= body->size()) return MHD_CONTENT_READER_END_OF_STREAM;
     const std::size_t n = std::min(max, body->size() - static_cast<std::size_t>(position));
-    std::memcpy(buffer, body->data() + position, n);
+    std::copy_n(body->data() + position, n, buffer);
     return static_cast<ssize_t>(n);
   }
   static void FreeBody(void* cls) { delete static_cast<std::string*>(cls); }
@@ -257,7 +258,7 @@ class MhdServer : public HttpServer {
       ++reader.nextEvent;
     }
     const std::size_t n = std::min(max, reader.pending->size() - reader.offset);
-    std::memcpy(buffer, reader.pending->data() + reader.offset, n);
+    std::copy_n(reader.pending->data() + reader.offset, n, buffer);
     reader.offset += n;
     return static_cast<ssize_t>(n);
   }

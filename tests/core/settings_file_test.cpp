@@ -9,6 +9,8 @@
 namespace trv {
 namespace {
 
+using namespace std::string_literals;
+
 class SettingsFile : public testing::StartUpFixture {};
 
 // Each line by its key, as the dialogue writes them and as people do.
@@ -37,7 +39,7 @@ TEST_F(SettingsFile, ReaderTakesEachLineByItsKey) {
       // end-of-file byte, after which nothing is text.
       {"DOS end-of-file byte, and bytes after it",
        "redundant_flag = 0\r\nuser_addr = 44\r\ncom_port = 1\r\nuser_br = 1\r\nuser_ps = 1\r\n"
-       "display_type = 0\r\n\x1A\x1A\x00junk = 3\r\n",
+       "display_type = 0\r\n\x1A\x1A\x00junk = 3\r\n"s,
        0, 44, 1, 1, "4800", 1, 0},
       {"DOS end-of-file byte right after the last value",
        "redundant_flag = 1\r\nuser_addr = 2\r\ncom_port = 0\r\nuser_br = 0\r\nuser_ps = 0\r\ndisplay_type = 1\x1A",

@@ -30,7 +30,7 @@ struct ServerRig {
   int port = FreePort();
   std::shared_ptr<Screen> screen = std::make_shared<Screen>();
 
-  explicit ServerRig(HttpLimits limits = HttpLimits{}, HttpSite site = HttpSite{}) {
+  explicit ServerRig(HttpLimits limits = HttpLimits{}, const HttpSite& site = HttpSite{}) {
     Publish();
     HttpAddress address;
     std::string problem;

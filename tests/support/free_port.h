@@ -14,9 +14,12 @@ inline int FreePort() {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
   socklen_t n = sizeof(a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  // A port the system picks on loopback; 0 ("any") if it cannot, so that
+  // the caller's own bind fails plainly.
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+    a.sin_port = 0;
   close(fd);
   return ntohs(a.sin_port);
 }
