@@ -157,13 +157,13 @@ Result Run(double rate, double seconds, uint64_t seed, Truth& truth, bool learn,
     const int64_t now = rig.clock.MonotonicNs();
     if (!raised && now >= raiseAt) {
       raised = true;
-      recordsAtRaise = c.faults.FaultLog.size();
+      recordsAtRaise = c.faults.FaultLog().size();
       r.falseRecords = recordsAtRaise;
       peer.model().Find("A")->faults[0] = lk70sim::Indicator::Fault;
     }
     if (raised && r.faultLatency < 0) {
-      for (std::size_t i = recordsAtRaise; i < c.faults.FaultLog.size(); ++i) {
-        const trv::FaultRecord rec = c.faults.FaultLog.At(i);
+      for (std::size_t i = recordsAtRaise; i < c.faults.FaultLog().size(); ++i) {
+        const trv::FaultRecord rec = c.faults.FaultLog().At(i);
         if (learn && rec.equipment.view() == "Unit A") truth.faultText = std::string(rec.faultText.view());
         if (rec.equipment.view() == "Unit A" && rec.faultText.view() == truth.faultText) {
           r.faultLatency = static_cast<double>(now - raiseAt) / kSecondNs;
@@ -190,8 +190,8 @@ Result Run(double rate, double seconds, uint64_t seed, Truth& truth, bool learn,
   // Records after the raise that are not the real fault's count as false too.
   if (raised) {
     std::size_t extra = 0;
-    for (std::size_t i = recordsAtRaise; i < c.faults.FaultLog.size(); ++i) {
-      const trv::FaultRecord rec = c.faults.FaultLog.At(i);
+    for (std::size_t i = recordsAtRaise; i < c.faults.FaultLog().size(); ++i) {
+      const trv::FaultRecord rec = c.faults.FaultLog().At(i);
       if (rec.equipment.view() != "Unit A" || rec.faultText.view() != truth.faultText) ++extra;
     }
     r.falseRecords += extra;

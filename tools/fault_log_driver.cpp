@@ -125,8 +125,8 @@ int Load(const std::filesystem::path& dir) {
   const auto start = Steady::now();
   b.console.faults.LoadFaultLog();
   const double seconds = SecondsSince(start);
-  std::printf("records %zu\nload_seconds %.4f\npeak_rss_kb %ld\nlist_bytes %zu\n", b.console.faults.FaultLog.size(),
-              seconds, PeakRssKb(), b.console.faults.FaultLog.MemoryBytes());
+  std::printf("records %zu\nload_seconds %.4f\npeak_rss_kb %ld\nlist_bytes %zu\n",
+              b.console.faults.FaultLog().size(), seconds, PeakRssKb(), b.console.faults.FaultLog().MemoryBytes());
   return 0;
 }
 
@@ -134,16 +134,13 @@ int Record(const std::filesystem::path& dir, int count) {
   Bench b(dir);
   Console& c = b.console;
   c.faults.LoadFaultLog();
-  const std::size_t loaded = c.faults.FaultLog.size();
+  const std::size_t loaded = c.faults.FaultLog().size();
   std::vector<double> onThread, onDisk;
   for (int i = 0; i < count; ++i) {
-    c.link.RequestType = 8;
-    c.poll.PollDevice = 1;
-    c.replies.FaultFieldIndex = static_cast<uint8_t>(13 + i % 13);
     const auto start = Steady::now();
-    c.faults.AddFaultRecord();
+    c.faults.AddFaultRecord(DeviceAt(kUnitA), 13 + i % 13);
     onThread.push_back(SecondsSince(start));
-    while (c.faults.Writer().DurableRecords() < c.faults.FaultLog.size()) {
+    while (c.faults.Writer().DurableRecords() < c.faults.FaultLog().size()) {
       pollfd done{c.faults.SaveCompletionFd(), POLLIN, 0};
       poll(&done, 1, 1000);
       c.faults.CheckSaves();
@@ -177,7 +174,7 @@ int Pause(const std::filesystem::path& dir) {
   c.core.PrepareMainLoop();
   c.faults.FinishLoading(/*wait=*/true);  // the whole log is in before anything is measured
   const double prepare = SecondsSince(loadStart);
-  const std::size_t loaded = c.faults.FaultLog.size();
+  const std::size_t loaded = c.faults.FaultLog().size();
   // Run until every device has answered, then delete the oldest record:
   // the next fault writes the whole log.
   for (int i = 0; i < 20000 && c.core.MainLoopPass(); ++i) {
@@ -192,7 +189,7 @@ int Pause(const std::filesystem::path& dir) {
     const auto t = Steady::now();
     if (!c.core.MainLoopPass()) break;
     const double pass = SecondsSince(t);
-    if (!started && c.faults.FaultLog.size() == loaded) started = true;  // the fault is recorded
+    if (!started && c.faults.FaultLog().size() == loaded) started = true;  // the fault is recorded
     if (started) {
       ++passes;
       longest = std::max(longest, pass);
@@ -200,9 +197,10 @@ int Pause(const std::filesystem::path& dir) {
     }
   }
   const double save = SecondsSince(begin);
-  std::printf("records %zu\nprepare_seconds %.4f\nsave_seconds %.4f\npasses_during_save %ld\n"
-              "longest_pass_ms %.3f\n",
-              c.faults.FaultLog.size(), prepare, save, passes, longest * 1e3);
+  std::printf(
+      "records %zu\nprepare_seconds %.4f\nsave_seconds %.4f\npasses_during_save %ld\n"
+      "longest_pass_ms %.3f\n",
+      c.faults.FaultLog().size(), prepare, save, passes, longest * 1e3);
   return 0;
 }
 
@@ -225,8 +223,8 @@ int Archive(const std::filesystem::path& dir) {
   lk70sim::VirtualPeer peer{lk70sim::Model::Redundant(1)};
   if (!StartAndSettle(b, peer, dir)) return 1;
   Console& c = b.console;
-  const std::size_t loaded = c.faults.FaultLog.size();
-  if (loaded < c.faults.MaxFaultRecords) {
+  const std::size_t loaded = c.faults.FaultLog().size();
+  if (loaded < c.faults.MaxFaultRecords()) {
     std::fprintf(stderr, "the log holds %zu records, fewer than its cap\n", loaded);
     return 1;
   }
@@ -240,7 +238,7 @@ int Archive(const std::filesystem::path& dir) {
     const auto t = Steady::now();
     if (!c.core.MainLoopPass()) break;
     const double pass = SecondsSince(t);
-    if (!started && c.faults.FaultLog.size() < loaded) {  // the fault moved the oldest records
+    if (!started && c.faults.FaultLog().size() < loaded) {  // the fault moved the oldest records
       started = true;
       startPass = pass;
     }
@@ -249,13 +247,14 @@ int Archive(const std::filesystem::path& dir) {
     longest = std::max(longest, pass);
     if (reported && !c.faults.Writer().HasOutcomes()) endPass = std::max(endPass, pass);
     if (c.faults.Writer().Pending() == 0 && !c.faults.Writer().HasOutcomes() &&
-        c.faults.Writer().DurableRecords() == c.faults.FaultLog.size())
+        c.faults.Writer().DurableRecords() == c.faults.FaultLog().size())
       break;
   }
-  std::printf("records_before %zu\nrecords_after %zu\nmove_seconds %.4f\npasses %ld\nstart_pass_ms %.3f\n"
-              "end_pass_ms %.3f\nlongest_pass_ms %.3f\n",
-              loaded, c.faults.FaultLog.size(), SecondsSince(begin), passes, startPass * 1e3, endPass * 1e3,
-              longest * 1e3);
+  std::printf(
+      "records_before %zu\nrecords_after %zu\nmove_seconds %.4f\npasses %ld\nstart_pass_ms %.3f\n"
+      "end_pass_ms %.3f\nlongest_pass_ms %.3f\n",
+      loaded, c.faults.FaultLog().size(), SecondsSince(begin), passes, startPass * 1e3, endPass * 1e3,
+      longest * 1e3);
   return 0;
 }
 
@@ -269,10 +268,11 @@ int Oversized(const std::filesystem::path& dir) {
   b.WaitForDisk();
   std::error_code ec;
   const auto archive = std::filesystem::file_size(dir / "trv_lk.arc", ec);
-  std::printf("records %zu\nload_seconds %.4f\nlist_bytes %zu\nbase_rss_kb %ld\npeak_rss_load_kb %ld\n"
-              "peak_rss_kb %ld\narchive_bytes %lld\n",
-              b.console.faults.FaultLog.size(), seconds, b.console.faults.FaultLog.MemoryBytes(), before, afterLoad,
-              PeakRssKb(), ec ? -1LL : static_cast<long long>(archive));
+  std::printf(
+      "records %zu\nload_seconds %.4f\nlist_bytes %zu\nbase_rss_kb %ld\npeak_rss_load_kb %ld\n"
+      "peak_rss_kb %ld\narchive_bytes %lld\n",
+      b.console.faults.FaultLog().size(), seconds, b.console.faults.FaultLog().MemoryBytes(), before, afterLoad,
+      PeakRssKb(), ec ? -1LL : static_cast<long long>(archive));
   return 0;
 }
 
@@ -293,8 +293,7 @@ int Cap(const std::filesystem::path& dir) {
   // between the steps of a move.
   b.platform.fileWriteStall = [] { std::this_thread::sleep_for(std::chrono::milliseconds(15)); };
   Console& c = b.console;
-  c.faults.MaxFaultRecords = kKillCap;
-  c.faults.ArchivedAtOnce = kKillMovedAtOnce;
+  c.faults.LimitRecords(kKillCap, kKillMovedAtOnce);
   // As a start does: a kill during a save leaves its temporary file, of no
   // use once the move is finished.
   RemoveLeftoverTemporaryFiles(dir);
@@ -310,10 +309,7 @@ int Cap(const std::filesystem::path& dir) {
   b.clock.Advance(static_cast<int64_t>(start) * 1'000'000'000);
   std::size_t reported = 0;
   for (;;) {
-    c.link.RequestType = 8;
-    c.poll.PollDevice = 1;
-    c.replies.FaultFieldIndex = 13;
-    c.faults.AddFaultRecord();
+    c.faults.AddFaultRecord(DeviceAt(kUnitA), 13);
     b.clock.Advance(1'000'000'000);
     c.faults.CheckSaves();
     const std::size_t durable = c.faults.Writer().DurableMark();
@@ -329,12 +325,11 @@ int Cap(const std::filesystem::path& dir) {
 int Settle(const std::filesystem::path& dir) {
   Bench b(dir);
   Console& c = b.console;
-  c.faults.MaxFaultRecords = kKillCap;
-  c.faults.ArchivedAtOnce = kKillMovedAtOnce;
+  c.faults.LimitRecords(kKillCap, kKillMovedAtOnce);
   c.faults.FinishArchiveMove();
   c.faults.LoadFaultLog();
   b.WaitForDisk();
-  std::printf("records %zu\nproblem %s\n", c.faults.FaultLog.size(), c.faults.SaveFailure.c_str());
+  std::printf("records %zu\nproblem %s\n", c.faults.FaultLog().size(), c.faults.SaveFailure().c_str());
   return c.faults.SaveFailing() ? 1 : 0;
 }
 
@@ -348,12 +343,12 @@ int Flap(const std::filesystem::path& dir) {
   if (!c.core.StartUp(status)) return 1;  // removes what killed saves left
   c.core.PrepareMainLoop();
   c.faults.FinishLoading(/*wait=*/true);  // the whole log is in before anything is measured
-  std::printf("started %zu\n", c.faults.FaultLog.size());
+  std::printf("started %zu\n", c.faults.FaultLog().size());
   std::fflush(stdout);
   lk70sim::Device& unit = *peer.model().Unit('A');
   // Often enough that some kills fall into a rewrite of the whole file.
   constexpr std::size_t kRewriteEvery = 200;
-  std::size_t reported = 0, nextRewrite = c.faults.FaultLog.size() + kRewriteEvery;
+  std::size_t reported = 0, nextRewrite = c.faults.FaultLog().size() + kRewriteEvery;
   int64_t nextFlip = 0;
   bool on = false;
   // Virtual time runs at most 4000 times as fast as real time: some
@@ -369,11 +364,11 @@ int Flap(const std::filesystem::path& dir) {
       for (auto& indicator : unit.faults) indicator = on ? lk70sim::Indicator::Fault : lk70sim::Indicator::Ok;
       nextFlip = now + 2'000'000'000;
     }
-    if (c.faults.FaultLog.size() >= nextRewrite) {
-      std::printf("rewriting %zu\n", c.faults.FaultLog.size());
+    if (c.faults.FaultLog().size() >= nextRewrite) {
+      std::printf("rewriting %zu\n", c.faults.FaultLog().size());
       std::fflush(stdout);
       c.faults.SaveFaultLog();
-      nextRewrite = c.faults.FaultLog.size() + kRewriteEvery;
+      nextRewrite = c.faults.FaultLog().size() + kRewriteEvery;
     }
     const std::size_t durable = c.faults.Writer().DurableRecords();
     if (durable > reported) {

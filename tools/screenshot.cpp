@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
       // Fault status is read less often than the operating state: wait
       // for the records (a minute at most).
       const int64_t limit = clock.MonotonicNs() + 60'000'000'000;
-      while (console.faults.FaultLog.size() < 2 && clock.MonotonicNs() < limit)
+      while (console.faults.FaultLog().size() < 2 && clock.MonotonicNs() < limit)
         if (!runFor(0.5)) return 1;
     }
     if (key != 0) keyboard.PressExtended(key, clock.MonotonicNs());

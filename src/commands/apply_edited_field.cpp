@@ -3,6 +3,7 @@
 #include "commands/commands.h"
 #include "commands/field_commands.h"
 #include "core/settings.h"
+#include "devices/device_kind.h"
 #include "link/link.h"
 #include "replies/replies.h"
 #include "screens/screens.h"
@@ -12,6 +13,13 @@ namespace trv {
 namespace {
 
 int DeviceSlotOf(int device) { return device == 0 || device == 1 ? device : 2; }
+
+// The kind says whether the device takes longer to answer the field's
+// command (a pre-select change).
+bool SlowCommand(int device, int screenId, int field) {
+  const KindField* defined = FieldOf(DeviceAt(device), screenId, field);
+  return defined != nullptr && defined->slowCommand;
+}
 
 }  // namespace
 
@@ -24,8 +32,10 @@ void Commands::ApplyEditedField(int screenId) {
   link.StartFrame(device);
   FieldSends sends = FieldSends::kFrame;
   if (const ScreenCommands* screen = CommandsOfScreen(screenId)) {
-    const FieldCommand* row = FieldCommandOf(*screen, device, field);
-    link.LongTimeoutFlag = (row != nullptr ? row->longTimeout : screen->longTimeout) ? 1 : 0;
+    const FieldCommand* row = FieldRowOf(*screen, device, field);
+    const bool slow =
+        (row != nullptr ? row->longTimeout : screen->longTimeout) || SlowCommand(device, screenId, field);
+    link.LongTimeoutFlag = slow ? 1 : 0;
     ScreenField* entry = s.SelectedEntry();
     if (row != nullptr && entry != nullptr && (!screen->needsValue || entry->hasValue)) {
       const ConfirmedField confirmed{device, field, r_.settings.Redundant == 1, *entry, s, link.CommandFrame};

@@ -19,18 +19,16 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-// The field's mnemonic followed by its value.
-FieldSends StatusSetting(const ConfirmedField& f, Commands&) {
-  f.frame.Append(StatusMnemonicTable[f.device][f.field]);
+// The word of the field's command, as the device's kind names it,
+// followed by its value.
+template <int screenId>
+FieldSends Setting(const ConfirmedField& f, Commands&) {
+  f.frame.Append(FieldCommandOf(DeviceAt(f.device), screenId, f.field));
   f.frame.Append(f.entry.value.view());
   return FieldSends::kFrame;
 }
-
-FieldSends CommSetting(const ConfirmedField& f, Commands&) {
-  f.frame.Append(CommUtilMnemonicTable[f.device][f.field]);
-  f.frame.Append(f.entry.value.view());
-  return FieldSends::kFrame;
-}
+constexpr auto StatusSetting = Setting<kStatusScreen>;
+constexpr auto CommSetting = Setting<kCommUtilScreen>;
 
 // Only digits are an address. Anything else is refused without a message:
 // the old address comes back and the bare frame still goes out, so that
@@ -41,7 +39,7 @@ FieldSends Address(const ConfirmedField& f, Commands&) {
     f.entry.drawn = 0;
     return FieldSends::kFrame;
   }
-  f.frame.Append(f.redundant ? CommUtilMnemonicTable[f.device][kCommAddress] : "AS_");
+  f.frame.Append(f.redundant ? DeviceAt(f.device).addressCommand : "AS_");
   f.frame.Append(f.entry.value.view());
   return FieldSends::kFrame;
 }
@@ -103,8 +101,7 @@ constexpr FieldCommand kStatusCommands[] = {
     {kUnitUca, kUnitsOnly, kShort, StatusSetting},
     {kUnitDcf, kUnitsOnly, kShort, StatusSetting},
     {kUnitDca, kUnitsOnly, kShort, StatusSetting},
-    // A pre-select change takes the unit longer to answer.
-    {kUnitSel, kUnitsOnly, kLong, StatusSetting},
+    {kUnitSel, kUnitsOnly, kShort, StatusSetting},  // slow to answer, as the unit's kind says
 };
 
 constexpr FieldCommand kPreselectCommands[] = {
@@ -138,7 +135,7 @@ const ScreenCommands* CommandsOfScreen(int screenId) {
   return nullptr;
 }
 
-const FieldCommand* FieldCommandOf(const ScreenCommands& screen, int device, int field) {
+const FieldCommand* FieldRowOf(const ScreenCommands& screen, int device, int field) {
   if (device < 0 || device > 2) return nullptr;
   for (const FieldCommand& row : screen.rows)
     if (row.field == field && (row.devices & (1u << device)) != 0) return &row;

@@ -41,7 +41,8 @@ enum DeviceMask : uint8_t {
 struct FieldCommand {
   int field;
   uint8_t devices;  // DeviceMask
-  // The answer takes the device longer (a pre-select change).
+  // The answer takes the device longer, whatever its kind says (the kind's
+  // table marks the commands it is slow to answer).
   bool longTimeout;
   FieldSends (*build)(const ConfirmedField& confirmed, Commands& commands);
 };
@@ -58,6 +59,6 @@ struct ScreenCommands {
 // The commands of a screen's fields, or nullptr for a screen without.
 const ScreenCommands* CommandsOfScreen(int screenId);
 // The row of (device, field) on that screen, or nullptr.
-const FieldCommand* FieldCommandOf(const ScreenCommands& screen, int device, int field);
+const FieldCommand* FieldRowOf(const ScreenCommands& screen, int device, int field);
 
 }  // namespace trv

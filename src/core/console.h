@@ -4,6 +4,7 @@
 
 #include "commands/commands.h"
 #include "core/core.h"
+#include "core/fault_log_hooks.h"
 #include "core/poll.h"
 #include "core/settings.h"
 #include "devices/device_state.h"
@@ -34,7 +35,7 @@ struct Console {
         screens(p.screen, colours, settings, ScreensFactsOf(*this)),
         input(*this),
         terminal(p, settings, colours, screens, link),
-        faults(*this),
+        faults(p, screens, settings, colours, FaultLogHooksOf(*this)),
         commands(CommandRooms{p, settings, colours, screens, link, replies, core.reception, WireCommands(*this)}),
         station(*this) {}
   Console(const Console&) = delete;

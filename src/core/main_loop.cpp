@@ -298,7 +298,7 @@ int Core::ExitSequence() {
   c_.faults.SaveFaultLogAtExit();
   c_.platform.wait.RemoveWaitSource(&c_.faults);
   if (c_.faults.SaveFailing()) {
-    std::fprintf(stderr, "ERROR: %s\n", EscapedText(c_.faults.SaveFailure).c_str());
+    std::fprintf(stderr, "ERROR: %s\n", EscapedText(c_.faults.SaveFailure()).c_str());
     // The records themselves, where a service's journal keeps them: one
     // line each, as the file would hold them.
     if (const std::size_t unsaved = c_.faults.UnsavedRecords()) {
@@ -315,18 +315,7 @@ int Core::ExitSequence() {
   return status;
 }
 
-bool Core::MayEndNow() {
-  Faults& faults = c_.faults;
-  faults.SaveFaultLogAtExit();  // the last try, waited for
-  const std::size_t unsaved = faults.SaveFailing() ? faults.UnsavedRecords() : 0;
-  if (unsaved == 0) return true;
-  const int64_t now = c_.platform.clock.MonotonicNs();
-  if (faults.EndRefusedNs >= 0 && now - faults.EndRefusedNs <= Faults::kEndAnywayNs) return true;
-  faults.EndRefusedNs = now;
-  faults.EndRefusedRecords = unsaved;
-  faults.ShowSaveFailure();
-  return false;
-}
+bool Core::MayEndNow() { return c_.faults.MayEndNow(c_.platform.clock.MonotonicNs()); }
 
 void Core::EndFieldEdit() {
   EditActive = false;

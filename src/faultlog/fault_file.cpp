@@ -12,14 +12,15 @@
 #include <string>
 #include <string_view>
 
-#include "core/console.h"
 #include "core/data_file.h"
 #include "core/fatal_error.h"
 #include "faultlog/fault_file_load.h"
 #include "faultlog/fault_file_parser.h"
 #include "faultlog/archive_move.h"
+#include "faultlog/faults.h"
 #include "faultlog/file_append.h"
-#include "screens/screen_descriptor.h"
+#include "core/settings.h"
+#include "platform/system_log/system_log.h"
 
 namespace trv {
 
@@ -31,13 +32,13 @@ constexpr const char* kArchiveName = "trv_lk.arc";
 }  // namespace
 
 FaultFileWriter::Target Faults::FileTarget() const {
-  return {c_.platform.dataDir / kFileName, c_.platform.failFileWritesAfterBytes, c_.platform.fileWriteStall,
-          c_.platform.fileSync};
+  return {platform_.dataDir / kFileName, platform_.failFileWritesAfterBytes, platform_.fileWriteStall,
+          platform_.fileSync};
 }
 
 FaultFileWriter::Target Faults::ArchiveTarget() const {
-  return {c_.platform.dataDir / kArchiveName, c_.platform.failFileWritesAfterBytes, c_.platform.fileWriteStall,
-          c_.platform.fileSync};
+  return {platform_.dataDir / kArchiveName, platform_.failFileWritesAfterBytes, platform_.fileWriteStall,
+          platform_.fileSync};
 }
 
 void Faults::LoadFaultLog() {
@@ -46,8 +47,8 @@ void Faults::LoadFaultLog() {
 }
 
 void Faults::StartLoadingFaultLog() {
-  if (c_.platform.backgroundFileWrites) writer_.StartBackground();
-  const std::filesystem::path path = c_.platform.dataDir / kFileName;
+  if (platform_.backgroundFileWrites) writer_.StartBackground();
+  const std::filesystem::path path = platform_.dataDir / kFileName;
   DataFileOpening opening = OpenDataFileForReading(path);
   if (opening.state == DataFileState::kRefused) FatalError(opening.refusal);
   if (opening.state == DataFileState::kMissing) {
@@ -55,9 +56,10 @@ void Faults::StartLoadingFaultLog() {
     return;                 // no log yet: start empty, no message
   }
   rewriteNeeded_ = false;
-  FaultFileLoadSettings settings{opening.fd,          MaxFaultRecords,     ArchivedAtOnce,        ArchiveTarget(),
-                                 c_.platform.fileLoadStall, c_.platform.dataDir, c_.platform.fileSync};
-  load_ = std::make_unique<FaultFileLoad>(std::move(settings), c_.platform.backgroundFileWrites);
+  FaultFileLoadSettings settings{opening.fd,        maxFaultRecords_,        archivedAtOnce_,
+                                 ArchiveTarget(),   platform_.fileLoadStall, platform_.dataDir,
+                                 platform_.fileSync};
+  load_ = std::make_unique<FaultFileLoad>(std::move(settings), platform_.backgroundFileWrites);
 }
 
 void Faults::CheckLoad() {
@@ -66,27 +68,27 @@ void Faults::CheckLoad() {
     FinishLoading(/*wait=*/false);
     return;
   }
-  if (c_.core.ScreenId == kFaultLogScreen) DrawLoadProgress();
+  if (FaultLogScreenShown()) DrawLoadProgress();
 }
 
 void Faults::FinishLoading(bool wait) {
   if (!load_ || (!wait && !load_->Done())) return;
   FaultFileLoadOutcome loaded = load_->Take();
   load_.reset();
-  const std::filesystem::path path = c_.platform.dataDir / kFileName;
+  const std::filesystem::path path = platform_.dataDir / kFileName;
   if (loaded.outOfMemory) FatalError("out of memory");
   if (loaded.readFailed) FileError("Cannot close TRV_LK70.FLT", path, loaded.error);
   // Faults recorded while the file was read come after its records.
-  FaultList recordedMeanwhile = std::move(FaultLog);
-  FaultLog = std::move(loaded.records);
+  FaultList recordedMeanwhile = std::move(faultLog_);
+  faultLog_ = std::move(loaded.records);
   std::string meanwhileText;
   try {
-    for (std::size_t i = 0; i < recordedMeanwhile.size(); ++i) FaultLog.AppendLine(recordedMeanwhile.LineAt(i));
+    for (std::size_t i = 0; i < recordedMeanwhile.size(); ++i) faultLog_.AppendLine(recordedMeanwhile.LineAt(i));
     AppendFileText(recordedMeanwhile.TakeSnapshot(), 0, recordedMeanwhile.size(), meanwhileText);
   } catch (const std::bad_alloc&) {
     FatalError("out of memory");
   }
-  CurrentFault = FaultLog.size();
+  currentFault_ = faultLog_.size();
   if (loaded.archived > 0) {
     // The archive's text is on its way to the disk; its flush comes first
     // in the save that writes the log's file without those records, so
@@ -101,18 +103,18 @@ void Faults::FinishLoading(bool wait) {
   if (!pendingMoves_.empty()) {
     SaveFaultLog();  // the records recorded meanwhile are in the rewrite
   } else if (!meanwhileText.empty()) {
-    writer_.Append(FileTarget(), std::move(meanwhileText), FaultLog.size());
+    writer_.Append(FileTarget(), std::move(meanwhileText), faultLog_.size());
     CheckSaves();
   }
   if (!loaded.archiveFailure.empty()) NoteSaveFailure(loaded.archiveFailure);
   // The list takes the place of the progress line: the screen is drawn
   // anew, as entering it does.
-  if (c_.core.ScreenId == kFaultLogScreen) ShowScreen(c_, kFaultLogScreen);
+  if (FaultLogScreenShown() && hooks_.showFaultLogScreen) hooks_.showFaultLogScreen();
 }
 
 void Faults::SaveFaultLog() {
   FinishLoading(/*wait=*/true);  // the file is written whole only from the whole log
-  if (c_.platform.backgroundFileWrites) writer_.StartBackground();
+  if (platform_.backgroundFileWrites) writer_.StartBackground();
   if (!pendingMoves_.empty()) {
     // One job: the archive first, then the log's file without those
     // records, so that one note describes the whole move.
@@ -128,24 +130,24 @@ void Faults::SaveFaultLog() {
         archiveSizeGiven = true;
       }
     }
-    writer_.ArchiveAndRewrite(ArchiveTarget(), std::move(records), FileTarget(), FaultLog.TakeSnapshot(), note,
+    writer_.ArchiveAndRewrite(ArchiveTarget(), std::move(records), FileTarget(), faultLog_.TakeSnapshot(), note,
                               archiveSizeGiven);
     movesInFlight_.push_back(std::move(pendingMoves_));
     pendingMoves_.clear();
   } else {
-    writer_.Rewrite(FileTarget(), FaultLog.TakeSnapshot());
+    writer_.Rewrite(FileTarget(), faultLog_.TakeSnapshot());
   }
   rewriteNeeded_ = false;
   CheckSaves();
 }
 
 void Faults::FinishArchiveMove() {
-  const MoveRecovery recovery = trv::FinishArchiveMove(c_.platform.dataDir, c_.platform.fileSync);
+  const MoveRecovery recovery = trv::FinishArchiveMove(platform_.dataDir, platform_.fileSync);
   if (!recovery.problem.empty()) {
     NoteSaveFailure(recovery.problem);
-    if (SystemLog* log = c_.platform.systemLog) log->Write(LogLevel::Warning, recovery.problem);
+    if (SystemLog* log = platform_.systemLog) log->Write(LogLevel::Warning, recovery.problem);
   } else if (recovery.noteFound) {
-    if (SystemLog* log = c_.platform.systemLog)
+    if (SystemLog* log = platform_.systemLog)
       log->Write(LogLevel::Notice, "a move to trv_lk.arc cut short was finished (" +
                                        std::to_string(recovery.appended) + " records appended now, " +
                                        std::to_string(recovery.removed) + " taken out of trv_lk.flt)");
@@ -159,7 +161,9 @@ void Faults::SaveFaultLogAtExit() {
   CheckSaves();
 }
 
-Faults::~Faults() { c_.platform.wait.RemoveWaitSource(this); }
+Faults::~Faults() { platform_.wait.RemoveWaitSource(this); }
+
+bool Faults::FaultLogScreenShown() const { return hooks_.screenShown && hooks_.screenShown() == kFaultLogScreen; }
 
 void Faults::AddToWait(std::vector<pollfd>& fds, int64_t& /*wakeNs*/) {
   if (writer_.CompletionFd() >= 0) fds.push_back(pollfd{writer_.CompletionFd(), POLLIN, 0});

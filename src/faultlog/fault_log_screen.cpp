@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <iterator>
 
-#include "core/console.h"
+#include "core/settings.h"
+#include "faultlog/faults.h"
+#include "screens/colour_roles.h"
+#include "screens/screens.h"
 
 namespace trv {
 
@@ -34,26 +37,28 @@ void FaultLogBoxes(int w, int h, Box out[9]) {
 }  // namespace
 
 void Faults::DrawFaultLogBoxes() {
-  Screen& s = c_.screen();
+  Screen& s = platform_.screen;
   Box boxes[9];
-  FaultLogBoxes(c_.core.ScreenWidth, c_.core.ScreenHeight, boxes);
-  s.SetColour(c_.colours.FrameColour);
+  const auto [width, height] =
+      hooks_.screenSize ? hooks_.screenSize() : std::pair{kScreenPixelWidth, kScreenPixelHeight};
+  FaultLogBoxes(width, height, boxes);
+  s.SetColour(colours_.FrameColour);
   for (const Box& b : boxes) s.Rectangle(false, b.x1, b.y1, b.x2, b.y2);
 }
 
 void Faults::DrawFaultLogFrame() {
-  Screen& s = c_.screen();
-  Screens& screens = c_.screens;
-  const ColourRoles& colours = c_.colours;
+  Screen& s = platform_.screen;
+  Screens& screens = screens_;
+  const ColourRoles& colours = colours_;
   s.SetTextColour(colours.TextColour);
   DrawFaultLogBoxes();
   s.SetTextWindow(1, 1, 27, 79);
-  if (c_.settings.Redundant == 1)
+  if (settings_.Redundant == 1)
     screens.WriteAt(1, 18, "REDUNDANT CONFIGURATION - CURRENT FAULT LOG");
   else
     screens.WriteAt(1, 16, "SINGLE MXU-740 CONFIGURATION - CURRENT FAULT LOG");
   BoundedText<48> total;
-  total.Format("Total number of stored faults = %i", FaultCount);
+  total.Format("Total number of stored faults = %i", faultCount_);
   screens.WriteAt(3, 22, total.view(), colours.FaultColour);
   s.SetTextColour(colours.TextColour);
   screens.WriteAt(23, 4, "<F8> - clear SELECTED fault data.      Up Arrow - select next entry.");
@@ -72,18 +77,18 @@ void Faults::DrawFaultLogFrame() {
 void Faults::DrawArchiveNotice() {
   // The archive is looked for each time: it may be from an earlier run.
   struct stat st{};
-  if (lstat((c_.platform.dataDir / "trv_lk.arc").c_str(), &st) != 0) return;
-  Screen& s = c_.screen();
+  if (lstat((platform_.dataDir / "trv_lk.arc").c_str(), &st) != 0) return;
+  Screen& s = platform_.screen;
   const TextWindow window = s.GetTextWindow();
   s.SetTextWindow(1, 1, 30, 80);
   BoundedText<80> notice;
-  notice.Format("Older faults are kept in trv_lk.arc; this list keeps the newest %zu.", MaxFaultRecords);
-  c_.screens.WriteAt(29, 3, notice.view());
+  notice.Format("Older faults are kept in trv_lk.arc; this list keeps the newest %zu.", maxFaultRecords_);
+  screens_.WriteAt(29, 3, notice.view());
   s.SetTextWindow(window.top, window.left, window.bottom, window.right);
 }
 
 void Faults::DrawFaultLine(int number, const FaultRecord& record) {
-  Screen& s = c_.screen();
+  Screen& s = platform_.screen;
   const TextPosition start = s.GetTextPosition();
   BoundedText<12> numberText;
   numberText.Format("%i", number);
@@ -104,7 +109,7 @@ void Faults::DrawLoadProgress() {
   progress.Format("loading %zu of %zu", load_->LinesRead(), load_->LinesInFile());
   if (progress.view() == loadProgressShown_) return;
   loadProgressShown_ = progress.view();
-  Screen& s = c_.screen();
+  Screen& s = platform_.screen;
   const TextPosition keep = s.GetTextPosition();
   s.SetTextPosition(1, 44);
   s.OutText(progress.view());
@@ -112,7 +117,7 @@ void Faults::DrawLoadProgress() {
 }
 
 void Faults::DrawFaultList() {
-  Screen& s = c_.screen();
+  Screen& s = platform_.screen;
   s.SetTextPosition(1, 5);
   if (Loading()) {
     // The records come when the file has been read (FinishLoading).
@@ -121,125 +126,126 @@ void Faults::DrawFaultList() {
     s.SetTextPosition(1, 2);
     return;
   }
-  if (FaultLog.empty()) {
+  if (faultLog_.empty()) {
     s.SetTextPosition(1, 44);
     s.OutText("No Faults");
     s.SetTextPosition(1, 2);
     return;
   }
-  TopFault = std::clamp(TopFault, 1, static_cast<int>(FaultLog.size()));
-  std::size_t record = static_cast<std::size_t>(TopFault);
-  CurrentFault = record;
-  int number = TopFault;
+  topFault_ = std::clamp(topFault_, 1, static_cast<int>(faultLog_.size()));
+  std::size_t record = static_cast<std::size_t>(topFault_);
+  currentFault_ = record;
+  int number = topFault_;
   for (int drawn = 0; record > 1 && drawn < kListRows - 1; ++drawn) {
-    DrawFaultLine(number--, FaultLog.At(record - 1));
+    DrawFaultLine(number--, faultLog_.At(record - 1));
     --record;
   }
-  DrawFaultLine(number, FaultLog.At(record - 1));
+  DrawFaultLine(number, faultLog_.At(record - 1));
   s.SetTextPosition(1, 5);
 }
 
 void Faults::HighlightSelectedFault() {
-  if (Loading() || FaultCount == 0 || CurrentFault == 0 || CurrentFault > FaultLog.size()) return;
-  Screen& s = c_.screen();
+  if (Loading() || faultCount_ == 0 || currentFault_ == 0 || currentFault_ > faultLog_.size()) return;
+  Screen& s = platform_.screen;
   const TextPosition keep = s.GetTextPosition();
-  s.SetTextColour(c_.colours.EditableColour);
+  s.SetTextColour(colours_.EditableColour);
   s.SetTextEmphasis(true);  // a terminal without colours shows it by an attribute
-  DrawFaultLine(SelectedFault, FaultLog.At(CurrentFault - 1));
+  DrawFaultLine(selectedFault_, faultLog_.At(currentFault_ - 1));
   s.SetTextEmphasis(false);
-  s.SetTextColour(c_.colours.TextColour);
+  s.SetTextColour(colours_.TextColour);
   s.SetTextPosition(keep.row, keep.column);
 }
 
 void Faults::UnhighlightSelectedFault() {
-  if (FaultCount == 0 || CurrentFault == 0 || CurrentFault > FaultLog.size()) return;
-  Screen& s = c_.screen();
+  if (faultCount_ == 0 || currentFault_ == 0 || currentFault_ > faultLog_.size()) return;
+  Screen& s = platform_.screen;
   const TextPosition keep = s.GetTextPosition();
-  s.SetTextColour(c_.colours.TextColour);
-  DrawFaultLine(SelectedFault, FaultLog.At(CurrentFault - 1));
+  s.SetTextColour(colours_.TextColour);
+  DrawFaultLine(selectedFault_, faultLog_.At(currentFault_ - 1));
   s.SetTextPosition(keep.row, keep.column);
 }
 
 void Faults::ShowFaultLogScreen() {
   CountFaults();
-  TopFault = FaultCount;
-  SelectedFault = FaultCount;
+  topFault_ = faultCount_;
+  selectedFault_ = faultCount_;
   DrawFaultLogFrame();
   DrawFaultList();
   HighlightSelectedFault();
 }
 
 void Faults::SelectNewerFault() {
-  if (Loading() || FaultLog.empty() || SelectedFault >= FaultCount || CurrentFault == 0 || CurrentFault >= FaultLog.size())
+  if (Loading() || faultLog_.empty() || selectedFault_ >= faultCount_ || currentFault_ == 0 ||
+      currentFault_ >= faultLog_.size())
     return;
-  Screen& s = c_.screen();
+  Screen& s = platform_.screen;
   const TextPosition pos = s.GetTextPosition();
   UnhighlightSelectedFault();
   if (pos.row > 1) {
     s.SetTextPosition(pos.row - 1, pos.column);
   } else {
     s.ScrollTextWindow(-1);  // a blank line opens at the top
-    ++TopFault;
+    ++topFault_;
   }
-  ++CurrentFault;
-  ++SelectedFault;
+  ++currentFault_;
+  ++selectedFault_;
   HighlightSelectedFault();
   if (pos.row <= 1) DrawFaultLogBoxes();  // the scroll moved them
 }
 
 void Faults::SelectOlderFault() {
-  if (Loading() || FaultLog.empty() || SelectedFault <= 1 || CurrentFault <= 1) return;
-  Screen& s = c_.screen();
+  if (Loading() || faultLog_.empty() || selectedFault_ <= 1 || currentFault_ <= 1) return;
+  Screen& s = platform_.screen;
   const TextPosition pos = s.GetTextPosition();
   UnhighlightSelectedFault();
   if (pos.row < kListRows) {
     s.SetTextPosition(pos.row + 1, pos.column);
   } else {
     s.ScrollTextWindow(1);  // a blank line opens at the bottom
-    --TopFault;
+    --topFault_;
   }
-  --CurrentFault;
-  --SelectedFault;
+  --currentFault_;
+  --selectedFault_;
   HighlightSelectedFault();
   if (pos.row >= kListRows) DrawFaultLogBoxes();
 }
 
 void Faults::ClearSelectedFault() {
-  if (Loading() || FaultLog.empty() || CurrentFault == 0) return;
-  Screen& s = c_.screen();
-  DeleteFaultRecord(CurrentFault);
-  --TopFault;
+  if (Loading() || faultLog_.empty() || currentFault_ == 0) return;
+  Screen& s = platform_.screen;
+  DeleteFaultRecord(currentFault_);
+  --topFault_;
   const TextPosition remembered = s.GetTextPosition();
   s.ClearScreen();
   CountFaults();
   DrawFaultLogFrame();
   DrawFaultList();
-  if (SelectedFault == 1) {
+  if (selectedFault_ == 1) {
     s.SetTextPosition(std::max(1, remembered.row - 1), remembered.column);
   } else {
-    --SelectedFault;
+    --selectedFault_;
     s.SetTextPosition(remembered.row, remembered.column);
   }
-  if (FaultLog.empty()) {
-    CurrentFault = 0;
+  if (faultLog_.empty()) {
+    currentFault_ = 0;
     return;
   }
-  SelectedFault = std::clamp(SelectedFault, 1, FaultCount);
-  CurrentFault = static_cast<std::size_t>(SelectedFault);
+  selectedFault_ = std::clamp(selectedFault_, 1, faultCount_);
+  currentFault_ = static_cast<std::size_t>(selectedFault_);
   HighlightSelectedFault();
 }
 
 void Faults::ClearAllFaults() {
   if (Loading()) return;  // the records to clear are not all in yet
-  const std::size_t records = FaultLog.size();
+  const std::size_t records = faultLog_.size();
   ClearFaultLog();
-  c_.station.FaultLogCleared(records);
-  c_.screen().ClearScreen();
+  if (hooks_.cleared) hooks_.cleared(records);
+  platform_.screen.ClearScreen();
   CountFaults();
   DrawFaultLogFrame();
-  c_.screen().SetTextPosition(1, 2);
-  TopFault = 0;
-  SelectedFault = 0;
+  platform_.screen.SetTextPosition(1, 2);
+  topFault_ = 0;
+  selectedFault_ = 0;
   DrawFaultList();
 }
 

@@ -2,76 +2,71 @@
 #include <algorithm>
 #include <new>
 
-#include "core/console.h"
+#include "faultlog/faults.h"
 
 namespace trv {
 
-namespace {
-
-const char* EquipmentOf(int requestType) {
-  switch (requestType) {
-    case 4: return "QBX";
-    case 8: return "Unit A";
-    case 12: return "Unit B";
-    default: return "";
-  }
-}
-
-}  // namespace
-
-void Faults::AddFaultRecord() {
+void Faults::AddFaultRecord(const Device& device, int field) {
   // New records always go after the newest one, wherever the fault log
   // screen left its selection, so the log and its file stay in the order the
   // faults happened.
   FaultRecord record;
-  const TimeOfDay now = c_.platform.clock.Now();
+  const TimeOfDay now = platform_.clock.Now();
   record.date.Format("%02d/%02d/%02d", now.month % 100, now.day % 100, now.year % 100);
   record.time.Format("%02d:%02d:%02d", now.hour % 100, now.minute % 100, now.second % 100);
-  record.equipment = EquipmentOf(c_.link.RequestType);
-  record.faultText = FaultTextOf(c_.poll.PollDevice, c_.replies.FaultFieldIndex);
+  // Both from the device the decoded reply was for, never from what the
+  // line or the scheduler moved on to since.
+  record.equipment = device.name;
+  record.faultText = FaultTextOf(device, field);
+  Append(record, &device, field);
+}
+
+void Faults::AddRecord(const FaultRecord& record) { Append(record, nullptr, 0); }
+
+void Faults::Append(const FaultRecord& record, const Device* device, int field) {
   std::string line = LineOf(record);
   if (Loading()) {
     // Kept until the file has been read; then it follows the file's
     // records and is written (FinishLoading).
     try {
-      FaultLog.AppendLine(line);
+      faultLog_.AppendLine(line);
     } catch (const std::bad_alloc&) {
       return;
     }
     writer_.SetMark(++addedTotal_);
-    c_.station.FaultRecorded(record, c_.poll.PollDevice, c_.replies.FaultFieldIndex);
+    if (device != nullptr && hooks_.recorded) hooks_.recorded(record, device->position, field);
     return;
   }
   try {
-    if (FaultLog.size() >= MaxFaultRecords && pendingMoves_.empty() && movesInFlight_.empty())
+    if (faultLog_.size() >= maxFaultRecords_ && pendingMoves_.empty() && movesInFlight_.empty())
       ArchiveOldestRecords();
-    FaultLog.AppendLine(line);
+    faultLog_.AppendLine(line);
   } catch (const std::bad_alloc&) {
     return;  // the fault is not logged; the indicator still shows it
   }
-  CurrentFault = FaultLog.size();
+  currentFault_ = faultLog_.size();
   writer_.SetMark(++addedTotal_);
-  c_.station.FaultRecorded(record, c_.poll.PollDevice, c_.replies.FaultFieldIndex);
+  if (device != nullptr && hooks_.recorded) hooks_.recorded(record, device->position, field);
   if (rewriteNeeded_) {
     SaveFaultLog();
   } else {
     line += "\r\n";  // a last line the file holds without its end is ended first
-    writer_.Append(FileTarget(), std::move(line), FaultLog.size());
+    writer_.Append(FileTarget(), std::move(line), faultLog_.size());
     CheckSaves();
   }
 }
 
 void Faults::ArchiveOldestRecords() {
-  const std::size_t count = std::min(std::max<std::size_t>(ArchivedAtOnce, 1), FaultLog.size());
+  const std::size_t count = std::min(std::max<std::size_t>(archivedAtOnce_, 1), faultLog_.size());
   PendingMove move;
-  move.records = FaultLog.TakeSnapshotOfOldest(count);
+  move.records = faultLog_.TakeSnapshotOfOldest(count);
   if (!rewriteNeeded_) move.moved = {{0, count}};  // the file is the list
   pendingMoves_.push_back(std::move(move));
-  FaultLog.DropOldest(count);
+  faultLog_.DropOldest(count);
   rewriteNeeded_ = true;  // the save goes through the archive first
 }
 
-void Faults::CountFaults() { FaultCount = static_cast<int>(FaultLog.size()); }
+void Faults::CountFaults() { faultCount_ = static_cast<int>(faultLog_.size()); }
 
 bool Faults::FilePositionsKnown() const {
   if (!rewriteNeeded_) return true;  // the file is the list
@@ -111,27 +106,29 @@ void Faults::QueueMove(FaultList::Snapshot records, std::size_t from, std::size_
 }
 
 void Faults::DeleteFaultRecord(std::size_t position) {
-  if (position == 0 || position > FaultLog.size()) return;  // the head holds no fault
+  if (position == 0 || position > faultLog_.size()) return;  // the head holds no fault
   // The file must be one whose positions are known first.
   if (!FilePositionsKnown()) SaveFaultLog();
   FaultList removed;
-  removed.AppendLine(FaultLog.LineAt(position - 1));
-  if (CurrentFault == position) CurrentFault = 0;
-  else if (CurrentFault > position) --CurrentFault;
-  FaultLog.Erase(position - 1);
+  removed.AppendLine(faultLog_.LineAt(position - 1));
+  if (currentFault_ == position)
+    currentFault_ = 0;
+  else if (currentFault_ > position)
+    --currentFault_;
+  faultLog_.Erase(position - 1);
   QueueMove(removed.TakeSnapshot(), position - 1, position);
 }
 
 void Faults::ClearFaultLog() {
-  const std::size_t records = FaultLog.size();
+  const std::size_t records = faultLog_.size();
   if (records > 0) {
     if (!FilePositionsKnown()) SaveFaultLog();
-    FaultList::Snapshot all = FaultLog.TakeSnapshot();
-    FaultLog.clear();
+    FaultList::Snapshot all = faultLog_.TakeSnapshot();
+    faultLog_.clear();
     QueueMove(std::move(all), 0, records);
   }
-  CurrentFault = 0;
-  FaultCount = 0;
+  currentFault_ = 0;
+  faultCount_ = 0;
   rewriteNeeded_ = true;
 }
 

@@ -3,52 +3,94 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "devices/device_kind.h"
 #include "faultlog/fault_file_load.h"
 #include "faultlog/fault_file_writer.h"
 #include "faultlog/fault_list.h"
+#include "platform/platform.h"
 #include "platform/wait/wait_source.h"
 
 namespace trv {
 
-struct Console;
+class Screens;
+struct ColourRoles;
+struct Settings;
 
-// The fault text of a device (0..2) and status field, or "" when none.
+// What the fault log tells the rooms above it and asks of them, wired by
+// the composition root (the log does not know the station or the loop).
+struct FaultLogHooks {
+  // The id of the screen shown.
+  std::function<int()> screenShown;
+  // Draws the fault log screen anew, through the one way a screen is entered.
+  std::function<void()> showFaultLogScreen;
+  // The screen's size in pixels (width, height), as the display was set up.
+  std::function<std::pair<int, int>()> screenSize;
+  // A record from a device's reply was added: news for the station.
+  std::function<void(const FaultRecord& record, int device, int field)> recorded;
+  // The operator cleared the log of this many records.
+  std::function<void(std::size_t records)> cleared;
+  // Another room's lasting problem for row 30 ("" when none); the log's
+  // own failure comes first.
+  std::function<std::string()> otherNotice;
+};
+
+// The system's reason at the end of a file message, without the path.
+std::string ReasonOfFileMessage(const std::string& message);
+
+// The fault text of a device and status field (its kind's), or "" when
+// none; by position (0..2) for those that count devices.
+const char* FaultTextOf(const Device& device, int field);
 const char* FaultTextOf(int device, int field);
 
 // A wait source: the writer's completion descriptor joins the one wait.
 class Faults : public WaitSource {
  public:
-  explicit Faults(Console& console) : c_(console) {}
+  Faults(Platform& platform, Screens& screens, const Settings& settings, const ColourRoles& colours,
+         FaultLogHooks hooks)
+      : platform_(platform), screens_(screens), settings_(settings), colours_(colours), hooks_(std::move(hooks)) {}
   ~Faults() override;
   Faults(const Faults&) = delete;
   Faults& operator=(const Faults&) = delete;
 
-  // The log keeps at most this many records (about 115 MB of memory, a
-  // 0.15 s load). A fault that finds it full first moves the oldest
+  // The log keeps at most MaxFaultRecords records (about 115 MB of memory,
+  // a 0.15 s load). A fault that finds it full first moves the oldest
   // ArchivedAtOnce records to the archive file trv_lk.arc (same format,
   // oldest first, only ever appended to); the fault log screen then says
-  // where they are. Tests lower both.
-  std::size_t MaxFaultRecords = 2'000'000;
-  std::size_t ArchivedAtOnce = 1'000'000;
+  // where they are. Tests lower both, before the log is loaded.
+  std::size_t MaxFaultRecords() const { return maxFaultRecords_; }
+  std::size_t ArchivedAtOnce() const { return archivedAtOnce_; }
+  void LimitRecords(std::size_t maxFaultRecords, std::size_t archivedAtOnce) {
+    maxFaultRecords_ = maxFaultRecords;
+    archivedAtOnce_ = archivedAtOnce;
+  }
 
   // The records, oldest first. Positions count from 1 (the oldest);
   // position 0 plays the part of the ring's fixed head element.
-  FaultList FaultLog;
-  std::size_t CurrentFault = 0;
-  int FaultCount = 0;
-  int TopFault = 0;
-  int SelectedFault = 0;
+  const FaultList& FaultLog() const { return faultLog_; }
+  // The fault log screen's place in the list: the selected record's
+  // position, how many there are, the newest one shown and the selected
+  // one's number on the screen.
+  std::size_t CurrentFault() const { return currentFault_; }
+  int FaultCount() const { return faultCount_; }
+  int TopFault() const { return topFault_; }
+  int SelectedFault() const { return selectedFault_; }
 
   // ---- Records and file ----
   // A new record goes to the end of the list and is appended to the file
   // as one line; the whole file is rewritten only when the list changed
-  // otherwise since the file was last written whole.
-  void AddFaultRecord();
+  // otherwise since the file was last written whole. The record names the
+  // device whose reply raised the indicator at that status field.
+  void AddFaultRecord(const Device& device, int field);
+  // A record made elsewhere (a tool's or a test's), added as a new fault's
+  // is, without the news a new fault sends the station.
+  void AddRecord(const FaultRecord& record);
   // Reads trv_lk.flt into the list before it returns (tests, tools).
   void LoadFaultLog();
   // Starts reading trv_lk.flt into the list, away from the console's thread
@@ -114,8 +156,8 @@ class Faults : public WaitSource {
   // ---- A save that failed ----
   // The last failure: the file message with the path and the system's
   // reason; empty once a save has succeeded.
-  std::string SaveFailure;
-  bool SaveFailing() const { return !SaveFailure.empty(); }
+  const std::string& SaveFailure() const { return saveFailure_; }
+  bool SaveFailing() const { return !saveFailure_.empty(); }
   // message: the file message with the path and the system's reason.
   void NoteSaveFailure(const std::string& message);
   void NoteSaveSuccess();
@@ -130,13 +172,18 @@ class Faults : public WaitSource {
   // Those records in the file's own line format, one "\n"-ended line each,
   // for a place that keeps them when the disk does not (standard error).
   std::string UnsavedRecordLines() const;
-  // F7 found records not on the disk (at that monotonic time): row 30 says
-  // how many and why for the next 5 s, in which F7 ends anyway.
+  // F7 (at nowNs, monotonic): whether the program may end. Every record is
+  // on the disk after a last save, or F7 came again within 5 s of a
+  // refusal; otherwise it is refused, and row 30 says how many records and
+  // why for the next 5 s.
   static constexpr int64_t kEndAnywayNs = 5'000'000'000;
-  int64_t EndRefusedNs = -1;
-  std::size_t EndRefusedRecords = 0;
+  bool MayEndNow(int64_t nowNs);
 
  private:
+  // Adds a record; one from a device's reply (device not nullptr) is news
+  // for the station.
+  void Append(const FaultRecord& record, const Device* device, int field);
+  bool FaultLogScreenShown() const;
   FaultFileWriter::Target FileTarget() const;
   FaultFileWriter::Target ArchiveTarget() const;
   // Moves the oldest records to the archive file; the log's file is
@@ -144,7 +191,23 @@ class Faults : public WaitSource {
   void ArchiveOldestRecords();
   void HandleOutcome(FaultFileOutcome& outcome);
 
-  Console& c_;
+  Platform& platform_;
+  Screens& screens_;
+  const Settings& settings_;
+  const ColourRoles& colours_;
+  FaultLogHooks hooks_;
+  std::size_t maxFaultRecords_ = 2'000'000;
+  std::size_t archivedAtOnce_ = 1'000'000;
+  FaultList faultLog_;
+  std::size_t currentFault_ = 0;
+  int faultCount_ = 0;
+  int topFault_ = 0;
+  int selectedFault_ = 0;
+  std::string saveFailure_;
+  // The last F7 refused (monotonic; -1: none) and the records it found
+  // not on the disk.
+  int64_t endRefusedNs_ = -1;
+  std::size_t endRefusedRecords_ = 0;
   bool saveNoticeShown_ = false;
   // Records added since the start; each job handed to the writer carries
   // the count, so that the writer's durable mark tells what is on disk.

@@ -7,8 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/console.h"
 #include "core/main_loop_text.h"
+#include "faultlog/faults.h"
+#include "screens/colour_roles.h"
 
 namespace trv {
 
@@ -17,71 +18,65 @@ namespace {
 constexpr int kNoticeRow = 30;  // the last row, free on every screen
 constexpr int kNoticeWidth = 79;
 
-// The system's reason at the end of a file message, without the path,
-// which the end of the program reports.
-std::string ReasonOf(const std::string& message) {
+}  // namespace
+
+// The path is left to the end of the program, which reports it.
+std::string ReasonOfFileMessage(const std::string& message) {
   const std::size_t reason = message.rfind(": ");
   return message.substr(reason == std::string::npos ? 0 : reason + 2);
 }
 
-}  // namespace
+void Faults::NoteSaveFailure(const std::string& message) { saveFailure_ = message; }
 
-void Faults::NoteSaveFailure(const std::string& message) { SaveFailure = message; }
-
-void Faults::NoteSaveSuccess() { SaveFailure.clear(); }
+void Faults::NoteSaveSuccess() { saveFailure_.clear(); }
 
 std::size_t Faults::UnsavedRecords() const {
   const std::size_t durable = std::min(writer_.DurableMark(), addedTotal_);
-  return std::min(FaultLog.size(), addedTotal_ - durable);
+  return std::min(faultLog_.size(), addedTotal_ - durable);
 }
 
 std::string Faults::UnsavedRecordLines() const {
   std::string lines;
-  for (std::size_t i = FaultLog.size() - UnsavedRecords(); i < FaultLog.size(); ++i) {
-    lines += FaultLog.LineAt(i);
+  for (std::size_t i = faultLog_.size() - UnsavedRecords(); i < faultLog_.size(); ++i) {
+    lines += faultLog_.LineAt(i);
     lines += '\n';
   }
   return lines;
 }
 
+bool Faults::MayEndNow(int64_t nowNs) {
+  SaveFaultLogAtExit();  // the last try, waited for
+  const std::size_t unsaved = SaveFailing() ? UnsavedRecords() : 0;
+  if (unsaved == 0) return true;
+  if (endRefusedNs_ >= 0 && nowNs - endRefusedNs_ <= kEndAnywayNs) return true;
+  endRefusedNs_ = nowNs;
+  endRefusedRecords_ = unsaved;
+  ShowSaveFailure();
+  return false;
+}
+
 void Faults::ShowSaveFailure() {
-  Screen& s = c_.screen();
+  Screen& s = platform_.screen;
   std::string notice;
-  const bool endRefused = EndRefusedNs >= 0 && c_.platform.clock.MonotonicNs() - EndRefusedNs <= kEndAnywayNs;
+  const bool endRefused = endRefusedNs_ >= 0 && platform_.clock.MonotonicNs() - endRefusedNs_ <= kEndAnywayNs;
+  const std::string other = hooks_.otherNotice ? hooks_.otherNotice() : std::string();
   if (endRefused) {
-    notice = std::to_string(EndRefusedRecords) + " RECORDS NOT SAVED (" + ReasonOf(SaveFailure) +
+    notice = std::to_string(endRefusedRecords_) + " RECORDS NOT SAVED (" + ReasonOfFileMessage(saveFailure_) +
              "); F7 within 5 s ends anyway";
   } else if (SaveFailing()) {
     notice = "FAULT LOG NOT SAVED (kept, retried at each fault): ";
-    notice += ReasonOf(SaveFailure);
-  } else if (!c_.core.SettingsSaveFailure.empty()) {
-    notice = "SETTINGS NOT SAVED (trv_lk.ini has the old line): ";
-    notice += ReasonOf(c_.core.SettingsSaveFailure);
-  } else if (!c_.core.SettingsReadProblems.empty()) {
-    notice = "SETTINGS: " + c_.core.SettingsReadProblems.front();
-  } else if (!c_.terminal.MacroFileNotice().empty()) {
-    notice = c_.terminal.MacroFileNotice() + ": " + ReasonOf(c_.terminal.MacroFileFailure());
-  } else if (!c_.station.MasterNotice.empty()) {
-    notice = c_.station.MasterNotice;
-  } else if (!c_.terminal.SessionLogNotice().empty()) {
-    notice = c_.terminal.SessionLogNotice();
-  } else if (!c_.link.LineLogNotice.empty()) {
-    notice = c_.link.LineLogNotice;
-  } else if (const std::string mismatch = c_.serial().LineMismatch(); !mismatch.empty()) {
-    // The operator must not believe the line changed where the server did not.
-    notice = "NETWORK PORT: server set " + mismatch;
+    notice += ReasonOfFileMessage(saveFailure_);
+  } else if (!other.empty()) {
+    notice = other;
   } else if (!saveNoticeShown_) {
     return;
   }
   notice.resize(kNoticeWidth, ' ');
-  const bool failing = endRefused || SaveFailing() || !c_.core.SettingsSaveFailure.empty() ||
-                       !c_.core.SettingsReadProblems.empty() || !c_.terminal.MacroFileNotice().empty() ||
-                       !c_.station.MasterNotice.empty() || !c_.terminal.SessionLogNotice().empty() ||
-                       !c_.link.LineLogNotice.empty() || !c_.serial().LineMismatch().empty();
+  const bool failing = endRefused || SaveFailing() || !other.empty();
   if (s.TextAt(kNoticeRow, 1, kNoticeWidth) == notice &&
-      (!failing || s.ColourAt(kNoticeRow, 1) == c_.colours.FaultColour))
+      (!failing || s.ColourAt(kNoticeRow, 1) == colours_.FaultColour))
     return;
-  WriteOutsideTextWindow(s, kNoticeRow, 1, notice, c_.colours.FaultColour);
+  WriteOutsideTextWindow(s, kNoticeRow, 1, notice, colours_.FaultColour);
   saveNoticeShown_ = failing;
 }
 

@@ -58,7 +58,13 @@ std::optional<RequestInfo> FindRequest(int requestType) {
       return RequestInfo{*asked, row.type, device.device};
     }
   }
-  return std::nullopt;
+  const int unnumbered = requestType - kFirstUnnumberedRequest;
+  if (unnumbered < 0 || unnumbered >= kDeviceCount * kKindRequestsAtMost) return std::nullopt;
+  const Device& device = kSystemDevices[unnumbered / kKindRequestsAtMost];
+  const std::span<const KindRequest> requests = CapabilitiesOf(device.kind).requests;
+  const std::size_t place = static_cast<std::size_t>(unnumbered % kKindRequestsAtMost);
+  if (place >= requests.size()) return std::nullopt;
+  return RequestInfo{requests[place], static_cast<RequestKind>(requestType), device.position};
 }
 
 int RequestTypeOf(int device, std::string_view word) {
@@ -67,6 +73,11 @@ int RequestTypeOf(int device, std::string_view word) {
     for (const Numbered& row : asked.requests)
       if (row.word == word) return row.type;
   }
+  if (device < 0 || device >= kDeviceCount) return 0;
+  const std::span<const KindRequest> requests = CapabilitiesOf(kSystemDevices[device].kind).requests;
+  for (std::size_t place = 0; place < requests.size() && place < kKindRequestsAtMost; ++place)
+    if (requests[place].word == word)
+      return kFirstUnnumberedRequest + device * kKindRequestsAtMost + static_cast<int>(place);
   return 0;
 }
 

@@ -60,6 +60,12 @@ struct RequestInfo : KindRequest {
   uint8_t device;    // position of the device asked (devices/device_kind.h)
 };
 
+// A word a kind answers that the numbered rows above do not hold (a newer
+// kind's) has a RequestType all the same, from its device's position and
+// its place in the kind's requests: adding a kind adds no row here.
+constexpr int kFirstUnnumberedRequest = 128;
+constexpr int kKindRequestsAtMost = 40;
+
 // The catalogue row of a RequestType, or none for a value never sent.
 std::optional<RequestInfo> FindRequest(int requestType);
 // The RequestType that asks word of the device at a position, or 0.

@@ -28,7 +28,7 @@ void Replies::UpdateFaultIndicator(int device, int field, IndicatorState state) 
       } else if (CopyFieldText(indicator, "FLT")) {
         indicator.drawn = 0;
         indicator.faultLatched = 1;
-        c_.faults.AddFaultRecord();
+        c_.faults.AddFaultRecord(DeviceAt(device), field);
       }
       break;
     case IndicatorState::Ok: {

@@ -35,10 +35,6 @@ struct ScreensFacts {
   std::function<std::string_view(int device)> identification;
 };
 
-// Mnemonics of the settable fields, [device][field].
-extern const char* const StatusMnemonicTable[3][6];
-extern const char* const CommUtilMnemonicTable[3][kCommUtilFieldsPerDevice];
-
 class Screens {
  public:
   Screens(Screen& screen, const ColourRoles& colours, const Settings& settings, ScreensFacts facts);

@@ -1,6 +1,6 @@
-// The MIB's tables as data: which status fields are indicators and
-// readings, with their units, and how each column is taken from the
-// console's state.
+// The MIB's tables: how each column is taken from the console's state.
+// Which status fields are indicators and readings, with their units, is
+// each device kind's (devices/).
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -12,32 +12,6 @@
 namespace trv {
 
 namespace {
-
-// The indicators are each kind's (devices/); a unit's status field 12 is
-// its high-power amplifier's voltage.
-constexpr int kHpvField = 12;
-
-// One reading: its status field, the unit of the shown text, and the unit
-// of the integer (the shown number times 10^decimals).
-struct ReadingRow {
-  int field;
-  const char* units;
-  int decimals;
-  const char* valueUnits;
-};
-
-constexpr ReadingRow kSwitchReadings[] = {
-    {0, "", 0, ""},  {1, "", 0, ""},  {2, "", 0, ""},  {3, "", 0, ""},  // ULS ULM DLS DLM
-    {4, "", 0, ""},  {5, "", 0, ""},                                     // ASA ASB (unit addresses)
-    {6, "V", 1, "0.1 V"}, {7, "V", 1, "0.1 V"}, {8, "V", 1, "0.1 V"}, {9, "V", 1, "0.1 V"},
-};
-constexpr ReadingRow kUnitReadings[] = {
-    {0, "MHz", 3, "kHz"},       {1, "", 0, ""},            {2, "dB", 1, "0.1 dB"},
-    {3, "MHz", 3, "kHz"},       {4, "dB", 1, "0.1 dB"},    {5, "", 0, ""},
-    {6, "C", 0, "degrees C"},   {7, "C", 0, "degrees C"},  {8, "C", 0, "degrees C"},
-    {9, "V", 1, "0.1 V"},       {10, "V", 1, "0.1 V"},     {11, "V", 1, "0.1 V"},
-    {kHpvField, "V", 1, "0.1 V"},
-};
 
 std::string Trimmed(std::string_view text) {
   std::size_t a = 0, b = text.size();
@@ -71,9 +45,7 @@ bool InConfiguration(const Console& c, int device) {
 }
 
 // The equipment name as the fault log writes it.
-const char* ShortDeviceName(int device) {
-  return device == kSwitchUnit ? "QBX" : device == kUnitA ? "Unit A" : "Unit B";
-}
+std::string_view ShortDeviceName(int device) { return DeviceAt(device).name; }
 
 int TwoDigits(std::string_view text, std::size_t at) {
   if (at + 2 > text.size() || !std::isdigit(static_cast<unsigned char>(text[at])) ||
@@ -105,7 +77,7 @@ MibOid Column(uint32_t table, uint32_t column, std::initializer_list<uint32_t> i
 }
 
 std::string_view IdentificationOf(Console& c, int device) {
-  return c.core.NoCommunication[device] ? c.station.LastIdentification[device].view()
+  return c.core.NoCommunication[device] ? c.station.LastIdentification(device).view()
                                         : c.core.DeviceStatusText[device].view();
 }
 
@@ -126,14 +98,11 @@ void AddIndicators(Console& c, int device, std::vector<MibObject>& out) {
     for (int field = first; field < first + count; ++field) out.push_back(IndicatorObject(c, column, device, field));
 }
 
+// The rows are each kind's (devices/), as its indicators are.
 void AddReadings(Console& c, int device, std::vector<MibObject>& out) {
-  const bool switchUnit = device == kSwitchUnit;
-  const ReadingRow* rows = switchUnit ? kSwitchReadings : kUnitReadings;
-  const std::size_t count = switchUnit ? std::size(kSwitchReadings) : std::size(kUnitReadings);
   const uint32_t d = static_cast<uint32_t>(device + 1);
-  for (std::size_t k = 0; k < count; ++k) {
-    const ReadingRow& row = rows[k];
-    if (!switchUnit && row.field == kHpvField && !HasHpv(c, device)) continue;
+  for (const MibReading& row : CapabilitiesOf(DeviceAt(device).kind).mibReadings) {
+    if (row.only740R && !HasHpv(c, device)) continue;
     const ScreenField& f = c.screens.Status(device, row.field);
     const uint32_t n = static_cast<uint32_t>(row.field + 1);
     out.push_back(Text(Column(mib::kReadingTable, mib::kReadingLabel, {d, n}), Trimmed(f.label)));
@@ -319,7 +288,7 @@ std::vector<MibObject> PublishedObjects(Console& c) {
     AddIndicators(c, device, out);
     AddReadings(c, device, out);
   }
-  const FaultList& log = c.faults.FaultLog;
+  const FaultList& log = c.faults.FaultLog();
   out.push_back(Integer(MibOidOf({mib::kObjects, mib::kFaultLog, mib::kFaultCount, 0}),
                         static_cast<long>(log.size()), MibObject::Type::Gauge));
   const FaultRecord empty{};
@@ -360,10 +329,10 @@ uint64_t PublishedStateSignature(Console& c) {
   for (int device = 0; device < 3; ++device) {
     add(c.core.NoCommunication[device] ? "1" : "0");
     add(c.core.DeviceStatusText[device].view());
-    add(c.station.LastIdentification[device].view());
+    add(c.station.LastIdentification(device).view());
     mix(c.replies.RefusedReplies(device));
   }
-  const FaultList& log = c.faults.FaultLog;
+  const FaultList& log = c.faults.FaultLog();
   mix(log.size());
   if (!log.empty()) add(log.LineAt(log.size() - 1));
   return h;

@@ -54,7 +54,7 @@ bool Station::InConfiguration(int device) const {
 }
 
 void Station::Start(const char* agentxSocket) {
-  if (Running) return;
+  if (running_) return;
   const bool agentx = agentxSocket != nullptr && *agentxSocket != '\0';
   if (!agentx && c_.platform.systemLog == nullptr) return;  // nothing to publish to
   if (!agentx) {
@@ -66,8 +66,8 @@ void Station::Start(const char* agentxSocket) {
   std::unique_ptr<AgentLink> agent = OpenAgentLink(agentxSocket, mailbox, problem);
   if (!agent) {
     StartWithMailbox(nullptr, agentxSocket);
-    AgentProblem = problem;
-    MasterNotice = "SNMP OFF: " + problem;
+    agentProblem_ = problem;
+    masterNotice_ = "SNMP OFF: " + problem;
     Log(LogLevel::Warning, "SNMP publication not started: " + problem);
     std::fprintf(stderr, "trv_lk70: TRV_LK70_AGENTX: %s; monitoring goes on without SNMP\n",
                  EscapedText(problem).c_str());
@@ -81,17 +81,17 @@ void Station::Start(const char* agentxSocket) {
     std::fprintf(stderr,
                  "trv_lk70: TRV_LK70_AGENTX: no AgentX master answers at %s%s%s%s; monitoring goes on, SNMP "
                  "follows when it answers\n",
-                 EscapedText(agentxSocket).c_str(), AgentProblem.empty() ? "" : " (", EscapedText(AgentProblem).c_str(),
-                 AgentProblem.empty() ? "" : ")");
+                 EscapedText(agentxSocket).c_str(), agentProblem_.empty() ? "" : " (",
+                 EscapedText(agentProblem_).c_str(), agentProblem_.empty() ? "" : ")");
 }
 
 void Station::StartWithMailbox(std::shared_ptr<AgentMailbox> mailbox, const std::string& socket) {
-  Running = true;
-  AgentSocket = socket;
+  running_ = true;
+  agentSocket_ = socket;
   mailbox_ = std::move(mailbox);
-  for (int d = 0; d < 3; ++d) SeenNoCommunication[d] = c_.core.NoCommunication[d];
+  for (int d = 0; d < 3; ++d) seenNoCommunication_[d] = c_.core.NoCommunication[d];
   if (mailbox_) {
-    MasterNotice = "SNMP: TRYING THE AGENTX MASTER AT " + socket;
+    masterNotice_ = "SNMP: TRYING THE AGENTX MASTER AT " + socket;
     int64_t wake = INT64_MAX;
     PublishSnapshot(wake);
   }
@@ -103,7 +103,7 @@ bool Station::StartHttp(const char* value) {
   HttpAddress address;
   std::string problem;
   if (!ReadHttpAddress(value, address, problem)) {
-    HttpProblem = problem;
+    httpProblem_ = problem;
     std::fprintf(stderr, "trv_lk70: TRV_LK70_HTTP: %s; monitoring goes on without HTTP\n", problem.c_str());
     return false;
   }
@@ -115,26 +115,26 @@ bool Station::StartHttp(const char* value) {
   std::unique_ptr<HttpServer> server = StartHttpServer(address, site, board, HttpLimits{}, problem);
   if (!server) {
     board_.reset();
-    HttpProblem = problem;
+    httpProblem_ = problem;
     Log(LogLevel::Warning, "HTTP not started: " + problem);
     std::fprintf(stderr, "trv_lk70: TRV_LK70_HTTP: %s; monitoring goes on without HTTP\n", problem.c_str());
     return false;
   }
   http_ = std::move(server);
-  HttpUrl = "http://" + address.text + "/";
+  httpUrl_ = "http://" + address.text + "/";
   if (!address.loopback) {
     // A station network reaches this one: say so where the operator and the
     // station's staff look.
-    Log(LogLevel::Notice, "HTTP: serving the console's state to the network at " + HttpUrl);
-    std::fprintf(stderr, "trv_lk70: HTTP: serving the console's state to the network at %s\n", HttpUrl.c_str());
+    Log(LogLevel::Notice, "HTTP: serving the console's state to the network at " + httpUrl_);
+    std::fprintf(stderr, "trv_lk70: HTTP: serving the console's state to the network at %s\n", httpUrl_.c_str());
   } else {
-    Log(LogLevel::Info, "HTTP: serving the console's state at " + HttpUrl);
+    Log(LogLevel::Info, "HTTP: serving the console's state at " + httpUrl_);
   }
   return true;
 }
 
 std::shared_ptr<SnapshotBoard> Station::StartWithBoard() {
-  if (!Running) StartWithMailbox(mailbox_, AgentSocket);
+  if (!running_) StartWithMailbox(mailbox_, agentSocket_);
   board_ = std::make_shared<SnapshotBoard>(true);
   answeredAsk_ = 0;
   published_ = false;
@@ -144,7 +144,7 @@ std::shared_ptr<SnapshotBoard> Station::StartWithBoard() {
 }
 
 void Station::Stop() {
-  if (!Running) return;
+  if (!running_) return;
   c_.platform.wait.RemoveWaitSource(this);
   agent_.reset();
   mailbox_.reset();
@@ -152,7 +152,7 @@ void Station::Stop() {
   if (board_) board_->Close();
   board_.reset();
   snapshot_.reset();
-  Running = false;
+  running_ = false;
 }
 
 void Station::AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) {
@@ -161,7 +161,7 @@ void Station::AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) {
   ObserveIndicators();
   ObserveRefusals();
   ObserveLineConfirmation();
-  for (const RefusalReport& r : Refusals)
+  for (const RefusalReport& r : refusals_)
     if (r.unlogged > 0) wakeNs = std::min(wakeNs, r.loggedNs + kRefusalLogIntervalNs);
   // A new screen starts its poll cycle afresh: the cycle it cut short is
   // not measured.
@@ -170,10 +170,10 @@ void Station::AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) {
     cycleStartNs_ = 0;
   }
   if (mailbox_) {
-    const std::string notice = MasterNotice;
+    const std::string notice = masterNotice_;
     ObserveMaster();
     // Row 30 is drawn at the start of a pass: a changed notice wants one now.
-    if (MasterNotice != notice) wakeNs = std::min(wakeNs, c_.platform.clock.MonotonicNs() + 1);
+    if (masterNotice_ != notice) wakeNs = std::min(wakeNs, c_.platform.clock.MonotonicNs() + 1);
   }
   if (mailbox_ || board_) PublishSnapshot(wakeNs);
   // An HTTP reader's ask, or a new follower of the live screen, wakes the
@@ -240,12 +240,12 @@ void Station::FrameSent() { awaiting_ = -1; }
 void Station::RequestSent(int device) {
   if (device < 0 || device > 2) return;
   awaiting_ = device;
-  ++Counters[device].requests;
+  ++counters_[device].requests;
   const int64_t now = c_.platform.clock.MonotonicNs();
   const int first = c_.settings.Redundant == 1 ? 0 : 1;
   const bool turnStarts = device != lastPolled_ || now - lastRequestNs_ >= kTurnGapNs;
   if (device == first && turnStarts) {
-    if (cycleStartNs_ != 0) PollCycleNs = now - cycleStartNs_;
+    if (cycleStartNs_ != 0) pollCycleNs_ = now - cycleStartNs_;
     cycleStartNs_ = now;
   }
   lastPolled_ = device;
@@ -253,12 +253,12 @@ void Station::RequestSent(int device) {
 }
 
 void Station::ReplyTaken() {
-  if (awaiting_ >= 0) ++Counters[awaiting_].replies;
+  if (awaiting_ >= 0) ++counters_[awaiting_].replies;
   awaiting_ = -1;
 }
 
 void Station::RequestTimedOut() {
-  if (awaiting_ >= 0) ++Counters[awaiting_].timeouts;
+  if (awaiting_ >= 0) ++counters_[awaiting_].timeouts;
   awaiting_ = -1;
 }
 
@@ -276,17 +276,17 @@ void Station::ObserveMaster() {
   for (const MasterEvent& event : mailbox_->TakeMasterEvents()) {
     const std::string why = event.detail.empty() ? "" : " (" + event.detail + ")";
     if (event.state == MasterState::Reached) {
-      Log(LogLevel::Notice, std::string(MasterReachedOnce ? "SNMP: registered again with the AgentX master at "
-                                                          : "SNMP: registered with the AgentX master at ") +
-                                AgentSocket);
-      MasterReachedOnce = true;
-      MasterNotice.clear();
+      Log(LogLevel::Notice, std::string(masterReachedOnce_ ? "SNMP: registered again with the AgentX master at "
+                                                           : "SNMP: registered with the AgentX master at ") +
+                                agentSocket_);
+      masterReachedOnce_ = true;
+      masterNotice_.clear();
     } else if (event.state == MasterState::Unreachable) {
-      AgentProblem = event.detail;
-      Log(LogLevel::Warning, std::string(MasterReachedOnce ? "SNMP: AgentX master at " + AgentSocket + " lost"
-                                                           : "SNMP: no AgentX master at " + AgentSocket) +
+      agentProblem_ = event.detail;
+      Log(LogLevel::Warning, std::string(masterReachedOnce_ ? "SNMP: AgentX master at " + agentSocket_ + " lost"
+                                                            : "SNMP: no AgentX master at " + agentSocket_) +
                                  why + "; tried again every 2 s");
-      MasterNotice = "SNMP: NO AGENTX MASTER AT " + AgentSocket + " (tried again every 2 s)";
+      masterNotice_ = "SNMP: NO AGENTX MASTER AT " + agentSocket_ + " (tried again every 2 s)";
     }
   }
 }

@@ -98,46 +98,26 @@ class Station : public WaitSource {
   void AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) override;
   void Serve(const pollfd* fds, std::size_t count) override;
 
-  // ---- State ----
-  bool Running = false;
-  // The communication state as last seen, and the last identification each
-  // device gave while it answered (the status text turns to "No
-  // Communication " when it stops).
-  bool SeenNoCommunication[3] = {true, true, true};
-  BoundedText<18> LastIdentification[3];
-  // Why the SNMP side is not running, when it was asked for and failed.
-  std::string AgentProblem;
-  // The AgentX socket asked for, as given.
-  std::string AgentSocket;
-  // What row 30 says while SNMP was asked for and the master is not
-  // reached; empty otherwise.
-  std::string MasterNotice;
-  bool MasterReachedOnce = false;
-  // Indicators that read "FLT" at the last look, by device and place - 1.
-  bool SeenFault[3][13] = {};
-  // Refusals not yet in the system log, per device, with their example and
-  // the time of the last line written.
-  struct RefusalReport {
-    uint32_t unlogged = 0;
-    std::string example;
-    int64_t loggedNs = INT64_MIN;
-  } Refusals[3];
   // Writes the refusals held back once their minute is over.
   void ObserveRefusals();
   // Logs a network server's confirmation of other line settings than were
   // asked, once per change.
   void ObserveLineConfirmation();
-  std::string SeenLineMismatch;
 
+  // ---- What others read ----
+  bool Running() const { return running_; }
+  // What row 30 says while SNMP was asked for and the master is not
+  // reached; empty otherwise.
+  const std::string& MasterNotice() const { return masterNotice_; }
+  // The last identification a device gave while it answered (its status
+  // text turns to "No Communication " when it stops).
+  const BoundedText<18>& LastIdentification(int device) const { return lastIdentification_[device]; }
   // Counts since start, published with the snapshot.
-  DeviceCounters Counters[3];
-  uint64_t FaultRecordsWritten = 0;
+  const DeviceCounters& Counters(int device) const { return counters_[device]; }
+  uint64_t FaultRecordsWritten() const { return faultRecordsWritten_; }
   // The last complete poll cycle: from one start of the first device's turn
-  // to the next.
-  int64_t PollCycleNs = 0;
-  // Where the HTTP server listens (http://ADDRESS/), or why it does not.
-  std::string HttpUrl;
-  std::string HttpProblem;
+  // to the next (0: none yet).
+  int64_t PollCycleNs() const { return pollCycleNs_; }
 
   // The equipment name of a device as the fault log writes it.
   static const char* DeviceName(int device);
@@ -153,6 +133,33 @@ class Station : public WaitSource {
   // ask at once.
   void PublishSnapshot(int64_t& wakeNs);
   Console& c_;
+  bool running_ = false;
+  // The communication state as last seen, and the last identification each
+  // device gave while it answered.
+  bool seenNoCommunication_[3] = {true, true, true};
+  BoundedText<18> lastIdentification_[3];
+  // Why the SNMP side is not running, when it was asked for and failed.
+  std::string agentProblem_;
+  // The AgentX socket asked for, as given.
+  std::string agentSocket_;
+  std::string masterNotice_;
+  bool masterReachedOnce_ = false;
+  // Indicators that read "FLT" at the last look, by device and place - 1.
+  bool seenFault_[3][13] = {};
+  // Refusals not yet in the system log, per device, with their example and
+  // the time of the last line written.
+  struct RefusalReport {
+    uint32_t unlogged = 0;
+    std::string example;
+    int64_t loggedNs = INT64_MIN;
+  } refusals_[3];
+  std::string seenLineMismatch_;
+  DeviceCounters counters_[3];
+  uint64_t faultRecordsWritten_ = 0;
+  int64_t pollCycleNs_ = 0;
+  // Where the HTTP server listens (http://ADDRESS/), or why it does not.
+  std::string httpUrl_;
+  std::string httpProblem_;
   std::shared_ptr<AgentMailbox> mailbox_;
   std::unique_ptr<AgentLink> agent_;
   std::shared_ptr<SnapshotBoard> board_;

@@ -37,8 +37,8 @@ int SelectedDeviceSlot(const Console& c) {
 }  // namespace
 
 void Station::FaultRecorded(const FaultRecord& record, int device, int field) {
-  ++FaultRecordsWritten;
-  if (!Running) return;
+  ++faultRecordsWritten_;
+  if (!running_) return;
   std::string line = "fault: ";
   line += record.equipment.view();
   line += ": ";
@@ -60,12 +60,12 @@ void Station::FaultRecorded(const FaultRecord& record, int device, int field) {
 }
 
 void Station::ObserveIndicators() {
-  if (!Running) return;
+  if (!running_) return;
   for (int device = 0; device < 3; ++device) {
     const int first = FirstIndicatorField(device);
     for (int place = 0; place < IndicatorCount(device); ++place) {
       const bool fault = c_.screens.Status(device, first + place).value == "FLT";
-      bool& seen = SeenFault[device][place];
+      bool& seen = seenFault_[device][place];
       if (fault == seen) continue;
       seen = fault;
       // Only the end of a fault is news here: its start is a fault record.
@@ -80,22 +80,22 @@ void Station::ObserveIndicators() {
 }
 
 void Station::FaultLogCleared(std::size_t records) {
-  if (!Running) return;
+  if (!running_) return;
   Log(LogLevel::Notice, "fault log cleared by the operator (" + std::to_string(records) + " records)");
   MibObject count;
   count.oid = MibOidOf({mib::kObjects, mib::kFaultLog, mib::kFaultCount, 0});
   count.type = MibObject::Type::Gauge;
-  count.number = static_cast<long>(c_.faults.FaultLog.size());
+  count.number = static_cast<long>(c_.faults.FaultLog().size());
   Notify(mib::kFaultLogCleared, {count});
 }
 
 void Station::ObserveCommunication() {
-  if (!Running) return;
+  if (!running_) return;
   for (int device = 0; device < 3; ++device) {
     const bool silent = c_.core.NoCommunication[device];
-    if (!silent) LastIdentification[device] = c_.core.DeviceStatusText[device];
-    if (silent == SeenNoCommunication[device]) continue;
-    SeenNoCommunication[device] = silent;
+    if (!silent) lastIdentification_[device] = c_.core.DeviceStatusText[device];
+    if (silent == seenNoCommunication_[device]) continue;
+    seenNoCommunication_[device] = silent;
     if (!InConfiguration(device)) continue;
     std::string line = DeviceName(device);
     if (silent) {
@@ -113,13 +113,13 @@ void Station::ObserveCommunication() {
 }
 
 void Station::CommandSent() {
-  if (!Running) return;
+  if (!running_) return;
   Log(LogLevel::Info, std::string("command to ") + DeviceName(SelectedDeviceSlot(c_)) + ": " +
                           Shortened(WithoutTrailingCr(c_.link.CommandFrame.view())));
 }
 
 void Station::CommandAnswered(bool accepted, std::string_view answer, int deviceIndex) {
-  if (!Running) return;
+  if (!running_) return;
   const std::string device = DeviceName(deviceIndex >= 0 ? deviceIndex : SelectedDeviceSlot(c_));
   if (accepted)
     Log(LogLevel::Info, device + " accepted the command: " + Shortened(answer));
@@ -128,24 +128,24 @@ void Station::CommandAnswered(bool accepted, std::string_view answer, int device
 }
 
 void Station::CommandUnanswered(int device) {
-  if (!Running) return;
+  if (!running_) return;
   Log(LogLevel::Warning,
       std::string(DeviceName(device >= 0 ? device : SelectedDeviceSlot(c_))) + ": no answer to the command");
 }
 
 void Station::ReplyRefused(int device, std::string_view reply) {
-  if (!Running || device < 0 || device > 2) return;
-  RefusalReport& r = Refusals[device];
+  if (!running_ || device < 0 || device > 2) return;
+  RefusalReport& r = refusals_[device];
   if (r.unlogged == 0) r.example = Shortened(reply);
   ++r.unlogged;
   ObserveRefusals();
 }
 
 void Station::ObserveRefusals() {
-  if (!Running) return;
+  if (!running_) return;
   const int64_t now = c_.platform.clock.MonotonicNs();
   for (int device = 0; device < 3; ++device) {
-    RefusalReport& r = Refusals[device];
+    RefusalReport& r = refusals_[device];
     if (r.unlogged == 0 || (r.loggedNs != INT64_MIN && now - r.loggedNs < kRefusalLogIntervalNs)) continue;
     Log(LogLevel::Warning, std::string(DeviceName(device)) + ": " + std::to_string(r.unlogged) +
                                (r.unlogged == 1 ? " reply" : " replies") +
@@ -159,10 +159,10 @@ void Station::ObserveRefusals() {
 }
 
 void Station::ObserveLineConfirmation() {
-  if (!Running) return;
+  if (!running_) return;
   const std::string mismatch = c_.serial().LineMismatch();
-  if (mismatch == SeenLineMismatch) return;
-  SeenLineMismatch = mismatch;
+  if (mismatch == seenLineMismatch_) return;
+  seenLineMismatch_ = mismatch;
   if (mismatch.empty())
     Log(LogLevel::Notice, "network port: the server holds the line settings asked for");
   else
@@ -170,12 +170,12 @@ void Station::ObserveLineConfirmation() {
 }
 
 void Station::TerminalLineSent(std::string_view line) {
-  if (!Running) return;
+  if (!running_) return;
   Log(LogLevel::Info, "terminal line sent: " + Shortened(WithoutTrailingCr(line)));
 }
 
 void Station::TerminalReplyReceived(std::string_view reply) {
-  if (!Running) return;
+  if (!running_) return;
   Log(LogLevel::Info, "terminal reply: " + Shortened(WithoutTrailingCr(reply)));
 }
 

@@ -28,13 +28,13 @@ uint64_t StationSnapshotSignature(Console& c, uint64_t objectsSignature) {
     h ^= value + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
   };
   for (int d = 0; d < 3; ++d) {
-    add(c.station.Counters[d].requests);
-    add(c.station.Counters[d].replies);
-    add(c.station.Counters[d].timeouts);
+    add(c.station.Counters(d).requests);
+    add(c.station.Counters(d).replies);
+    add(c.station.Counters(d).timeouts);
   }
-  add(c.station.FaultRecordsWritten);
+  add(c.station.FaultRecordsWritten());
   add(c.faults.UnsavedRecords());
-  add(static_cast<uint64_t>(c.station.PollCycleNs));
+  add(static_cast<uint64_t>(c.station.PollCycleNs()));
   add(c.input.MonitorOnly() ? 1 : 2);
   add(c.screen().CellGeneration());
   return h;
@@ -48,13 +48,13 @@ std::shared_ptr<const StationSnapshot> TakeStationSnapshot(Console& c, const Sta
   // of the last ones is a fraction of it.
   snapshot->objects = sameObjects && previous != nullptr ? previous->objects : PublishedObjects(c);
   for (int d = 0; d < 3; ++d) {
-    snapshot->counters[d] = c.station.Counters[d];
+    snapshot->counters[d] = c.station.Counters(d);
     snapshot->counters[d].refusedReplies = c.replies.RefusedReplies(d);
     snapshot->lockText[d] = std::string(c.screens.CommUtil(d, kCommLock).value.view());
   }
-  snapshot->faultRecordsWritten = c.station.FaultRecordsWritten;
+  snapshot->faultRecordsWritten = c.station.FaultRecordsWritten();
   snapshot->unsavedRecords = c.faults.UnsavedRecords();
-  snapshot->pollCycleNs = c.station.PollCycleNs;
+  snapshot->pollCycleNs = c.station.PollCycleNs();
   snapshot->monitorOnly = c.input.MonitorOnly();
   snapshot->redundant = c.settings.Redundant == 1;
   snapshot->publishedUnixMs = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -43,11 +43,9 @@ const DataFileCase kReaders[] = {
 
 const DataFileCase kWriters[] = {
     {"trv_lk.flt", [](Console& c) { c.faults.SaveFaultLog(); }},
-    {"trv_lk.flt", [](Console& c) {  // an append to a file loaded whole
-       c.link.RequestType = 8;
-       c.poll.PollDevice = 1;
-       c.replies.FaultFieldIndex = 18;
-       c.faults.AddFaultRecord();
+    {"trv_lk.flt",
+     [](Console& c) {  // an append to a file loaded whole
+       c.faults.AddFaultRecord(DeviceAt(1), 18);
      }},
     {"trv_lk.ini", [](Console& c) { c.core.WriteSettingsFile(); }},
     {"trv_lk.key", [](Console& c) { c.terminal.SaveKeyMacros(); }},
@@ -67,7 +65,7 @@ std::string FatalMessageOf(const std::function<void()>& action) {
 std::string FailureOf(Console& c, const std::function<void()>& action) {
   const std::string fatal = FatalMessageOf(action);
   if (!fatal.empty()) return fatal;
-  return c.faults.SaveFailing() ? c.faults.SaveFailure : c.terminal.MacroFileFailure();
+  return c.faults.SaveFailing() ? c.faults.SaveFailure() : c.terminal.MacroFileFailure();
 }
 
 mode_t ModeOf(const std::filesystem::path& p) {

@@ -82,19 +82,19 @@ const KeyCase kCases[] = {
        ShowFaultLogFirst(r, t);
        Key(r, scan::Down, t + 5'000'000);
      },
-     [](Console& c) { return c.core.ScreenId == kFaultLogScreen && c.faults.SelectedFault == 2; }, false},
+     [](Console& c) { return c.core.ScreenId == kFaultLogScreen && c.faults.SelectedFault() == 2; }, false},
     {"fault log F8", nullptr,
      [](Rig& r, int64_t t) {
        ShowFaultLogFirst(r, t);
        Key(r, scan::F8, t + 5'000'000);
      },
-     [](Console& c) { return c.faults.FaultLog.size() == 2; }, false},
+     [](Console& c) { return c.faults.FaultLog().size() == 2; }, false},
     {"fault log F9", nullptr,
      [](Rig& r, int64_t t) {
        ShowFaultLogFirst(r, t);
        Key(r, scan::F9, t + 5'000'000);
      },
-     [](Console& c) { return c.faults.FaultLog.empty(); }, false},
+     [](Console& c) { return c.faults.FaultLog().empty(); }, false},
 };
 
 TEST(KeysAtOnce, KeysThatSendNothingAreTakenWhileAPollIsOut) {

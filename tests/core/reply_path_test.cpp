@@ -170,9 +170,9 @@ TEST(ReplyPath, BytesDuringTheStatusRefreshWaitAreDropped) {
   c.poll.PollDevice = kUnitA;
   rig.serial.InjectReceived(">2/PACFS_\x07\x07\x07\x07\x07\r\n]");
   rig.serial.InjectReceived("#junk#");
-  const std::size_t recordsBefore = c.faults.FaultLog.size();
+  const std::size_t recordsBefore = c.faults.FaultLog().size();
   ASSERT_TRUE(rig.RunUntil([&] { return c.poll.StatusRefreshPending == 0 && !c.link.RequestOutstanding; }, 3.0));
-  EXPECT_EQ(c.faults.FaultLog.size(), recordsBefore);
+  EXPECT_EQ(c.faults.FaultLog().size(), recordsBefore);
   EXPECT_NE(c.screens.Status(kUnitA, 13).value.view(), "FLT");
   EXPECT_EQ(c.screens.Status(kUnitA, 0).value.view(), "6200.000") << "the refresh's own reply is decoded";
 }
@@ -191,7 +191,7 @@ TEST(ReplyPath, ReplyFromAnotherDeviceIsNoAnswer) {
   rig.StartAsIfConfigured(true, 1, 0, 0);
   Console& c = *rig.console;
   rig.RunFor(40.0);
-  EXPECT_TRUE(c.faults.FaultLog.empty());
+  EXPECT_TRUE(c.faults.FaultLog().empty());
   EXPECT_NE(c.screens.Status(kUnitA, 13).value.view(), "FLT");
   int unitAFaultPolls = 0;
   for (const auto& f : peer.frames) unitAFaultPolls += f.address == "2" && f.mnemonic == "PACFS_";
@@ -212,7 +212,7 @@ TEST(ReplyPath, GarbledCharacterSpoilsItsReply) {
   rig.serial.InjectGarbled("\x07");
   rig.serial.InjectReceived("\x07\x07\x07\x07\r\n]");
   ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
-  EXPECT_TRUE(c.faults.FaultLog.empty());
+  EXPECT_TRUE(c.faults.FaultLog().empty());
   EXPECT_TRUE(c.core.NoCommunication[kUnitA]) << "the request timed out";
 }
 
@@ -333,11 +333,11 @@ TEST(ReplyPath, FieldReportReplayedAgainstTheConsole) {
   rig.StartAsIfConfigured(false, 1, 0, 0);
   peer.endpoint().StartReplay(script, rig.clock.MonotonicNs());
   Console& c = *rig.console;
-  ASSERT_TRUE(rig.RunUntil([&] { return c.faults.FaultLog.size() >= 4; }, 60.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.faults.FaultLog().size() >= 4; }, 60.0));
   for (int field : {13, 15, 20, 25}) EXPECT_EQ(c.screens.Status(kUnitA, field).value.view(), "FLT") << field;
   for (int field : {14, 16, 17, 18, 19, 21, 22, 23, 24}) EXPECT_EQ(c.screens.Status(kUnitA, field).value.view(), "OK ") << field;
   rig.RunFor(5.0);
-  EXPECT_EQ(c.faults.FaultLog.size(), 4u);
+  EXPECT_EQ(c.faults.FaultLog().size(), 4u);
 }
 
 // Two answers to something else in a row (another device's, late): the
@@ -379,7 +379,7 @@ TEST(ReplyPath, RepliesAtAnotherParityAreNeverTaken) {
   for (const auto& f : peer.frames()) identificationRequests += f.frame == "<1/ET_";
   EXPECT_GE(identificationRequests, 2) << "the console kept asking";
   EXPECT_TRUE(c.core.NoCommunication[kUnitA]);
-  EXPECT_TRUE(c.faults.FaultLog.empty());
+  EXPECT_TRUE(c.faults.FaultLog().empty());
 }
 
 }  // namespace
@@ -414,7 +414,7 @@ TEST(ReplyPath, LineNoiseMakesNoFalseFaultRecords) {
     }
     c.core.MainLoopPass();
   }
-  EXPECT_TRUE(c.faults.FaultLog.empty()) << c.faults.FaultLog.size() << " false records";
+  EXPECT_TRUE(c.faults.FaultLog().empty()) << c.faults.FaultLog().size() << " false records";
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ TEST(RequestInFlight, EscOrAScreenChangeAroundACommandLeavesEveryoneWhereTheAnsw
 
       EXPECT_EQ(rig.CommandsHeard() - commandsBefore, w.when == When::BeforeEnter ? 0 : 1);
       for (int screen : {kStatusScreen, kPreselectScreen, kCommUtilScreen}) rig.Visit(screen);
-      EXPECT_TRUE(c.faults.FaultLog.empty()) << c.faults.FaultLog.size() << " records";
+      EXPECT_TRUE(c.faults.FaultLog().empty()) << c.faults.FaultLog().size() << " records";
       for (const auto& [key, value] : rig.Fields()) {
         if (MayChange(k, key)) continue;
         EXPECT_EQ(value, before.at(key)) << "field " << key;

@@ -136,27 +136,23 @@ TEST(ArchiveMove, TheStartsAndTheFullLogsMovesLeaveNoNote) {
   const std::filesystem::path flt = rig.dir.path() / "trv_lk.flt";
   const std::filesystem::path arc = rig.dir.path() / "trv_lk.arc";
   WriteFile(flt, Records({1, 2, 3, 4, 5}));
-  c.faults.MaxFaultRecords = 4;
-  c.faults.ArchivedAtOnce = 2;
+  c.faults.LimitRecords(4, 2);
   c.faults.FinishArchiveMove();
   c.faults.LoadFaultLog();
   c.faults.SaveFaultLogAtExit();
   EXPECT_FALSE(MoveNoteExists(rig.dir.path()));
   EXPECT_EQ(ReadFile(arc) + ReadFile(flt), Records({1, 2, 3, 4, 5}));
-  const std::size_t before = c.faults.FaultLog.size();
-  for (std::size_t i = before; i <= c.faults.MaxFaultRecords; ++i) {
-    c.link.RequestType = 8;
-    c.poll.PollDevice = 1;
-    c.replies.FaultFieldIndex = 13;
-    c.faults.AddFaultRecord();
+  const std::size_t before = c.faults.FaultLog().size();
+  for (std::size_t i = before; i <= c.faults.MaxFaultRecords(); ++i) {
+    c.faults.AddFaultRecord(DeviceAt(1), 13);
   }
   c.faults.SaveFaultLogAtExit();
   EXPECT_FALSE(MoveNoteExists(rig.dir.path()));
   const std::string both = ReadFile(arc) + ReadFile(flt);
   EXPECT_EQ(both.substr(0, Records({1, 2, 3, 4, 5}).size()), Records({1, 2, 3, 4, 5}));
   EXPECT_EQ(static_cast<std::size_t>(std::count(both.begin(), both.end(), '\n')),
-            5 + c.faults.MaxFaultRecords + 1 - before);
-  EXPECT_LT(c.faults.FaultLog.size(), c.faults.MaxFaultRecords);
+            5 + c.faults.MaxFaultRecords() + 1 - before);
+  EXPECT_LT(c.faults.FaultLog().size(), c.faults.MaxFaultRecords());
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class FaultFile : public ::testing::Test {
 
   std::vector<std::vector<std::string>> Records() {
     std::vector<std::vector<std::string>> out;
-    for (const FaultRecord& r : c.faults.FaultLog)
+    for (const FaultRecord& r : c.faults.FaultLog())
       out.push_back({r.date.str(), r.time.str(), r.equipment.str(), r.faultText.str()});
     return out;
   }
@@ -34,31 +34,31 @@ class FaultFile : public ::testing::Test {
 
 TEST_F(FaultFile, NewFaultIsRecordedWithDateTimeEquipmentAndText) {
   rig.clock.startOfDay = {14, 7, 9, 0, 5, 3, 1996};
-  c.link.RequestType = 12;
-  c.poll.PollDevice = 2;
-  c.replies.FaultFieldIndex = 18;
-  c.faults.AddFaultRecord();
+  c.faults.AddFaultRecord(DeviceAt(2), 18);
   EXPECT_EQ(ReadFile(file), "03/05/96\t14:07:09\tUnit B\tHPA:  High Power Amplifier fault\r\n");
-  ASSERT_EQ(c.faults.FaultLog.size(), 1u);
-  EXPECT_EQ(c.faults.CurrentFault, 1u);  // the newest record
+  ASSERT_EQ(c.faults.FaultLog().size(), 1u);
+  EXPECT_EQ(c.faults.CurrentFault(), 1u);  // the newest record
 }
 
-TEST_F(FaultFile, EquipmentAndTextFollowTheRequestAndIndicator) {
-  const struct { int requestType, device, field; const char* equipment; const char* text; } cases[] = {
-      {4, 0, 10, "QBX", "XVA:  Input Power Unit A"},
-      {4, 0, 19, "QBX", "DLS:  Downlink Switch Ambiguity"},
-      {8, 1, 13, "Unit A", "RST:  Unit experienced a Restart"},
-      {8, 1, 14, "Unit A", " UL:  Uplink Fault"},
-      {12, 2, 25, "Unit B", "ITM:  IF LO Tuning Monitor"},
-      {6, 1, 2, "", ""},  // not a fault request, not an indicator
+TEST_F(FaultFile, EquipmentAndTextFollowTheDeviceAndIndicator) {
+  const struct {
+    int device, field;
+    const char* equipment;
+    const char* text;
+  } cases[] = {
+      {0, 10, "QBX", "XVA:  Input Power Unit A"},
+      {0, 19, "QBX", "DLS:  Downlink Switch Ambiguity"},
+      {1, 13, "Unit A", "RST:  Unit experienced a Restart"},
+      {1, 14, "Unit A", " UL:  Uplink Fault"},
+      {2, 25, "Unit B", "ITM:  IF LO Tuning Monitor"},
+      {1, 2, "Unit A", ""},  // not an indicator
   };
   for (const auto& k : cases) {
-    c.link.RequestType = static_cast<uint8_t>(k.requestType);
-    c.poll.PollDevice = static_cast<uint8_t>(k.device);
-    c.replies.FaultFieldIndex = static_cast<uint8_t>(k.field);
-    c.faults.AddFaultRecord();
-    EXPECT_EQ(c.faults.FaultLog.back().equipment, k.equipment) << k.requestType;
-    EXPECT_EQ(c.faults.FaultLog.back().faultText, k.text) << k.field;
+    // The scheduler has moved on: the record is the decoded reply's.
+    c.poll.PollDevice = static_cast<uint8_t>((k.device + 1) % 3);
+    c.faults.AddFaultRecord(DeviceAt(k.device), k.field);
+    EXPECT_EQ(c.faults.FaultLog().back().equipment, k.equipment) << k.device;
+    EXPECT_EQ(c.faults.FaultLog().back().faultText, k.text) << k.field;
   }
 }
 
@@ -95,7 +95,7 @@ TEST_F(FaultFile, LoadingReadsPiecesAndTabRuns) {
     WriteFile(fresh.dir.path() / "trv_lk.flt", k.file);
     fresh.console->faults.LoadFaultLog();
     std::vector<std::vector<std::string>> got;
-    for (const FaultRecord& r : fresh.console->faults.FaultLog)
+    for (const FaultRecord& r : fresh.console->faults.FaultLog())
       got.push_back({r.date.str(), r.time.str(), r.equipment.str(), r.faultText.str()});
     EXPECT_EQ(got, k.records) << k.name;
   }
@@ -103,7 +103,7 @@ TEST_F(FaultFile, LoadingReadsPiecesAndTabRuns) {
 
 TEST_F(FaultFile, NoFileGivesAnEmptyLogAndAnEmptySave) {
   c.faults.LoadFaultLog();
-  EXPECT_TRUE(c.faults.FaultLog.empty());
+  EXPECT_TRUE(c.faults.FaultLog().empty());
   c.faults.SaveFaultLog();
   EXPECT_EQ(ReadFile(file), "");
 }
@@ -129,13 +129,14 @@ TEST_F(FaultFile, WellFormedFileRoundTripsByteForByte) {
 TEST_F(FaultFile, NewRecordsGoAtTheEndEvenAfterBrowsing) {
   WriteFile(file, "a\t1\tQBX\tx\r\nb\t2\tQBX\ty\r\nc\t3\tQBX\tz\r\n");
   c.faults.LoadFaultLog();
-  c.faults.CurrentFault = 1;  // as left by the fault log screen
-  c.link.RequestType = 8;
-  c.poll.PollDevice = 1;
-  c.replies.FaultFieldIndex = 18;
-  c.faults.AddFaultRecord();
-  ASSERT_EQ(c.faults.FaultLog.size(), 4u);
-  EXPECT_EQ(c.faults.FaultLog.back().faultText, "HPA:  High Power Amplifier fault");
+  // The fault log screen left its selection on the oldest record.
+  c.faults.ShowFaultLogScreen();
+  c.faults.SelectOlderFault();
+  c.faults.SelectOlderFault();
+  ASSERT_EQ(c.faults.CurrentFault(), 1u);
+  c.faults.AddFaultRecord(DeviceAt(1), 18);
+  ASSERT_EQ(c.faults.FaultLog().size(), 4u);
+  EXPECT_EQ(c.faults.FaultLog().back().faultText, "HPA:  High Power Amplifier fault");
   EXPECT_EQ(ReadFile(file).substr(0, 10), "a\t1\tQBX\tx\r");
 }
 
@@ -154,17 +155,15 @@ TEST_F(FaultFile, FailedSaveLeavesThePreviousFileWhole) {
     fc.faults.LoadFaultLog();
     if (afterDeletion) fc.faults.DeleteFaultRecord(1);
     fresh.platform.failFileWritesAfterBytes = 20;  // the disk fills half-way through the save
-    fc.link.RequestType = 4;
-    fc.poll.PollDevice = 0;
-    fc.replies.FaultFieldIndex = 11;
-    fc.faults.AddFaultRecord();  // monitoring goes on: no FatalError
+    fc.faults.AddFaultRecord(DeviceAt(0), 11);     // monitoring goes on: no FatalError
     EXPECT_EQ(ReadFile(path), old) << afterDeletion;
-    EXPECT_EQ(fc.faults.FaultLog.size(), afterDeletion ? 2u : 3u) << "the records stay in memory";
+    EXPECT_EQ(fc.faults.FaultLog().size(), afterDeletion ? 2u : 3u) << "the records stay in memory";
     // After a deletion the save moves the deleted record to the archive
     // first: that is where the disk fills.
     const std::filesystem::path failing = afterDeletion ? fresh.dir.path() / "trv_lk.arc" : path;
-    EXPECT_EQ(fc.faults.SaveFailure, std::string(afterDeletion ? "Cannot close trv_lk.arc: " : "Cannot close TRV_LK70.FLT: ") +
-                                         failing.string() + ": No space left on device")
+    EXPECT_EQ(fc.faults.SaveFailure(),
+              std::string(afterDeletion ? "Cannot close trv_lk.arc: " : "Cannot close TRV_LK70.FLT: ") +
+                  failing.string() + ": No space left on device")
         << afterDeletion;
     int files = 0;
     for (auto& entry : std::filesystem::directory_iterator(fresh.dir.path())) (void)entry, ++files;
@@ -173,11 +172,10 @@ TEST_F(FaultFile, FailedSaveLeavesThePreviousFileWhole) {
     // Room again: the next record's save writes the file whole, with every
     // record the failed save kept, and the failure is over.
     fresh.platform.failFileWritesAfterBytes = -1;
-    fc.faults.AddFaultRecord();
+    fc.faults.AddFaultRecord(DeviceAt(0), 11);
     EXPECT_FALSE(fc.faults.SaveFailing()) << afterDeletion;
     const std::string saved = ReadFile(path);
-    EXPECT_EQ(static_cast<std::size_t>(std::count(saved.begin(), saved.end(), '\n')),
-              fc.faults.FaultLog.size())
+    EXPECT_EQ(static_cast<std::size_t>(std::count(saved.begin(), saved.end(), '\n')), fc.faults.FaultLog().size())
         << afterDeletion;
   }
 }
@@ -188,12 +186,7 @@ ino_t InodeOf(const std::filesystem::path& p) {
   return st.st_ino;
 }
 
-void RecordHpaOfUnitA(Console& c) {
-  c.link.RequestType = 8;
-  c.poll.PollDevice = 1;
-  c.replies.FaultFieldIndex = 18;
-  c.faults.AddFaultRecord();
-}
+void RecordHpaOfUnitA(Console& c) { c.faults.AddFaultRecord(DeviceAt(1), 18); }
 
 constexpr const char* kHpaLine = "03/05/96\t14:07:09\tUnit A\tHPA:  High Power Amplifier fault\r\n";
 
@@ -247,7 +240,7 @@ TEST_F(FaultFile, AnUnendedLastLineIsLeftAsItIsWhenNothingIsWritten) {
   WriteFile(file, text);
   const ino_t before = InodeOf(file);
   c.faults.LoadFaultLog();
-  EXPECT_EQ(c.faults.FaultLog.size(), 2u);
+  EXPECT_EQ(c.faults.FaultLog().size(), 2u);
   c.faults.SaveFaultLogAtExit();
   EXPECT_EQ(ReadFile(file), text);
   EXPECT_EQ(InodeOf(file), before);
@@ -295,14 +288,13 @@ TEST_F(FaultFile, AFullLogMovesItsOldestRecordsToTheArchive) {
   WriteFile(file, five);
   WriteFile(archive, "0\t0\tQBX\tfrom an earlier run\r\n");
   rig.clock.startOfDay = {14, 7, 9, 0, 5, 3, 1996};
-  c.faults.MaxFaultRecords = 5;
-  c.faults.ArchivedAtOnce = 3;
+  c.faults.LimitRecords(5, 3);
   c.faults.LoadFaultLog();
   RecordHpaOfUnitA(c);
   EXPECT_EQ(ReadFile(archive),
             "0\t0\tQBX\tfrom an earlier run\r\na\t1\tQBX\tx\r\nb\t2\tQBX\tx\r\nc\t3\tQBX\tx\r\n");
   EXPECT_EQ(ReadFile(file), std::string("d\t4\tQBX\tx\r\ne\t5\tQBX\tx\r\n") + kHpaLine);
-  EXPECT_EQ(c.faults.FaultLog.size(), 3u);
+  EXPECT_EQ(c.faults.FaultLog().size(), 3u);
   RecordHpaOfUnitA(c);  // and on with appends
   EXPECT_EQ(ReadFile(file), std::string("d\t4\tQBX\tx\r\ne\t5\tQBX\tx\r\n") + kHpaLine + kHpaLine);
   c.settings.Redundant = 1;
@@ -314,12 +306,11 @@ TEST_F(FaultFile, AFullLogMovesItsOldestRecordsToTheArchive) {
   Console& fc = *full.console;
   const std::filesystem::path fullFile = full.dir.path() / "trv_lk.flt";
   WriteFile(fullFile, five);
-  fc.faults.MaxFaultRecords = 5;
-  fc.faults.ArchivedAtOnce = 3;
+  fc.faults.LimitRecords(5, 3);
   fc.faults.LoadFaultLog();
   full.platform.failFileWritesAfterBytes = 10;
   RecordHpaOfUnitA(fc);
-  EXPECT_EQ(fc.faults.SaveFailure.rfind("Cannot close trv_lk.arc: ", 0), 0u) << fc.faults.SaveFailure;
+  EXPECT_EQ(fc.faults.SaveFailure().rfind("Cannot close trv_lk.arc: ", 0), 0u) << fc.faults.SaveFailure();
   EXPECT_EQ(ReadFile(fullFile), five);
   EXPECT_EQ(ReadFile(full.dir.path() / "trv_lk.arc"), "");
 }
@@ -334,8 +325,7 @@ TEST_F(FaultFile, AnUnendedArchiveLineIsEndedBeforeTheMovedRecords) {
     const std::filesystem::path archive = fresh.dir.path() / "trv_lk.arc";
     WriteFile(fresh.dir.path() / "trv_lk.flt", "a\t1\tQBX\tx\r\nb\t2\tQBX\tx\r\n");
     WriteFile(archive, "0\t0\tQBX\told" + ending);
-    fc.faults.MaxFaultRecords = 2;
-    fc.faults.ArchivedAtOnce = 1;
+    fc.faults.LimitRecords(2, 1);
     fc.faults.LoadFaultLog();
     RecordHpaOfUnitA(fc);
     EXPECT_EQ(ReadFile(archive), "0\t0\tQBX\told\r\na\t1\tQBX\tx\r\n") << ending.size();
@@ -375,15 +365,14 @@ TEST_F(FaultFile, AFileLargerThanTheLogIsMovedToTheArchiveAsItIsRead) {
     const std::filesystem::path archive = fresh.dir.path() / "trv_lk.arc";
     WriteFile(log, lines(0, k.records));
     WriteFile(archive, earlier);
-    fc.faults.MaxFaultRecords = 5;
-    fc.faults.ArchivedAtOnce = 3;
+    fc.faults.LimitRecords(5, 3);
     fresh.platform.failFileWritesAfterBytes = k.failAfterBytes;
     fc.faults.LoadFaultLog();
-    ASSERT_EQ(fc.faults.FaultLog.size(), k.kept) << k.name;
-    EXPECT_EQ(fc.faults.FaultLog.back().date, std::to_string(k.records - 1)) << k.name;
+    ASSERT_EQ(fc.faults.FaultLog().size(), k.kept) << k.name;
+    EXPECT_EQ(fc.faults.FaultLog().back().date, std::to_string(k.records - 1)) << k.name;
     EXPECT_EQ(ReadFile(log), k.log) << k.name;
     EXPECT_EQ(ReadFile(archive), k.archive) << k.name;
-    EXPECT_EQ(fc.faults.SaveFailure.rfind(k.failure, 0), 0u) << k.name << ": " << fc.faults.SaveFailure;
+    EXPECT_EQ(fc.faults.SaveFailure().rfind(k.failure, 0), 0u) << k.name << ": " << fc.faults.SaveFailure();
   }
 }
 
@@ -419,15 +408,14 @@ TEST_F(FaultFile, RecordsCountAsSavedOnlyOnceTheirFileIsOnTheDisk) {
       syncs.push_back({st.st_ino, st.st_size, S_ISDIR(st.st_mode), fc.faults.Writer().DurableRecords()});
       return fsync(fd);
     };
-    fc.faults.MaxFaultRecords = k.cap;
-    fc.faults.ArchivedAtOnce = 2;
+    fc.faults.LimitRecords(k.cap, 2);
     fc.faults.LoadFaultLog();
     if (k.change) {
       k.change(fc.faults);
       RecordHpaOfUnitA(fc);
     }
     ASSERT_FALSE(fc.faults.SaveFailing()) << k.name;
-    ASSERT_EQ(fc.faults.Writer().DurableRecords(), fc.faults.FaultLog.size()) << k.name;
+    ASSERT_EQ(fc.faults.Writer().DurableRecords(), fc.faults.FaultLog().size()) << k.name;
     // Where the file as it now stands was flushed whole; -1: never.
     const auto flushedAt = [&syncs](const std::filesystem::path& p) {
       struct stat st{};
@@ -438,7 +426,8 @@ TEST_F(FaultFile, RecordsCountAsSavedOnlyOnceTheirFileIsOnTheDisk) {
     };
     const int logAt = flushedAt(log);
     ASSERT_GE(logAt, 0) << k.name;
-    EXPECT_LT(syncs[static_cast<std::size_t>(logAt)].durable, fc.faults.FaultLog.size()) << k.name << ": counted first";
+    EXPECT_LT(syncs[static_cast<std::size_t>(logAt)].durable, fc.faults.FaultLog().size())
+        << k.name << ": counted first";
     if (k.rewritten) {
       const bool folderAfter = std::any_of(syncs.begin() + logAt + 1, syncs.end(), [](const Sync& y) { return y.folder; });
       EXPECT_TRUE(folderAfter) << k.name << ": the rename is not on the disk";
@@ -454,9 +443,9 @@ TEST_F(FaultFile, RecordsCountAsSavedOnlyOnceTheirFileIsOnTheDisk) {
 TEST_F(FaultFile, UnwritableFolderIsAnOpenFailureWithItsReason) {
   rig.platform.dataDir = rig.dir.path() / "missing-folder";
   c.faults.SaveFaultLog();
-  EXPECT_EQ(c.faults.SaveFailure, "Cannot open TRV_LK70.FLT for writing: " +
-                                      (rig.dir.path() / "missing-folder" / "trv_lk.flt").string() +
-                                      ": No such file or directory");
+  EXPECT_EQ(c.faults.SaveFailure(), "Cannot open TRV_LK70.FLT for writing: " +
+                                        (rig.dir.path() / "missing-folder" / "trv_lk.flt").string() +
+                                        ": No such file or directory");
 }
 
 }  // namespace

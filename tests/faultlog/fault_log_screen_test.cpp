@@ -27,9 +27,8 @@ class FaultLogScreen : public ::testing::Test {
       r.time = "14:07:09";
       r.equipment = "Unit A";
       r.faultText.Format("fault %d", i);
-      c.faults.FaultLog.push_back(r);
+      c.faults.AddRecord(r);
     }
-    c.faults.CurrentFault = c.faults.FaultLog.size();
   }
   // The record number shown on list row r, or "" when blank.
   std::string NumberOnRow(int r) {
@@ -56,7 +55,7 @@ TEST_F(FaultLogScreen, EmptyLogShowsNoFaults) {
   EXPECT_EQ(rig.Text(kFirstListRow, 44, 9), "No Faults");
   for (int key : {scan::Up, scan::Down, scan::F8}) Key(key);
   EXPECT_EQ(rig.Text(kFirstListRow, 44, 9), "No Faults");
-  EXPECT_TRUE(c.faults.FaultLog.empty());
+  EXPECT_TRUE(c.faults.FaultLog().empty());
 }
 
 TEST_F(FaultLogScreen, ThreeRecordsNewestFirstAndDownStopsAtTheOldest) {
@@ -72,12 +71,12 @@ TEST_F(FaultLogScreen, ThreeRecordsNewestFirstAndDownStopsAtTheOldest) {
   EXPECT_EQ(ColourOfRow(1), c.colours.EditableColour);
   EXPECT_EQ(ColourOfRow(2), c.colours.TextColour);
   Key(scan::Up);  // already the newest
-  EXPECT_EQ(c.faults.SelectedFault, 3);
+  EXPECT_EQ(c.faults.SelectedFault(), 3);
   for (int i = 0; i < 3; ++i) Key(scan::Down);
-  EXPECT_EQ(c.faults.SelectedFault, 1);
+  EXPECT_EQ(c.faults.SelectedFault(), 1);
   EXPECT_EQ(ColourOfRow(3), c.colours.EditableColour);
   EXPECT_EQ(ColourOfRow(1), c.colours.TextColour);
-  EXPECT_EQ(c.faults.FaultLog.At(c.faults.CurrentFault - 1).faultText, "fault 1");
+  EXPECT_EQ(c.faults.FaultLog().At(c.faults.CurrentFault() - 1).faultText, "fault 1");
 }
 
 TEST_F(FaultLogScreen, TwentyRecordsScrollAtTheLastRow) {
@@ -86,12 +85,12 @@ TEST_F(FaultLogScreen, TwentyRecordsScrollAtTheLastRow) {
   EXPECT_EQ(NumberOnRow(1), "20");
   EXPECT_EQ(NumberOnRow(15), "6");
   for (int i = 0; i < 14; ++i) Key(scan::Down);
-  EXPECT_EQ(c.faults.SelectedFault, 6);
+  EXPECT_EQ(c.faults.SelectedFault(), 6);
   EXPECT_EQ(ColourOfRow(15), c.colours.EditableColour);
-  EXPECT_EQ(c.faults.TopFault, 20);
+  EXPECT_EQ(c.faults.TopFault(), 20);
   Key(scan::Down);
-  EXPECT_EQ(c.faults.TopFault, 19);
-  EXPECT_EQ(c.faults.SelectedFault, 5);
+  EXPECT_EQ(c.faults.TopFault(), 19);
+  EXPECT_EQ(c.faults.SelectedFault(), 5);
   EXPECT_EQ(NumberOnRow(15), "5");
   EXPECT_EQ(NumberOnRow(14), "6");
   EXPECT_EQ(NumberOnRow(1), "19");
@@ -101,9 +100,9 @@ TEST_F(FaultLogScreen, TwentyRecordsScrollAtTheLastRow) {
   EXPECT_EQ(rig.screen.PixelAt(4, listBoxBottom), c.colours.FrameColour);
   // Back up to the first row and one more scrolls the other way.
   for (int i = 0; i < 14; ++i) Key(scan::Up);
-  EXPECT_EQ(c.faults.SelectedFault, 19);
+  EXPECT_EQ(c.faults.SelectedFault(), 19);
   Key(scan::Up);
-  EXPECT_EQ(c.faults.TopFault, 20);
+  EXPECT_EQ(c.faults.TopFault(), 20);
   EXPECT_EQ(NumberOnRow(1), "20");
   EXPECT_EQ(ColourOfRow(1), c.colours.EditableColour);
 }
@@ -113,9 +112,9 @@ TEST_F(FaultLogScreen, ClearingTheOldestSelectsTheNewOldestOneRowHigher) {
   ShowScreen(c, kFaultLogScreen);
   for (int i = 0; i < 4; ++i) Key(scan::Down);  // record 1, row 5
   Key(scan::F8);
-  EXPECT_EQ(c.faults.FaultLog.size(), 4u);
-  EXPECT_EQ(c.faults.SelectedFault, 1);
-  EXPECT_EQ(c.faults.FaultLog.At(c.faults.CurrentFault - 1).faultText, "fault 2");
+  EXPECT_EQ(c.faults.FaultLog().size(), 4u);
+  EXPECT_EQ(c.faults.SelectedFault(), 1);
+  EXPECT_EQ(c.faults.FaultLog().At(c.faults.CurrentFault() - 1).faultText, "fault 2");
   EXPECT_EQ(NumberOnRow(4), "1");
   EXPECT_EQ(ColourOfRow(4), c.colours.EditableColour);
   EXPECT_EQ(rig.Text(3, 22, 33), "Total number of stored faults = 4");
@@ -126,8 +125,8 @@ TEST_F(FaultLogScreen, ClearingRecordFourOfSevenSelectsRecordThreeOnTheSameRow) 
   ShowScreen(c, kFaultLogScreen);
   for (int i = 0; i < 3; ++i) Key(scan::Down);  // record 4, row 4
   Key(scan::F8);
-  EXPECT_EQ(c.faults.SelectedFault, 3);
-  EXPECT_EQ(c.faults.FaultLog.At(c.faults.CurrentFault - 1).faultText, "fault 3");
+  EXPECT_EQ(c.faults.SelectedFault(), 3);
+  EXPECT_EQ(c.faults.FaultLog().At(c.faults.CurrentFault() - 1).faultText, "fault 3");
   EXPECT_EQ(NumberOnRow(4), "3");
   EXPECT_EQ(ColourOfRow(4), c.colours.EditableColour);
   EXPECT_EQ(rig.Text(kFirstListRow - 1 + 4, 44, 7), "fault 3");
@@ -138,16 +137,13 @@ TEST_F(FaultLogScreen, ClearAllEmptiesTheListButNotTheFile) {
   c.faults.SaveFaultLog();
   ShowScreen(c, kFaultLogScreen);
   Key(scan::F9);
-  EXPECT_TRUE(c.faults.FaultLog.empty());
+  EXPECT_TRUE(c.faults.FaultLog().empty());
   EXPECT_EQ(rig.Text(3, 22, 33), "Total number of stored faults = 0");
   EXPECT_EQ(rig.Text(kFirstListRow, 44, 9), "No Faults");
   EXPECT_GT(std::filesystem::file_size(rig.dir.path() / "trv_lk.flt"), 0u);
   // The next recorded fault rewrites the file from the emptied log.
-  c.link.RequestType = 8;
-  c.poll.PollDevice = 1;
-  c.replies.FaultFieldIndex = 13;
-  c.faults.AddFaultRecord();
-  EXPECT_EQ(c.faults.FaultLog.size(), 1u);
+  c.faults.AddFaultRecord(DeviceAt(1), 13);
+  EXPECT_EQ(c.faults.FaultLog().size(), 1u);
 }
 
 }  // namespace

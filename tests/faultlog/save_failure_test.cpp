@@ -16,12 +16,7 @@ using testing::Rig;
 
 constexpr int kNoticeRow = 30;
 
-void NewFault(Console& c) {
-  c.link.RequestType = 4;
-  c.poll.PollDevice = 0;
-  c.replies.FaultFieldIndex = 11;
-  c.faults.AddFaultRecord();
-}
+void NewFault(Console& c) { c.faults.AddFaultRecord(DeviceAt(0), 11); }
 
 TEST(SaveFailure, MonitoringGoesOnWithTheFailureShownUntilASaveSucceeds) {
   Rig rig;
@@ -81,8 +76,8 @@ bool EndsWithin(Rig& rig, double seconds) {
 // The records that found the disk full, as the file would hold them.
 std::string Lines(Console& c, std::size_t count) {
   std::string lines;
-  for (std::size_t i = c.faults.FaultLog.size() - count; i < c.faults.FaultLog.size(); ++i)
-    lines += std::string(c.faults.FaultLog.LineAt(i)) + "\n";
+  for (std::size_t i = c.faults.FaultLog().size() - count; i < c.faults.FaultLog().size(); ++i)
+    lines += std::string(c.faults.FaultLog().LineAt(i)) + "\n";
   return lines;
 }
 
@@ -160,7 +155,7 @@ TEST(SaveFailure, AnEndThatCanSaveAgainExitsZero) {
   NewFault(c);
   rig.platform.failFileWritesAfterBytes = -1;
   EXPECT_EQ(c.core.ExitSequence(), 0);
-  EXPECT_EQ(c.faults.FaultLog.size(), 1u);
+  EXPECT_EQ(c.faults.FaultLog().size(), 1u);
   EXPECT_FALSE(testing::ReadFile(rig.dir.path() / "trv_lk.flt").empty());
 }
 

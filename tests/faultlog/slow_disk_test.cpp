@@ -56,7 +56,7 @@ TEST(SlowDisk, PollingAndKeysGoOnWhileTheFaultLogIsBeingWritten) {
   rig.RunFor(15.0);
   lk70sim::Device& a = *peer.model().Unit('A');
   a.faults[a.FaultIndex("HPA")] = lk70sim::Indicator::Fault;
-  ASSERT_TRUE(rig.RunUntil([&] { return c.faults.FaultLog.size() == 1; }, 40.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.faults.FaultLog().size() == 1; }, 40.0));
   ASSERT_TRUE(disk.WaitUntilStalled());
 
   // The writer is stuck; the console is not.
@@ -126,7 +126,7 @@ TEST(SlowDisk, TheLogLoadsWhileTheConsolePollsAndANewRecordWaitsForTheFilesEnd) 
   EXPECT_FALSE(peer.RequestsTo(2).empty()) << "no polling while the log loads";
   lk70sim::Device& a = *peer.model().Unit('A');
   a.faults[a.FaultIndex("HPA")] = lk70sim::Indicator::Fault;
-  ASSERT_TRUE(rig.RunUntil([&] { return c.faults.FaultLog.size() == 1; }, 40.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.faults.FaultLog().size() == 1; }, 40.0));
   rig.keyboard.PressExtended(scan::F5, rig.clock.MonotonicNs());
   ASSERT_TRUE(rig.RunUntil([&] { return c.core.ScreenId == kFaultLogScreen; }, 10.0));
   EXPECT_EQ(rig.Text(7, 44, 14), "loading 0 of 3");

@@ -122,16 +122,16 @@ TEST(StationDocuments, RefusedRepliesAreCountedPerDevice) {
 
 TEST(StationDocuments, PollCycleCutShortByAScreenChangeIsNotMeasured) {
   BoardRig s;
-  ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().station.PollCycleNs > 0; }, 60.0));
-  const int64_t cycle = s.c().station.PollCycleNs;
+  ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().station.PollCycleNs() > 0; }, 60.0));
+  const int64_t cycle = s.c().station.PollCycleNs();
   s.rig.RunFor(3.0);
   s.rig.keyboard.PressExtended(scan::F5, s.rig.clock.MonotonicNs());
   s.rig.RunFor(1.0);
   s.rig.keyboard.PressExtended(scan::F1, s.rig.clock.MonotonicNs());
   s.rig.RunFor(2.0);  // the status screen's first turn has begun
-  EXPECT_NEAR(s.c().station.PollCycleNs, cycle, 500'000'000) << s.c().station.PollCycleNs / 1e6 << " ms";
+  EXPECT_NEAR(s.c().station.PollCycleNs(), cycle, 500'000'000) << s.c().station.PollCycleNs() / 1e6 << " ms";
   s.rig.RunFor(30.0);  // whole cycles again
-  EXPECT_NEAR(s.c().station.PollCycleNs, cycle, 500'000'000) << s.c().station.PollCycleNs / 1e6 << " ms";
+  EXPECT_NEAR(s.c().station.PollCycleNs(), cycle, 500'000'000) << s.c().station.PollCycleNs() / 1e6 << " ms";
 }
 
 // The HTTP side's snapshot carries the counters and the screen: each change
@@ -171,8 +171,8 @@ TEST(StationDocuments, CountersAndScreenFreshPassesThatChangeNothingPublishNothi
       lastNs = now;
     }
     const bool behind = latest->screen->CellGeneration() != s.c().screen().CellGeneration() ||
-                        latest->counters[1].requests != s.c().station.Counters[1].requests ||
-                        latest->counters[2].replies != s.c().station.Counters[2].replies;
+                        latest->counters[1].requests != s.c().station.Counters(1).requests ||
+                        latest->counters[2].replies != s.c().station.Counters(2).replies;
     if (!behind) staleSinceNs = -1;
     else if (staleSinceNs < 0) staleSinceNs = now;
     else stalest = std::max(stalest, now - staleSinceNs);
@@ -200,7 +200,7 @@ TEST(StationDocuments, NothingIsTakenForHttpUntilAReaderAsks) {
   ASSERT_TRUE(s.board->Answered(ticket)) << "not answered at the next pass";
   const SnapshotBoard::Snapshot asked = s.board->Latest();
   ASSERT_NE(asked, first);
-  for (int d = 0; d < 3; ++d) EXPECT_EQ(asked->counters[d].requests, s.c().station.Counters[d].requests) << d;
+  for (int d = 0; d < 3; ++d) EXPECT_EQ(asked->counters[d].requests, s.c().station.Counters(d).requests) << d;
   EXPECT_EQ(asked->screen->CellGeneration(), s.c().screen().CellGeneration());
 
   // A follower gets every change until it goes.

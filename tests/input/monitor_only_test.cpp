@@ -24,9 +24,8 @@ struct WatchingRig : EntryRig {
       r.time = "14:07:09";
       r.equipment = "Unit A";
       r.faultText.Format("fault %d", i);
-      console->faults.FaultLog.push_back(r);
+      console->faults.AddRecord(r);
     }
-    console->faults.CurrentFault = console->faults.FaultLog.size();
     console->terminal.DefineKeyMacro(1, "PACFS_");
   }
   bool NoticeShown() const { return Text(30, 1, 12) == kNotice; }
@@ -56,7 +55,7 @@ TEST(MonitorOnly, KeysThatWouldChangeTheEquipmentOrTheRecordsAreRefused) {
     EXPECT_TRUE(rig.serial.sent.empty()) << k.what << " sent " << rig.LastSent();
     EXPECT_FALSE(c.core.EditActive) << k.what;
     EXPECT_FALSE(c.terminal.BaudChoiceOpen() || c.terminal.ParityChoiceOpen()) << k.what;
-    EXPECT_EQ(c.faults.FaultLog.size(), 2u) << k.what;
+    EXPECT_EQ(c.faults.FaultLog().size(), 2u) << k.what;
     EXPECT_EQ(c.terminal.KeyMacro()[1].view(), "PACFS_") << k.what;
     EXPECT_FALSE(std::filesystem::exists(rig.dir.path() / "trv_lk.key")) << k.what;
     EXPECT_TRUE(rig.NoticeShown()) << k.what << ": row 30 reads " << rig.Text(30, 1, 79);
@@ -97,7 +96,7 @@ void VisitEveryScreen(bool redundant, bool watching, const std::function<void(Ri
   record.time = "14:07:09";
   record.equipment = "Unit A";
   record.faultText = "HPA FAULT";
-  rig.console->faults.FaultLog.push_back(record);
+  rig.console->faults.AddRecord(record);
   rig.RunFor(10);
   const std::string config = redundant ? "redundant: " : "single: ";
   check(rig, config + "status");

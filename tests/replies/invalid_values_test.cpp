@@ -51,10 +51,10 @@ TEST_F(InvalidValues, RepliesWithInvalidCharactersFeedNothingAndAreCounted) {
       return values;
     };
     const std::vector<std::string> before = column();
-    const std::size_t records = console.faults.FaultLog.size();
+    const std::size_t records = console.faults.FaultLog().size();
     console.replies.DispatchReply(">" + address + "/" + k.mnemonic + k.noisy + "\r\n]");
     EXPECT_EQ(column(), before) << k.name;
-    EXPECT_EQ(console.faults.FaultLog.size(), records) << k.name;
+    EXPECT_EQ(console.faults.FaultLog().size(), records) << k.name;
     EXPECT_EQ(console.replies.InvalidValueReplies, 1u) << k.name;
     EXPECT_EQ(console.replies.RefusedReplies(k.device), 1u) << k.name << ": counted for its device";
   }

@@ -66,7 +66,8 @@ TEST_F(RealEquipmentReplies, FaultCharactersOfEveryValueAreReadByPosition) {
         default: EXPECT_NE(f.value.view(), "FLT") << at; EXPECT_NE(f.value.view(), "OK ") << at; break;
       }
     }
-    EXPECT_EQ(static_cast<int>(console.faults.FaultLog.size()), faults) << k.name << ": one record per fault shown";
+    EXPECT_EQ(static_cast<int>(console.faults.FaultLog().size()), faults)
+        << k.name << ": one record per fault shown";
   }
 }
 

@@ -43,7 +43,7 @@ TEST(ReplyForms, ValuesStayLiveUnderTheFormsOfRealLines) {
     ASSERT_TRUE(rig.RunUntil([&] { return c.screens.Status(kUnitA, 0).value == "6200.000"; }, 60.0)) << k.name;
     ASSERT_TRUE(rig.RunUntil([&] { return c.screens.Status(kSwitchUnit, 0).value == "B"; }, 60.0)) << k.name;
     for (int d = 0; d < 3; ++d) EXPECT_EQ(c.replies.RefusedReplies(d), 0u) << k.name << ", device " << d;
-    EXPECT_TRUE(c.faults.FaultLog.empty()) << k.name;
+    EXPECT_TRUE(c.faults.FaultLog().empty()) << k.name;
   }
 }
 

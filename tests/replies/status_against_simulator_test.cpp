@@ -101,7 +101,7 @@ TEST_F(StatusAgainstSimulator, EveryStatusFieldTakesTheEquipmentsValue) {
   EXPECT_EQ(rig.Text(7, 35, 8), "6123.500");
   EXPECT_EQ(rig.Text(7, 61, 8), "6425.000");
   EXPECT_EQ(rig.Text(7, 10, 1), "B");
-  EXPECT_TRUE(rig.console->faults.FaultLog.empty());
+  EXPECT_TRUE(rig.console->faults.FaultLog().empty());
 }
 
 TEST_F(StatusAgainstSimulator, FaultThatComesAndGoesIsRecordedOnceAndStaysMarked) {
@@ -112,13 +112,13 @@ TEST_F(StatusAgainstSimulator, FaultThatComesAndGoesIsRecordedOnceAndStaysMarked
   a.faults[lna] = lk70sim::Indicator::Fault;
   rig.RunFor(36.0);
   EXPECT_EQ(Status(1, 13 + lna), "FLT");
-  ASSERT_EQ(rig.console->faults.FaultLog.size(), 1u);
-  EXPECT_EQ(rig.console->faults.FaultLog.front().equipment.str(), "Unit A");
+  ASSERT_EQ(rig.console->faults.FaultLog().size(), 1u);
+  EXPECT_EQ(rig.console->faults.FaultLog().front().equipment.str(), "Unit A");
 
   a.faults[lna] = lk70sim::Indicator::Ok;
   rig.RunFor(24.0);
   EXPECT_EQ(Status(1, 13 + lna), "OK*");
-  EXPECT_EQ(rig.console->faults.FaultLog.size(), 1u);
+  EXPECT_EQ(rig.console->faults.FaultLog().size(), 1u);
 }
 
 }  // namespace

@@ -124,10 +124,10 @@ TEST_F(SwitchStatus, FaultLatchRecordsEachNewFaultOnce) {
     if (step.clearLatches) c.screens.ClearFaultLatches();
     Receive(4, kSwitchUnit, *step.reply);
     EXPECT_EQ(Status(0, 10), step.text) << "step " << n;
-    EXPECT_EQ(c.faults.FaultLog.size(), step.records) << "step " << n;
+    EXPECT_EQ(c.faults.FaultLog().size(), step.records) << "step " << n;
     ++n;
   }
-  EXPECT_EQ(c.faults.FaultLog.back().equipment.str(), "QBX");
+  EXPECT_EQ(c.faults.FaultLog().back().equipment.str(), "QBX");
 }
 
 TEST_F(SwitchStatus, NotApplicableThenOkReadsPlainOk) {
@@ -144,7 +144,7 @@ TEST_F(SwitchStatus, ShortFaultPayloadLeavesTheUnsentIndicators) {
   Receive(4, kSwitchUnit, Reply("PACFS_", "000"));
   EXPECT_EQ(Status(0, 18), "OK ");
   EXPECT_EQ(Status(0, 19), "XXX");
-  EXPECT_TRUE(c.faults.FaultLog.empty());
+  EXPECT_TRUE(c.faults.FaultLog().empty());
 }
 
 TEST_F(SwitchStatus, ErrorReplyChangesNothingButReleasesTheKeyboard) {

@@ -85,8 +85,8 @@ TEST_F(UnitStatus, IndicatorsWithoutNotApplicableBitOnlyReadOkOrFault) {
   EXPECT_EQ(Status(2, 25), "FLT");  // ITM
   EXPECT_EQ(Status(2, 13), "FLT");  // RST
   EXPECT_EQ(Status(2, 14), "N/A");  //  UL
-  ASSERT_FALSE(c.faults.FaultLog.empty());
-  EXPECT_EQ(c.faults.FaultLog.back().equipment.str(), "Unit B");
+  ASSERT_FALSE(c.faults.FaultLog().empty());
+  EXPECT_EQ(c.faults.FaultLog().back().equipment.str(), "Unit B");
 }
 
 }  // namespace

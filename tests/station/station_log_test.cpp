@@ -79,8 +79,8 @@ TEST(StationLog, NewFaultIsLoggedOnceWithItsRecordTime) {
   s.peer.model().Unit('A')->faults[5] = lk70sim::Indicator::Fault;  // HPA
   ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().screens.Status(1, 18).value == "FLT"; }, 60.0));
   s.rig.RunFor(40.0);  // polled again and again, still one record
-  ASSERT_EQ(s.c().faults.FaultLog.size(), 1u);
-  const FaultRecord& r = s.c().faults.FaultLog.back();
+  ASSERT_EQ(s.c().faults.FaultLog().size(), 1u);
+  const FaultRecord& r = s.c().faults.FaultLog().back();
   const std::string expected = std::string("fault: Unit A: HPA:  High Power Amplifier fault (") + r.date.c_str() +
                                " " + r.time.c_str() + ")";
   EXPECT_EQ(s.Count(LogLevel::Warning, expected), 1) << s.All();
@@ -117,16 +117,16 @@ TEST(StationLog, NothingRunsWithoutALogOrAnAgent) {
   Rig rig;
   rig.StartAsIfConfigured(true, 1, 0, 0);
   rig.console->station.Start(nullptr);
-  EXPECT_FALSE(rig.console->station.Running);
+  EXPECT_FALSE(rig.console->station.Running());
   rig.console->station.Start("");
-  EXPECT_FALSE(rig.console->station.Running);
+  EXPECT_FALSE(rig.console->station.Running());
 }
 
 TEST(StationLog, AgentXSocketOfAnotherHostIsRefusedAndTheConsoleGoesOn) {
   StationRig s;
   s.c().station.Stop();
   s.c().station.Start("tcp:192.0.2.7:705");
-  EXPECT_TRUE(s.c().station.Running);  // the system log still
+  EXPECT_TRUE(s.c().station.Running());  // the system log still
   EXPECT_TRUE(s.HasPrefix(LogLevel::Warning, "SNMP publication not started: AgentX socket \"tcp:192.0.2.7:705\""))
       << s.All();
   s.RunUntilAllAnswered();

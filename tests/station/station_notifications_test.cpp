@@ -97,7 +97,7 @@ TEST(StationNotifications, FaultRaisedClearedAndLogClearedNameWhatTheyConcern) {
   s.rig.keyboard.PressExtended(scan::F5, s.rig.clock.MonotonicNs());
   s.rig.RunFor(1.0);
   s.rig.keyboard.PressExtended(scan::F9, s.rig.clock.MonotonicNs());
-  ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().faults.FaultLog.empty(); }, 10.0));
+  ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().faults.FaultLog().empty(); }, 10.0));
   s.rig.RunFor(1.0);
   ASSERT_EQ(s.Posted(mib::kFaultLogCleared).size(), 1u);
   const MibObject* count =
@@ -144,10 +144,7 @@ TEST(StationNotifications, AWalkRightAfterANotificationSeesTheStateItTellsOf) {
     return at == snapshot->end() ? -1L : at->number;
   };
   ASSERT_EQ(published(), 0);
-  s.c().link.RequestType = 8;  // unit A's fault status, HPA
-  s.c().poll.PollDevice = 1;
-  s.c().replies.FaultFieldIndex = 18;
-  s.c().faults.AddFaultRecord();
+  s.c().faults.AddFaultRecord(DeviceAt(1), 18);  // unit A's fault status, HPA
   ASSERT_EQ(s.Posted(mib::kFaultRecorded).size(), 1u);
   EXPECT_EQ(published(), 1);
 }
