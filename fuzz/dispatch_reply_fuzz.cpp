@@ -108,14 +108,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     c.link.RequestType = requestType;
     c.core.ChangeScreen(static_cast<uint8_t>(1 + state % 6));
-    c.core.EditActive = (state & 0x08) != 0;
-    c.poll.PollDevice = static_cast<uint8_t>((state >> 4) % 3);
+    if ((state & 0x08) != 0)
+      c.core.OpenEntry();
+    else
+      c.core.CloseEntry();
+    c.poll.ServeDevice((state >> 4) % 3);
     if (state & 0x40) {
-      for (int d = 0; d < 3; ++d) c.core.SetIdentification(d, kIdentifications[(d + 3 * (state >> 7)) % 6]);
+      for (int d = 0; d < 3; ++d) c.devices.At(d).SetIdentification(kIdentifications[(d + 3 * (state >> 7)) % 6]);
     }
-    if (c.core.ScreenId == kTerminalScreen) screen.SetTextWindow(3, 2, 23, 50);
+    if (c.core.ScreenId() == kTerminalScreen)
+      screen.SetTextWindow(3, 2, 23, 50);
     else screen.SetTextWindow(1, 1, 30, 80);
-    c.core.KeyboardHeld = true;
+    c.core.HoldKeys();
     // Every byte reaches the decoders as received, NUL included.
     c.core.reception.Reset();
     c.core.reception.Feed(reply);
@@ -124,21 +128,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The head check on the frame this request type sends: a reply it takes
     // starts within the reply.
     if (const RequestInfo* request = FindRequest(requestType)) {
-      std::string frame = "<" + std::to_string(1 + c.poll.PollDevice) + "/" + request->text;
+      std::string frame = "<" + std::to_string(1 + c.poll.PollDevice()) + "/" + request->text;
       const ReplyHeadVerdict verdict = CheckReplyHead(received, frame);
       Check(!verdict.answers || verdict.headStart < received.size() || received.empty());
     }
 
-    const bool pollBranch = c.core.ScreenId != kTerminalScreen && !c.core.EditActive;
+    const bool pollBranch = c.core.ScreenId() != kTerminalScreen && !c.core.EditActive();
     c.replies.DispatchReply(received);
     c.core.EndFieldEdit();
     c.core.reception.Reset();
 
-    if (pollBranch) Check(!c.core.KeyboardHeld && c.link.CommandFrame.empty());
+    if (pollBranch) Check(!c.core.KeyboardHeld() && c.link.CommandFrame.empty());
     CheckTable(c.screens.StatusFieldTable, pristine->screens.StatusFieldTable, 3 * kStatusFieldsPerDevice);
     CheckTable(c.screens.PreselectFieldTable, pristine->screens.PreselectFieldTable, 3 * kPreselectFieldsPerDevice);
     CheckTable(c.screens.CommUtilFieldTable, pristine->screens.CommUtilFieldTable, 3 * kCommUtilFieldsPerDevice);
-    for (const auto& text : c.core.DeviceStatusText) Check(text.size() <= 17);
+    for (const DeviceState& d : c.devices) Check(d.StatusText().size() <= 17);
     Check(c.settings.BaudIndex <= 6 && c.settings.ParityIndex <= 2);
     Check(BaudTextOf(c.settings.BaudIndex) != nullptr && c.settings.BaudText == BaudTextOf(c.settings.BaudIndex));
     for (int d = 1; d <= 2; ++d)

@@ -29,7 +29,7 @@ struct Console {
   explicit Console(Platform& p)
       : platform(p),
         core(*this),
-        poll(*this),
+        poll(settings, core, devices, link, screens, colours, p.screen),
         link(*this),
         replies(*this),
         screens(p.screen, colours, settings, ScreensFactsOf(*this)),
@@ -59,11 +59,11 @@ struct Console {
 
   // What the screens read of the core's state.
   static ScreensFacts ScreensFactsOf(Console& c) {
-    return {[&c] { return static_cast<int>(c.core.ScreenId); },
-            [&c] { return static_cast<int>(c.core.ScreenWidth); },
-            [&c] { return static_cast<int>(c.core.ScreenHeight); },
-            [&c](int device) { return c.core.DeviceStatusText[device].view(); },
-            [&c](int device) { return c.core.Identification[device].view(); }};
+    return {[&c] { return static_cast<int>(c.core.ScreenId()); },
+            [&c] { return static_cast<int>(c.core.ScreenWidth()); },
+            [&c] { return static_cast<int>(c.core.ScreenHeight()); },
+            [&c](int device) { return c.devices.At(device).StatusText().view(); },
+            [&c](int device) { return c.devices.At(device).Identification().view(); }};
   }
 
   // Shorthands for the services.

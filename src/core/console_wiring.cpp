@@ -7,22 +7,16 @@ namespace trv {
 
 CommandCallbacks WireCommands(Console& c) {
   CommandCallbacks up;
-  up.collectReceived = [&c] {
-    if (!c.core.ReceiveNotified) return;
-    c.core.reception.Collect(c.serial());
-    c.core.ReceiveNotified = false;
-  };
+  up.collectReceived = [&c] { c.core.CollectIfNotified(c.serial()); };
   up.stepTimeBase = [&c] {
     c.core.StepTimeBase();
-    return static_cast<int>(c.core.HalfSecondTicks);
+    return static_cast<int>(c.core.HalfSecondTicks());
   };
   up.changeScreen = [&c](int screenId) { c.core.ChangeScreen(screenId); };
   up.endFieldEdit = [&c] { c.core.EndFieldEdit(); };
   up.storeLineSettings = [&c] { c.core.StoreLineSettings(); };
   up.setLine = [&c](uint32_t speed, int parityIndex) { SetLineFor(c, speed, parityIndex); };
-  up.pollNext = [&c](int device) {
-    for (int d = 0; d < 3; ++d) c.poll.SlotDone[d] = d != device;
-  };
+  up.pollNext = [&c](int device) { c.devices.OpenOnlyTurnOf(device); };
   up.commandSent = [&c] { c.station.CommandSent(); };
   return up;
 }

@@ -16,57 +16,77 @@ namespace trv {
 struct Console;
 
 class Core {
-  uint8_t screenId_ = kStatusScreen;
-
  public:
   explicit Core(Console& console) : c_(console) {}
   Core(const Core&) = delete;
   Core& operator=(const Core&) = delete;
 
-  // ---- Main loop state ----
-  // The screen shown; ChangeScreen is the one way to change it.
-  const uint8_t& ScreenId = screenId_;
+  // ---- The screen shown ----
+  uint8_t ScreenId() const { return screenId_; }
   // Every screen is entered here: a poll still out no longer serves what
   // is shown (its reply is dropped, its time-out only frees the line); a
   // command still out is acknowledged all the same.
   void ChangeScreen(int screenId);
-  // The reply being received (core/reception.h).
+  // The screen the request about to go out serves: its reply is shown
+  // there, or dropped once another is shown.
+  uint8_t ReplyScreenId() const { return replyScreenId_; }
+  void SendForScreen(int screenId) { replyScreenId_ = static_cast<uint8_t>(screenId); }
+  void SendForScreenShown() { replyScreenId_ = screenId_; }
+  // The PC's screen in pixels, as the video mode set at start-up has it.
+  int16_t ScreenWidth() const { return screenWidth_; }
+  int16_t ScreenHeight() const { return screenHeight_; }
+
+  // ---- The reply being received (core/reception.h) ----
   Reception reception;
-  bool ReceiveNotified = false;
-  int8_t HalfSecondTicks = 0;  // wraps from 127 to -128
-  uint8_t HalfSecondPhase = 0;
-  // The clock's half-second of the day at the last step of the time base
-  // (-1: none yet), to count crossings slept over.
-  int LastHalfSecond = -1;
-  int8_t CursorPhase = 0;
-  bool KeyboardHeld = false;
-  uint8_t ReplyScreenId = 0;
-  bool EditActive = false;
+  // Bytes arrived since the last look: collected into the reply now.
+  void CollectIfNotified(SerialService& serial) {
+    if (!receiveNotified_) return;
+    reception.Collect(serial);
+    receiveNotified_ = false;
+  }
+
+  // ---- Time base ----
+  // Half-seconds counted since the poll cycle's start; wraps from 127 to -128.
+  int8_t HalfSecondTicks() const { return halfSecondTicks_; }
+  // The poll cycle moved to another turn: the count goes on from there.
+  void MoveTimeBaseTo(int ticks) { halfSecondTicks_ = static_cast<int8_t>(ticks); }
+
+  // ---- Keys ----
+  // Keys that send wait while a request is out.
+  bool KeyboardHeld() const { return keyboardHeld_; }
+  void HoldKeys() { keyboardHeld_ = true; }
+  void ReleaseKeys() { keyboardHeld_ = false; }
+
+  // ---- An entry's life ----
+  // An entry (a field edited, a terminal-mode choice) is open: screen
+  // changes wait, polls pause.
+  bool EditActive() const { return editActive_; }
+  // A field's entry begins or goes on; true when it began now (a new
+  // entry number: the command it sends belongs to it).
+  bool BeginEntry() {
+    const bool began = !editActive_;
+    if (began) ++entryNumber_;
+    editActive_ = true;
+    return began;
+  }
+  // An entry that sends no command of its own (a terminal-mode choice).
+  void OpenEntry() { editActive_ = true; }
+  // The entry is over, its device holds aside (EndFieldEdit ends both).
+  void CloseEntry() { editActive_ = false; }
   // Counts the entries opened, so that a command's answer ends the entry
   // that sent it and not one opened after Esc.
-  uint32_t EntryNumber = 0;
-  bool DeviceEditHold[3] = {false, false, false};
-  bool NoCommunication[3] = {true, true, true};
-  BoundedText<18> DeviceStatusText[3];
-  // Each device's identification as received, whatever its length: the
-  // software and model checks read it (DeviceStatusText keeps the 17
-  // characters shown).
-  BoundedText<176> Identification[3];
-  // Both texts of a device at once.
-  void SetIdentification(int device, std::string_view text) {
-    DeviceStatusText[device] = text;
-    Identification[device] = text;
-  }
-  int16_t StatusTextRow = 0;
-  int16_t StatusTextColumn = 0;
-  bool ExitRequested = false;
-  // The end asked for from outside (a signal, a closed terminal): it is not
-  // refused for records not on disk, which then go to standard error.
-  bool EndForced = false;
+  uint32_t EntryNumber() const { return entryNumber_; }
+  // The entry that sent the command is the one still open.
+  bool EntryStillOpen(uint32_t entry) const { return editActive_ && entryNumber_ == entry; }
 
-  // ---- Start-up state ----
-  int16_t ScreenWidth = 640;
-  int16_t ScreenHeight = 480;
+  // ---- The end ----
+  bool ExitRequested() const { return exitRequested_; }
+  // F7: the loop ends at its next pass (unless records are not on disk).
+  void RequestExit() { exitRequested_ = true; }
+
+  // ---- The row-2 status text last written for a silent device ----
+  int16_t StatusTextRow() const { return statusTextRow_; }
+  int16_t StatusTextColumn() const { return statusTextColumn_; }
 
   // ---- The whole program ----
   // Start-up, main loop and exit sequence; returns the exit status.
@@ -95,13 +115,12 @@ class Core {
   // settings talks at the new line. A failure does not stop monitoring; it
   // is shown, retried at the end, and reported then (exit status 1).
   void StoreLineSettings();
-  std::string SettingsSaveFailure;  // empty while trv_lk.ini is up to date
+  // Why trv_lk.ini could not be written; empty while it is up to date.
+  const std::string& SettingsSaveFailure() const { return settingsSaveFailure_; }
   // What ReadSettings found wrong in trv_lk.ini, each with the value used
   // instead (none when it was read as written or is missing). Shown on row
   // 6 and in the system log, and on row 30 until the file is written anew.
-  std::vector<std::string> SettingsReadProblems;
-  // Nobody answered the first question.
-  bool StartUnattended = false;
+  const std::vector<std::string>& SettingsReadProblems() const { return settingsReadProblems_; }
   // Reads one answer line with echo at the text position into CommandFrame.
   void ReadAnswerLine();
 
@@ -144,7 +163,6 @@ class Core {
   // The port came back after its device had gone: the frame lost on the
   // dead line is given up and the device's turn starts again at once.
   void RestartAfterReconnection();
-  int SeenReconnections = 0;
   // Blocks (without spinning) until the next thing that matters: a byte, a
   // key, a timer, or the next half-second crossing.
   void WaitForNextEvent();
@@ -152,8 +170,80 @@ class Core {
   void WaitForStartOfSecond();
 
  private:
+  // ---- The main loop's pass as a table of steps ----
+  // kGoOn: the next step; kPassOver: the pass ends (the next one starts at
+  // once); kLoopEnds: the loop ends.
+  enum class PassOutcome { kGoOn, kPassOver, kLoopEnds };
+  struct LoopStep {
+    const char* what;
+    bool (Core::*applies)() const;  // nullptr: at every pass
+    PassOutcome (Core::*run)();
+  };
+  static const LoopStep kMainLoopSteps[];
+  PassOutcome TryToEnd();
+  PassOutcome ServeHousekeeping();
+  bool BytesNotified() const;
+  PassOutcome ReceiveBytes();
+  PassOutcome StepTimeAndCursor();
+  bool KeysMayBeWaiting() const;
+  PassOutcome TakeTypedKeys();
+  bool ReplyComplete() const;
+  PassOutcome TakeCompleteReply();
+  bool ReplyOverdue() const;
+  PassOutcome TakeOverdueRequest();
+  PassOutcome ScheduleOrWait();
+
+  // ---- The start-up as a table of steps ----
+  // A step returns false when the program must end (exitStatus set).
+  struct StartUpStep {
+    const char* what;
+    bool (Core::*applies)() const;  // nullptr: always
+    bool (Core::*run)(int& exitStatus);
+  };
+  static const StartUpStep kStartUpSteps[];
   bool StartUpSteps(int& exitStatus);
+  bool CheckDataFolderStep(int& exitStatus);
+  bool RemoveLeftovers(int& exitStatus);
+  bool OpenSideLogs(int& exitStatus);
+  bool SetUpVideo(int& exitStatus);
+  bool AskFirstQuestion(int& exitStatus);
+  bool StartsUnattended() const;
+  bool StartsAttended() const;
+  bool TakeUnattendedSettings(int& exitStatus);
+  bool TakeAnsweredSettings(int& exitStatus);
+  bool ChooseColourRolesStep(int& exitStatus);
+  bool OpenPort(int& exitStatus);
+  bool SetUpLine(int& exitStatus);
+  bool ShowBannerStep(int& exitStatus);
+  bool PrepareMonitoring(int& exitStatus);
+
   Console& c_;
+
+  uint8_t screenId_ = kStatusScreen;
+  uint8_t replyScreenId_ = 0;
+  int16_t screenWidth_ = 640;
+  int16_t screenHeight_ = 480;
+  bool receiveNotified_ = false;
+  int8_t halfSecondTicks_ = 0;
+  uint8_t halfSecondPhase_ = 0;
+  // The clock's half-second of the day at the last step of the time base
+  // (-1: none yet), to count crossings slept over.
+  int lastHalfSecond_ = -1;
+  int8_t cursorPhase_ = 0;
+  bool keyboardHeld_ = false;
+  bool editActive_ = false;
+  uint32_t entryNumber_ = 0;
+  int16_t statusTextRow_ = 0;
+  int16_t statusTextColumn_ = 0;
+  bool exitRequested_ = false;
+  // The end asked for from outside (a signal, a closed terminal): it is not
+  // refused for records not on disk, which then go to standard error.
+  bool endForced_ = false;
+  std::string settingsSaveFailure_;
+  std::vector<std::string> settingsReadProblems_;
+  // Nobody answered the first question.
+  bool startUnattended_ = false;
+  int seenReconnections_ = 0;
 };
 
 }  // namespace trv

@@ -11,9 +11,10 @@ namespace {
 // Another room's lasting problem for row 30, in the order they matter to
 // the operator; "" when there is none.
 std::string OtherNotice(Console& c) {
-  if (!c.core.SettingsSaveFailure.empty())
-    return "SETTINGS NOT SAVED (trv_lk.ini has the old line): " + ReasonOfFileMessage(c.core.SettingsSaveFailure);
-  if (!c.core.SettingsReadProblems.empty()) return "SETTINGS: " + c.core.SettingsReadProblems.front();
+  if (!c.core.SettingsSaveFailure().empty())
+    return "SETTINGS NOT SAVED (trv_lk.ini has the old line): " +
+           ReasonOfFileMessage(c.core.SettingsSaveFailure());
+  if (!c.core.SettingsReadProblems().empty()) return "SETTINGS: " + c.core.SettingsReadProblems().front();
   if (!c.terminal.MacroFileNotice().empty())
     return c.terminal.MacroFileNotice() + ": " + ReasonOfFileMessage(c.terminal.MacroFileFailure());
   if (!c.station.MasterNotice().empty()) return c.station.MasterNotice();
@@ -29,9 +30,9 @@ std::string OtherNotice(Console& c) {
 
 FaultLogHooks FaultLogHooksOf(Console& c) {
   FaultLogHooks hooks;
-  hooks.screenShown = [&c] { return static_cast<int>(c.core.ScreenId); };
+  hooks.screenShown = [&c] { return static_cast<int>(c.core.ScreenId()); };
   hooks.showFaultLogScreen = [&c] { ShowScreen(c, kFaultLogScreen); };
-  hooks.screenSize = [&c] { return std::pair<int, int>{c.core.ScreenWidth, c.core.ScreenHeight}; };
+  hooks.screenSize = [&c] { return std::pair<int, int>{c.core.ScreenWidth(), c.core.ScreenHeight()}; };
   hooks.recorded = [&c](const FaultRecord& record, int device, int field) {
     c.station.FaultRecorded(record, device, field);
   };

@@ -24,8 +24,9 @@ constexpr int kMaxQuietSchedulerRuns = 8;
 constexpr int kMostCrossingsSleptOver = 8;
 
 constexpr const char* kNoCommunicationText = "No Communication ";
-// Row 2 column of each device's status text.
-constexpr int kStatusTextColumn[3] = {7, 37, 63};
+// Row and columns of each device's status text.
+constexpr int kStatusTextRow = 2;
+constexpr int kStatusTextColumn[kDeviceCount] = {7, 37, 63};
 
 }  // namespace
 
@@ -38,7 +39,7 @@ int Core::Main() {
 }
 
 void Core::PrepareMainLoop() {
-  ExitRequested = false;
+  exitRequested_ = false;
   ShowScreen(c_, kStatusScreen);
   // The operator sees the status screen now, not after the fault log has
   // been read and the start of the next second has come.
@@ -63,12 +64,12 @@ void Core::PrepareMainLoop() {
   c_.platform.wait.AddWaitSource(&c_.faults);
   if (!StartOfSecondPassed(hundredthsBefore, clock.MonotonicNs() - loadStartNs)) WaitForStartOfSecond();
   RestartTimeBase();
-  CursorPhase = 0;
+  cursorPhase_ = 0;
   std::fflush(nullptr);
 }
 
 int Core::OnReceive(int /*port*/, int /*ch*/) {
-  ReceiveNotified = true;
+  receiveNotified_ = true;
   return 0;  // let the service store the character
 }
 
@@ -77,22 +78,46 @@ void Core::RunMainLoop() {
   }
 }
 
+// One pass is these steps in order, each where it applies; a step may end
+// the pass (the next one starts at once) or the loop.
+const Core::LoopStep Core::kMainLoopSteps[] = {
+    {"the end asked for (F7, a hung-up terminal, a signal)", nullptr, &Core::TryToEnd},
+    {"fault log saves and loads, the line, the side logs, idle entries", nullptr, &Core::ServeHousekeeping},
+    {"bytes received, collected into the reply", &Core::BytesNotified, &Core::ReceiveBytes},
+    {"the time base and the cursor's blink", nullptr, &Core::StepTimeAndCursor},
+    {"keys typed", &Core::KeysMayBeWaiting, &Core::TakeTypedKeys},
+    {"a complete reply, handed to its request", &Core::ReplyComplete, &Core::TakeCompleteReply},
+    {"the request's time-out", &Core::ReplyOverdue, &Core::TakeOverdueRequest},
+    {"the poll scheduler, then the wait for the next event when idle", nullptr, &Core::ScheduleOrWait},
+};
+
 bool Core::MainLoopPass() {
+  for (const LoopStep& step : kMainLoopSteps) {
+    if (step.applies != nullptr && !(this->*step.applies)()) continue;
+    const PassOutcome outcome = (this->*step.run)();
+    if (outcome != PassOutcome::kGoOn) return outcome == PassOutcome::kPassOver;
+  }
+  return true;
+}
+
+Core::PassOutcome Core::TryToEnd() {
   // A terminal that hung up, or a request to end from outside, ends the
   // program as F7 does, so the fault log is written and the port let go.
-  if (EndRequested()) ExitRequested = EndForced = true;
-  if (ExitRequested) {
-    if (EndForced || MayEndNow()) return false;
-    ExitRequested = false;
+  if (EndRequested()) exitRequested_ = endForced_ = true;
+  if (exitRequested_) {
+    if (endForced_ || MayEndNow()) return PassOutcome::kLoopEnds;
+    exitRequested_ = false;
   }
+  return PassOutcome::kGoOn;
+}
+
+Core::PassOutcome Core::ServeHousekeeping() {
   c_.faults.CheckSaves();
   c_.faults.CheckLoad();
   SerialService& serial = c_.serial();
-  Link& link = c_.link;
-  Keyboard& keyboard = c_.platform.keyboard;
   c_.platform.wait.Pump();
-  if (serial.Reconnections() != SeenReconnections) {
-    SeenReconnections = serial.Reconnections();
+  if (serial.Reconnections() != seenReconnections_) {
+    seenReconnections_ = serial.Reconnections();
     RestartAfterReconnection();
   }
   c_.faults.ShowSaveFailure();
@@ -100,75 +125,96 @@ bool Core::MainLoopPass() {
   c_.link.Recorder.Flush();
   c_.link.WatchLineLog();
   c_.input.GiveUpIdleEntry();
+  return PassOutcome::kGoOn;
+}
 
-  bool busy = false;
-  // Receive.
-  if (ReceiveNotified) {
-    // The parity field re-applies the line only where its port is the PC's;
-    // a command that moves the PC's line has its answer read at the line
-    // it asks for.
-    if (ScreenId == kTerminalScreen || link.Requests.MovesPcLine() ||
-        (ScreenId == kCommUtilScreen && c_.screens.selection().SelectedField() == kCommParity &&
-         FacesPcLine(c_, c_.screens.selection().SelectedDevice())))
-      link.TunePcLine();
-    reception.Collect(serial);
-    ReceiveNotified = false;
-    // Not a reason for another pass: the rest of this one hands a complete
-    // reply on, and a partial one waits for the next byte.
-  }
+bool Core::BytesNotified() const { return receiveNotified_; }
+
+Core::PassOutcome Core::ReceiveBytes() {
+  Link& link = c_.link;
+  // The parity field re-applies the line only where its port is the PC's;
+  // a command that moves the PC's line has its answer read at the line
+  // it asks for.
+  if (screenId_ == kTerminalScreen || link.Requests.MovesPcLine() ||
+      (screenId_ == kCommUtilScreen && c_.screens.selection().SelectedField() == kCommParity &&
+       FacesPcLine(c_, c_.screens.selection().SelectedDevice())))
+    link.TunePcLine();
+  reception.Collect(c_.serial());
+  receiveNotified_ = false;
+  // Not a reason for another pass: the rest of this one hands a complete
+  // reply on, and a partial one waits for the next byte.
+  return PassOutcome::kGoOn;
+}
+
+Core::PassOutcome Core::StepTimeAndCursor() {
   StepTimeBase();
   // Cursor: a blink of one second period.
-  if (HalfSecondTicks != CursorPhase) {
-    CursorPhase = HalfSecondTicks;
-    c_.screen().BlinkCursor((HalfSecondTicks & 1) != 0);
+  if (halfSecondTicks_ != cursorPhase_) {
+    cursorPhase_ = halfSecondTicks_;
+    c_.screen().BlinkCursor((halfSecondTicks_ & 1) != 0);
   }
+  return PassOutcome::kGoOn;
+}
 
-  if (c_.platform.keysMayBeWaiting) {
-    if (!keyboard.KeyWaiting())
-      c_.platform.keysMayBeWaiting = false;  // until the next wait says otherwise
-    else if (TakeKeys())
-      return true;
-    // Else the next key waits for the poll's reply or time-out.
-  }
-  if (reception.Complete()) {
-    if (!ReplyAnswersRequest()) {
-      // No answer: the request, if any, goes on waiting and times out as
-      // usual when nothing better comes. The frame's echo is over by now.
-      reception.Reset();
-      return true;
-    }
-    link.StopReplyTimer();
-    c_.station.ReplyTaken();
-    // A reply taken answers its request: a time-out seen in the same pass
-    // (a loop running late) no longer counts.
-    link.ReplyTimedOut = false;
-    TakeReply(link.Requests.Finish());
+bool Core::KeysMayBeWaiting() const { return c_.platform.keysMayBeWaiting; }
+
+Core::PassOutcome Core::TakeTypedKeys() {
+  if (!c_.platform.keyboard.KeyWaiting())
+    c_.platform.keysMayBeWaiting = false;  // until the next wait says otherwise
+  else if (TakeKeys())
+    return PassOutcome::kPassOver;
+  // Else the next key waits for the poll's reply or time-out.
+  return PassOutcome::kGoOn;
+}
+
+bool Core::ReplyComplete() const { return reception.Complete(); }
+
+Core::PassOutcome Core::TakeCompleteReply() {
+  Link& link = c_.link;
+  if (!ReplyAnswersRequest()) {
+    // No answer: the request, if any, goes on waiting and times out as
+    // usual when nothing better comes. The frame's echo is over by now.
     reception.Reset();
-    return true;
+    return PassOutcome::kPassOver;
   }
-  if (link.ReplyTimedOut) {
-    c_.station.RequestTimedOut();
-    link.ReplyTimedOut = false;
-    link.StopReplyTimer();
-    TakeTimeOut(link.Requests.Finish());
-    KeyboardHeld = false;
-    return true;
-  }
+  link.StopReplyTimer();
+  c_.station.ReplyTaken();
+  // A reply taken answers its request: a time-out seen in the same pass
+  // (a loop running late) no longer counts.
+  link.ReplyTimedOut = false;
+  TakeReply(link.Requests.Finish());
+  reception.Reset();
+  return PassOutcome::kPassOver;
+}
 
+bool Core::ReplyOverdue() const { return c_.link.ReplyTimedOut; }
+
+Core::PassOutcome Core::TakeOverdueRequest() {
+  Link& link = c_.link;
+  c_.station.RequestTimedOut();
+  link.ReplyTimedOut = false;
+  link.StopReplyTimer();
+  TakeTimeOut(link.Requests.Finish());
+  keyboardHeld_ = false;
+  return PassOutcome::kPassOver;
+}
+
+Core::PassOutcome Core::ScheduleOrWait() {
+  Link& link = c_.link;
+  Poll& poll = c_.poll;
   const bool wasOutstanding = link.RequestOutstanding;
-  c_.poll.PollScheduler();
+  poll.PollScheduler();
   const bool sent = !wasOutstanding && link.RequestOutstanding;
   // Keys are held back only while a request is out (or, briefly, while the
   // status refresh waits to be sent): a step that sent nothing must not
   // leave them held on a screen where nothing would release them.
-  if (!link.RequestOutstanding && c_.poll.RefreshWaitSteps <= 0) KeyboardHeld = false;
-  if (sent || (c_.poll.LastRunActed && c_.poll.QuietRunsInRow <= kMaxQuietSchedulerRuns)) busy = true;
-
+  if (!link.RequestOutstanding && !poll.RefreshWaiting()) keyboardHeld_ = false;
+  const bool busy = sent || (poll.LastRunActed() && poll.QuietRunsInRow() <= kMaxQuietSchedulerRuns);
   if (!busy) {
     WaitForNextEvent();
-    c_.poll.QuietRunsInRow = 0;
+    poll.RestartQuietCount();
   }
-  return true;
+  return PassOutcome::kGoOn;
 }
 
 void Core::WaitForNextEvent() {
@@ -187,7 +233,7 @@ bool Core::TakeKeys() {
   // In the order typed: a key that must wait holds the keys behind it.
   while (taken < kMaxKeysPerPass && keyboard.KeyWaiting()) {
     // A command out holds them as a poll does: no frame may overlap it.
-    const bool lineBusy = KeyboardHeld || c_.link.Requests.IsCommand();
+    const bool lineBusy = keyboardHeld_ || c_.link.Requests.IsCommand();
     if (lineBusy && c_.input.NextKeyWaitsForLine()) break;
     c_.input.KeyDispatcher();
     ++taken;
@@ -211,7 +257,7 @@ void Core::TakeReply(const RequestInFlight& request) {
       break;
     case RequestPurpose::kTerminalLine:
       EndFieldEdit();
-      if (ScreenId == kTerminalScreen) {
+      if (screenId_ == kTerminalScreen) {
         c_.replies.TerminalBranch(reply);
       } else {
         // Terminal mode was left: the reply is not shown, but a speed or
@@ -220,18 +266,18 @@ void Core::TakeReply(const RequestInFlight& request) {
       }
       break;
     case RequestPurpose::kPoll:
-      if (ScreenId == request.screenId && !request.abandoned) {
+      if (screenId_ == request.screenId && !request.abandoned) {
         c_.replies.AnswerPoll(request, reply);
       } else {
         // The screen that asked is gone: the reply is dropped, the request
         // counts as answered.
-        KeyboardHeld = false;
+        keyboardHeld_ = false;
       }
       break;
     default:
       // Terminal mode shows a reply that came after its line's time-out.
-      if (ScreenId == kTerminalScreen) c_.replies.TerminalBranch(reply);
-      KeyboardHeld = false;
+      if (screenId_ == kTerminalScreen) c_.replies.TerminalBranch(reply);
+      keyboardHeld_ = false;
       break;
   }
 }
@@ -248,22 +294,23 @@ void Core::TakeTimeOut(const RequestInFlight& request) {
   // An abandoned request's silence says nothing about the screen shown
   // now: its poll cycle has started afresh, and moving it to the next
   // device's slot would skip a turn.
-  if (request.purpose != RequestPurpose::kPoll || request.abandoned || !IsPollingScreen(ScreenId)) return;
+  if (request.purpose != RequestPurpose::kPoll || request.abandoned || !IsPollingScreen(screenId_)) return;
   const int device = DeviceOfRequest(request.requestType);
   if (device < 0) return;
-  NoCommunication[device] = true;
-  SetIdentification(device, kNoCommunicationText);
-  StatusTextRow = 2;
-  StatusTextColumn = static_cast<int16_t>(kStatusTextColumn[device]);
+  DeviceState& silent = c_.devices.At(device);
+  silent.LoseCommunication();
+  silent.SetIdentification(kNoCommunicationText);
+  statusTextRow_ = kStatusTextRow;
+  statusTextColumn_ = static_cast<int16_t>(kStatusTextColumn[device]);
   // The silent device's turn ends; the next one's begins.
   c_.poll.MoveToTurnOf(device + 1);
-  WriteKeepingPosition(c_.screen(), StatusTextRow, StatusTextColumn, kNoCommunicationText, c_.colours.FaultColour,
-                       c_.colours.TextColour);
+  WriteKeepingPosition(c_.screen(), statusTextRow_, statusTextColumn_, kNoCommunicationText,
+                       c_.colours.FaultColour, c_.colours.TextColour);
 }
 
 void Core::EndEntryOf(const RequestInFlight& request) {
   // An entry opened after Esc is another one: it waits for its own answer.
-  if (EditActive && EntryNumber == request.command.entry) EndFieldEdit();
+  if (editActive_ && entryNumber_ == request.command.entry) EndFieldEdit();
 }
 
 int Core::ExitSequence() {
@@ -274,10 +321,10 @@ int Core::ExitSequence() {
   // The last chance for records a failed save kept in memory: if it fails
   // too, the operator's terminal (now restored) is told why.
   int status = 0;
-  if (!SettingsSaveFailure.empty()) {
+  if (!settingsSaveFailure_.empty()) {
     StoreLineSettings();
-    if (!SettingsSaveFailure.empty()) {
-      std::fprintf(stderr, "ERROR: %s\n", EscapedText(SettingsSaveFailure).c_str());
+    if (!settingsSaveFailure_.empty()) {
+      std::fprintf(stderr, "ERROR: %s\n", EscapedText(settingsSaveFailure_).c_str());
       status = 1;
     }
   }
@@ -318,8 +365,8 @@ int Core::ExitSequence() {
 bool Core::MayEndNow() { return c_.faults.MayEndNow(c_.platform.clock.MonotonicNs()); }
 
 void Core::EndFieldEdit() {
-  EditActive = false;
-  for (bool& hold : DeviceEditHold) hold = false;
+  editActive_ = false;
+  c_.devices.ReleaseEditHolds();
 }
 
 }  // namespace trv

@@ -1,7 +1,12 @@
 // One step of a device's turn on a polling screen.
 #include "core/poll_scheduler_steps.h"
 
-#include "core/console.h"
+#include "core/core.h"
+#include "core/poll.h"
+#include "screens/colour_roles.h"
+#include "devices/device_state.h"
+#include "link/link.h"
+#include "screens/screens.h"
 #include "core/main_loop_text.h"
 #include "link/request_catalogue.h"
 
@@ -10,7 +15,7 @@ namespace trv {
 namespace poll_steps {
 
 const Sequence* SequenceFor(PollSequence sequence, int device) {
-  if (sequence == PollSequence::kNone || device < 0 || device > 2) return nullptr;
+  if (sequence == PollSequence::kNone || device < 0 || device >= kDeviceCount) return nullptr;
   // The kinds' turns are held in the order of the sequences: status,
   // pre-select, comm/util.
   const Sequence& s = CapabilitiesOf(DeviceAt(device).kind).pollOn[static_cast<int>(sequence) - 1];
@@ -21,74 +26,74 @@ const Sequence* SequenceFor(PollSequence sequence, int device) {
 
 namespace {
 
-constexpr int kDuplicateColumn[3] = {0, 37, 63};
+constexpr int kDuplicateColumn[kDeviceCount] = {0, 37, 63};
 
-int NextDevice(int device) { return (device + 1) % 3; }
-
-bool IsDuplicateAddress(Console& c, int unit) {
-  const auto& own = c.screens.CommUtil(unit, kCommAddress).value;
-  const int other = unit == kUnitA ? kUnitB : kUnitA;
-  return own == c.screens.CommUtil(kSwitchUnit, kCommAddress).value || own == c.screens.CommUtil(other, kCommAddress).value;
-}
+int NextDevice(int device) { return (device + 1) % kDeviceCount; }
 
 }  // namespace
 
-void EndTurn(Console& c, int device) {
-  c.poll.SlotDone[device] = true;
-  c.poll.SlotDone[NextDevice(device)] = false;
+bool Poll::IsDuplicateAddress(int unit) {
+  const auto& own = screens_.CommUtil(unit, kCommAddress).value;
+  const int other = unit == kUnitA ? kUnitB : kUnitA;
+  return own == screens_.CommUtil(kSwitchUnit, kCommAddress).value ||
+         own == screens_.CommUtil(other, kCommAddress).value;
 }
 
-void RunDeviceStep(Console& c, int device) {
-  using namespace poll_steps;
-  Poll& poll = c.poll;
-  Core& core = c.core;
-  const Sequence* seq = SequenceFor(PollSequenceOf(core.ScreenId), device);
-  if (seq == nullptr) return;
+void Poll::EndTurn(int device) {
+  devices_.At(device).EndTurn();
+  devices_.At(NextDevice(device)).OpenTurn();
+}
 
-  if (seq->duplicateCheck && IsDuplicateAddress(c, device)) {
-    WriteKeepingPosition(c.screen(), 2, kDuplicateColumn[device], "Duplicate Address",
-                         c.colours.FaultColour, c.colours.TextColour);
-    core.NoCommunication[device] = true;
-    EndTurn(c, device);
+void Poll::RunDeviceStep(int device) {
+  using namespace poll_steps;
+  const Sequence* seq = SequenceFor(PollSequenceOf(core_.ScreenId()), device);
+  if (seq == nullptr) return;
+  DeviceState& state = devices_.At(device);
+
+  if (seq->duplicateCheck && IsDuplicateAddress(device)) {
+    WriteKeepingPosition(screen_, 2, kDuplicateColumn[device], "Duplicate Address", colours_.FaultColour,
+                         colours_.TextColour);
+    state.LoseCommunication();
+    EndTurn(device);
     return;
   }
 
-  uint8_t& step = poll.PollStep[device];
+  int step = state.PollStep();
   if (seq->singleStepTurns)
-    step = core.NoCommunication[device] ? 1 : 2;
-  else if (core.NoCommunication[device])
+    step = state.NoCommunication() ? 1 : 2;
+  else if (state.NoCommunication())
     step = 1;
   else if (step >= seq->count)
     step = 2;
   else
     ++step;
   if (step < 1) step = 1;
+  state.SetPollStep(static_cast<uint8_t>(step));
 
-  core.ReplyScreenId = core.ScreenId;
-  core.KeyboardHeld = true;
+  core_.SendForScreenShown();
+  core_.HoldKeys();
 
   const Step& row = seq->steps[step - 1];
-  const int unit = device == kUnitB ? 1 : 0;  // index into ProgramCheckPending
   bool send = true;
-  if ((row.flags & kWhileShowLockOnce) && !poll.ShowLockOnce) send = false;
-  if ((row.flags & kWhileProgramCheck) && !poll.ProgramCheckPending[unit]) send = false;
+  if ((row.flags & kWhileShowLockOnce) && !showLockOnce_) send = false;
+  if ((row.flags & kWhileProgramCheck) && !state.ProgramCheckPending()) send = false;
 
   if (send) {
     const int type = RequestTypeOf(device, row.word);
-    if (row.flags & kWhileShowLockOnce) poll.ShowLockOnce = false;
-    if (row.flags & kEndsProgramCheck) poll.ProgramCheckPending[unit] = false;
-    c.link.RequestType = static_cast<uint8_t>(type);
-    c.link.SendRequest(type);
+    if (row.flags & kWhileShowLockOnce) showLockOnce_ = false;
+    if (row.flags & kEndsProgramCheck) state.EndProgramCheck();
+    link_.RequestType = static_cast<uint8_t>(type);
+    link_.SendRequest(type);
     if (row.flags & kFirstPoll) {
-      if (poll.FirstPoll) {
-        poll.FirstPoll = false;
-        poll.SlotDone[NextDevice(device)] = false;  // own turn stays open
+      if (firstPoll_) {
+        firstPoll_ = false;
+        devices_.At(NextDevice(device)).OpenTurn();  // own turn stays open
       } else {
-        EndTurn(c, device);
+        EndTurn(device);
       }
     }
   }
-  if (row.flags & kEndsTurn) EndTurn(c, device);
+  if (row.flags & kEndsTurn) EndTurn(device);
 }
 
 }  // namespace trv

@@ -9,8 +9,6 @@
 
 namespace trv {
 
-struct Console;
-
 namespace poll_steps {
 
 // The sequence of a device (0 switch unit, 1/2 units) for a screen's poll
@@ -19,11 +17,5 @@ namespace poll_steps {
 const Sequence* SequenceFor(PollSequence sequence, int device);
 
 }  // namespace poll_steps
-
-// One step of the polled device's turn (Poll::PollDevice) on the screen
-// shown: advance its PollStep and send that step's request, if any.
-void RunDeviceStep(Console& c, int device);
-// Ends the device's turn: its SlotDone set, the next device's cleared.
-void EndTurn(Console& c, int device);
 
 }  // namespace trv

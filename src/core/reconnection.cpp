@@ -6,19 +6,19 @@ namespace trv {
 void Core::RestartAfterReconnection() {
   Link& link = c_.link;
   Poll& poll = c_.poll;
-  const bool pollingScreen = IsPollingScreen(ScreenId);
+  const bool pollingScreen = IsPollingScreen(screenId_);
   if (link.RequestOutstanding && !link.Requests.IsCommand()) {
     // The frame went out on a dead line: nothing will answer it.
     link.StopReplyTimer();
     link.ReplyTimedOut = false;
     link.Requests.Finish();
-    KeyboardHeld = false;
+    keyboardHeld_ = false;
     reception.Reset();
   }
-  if (!pollingScreen || EditActive) return;
+  if (!pollingScreen || editActive_) return;
   // The device whose turn it was gets it again from its slot's start,
   // instead of waiting for the cycle's end.
-  const int device = poll.PollDevice <= 2 ? poll.PollDevice : 0;
+  const int device = poll.PollDevice() < kDeviceCount ? poll.PollDevice() : kSwitchUnit;
   poll.SetSlotStart();
   poll.StartTurn(device);
 }

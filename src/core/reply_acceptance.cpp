@@ -22,7 +22,7 @@ bool IsParityChange(std::string_view frame) {
 bool Core::ReplyAnswersRequest() {
   Link& link = c_.link;
   const RequestLedger& requests = link.Requests;
-  const bool terminalShown = ScreenId == kTerminalScreen && ReplyScreenId == kTerminalScreen;
+  const bool terminalShown = screenId_ == kTerminalScreen && replyScreenId_ == kTerminalScreen;
   // Terminal mode shows whatever the equipment says, also after the line's
   // time-out, marked characters as read (the operator judges them, and a
   // parity change switches the line in the middle of its answer); elsewhere

@@ -56,7 +56,7 @@ bool ContainsAny(std::string_view text, std::string_view chars) {
 
 void Core::ReadSettings() {
   Settings& s = c_.settings;
-  SettingsReadProblems.clear();
+  settingsReadProblems_.clear();
   const std::filesystem::path path = c_.platform.dataDir / kSettingsFileName;
   const DataFileOpening opening = OpenDataFileForReading(path);
   if (opening.state == DataFileState::kRefused) FatalError(opening.refusal);
@@ -81,17 +81,16 @@ void Core::ReadSettings() {
   const int readError = errno;
   if (close(opening.fd) != 0 || readFailed)
     FileError("Cannot close TRV_LK70.INI", path, readFailed ? readError : errno);
-  SettingsReadProblems = ReadSettingsText(text, s);
+  settingsReadProblems_ = ReadSettingsText(text, s);
   s.SettingsLoaded = true;
-  if (SettingsReadProblems.empty()) return;
+  if (settingsReadProblems_.empty()) return;
   // Named where the operator looks now (row 6) and where a maintainer looks
   // later (the system log); the start goes on with the values named.
-  std::string row = "ERROR --  " + SettingsReadProblems.front();
-  if (SettingsReadProblems.size() > 1)
-    row += " (+" + std::to_string(SettingsReadProblems.size() - 1) + " more)";
+  std::string row = "ERROR --  " + settingsReadProblems_.front();
+  if (settingsReadProblems_.size() > 1) row += " (+" + std::to_string(settingsReadProblems_.size() - 1) + " more)";
   c_.screens.WriteAt(6, 1, row.substr(0, 80));
   if (SystemLog* log = c_.platform.systemLog)
-    for (const std::string& problem : SettingsReadProblems) log->Write(LogLevel::Warning, problem);
+    for (const std::string& problem : settingsReadProblems_) log->Write(LogLevel::Warning, problem);
 }
 
 void Core::RunSetupDialogue() {
@@ -207,7 +206,7 @@ bool Core::SaveSettingsFile(std::string& why) {
   const bool written = file.Write(text.view());
   if (!written || !file.Commit()) return failed("Cannot close TRV_LK70.INI");
   why.clear();
-  SettingsReadProblems.clear();  // the file now holds what is used
+  settingsReadProblems_.clear();  // the file now holds what is used
   return true;
 }
 

@@ -10,9 +10,9 @@ namespace trv {
 void Core::StoreLineSettings() {
   std::string why;
   if (SaveSettingsFile(why)) {
-    SettingsSaveFailure.clear();
+    settingsSaveFailure_.clear();
   } else {
-    SettingsSaveFailure = why;
+    settingsSaveFailure_ = why;
   }
 }
 

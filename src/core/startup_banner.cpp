@@ -90,14 +90,14 @@ void Core::ShowBanner() {
 
   WaitForStartOfSecond();
   RestartTimeBase();
-  CursorPhase = 0;
+  cursorPhase_ = 0;
   std::fflush(nullptr);
   Keyboard& keyboard = c_.platform.keyboard;
   // After an unanswered first question nobody is there to read it: a
   // station restarting on its own shows it for a moment and goes on to
   // monitor.
-  const int steps = StartUnattended ? kUnattendedBannerSteps : kBannerSteps;
-  while (!keyboard.KeyWaiting() && HalfSecondTicks < steps) {
+  const int steps = startUnattended_ ? kUnattendedBannerSteps : kBannerSteps;
+  while (!keyboard.KeyWaiting() && halfSecondTicks_ < steps) {
     EndStartUpIfRequested(c_);
     s.Present();
     c_.platform.WaitUntil(NextHalfSecondCrossingNs(c_.platform.clock));

@@ -1,4 +1,4 @@
-// The half-second time base: HalfSecondTicks steps at every crossing of a
+// The half-second time base: halfSecondTicks_ steps at every crossing of a
 // whole and a half second of the clock.
 #include "core/time_base.h"
 
@@ -34,31 +34,31 @@ void Core::StepTimeBase() {
   const int half = c_.platform.clock.HalfSecondOfDay();
   const bool secondHalf = (half & 1) != 0;  // the hundredths are 50 or more
   int stepped = 0;
-  if (!secondHalf && HalfSecondPhase == 1) {
-    ++HalfSecondTicks;  // int8_t: wraps from 127 to -128
-    HalfSecondPhase = 0;
+  if (!secondHalf && halfSecondPhase_ == 1) {
+    ++halfSecondTicks_;  // int8_t: wraps from 127 to -128
+    halfSecondPhase_ = 0;
     ++stepped;
   }
-  if (secondHalf && HalfSecondPhase == 0) {
-    ++HalfSecondTicks;
-    HalfSecondPhase = 1;
+  if (secondHalf && halfSecondPhase_ == 0) {
+    ++halfSecondTicks_;
+    halfSecondPhase_ = 1;
     ++stepped;
   }
   // The loop need not look at the clock at every crossing (it sleeps over
   // those at which nothing is due): the ones it slept over count too.
-  if (LastHalfSecond >= 0) {
-    const int crossed = (half - LastHalfSecond + kHalfSecondsPerDay) % kHalfSecondsPerDay;
+  if (lastHalfSecond_ >= 0) {
+    const int crossed = (half - lastHalfSecond_ + kHalfSecondsPerDay) % kHalfSecondsPerDay;
     if (crossed > stepped && crossed <= kMostCrossingsCaughtUp)
-      HalfSecondTicks = static_cast<int8_t>(HalfSecondTicks + (crossed - stepped));
+      halfSecondTicks_ = static_cast<int8_t>(halfSecondTicks_ + (crossed - stepped));
   }
-  LastHalfSecond = half;
+  lastHalfSecond_ = half;
 }
 
-void Core::SyncTimeBase() { LastHalfSecond = c_.platform.clock.HalfSecondOfDay(); }
+void Core::SyncTimeBase() { lastHalfSecond_ = c_.platform.clock.HalfSecondOfDay(); }
 
 void Core::RestartTimeBase() {
-  HalfSecondTicks = 0;
-  HalfSecondPhase = c_.platform.clock.Now().hundredths >= 50 ? 1 : 0;
+  halfSecondTicks_ = 0;
+  halfSecondPhase_ = c_.platform.clock.Now().hundredths >= 50 ? 1 : 0;
   SyncTimeBase();
 }
 

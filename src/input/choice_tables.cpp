@@ -157,7 +157,7 @@ void Input::StepFieldValue() {
   if (s.selection().EditBuffer().Contains("N/A")) return;
   if (RefusePcLineEntryOnFixedPort()) return;
   BeginFieldEdit();
-  const int screenId = c_.core.ScreenId;
+  const int screenId = c_.core.ScreenId();
   const ChoiceRow* row = RowFor(screenId, s.selection().SelectedDevice(), s.selection().SelectedField());
   if (row == nullptr) {
     // A field without choices takes the blank as a typed character.

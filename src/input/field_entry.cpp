@@ -38,22 +38,20 @@ void WriteEntryText(Console& c, std::string_view text) {
 bool Input::RefusePcLineEntryOnFixedPort() {
   // The speed and parity of the device on the PC's port move the PC's line.
   const Selection& s = c_.screens.selection();
-  const bool pcLineField = c_.core.ScreenId == kCommUtilScreen &&
+  const bool pcLineField = c_.core.ScreenId() == kCommUtilScreen &&
                            (s.SelectedField() == kCommBaudRate || s.SelectedField() == kCommParity) &&
                            FacesPcLine(c_, s.SelectedDevice());
   return pcLineField && RefuseLineChangeOnFixedPort();
 }
 
 void Input::BeginFieldEdit() {
-  if (!c_.core.EditActive) {
-    ++c_.core.EntryNumber;
+  if (c_.core.BeginEntry()) {
     // Begun while a poll is out: that poll's reply would fill the fields
     // under the operator's typing; it is dropped.
-    if (c_.core.KeyboardHeld && c_.link.RequestOutstanding) c_.link.Requests.Abandon();
+    if (c_.core.KeyboardHeld() && c_.link.RequestOutstanding) c_.link.Requests.Abandon();
   }
-  c_.core.EditActive = true;
   lastKeyNs_ = c_.platform.clock.MonotonicNs();
-  c_.core.DeviceEditHold[DeviceSlot(c_.screens.selection().SelectedDevice())] = true;
+  c_.devices.At(DeviceSlot(c_.screens.selection().SelectedDevice())).HoldForEdit();
 }
 
 void Input::MoveEntryRight() {
@@ -109,7 +107,7 @@ void Input::BackspaceInField() {
 void Input::ConfirmField() {
   Screens& s = c_.screens;
   if (s.SelectedEntry() == nullptr) return;
-  if (!c_.core.EditActive) {
+  if (!c_.core.EditActive()) {
     // Nothing was changed: nothing is sent, the field flashes "ERR".
     s.LoadSelection();
     const bool switchUnitColumn = c_.settings.Redundant == 1 && s.selection().SelectedDevice() == 0;
@@ -127,8 +125,8 @@ void Input::ConfirmField() {
   }
   s.selection().LayTypedOverValue();
   s.StoreEditedValue();
-  c_.core.ReplyScreenId = c_.core.ScreenId;
-  c_.commands.ApplyEditedField(c_.core.ScreenId);
+  c_.core.SendForScreenShown();
+  c_.commands.ApplyEditedField(c_.core.ScreenId());
 }
 
 void Input::CancelField() {
@@ -138,12 +136,12 @@ void Input::CancelField() {
   // A step of the PC's line is undone while its command has not left; once
   // sent, its acknowledgement decides (the equipment may have moved).
   const RequestLedger& requests = c_.link.Requests;
-  const bool sent = requests.IsCommand() && requests.Current().command.entry == c_.core.EntryNumber;
-  if (c_.core.EditActive && !sent) c_.link.ReturnToAgreedLine();
+  const bool sent = requests.IsCommand() && requests.Current().command.entry == c_.core.EntryNumber();
+  if (c_.core.EditActive() && !sent) c_.link.ReturnToAgreedLine();
   c_.core.EndFieldEdit();
   s.selection().RewindEditPointer();
   s.BlankSelectedField();
-  const bool inactive = c_.core.ScreenId == kStatusScreen && f->value.Contains('/');
+  const bool inactive = c_.core.ScreenId() == kStatusScreen && f->value.Contains('/');
   WriteInColour(c_, f->value.view(), inactive ? c_.colours.InactiveColour : c_.colours.EditableColour);
   s.PlaceCursorOnSelectedField();
 }

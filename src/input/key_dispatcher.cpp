@@ -21,7 +21,7 @@ namespace {
 bool GuardHolds(Console& c, KeyGuard guard) {
   switch (guard) {
     case KeyGuard::None: return true;
-    case KeyGuard::NoEntryOpen: return !c.core.EditActive;
+    case KeyGuard::NoEntryOpen: return !c.core.EditActive();
     case KeyGuard::ChoiceOpen: return c.terminal.ChoiceOpen();
     case KeyGuard::NothingTyped: return c.screens.selection().EntryColumn() == 1;
     case KeyGuard::SomethingTyped: return c.screens.selection().EntryColumn() > 1;
@@ -43,7 +43,7 @@ const KeyBinding* Find(Console& c, KeyRows rows, int key, bool& listed) {
 
 // The screen's own keys; none for an id that is no screen.
 ScreenKeys KeysOfScreen(Console& c) {
-  const ScreenDescriptor* screen = FindScreen(c.core.ScreenId);
+  const ScreenDescriptor* screen = FindScreen(c.core.ScreenId());
   return screen != nullptr && screen->keys != nullptr ? *screen->keys : ScreenKeys{};
 }
 
@@ -59,7 +59,7 @@ const KeyBinding* FindOrdinary(Console& c, int byte) {
 
 // The shared function keys first, then the screen's own.
 const KeyBinding* FindExtended(Console& c, int scanCode) {
-  const int screenId = c.core.ScreenId;
+  const int screenId = c.core.ScreenId();
   bool listed = false;
   for (std::size_t i = 0; i < kSharedKeyCount; ++i) {
     const SharedKeyBinding& shared = kSharedKeyTable[i];
@@ -87,7 +87,7 @@ void Act(Console& c, const KeyBinding& b, int key) {
 
 bool PcLineFieldSelected(Console& c) {
   const Screens& s = c.screens;
-  return c.core.ScreenId == kCommUtilScreen &&
+  return c.core.ScreenId() == kCommUtilScreen &&
          (s.selection().SelectedField() == kCommBaudRate || s.selection().SelectedField() == kCommParity) &&
          FacesPcLine(c, s.selection().SelectedDevice());
 }

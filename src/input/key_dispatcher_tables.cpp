@@ -21,10 +21,10 @@ void ToFaultLog(Console& c, int) { ShowScreen(c, kFaultLogScreen); }
 
 void ClearFaults(Console& c, int) {
   c.screens.ClearFaultLatches();
-  c.poll.FaultRecheckPending = true;
+  c.poll.RecheckFaults();
 }
 
-void Exit(Console& c, int) { c.core.ExitRequested = true; }
+void Exit(Console& c, int) { c.core.RequestExit(); }
 
 void FirstField(Console& c, int) { c.input.SelectFirstField(); }
 void FieldUp(Console& c, int) {
@@ -63,7 +63,7 @@ void ToMacros(Console& c, int) {
   // A choice left open in terminal mode would keep EditActive set, and with
   // it Alt+X and F4 could never leave the key-definition screen: it ends
   // here unsent.
-  if (c.terminal.CloseChoice()) c.core.EditActive = false;
+  if (c.terminal.CloseChoice()) c.core.CloseEntry();
   ShowScreen(c, kMacroScreen);
 }
 void SaveMacros(Console& c, int) { c.terminal.SaveKeyMacros(); }

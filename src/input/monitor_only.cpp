@@ -44,7 +44,7 @@ bool Input::RefuseLineChangeOnFixedPort() {
 
 void Input::ShowRefusal(const char* text) {
   // A failed save holds the row: it matters more than this notice.
-  if (c_.faults.SaveFailing() || !c_.core.SettingsSaveFailure.empty()) return;
+  if (c_.faults.SaveFailing() || !c_.core.SettingsSaveFailure().empty()) return;
   WriteNotice(c_, text, c_.colours.FaultColour);
   refusalNoticeShown_ = true;
   refusalNoticeText_ = text;
@@ -53,7 +53,7 @@ void Input::ShowRefusal(const char* text) {
 void Input::ClearRefusalNotice() {
   if (!refusalNoticeShown_) return;
   refusalNoticeShown_ = false;
-  if (c_.faults.SaveFailing() || !c_.core.SettingsSaveFailure.empty()) return;
+  if (c_.faults.SaveFailing() || !c_.core.SettingsSaveFailure().empty()) return;
   const int length = static_cast<int>(std::char_traits<char>::length(refusalNoticeText_));
   if (c_.screen().TextAt(kNoticeRow, 1, length) != refusalNoticeText_)
     return;  // a screen drawn since has the row already

@@ -8,9 +8,9 @@ void Input::TerminalTypeCharacter() {
   char ch = keyBuffer_[0];
   if (ch == '\0') return;
   if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  if (c_.core.ScreenId == kMacroScreen)
+  if (c_.core.ScreenId() == kMacroScreen)
     c_.terminal.TypeIntoMacro(ch);
-  else if (c_.core.ScreenId == kTerminalScreen)
+  else if (c_.core.ScreenId() == kTerminalScreen)
     c_.terminal.TypeIntoLine(ch);
 }
 

@@ -19,7 +19,7 @@ void Input::TransmitTerminalLine() {
   Link& link = c_.link;
   Settings& settings = c_.settings;
   Terminal& terminal = c_.terminal;
-  c_.core.ReplyScreenId = c_.core.ScreenId;
+  c_.core.SendForScreenShown();
   const Terminal::Line& line = terminal.TakeLineForSending();
 
   const std::size_t slash = line.Find("/");
@@ -40,7 +40,7 @@ void Input::TransmitTerminalLine() {
   // must not run on and report a time-out for the new one.
   link.StopReplyTimer();
   link.ReplyTimedOut = false;
-  link.Requests.ExpectTerminalLine(c_.core.ScreenId);
+  link.Requests.ExpectTerminalLine(c_.core.ScreenId());
   link.SendWithTurnAround(line.c_str(), line.size(), true);
   terminal.LogSentLine(line.view());
   c_.station.TerminalLineSent(line.view());
@@ -49,12 +49,12 @@ void Input::TransmitTerminalLine() {
 // The panel's choices: the entry blocks screen changes while one is open.
 void Input::OpenBaudChoice() {
   if (RefuseLineChangeOnFixedPort() || !c_.terminal.OpenBaudChoice()) return;
-  c_.core.EditActive = true;
+  c_.core.OpenEntry();
 }
 
 void Input::OpenParityChoice() {
   if (RefuseLineChangeOnFixedPort() || !c_.terminal.OpenParityChoice()) return;
-  c_.core.EditActive = true;
+  c_.core.OpenEntry();
 }
 
 void Input::ConfirmBaudChoice() {
@@ -65,7 +65,7 @@ void Input::ConfirmBaudChoice() {
   terminal.WriteChoiceCommand(c_.settings.UserAddress, std::string("BR_") + (rate != nullptr ? rate : ""));
   TransmitTerminalLine();
   terminal.CloseChoice();
-  c_.core.EditActive = false;
+  c_.core.CloseEntry();
 }
 
 void Input::ConfirmParityChoice() {
@@ -76,7 +76,7 @@ void Input::ConfirmParityChoice() {
   terminal.WriteChoiceCommand(c_.settings.UserAddress, std::string("PS_") + (now != nullptr ? now->code : ""));
   TransmitTerminalLine();
   terminal.CloseChoice();
-  c_.core.EditActive = false;
+  c_.core.CloseEntry();
 }
 
 }  // namespace trv

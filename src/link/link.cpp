@@ -24,7 +24,7 @@ constexpr int64_t kTransmitMarginNs = 1'000'000'000;
 constexpr int64_t kTransmitCheckNs = 2'000'000;
 
 bool IsAddressEdit(Console& c) {
-  return c.core.EditActive && c.core.ScreenId == kCommUtilScreen &&
+  return c.core.EditActive() && c.core.ScreenId() == kCommUtilScreen &&
          c.screens.selection().SelectedField() == kCommAddress;
 }
 
@@ -127,7 +127,7 @@ void Link::StopReplyTimer() {
 void Link::SendRequest(int requestType) {
   const std::optional<RequestInfo> request = FindRequest(requestType);
   if (!request) return;  // not a request the console sends
-  Requests.ExpectPoll(requestType, request->device, c_.core.ReplyScreenId);
+  Requests.ExpectPoll(requestType, request->device, c_.core.ReplyScreenId());
   StartFrame(request->device);
   CommandFrame.Append(request->word);
   CommandFrame.Append("_\r");
@@ -147,7 +147,7 @@ PcLineSettings Link::SettingsLine() const {
 void Link::TunePcLine() {
   // Terminal mode sets the program's settings as its lines go out and
   // retunes with each burst, as the operator's raw commands expect.
-  const bool followSettings = Requests.MovesPcLine() || c_.core.ScreenId == kTerminalScreen;
+  const bool followSettings = Requests.MovesPcLine() || c_.core.ScreenId() == kTerminalScreen;
   const PcLineSettings line = followSettings ? SettingsLine() : AgreedLine;
   uint32_t speed = SpeedOfText(line.baudText.c_str());
   if (speed == 0) speed = SpeedOfText(BaudTextOf(line.baudIndex));

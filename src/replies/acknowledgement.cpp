@@ -58,11 +58,11 @@ constexpr LineFormat kLineFormats[] = {{'E', 0}, {'D', 1}, {'N', 2}};
 CommandTarget Replies::SelectedTarget() const {
   const Screens& s = c_.screens;
   CommandTarget target;
-  target.screenId = c_.core.ScreenId;
+  target.screenId = c_.core.ScreenId();
   target.device = static_cast<uint8_t>(DeviceSlot(s.selection().SelectedDevice()));
   target.field = s.selection().SelectedField();
   target.valueBefore = s.selection().ValueBeforeEdit();
-  target.entry = c_.core.EntryNumber;
+  target.entry = c_.core.EntryNumber();
   target.movesPcLine = target.screenId == kCommUtilScreen &&
                        (target.field == kCommBaudRate || target.field == kCommParity) &&
                        FacesPcLine(c_, target.device);
@@ -98,10 +98,10 @@ void Replies::AcknowledgeTarget(const CommandTarget& target, std::string_view re
   // selected, another entry may be open. Only the field the command
   // changed takes its answer; the screen shows it only where it is shown,
   // and an entry opened since keeps its text.
-  const bool shown = core.ScreenId == screenId;
+  const bool shown = core.ScreenId() == screenId;
   const bool selected =
       shown && DeviceSlot(s.selection().SelectedDevice()) == device && s.selection().SelectedField() == field;
-  const bool ownEntry = !core.EditActive || core.EntryNumber == target.entry;
+  const bool ownEntry = !core.EditActive() || core.EntryNumber() == target.entry;
   const bool useSelection = selected && ownEntry;
   ScreenField* entry = screenId >= kStatusScreen && screenId <= kCommUtilScreen ? s.EntryOf(screenId, device, field)
                                                                                  : nullptr;
@@ -113,7 +113,7 @@ void Replies::AcknowledgeTarget(const CommandTarget& target, std::string_view re
       c_.station.CommandAnswered(false, answer, device);
       // Refused: whatever the entry stepped on the PC's line is undone.
       if (target.movesPcLine) link.ReturnToAgreedLine();
-      ShowRefusalAt(*entry, target, c_.devices.At(lockDevice).locked ? "LOCK" : "ERR", shown, useSelection);
+      ShowRefusalAt(*entry, target, c_.devices.At(lockDevice).Locked() ? "LOCK" : "ERR", shown, useSelection);
       return;
     }
   }
@@ -133,7 +133,7 @@ void Replies::AcknowledgeTarget(const CommandTarget& target, std::string_view re
             c_.screen().SetTextPosition(saved.row, saved.column);
           }
         } else if (device != kSwitchUnit && field == kUnitSel) {
-          c_.poll.StatusRefreshPending = static_cast<uint8_t>(device);
+          c_.poll.RefreshStatusOf(static_cast<uint8_t>(device));
         } else if (device == kSwitchUnit && (field == kSwitchAsa || field == kSwitchAsb)) {
           ScreenField& address = s.CommUtil(field == kSwitchAsa ? kUnitA : kUnitB, kCommAddress);
           address.value = value;
@@ -186,7 +186,7 @@ void Replies::AcknowledgeTarget(const CommandTarget& target, std::string_view re
           // where they were.
           if (!known) link.ReturnToAgreedLine();
         } else if (field == kCommLock) {
-          c_.devices.At(device).locked = value.StartsWith("L");
+          c_.devices.At(device).TakeLockMode(value.StartsWith("L"));
         } else if (field == kCommClna) {
           value = "NO ";
         }

@@ -57,7 +57,7 @@ void Replies::DecodeLockMode(const DecodeTarget& target, std::string_view reply)
   }
   CopyFieldText(lock, shown);
   lock.drawn = 0;
-  c_.devices.At(device).locked = shown.find('L') != std::string_view::npos;
+  c_.devices.At(device).TakeLockMode(shown.find('L') != std::string_view::npos);
 }
 
 void Replies::DecodeOptionalValue(const DecodeTarget& target, std::string_view reply) {

@@ -12,9 +12,9 @@ namespace trv {
 
 void Replies::DispatchReply(std::string_view reply) {
   Core& core = c_.core;
-  if (core.ScreenId == kTerminalScreen) {
+  if (core.ScreenId() == kTerminalScreen) {
     TerminalBranch(reply);
-  } else if (core.EditActive) {
+  } else if (core.EditActive()) {
     AcknowledgementBranch(reply);
     c_.link.CommandFrame.Clear();
   } else {
@@ -25,12 +25,12 @@ void Replies::DispatchReply(std::string_view reply) {
 void Replies::AnswerPoll(const RequestInFlight& request, std::string_view reply) {
   // The fault records read the kind and the device of the poll from here.
   c_.link.RequestType = request.requestType;
-  c_.poll.PollDevice = request.device;
+  c_.poll.ServeDevice(request.device);
   DecodePoll(request.requestType, DeviceAt(request.device), reply);
 }
 
 void Replies::PollBranch(std::string_view reply) {
-  DecodePoll(c_.link.RequestType, DeviceAt(c_.poll.PollDevice), reply);
+  DecodePoll(c_.link.RequestType, DeviceAt(c_.poll.PollDevice()), reply);
 }
 
 void Replies::DecodePoll(int requestType, const Device& device, std::string_view reply) {
@@ -38,7 +38,7 @@ void Replies::DecodePoll(int requestType, const Device& device, std::string_view
     DecodeFor(request->decode, DecodeTarget{device, request->commField}, reply);
     RedrawAfterPoll(request->redraw, device);
   }
-  c_.core.KeyboardHeld = false;
+  c_.core.ReleaseKeys();
   c_.link.CommandFrame.Clear();
 }
 
@@ -64,7 +64,7 @@ void Replies::RedrawAfterPoll(Redraw redrawRule, const Device& device) {
       unitA ? screens.DrawUnitAPreselects() : screens.DrawUnitBPreselects();
       break;
     case Redraw::kCommOnCommScreen:
-      if (c_.core.ScreenId != kCommUtilScreen) break;
+      if (c_.core.ScreenId() != kCommUtilScreen) break;
       [[fallthrough]];
     case Redraw::kCommByDevice:
       if (device.position == kSwitchUnit) {
@@ -90,13 +90,13 @@ bool Replies::CommonStart(std::string_view reply) {
 }
 
 uint32_t Replies::RefusedReplies(int device) const {
-  return device >= 0 && device < kDeviceCount ? c_.devices.At(device).refusedReplies : 0;
+  return device >= 0 && device < kDeviceCount ? c_.devices.At(device).RefusedReplies() : 0;
 }
 
 void Replies::RefuseReply() {
   ++InvalidValueReplies;
-  const int device = decodingFor_ != nullptr ? decodingFor_->position : DeviceAt(c_.poll.PollDevice).position;
-  const uint32_t refused = ++c_.devices.At(device).refusedReplies;
+  const int device = decodingFor_ != nullptr ? decodingFor_->position : DeviceAt(c_.poll.PollDevice()).position;
+  const uint32_t refused = c_.devices.At(device).CountRefusedReply();
   c_.station.ReplyRefused(device, decoding_);
   c_.link.Recorder.Note("refused (invalid or over-long value), " + std::to_string(refused) +
                         " from this device since start");

@@ -41,7 +41,7 @@ void Replies::UpdateFaultIndicator(int device, int field, IndicatorState state) 
 }
 
 bool Replies::LegacySwitchSoftware() {
-  const auto& identification = c_.core.Identification[kSwitchUnit];
+  const auto& identification = c_.devices.At(kSwitchUnit).Identification();
   for (std::string_view version : kLegacySwitchVersions)
     if (identification.Contains(version)) return true;
   return false;
@@ -49,7 +49,7 @@ bool Replies::LegacySwitchSoftware() {
 
 bool Replies::LegacyUnitSoftware(int device) {
   if (device < 0 || device > 2) return false;
-  const auto& identification = c_.core.Identification[device];
+  const auto& identification = c_.devices.At(device).Identification();
   for (std::string_view version : kLegacyUnitVersions)
     if (identification.Contains(version)) return true;
   return false;

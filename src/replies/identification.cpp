@@ -50,21 +50,7 @@ bool Replies::TakeIdentification(int device, std::string_view text) {
     RefuseReply();
     return false;
   }
-  BoundedText<176>& accepted = c_.devices.At(device).acceptedIdentification;
-  BoundedText<176>& pending = c_.devices.At(device).pendingIdentification;
-  // The first one is taken; another than the one taken before replaces it
-  // (and the fault-indicator rule it chooses) only once a second reply
-  // says the same: one garbled by the line never stays on the screen.
-  // Until then the device counts as not yet answering, so that its next
-  // turn asks again.
-  const bool agreed = accepted.empty() || accepted.view() == text || pending.view() == text;
-  if (!agreed) {
-    pending.AssignBytes(text);
-    return false;
-  }
-  accepted.AssignBytes(text);
-  pending.Clear();
-  return true;
+  return c_.devices.At(device).AgreeOnIdentification(text);
 }
 
 void Replies::ShowIdentification(int device) {
@@ -76,12 +62,12 @@ void Replies::ShowIdentification(int device) {
   screen.SetTextPosition(kIdentificationRow, column);
   screen.OutText(kIdentificationBlank);
   screen.SetTextPosition(kIdentificationRow, column);
-  screen.OutText(c_.core.DeviceStatusText[device].view());
+  screen.OutText(c_.devices.At(device).StatusText().view());
   screen.SetTextPosition(saved.row, saved.column);
 }
 
 void Replies::ApplyIdentificationTemplate(int device) {
-  if (!c_.core.Identification[device].Contains('K')) return;
+  if (!c_.devices.At(device).Identification().Contains('K')) return;
   for (int field : {0, 3}) {
     ScreenField& frequency = c_.screens.Status(device, field);
     // The value buffer keeps its room for the eight characters the
@@ -93,14 +79,13 @@ void Replies::ApplyIdentificationTemplate(int device) {
 
 void Replies::DecodeSwitchIdentification(const DecodeTarget& target, std::string_view reply) {
   if (reply.find('?') != std::string_view::npos || reply.size() < kShortestIdentificationReply) return;
-  Core& core = c_.core;
 
   const int switchUnit = target.device.position;
   const std::string_view own = TextAfterMark(reply, '-', 2);
   if (TakeIdentification(switchUnit, own)) {
-    core.SetIdentification(switchUnit, own);
+    c_.devices.At(switchUnit).SetIdentification(own);
     ShowIdentification(switchUnit);
-    core.NoCommunication[switchUnit] = false;
+    c_.devices.At(switchUnit).AnswerHeard();
     SelectionReloadPending = true;
   }
 
@@ -109,23 +94,22 @@ void Replies::DecodeSwitchIdentification(const DecodeTarget& target, std::string
     const std::string_view text = TextAfterMark(reply, part.mark, 4);
     if (!text.empty() && text[0] == 'N') continue;  // no unit reported in that place
     if (!TakeIdentification(part.device, text)) continue;
-    core.SetIdentification(part.device, text);
+    c_.devices.At(part.device).SetIdentification(text);
     ApplyIdentificationTemplate(part.device);
     ShowIdentification(part.device);
-    core.NoCommunication[part.device] = false;
+    c_.devices.At(part.device).AnswerHeard();
   }
 }
 
 void Replies::DecodeUnitIdentification(const DecodeTarget& target, std::string_view reply) {
   if (reply.find('?') != std::string_view::npos || reply.size() < kShortestIdentificationReply) return;
   const int device = target.device.position;
-  Core& core = c_.core;
   const std::string_view text = LineFrom(AfterFirstUnderscore(reply), 0);
   if (!TakeIdentification(device, text)) return;
-  core.SetIdentification(device, text);
+  c_.devices.At(device).SetIdentification(text);
   ApplyIdentificationTemplate(device);
   ShowIdentification(device);
-  core.NoCommunication[device] = false;
+  c_.devices.At(device).AnswerHeard();
   if (device == kUnitA) SelectionReloadPending = true;
 }
 

@@ -77,8 +77,8 @@ MibOid Column(uint32_t table, uint32_t column, std::initializer_list<uint32_t> i
 }
 
 std::string_view IdentificationOf(Console& c, int device) {
-  return c.core.NoCommunication[device] ? c.station.LastIdentification(device).view()
-                                        : c.core.DeviceStatusText[device].view();
+  return c.devices.At(device).NoCommunication() ? c.station.LastIdentification(device).view()
+                                                : c.devices.At(device).StatusText().view();
 }
 
 // Only units that report a 740R carry the HPV reading (as on the screen).
@@ -230,9 +230,9 @@ MibObject DeviceObject(Console& c, uint32_t column, int device) {
     case mib::kDeviceIdentification:
       return Text(std::move(oid), Trimmed(IdentificationOf(c, device)));
     case mib::kDeviceCommState:
-      return Integer(std::move(oid), c.core.NoCommunication[device] ? mib::kNoCommunication : mib::kAnswering);
-    case mib::kDeviceStatusText:
-      return Text(std::move(oid), c.core.DeviceStatusText[device].view());
+      return Integer(std::move(oid),
+                     c.devices.At(device).NoCommunication() ? mib::kNoCommunication : mib::kAnswering);
+    case mib::kDeviceStatusText: return Text(std::move(oid), c.devices.At(device).StatusText().view());
     case mib::kDeviceFaultCount: {
       const int first = FirstIndicatorField(device);
       const int count = IndicatorCount(device);
@@ -327,8 +327,8 @@ uint64_t PublishedStateSignature(Console& c) {
   for (const ScreenField& f : c.screens.StatusFieldTable()) add(f.value.view());
   for (const ScreenField& f : c.screens.CommUtilFieldTable()) add(f.value.view());
   for (int device = 0; device < 3; ++device) {
-    add(c.core.NoCommunication[device] ? "1" : "0");
-    add(c.core.DeviceStatusText[device].view());
+    add(c.devices.At(device).NoCommunication() ? "1" : "0");
+    add(c.devices.At(device).StatusText().view());
     add(c.station.LastIdentification(device).view());
     mix(c.replies.RefusedReplies(device));
   }

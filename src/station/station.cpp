@@ -89,7 +89,7 @@ void Station::StartWithMailbox(std::shared_ptr<AgentMailbox> mailbox, const std:
   running_ = true;
   agentSocket_ = socket;
   mailbox_ = std::move(mailbox);
-  for (int d = 0; d < 3; ++d) seenNoCommunication_[d] = c_.core.NoCommunication[d];
+  for (int d = 0; d < 3; ++d) seenNoCommunication_[d] = c_.devices.At(d).NoCommunication();
   if (mailbox_) {
     masterNotice_ = "SNMP: TRYING THE AGENTX MASTER AT " + socket;
     int64_t wake = INT64_MAX;
@@ -165,8 +165,8 @@ void Station::AddToWait(std::vector<pollfd>& fds, int64_t& wakeNs) {
     if (r.unlogged > 0) wakeNs = std::min(wakeNs, r.loggedNs + kRefusalLogIntervalNs);
   // A new screen starts its poll cycle afresh: the cycle it cut short is
   // not measured.
-  if (c_.core.ScreenId != cycleScreen_) {
-    cycleScreen_ = c_.core.ScreenId;
+  if (c_.core.ScreenId() != cycleScreen_) {
+    cycleScreen_ = c_.core.ScreenId();
     cycleStartNs_ = 0;
   }
   if (mailbox_) {

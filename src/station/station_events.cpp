@@ -92,8 +92,8 @@ void Station::FaultLogCleared(std::size_t records) {
 void Station::ObserveCommunication() {
   if (!running_) return;
   for (int device = 0; device < 3; ++device) {
-    const bool silent = c_.core.NoCommunication[device];
-    if (!silent) lastIdentification_[device] = c_.core.DeviceStatusText[device];
+    const bool silent = c_.devices.At(device).NoCommunication();
+    if (!silent) lastIdentification_[device] = c_.devices.At(device).StatusText();
     if (silent == seenNoCommunication_[device]) continue;
     seenNoCommunication_[device] = silent;
     if (!InConfiguration(device)) continue;
@@ -102,7 +102,7 @@ void Station::ObserveCommunication() {
       line += ": No Communication";
     } else {
       line += ": answering (";
-      line += Shortened(c_.core.DeviceStatusText[device].view());
+      line += Shortened(c_.devices.At(device).StatusText().view());
       line += ')';
     }
     Log(silent ? LogLevel::Warning : LogLevel::Notice, line);

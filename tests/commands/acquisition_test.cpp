@@ -61,7 +61,7 @@ struct AcquireRig {
     Console& con = c();
     con.core.ChangeScreen(kCommUtilScreen);
     con.screens.ShowCommUtilScreen();
-    con.core.EditActive = true;
+    con.core.OpenEntry();
   }
   Console& c() { return *rig.console; }
   std::string Marker(int column) { return rig.Text(10, column, 7); }
@@ -97,8 +97,8 @@ TEST(AcquisitionTest, SingleTerminalIsFoundAfterExactlyTheAttemptsOfTheSearchOrd
     EXPECT_EQ(c.screens.CommUtil(kUnitA, 3).value.str(), "NO ") << tc.name;
     EXPECT_EQ(a.rig.Text(10, 46, 3), "NO ") << tc.name;
     EXPECT_EQ(a.rig.serial.line, (LineSettings{tc.speed, kParityEven, 7, 2})) << tc.name;
-    EXPECT_EQ(c.core.ScreenId, kCommUtilScreen) << tc.name;
-    EXPECT_FALSE(c.core.EditActive) << tc.name;
+    EXPECT_EQ(c.core.ScreenId(), kCommUtilScreen) << tc.name;
+    EXPECT_FALSE(c.core.EditActive()) << tc.name;
     EXPECT_TRUE(a.rig.screen.CursorShown()) << tc.name;
     // The marker blinked while the search ran.
     EXPECT_NE(std::find(markerSeen.begin(), markerSeen.end(), "WORKING"), markerSeen.end()) << tc.name;
@@ -106,7 +106,7 @@ TEST(AcquisitionTest, SingleTerminalIsFoundAfterExactlyTheAttemptsOfTheSearchOrd
 
     // Polling then works at the found settings.
     a.rig.RunFor(6.0);
-    EXPECT_FALSE(c.core.NoCommunication[kUnitA]) << tc.name;
+    EXPECT_FALSE(c.devices.At(kUnitA).NoCommunication()) << tc.name;
   }
 }
 
@@ -168,7 +168,7 @@ TEST(AcquisitionTest, SwitchUnitSearchPassesOverAUnitAndReadsTheUnitsAddresses) 
   EXPECT_EQ(a.rig.screen.ColourAt(6, 44), c.colours.EditableColour);
   EXPECT_EQ(a.rig.Text(10, 20, 3), "NO ");
   EXPECT_EQ(c.screens.CommUtil(kSwitchUnit, 3).value.str(), "NO ");
-  EXPECT_FALSE(c.core.EditActive);
+  EXPECT_FALSE(c.core.EditActive());
 }
 
 struct AbortCase {
@@ -200,9 +200,9 @@ TEST(AcquisitionTest, KeyEndsTheSearchAfterTheCurrentAttempt) {
     EXPECT_EQ(c.screens.CommUtil(device, 3).value.str(), "NO ") << tc.name;
     EXPECT_EQ(a.rig.Text(10, column, 7), "NO     ") << tc.name;
     EXPECT_EQ(a.rig.screen.ColourAt(10, column), c.colours.EditableColour) << tc.name;
-    EXPECT_FALSE(c.core.EditActive) << tc.name;
+    EXPECT_FALSE(c.core.EditActive()) << tc.name;
     c.core.MainLoopPass();
-    EXPECT_EQ(c.core.ScreenId, kFaultLogScreen) << tc.name;
+    EXPECT_EQ(c.core.ScreenId(), kFaultLogScreen) << tc.name;
   }
 }
 
@@ -291,7 +291,7 @@ TEST(AcquisitionTest, FailingSearchTriesEveryAddressAndRateAndEndsInFailed) {
   EXPECT_EQ(c.screens.CommUtil(kUnitA, 3).value.str(), "NO ");
   EXPECT_EQ(a.rig.serial.line, (LineSettings{9600, kParityEven, 7, 2}));
   EXPECT_EQ(c.settings.BaudIndex, 0);  // the settings are not touched
-  EXPECT_FALSE(c.core.EditActive);
+  EXPECT_FALSE(c.core.EditActive());
 }
 
 struct UnitCase {
@@ -344,10 +344,10 @@ TEST(AcquisitionTest, UnitSettingsAreAskedOfTheSwitchUnit) {
     if (std::string(tc.address) == "9") {
       EXPECT_EQ(c.screens.Status(kSwitchUnit, 5).value.str(), "9") << tc.name;
     }
-    EXPECT_EQ(c.poll.SlotDone[kUnitB], !tc.polledNext) << tc.name;
+    EXPECT_EQ(c.devices.At(kUnitB).TurnDone(), !tc.polledNext) << tc.name;
     if (tc.polledNext) {
-      EXPECT_TRUE(c.poll.SlotDone[kSwitchUnit]) << tc.name;
-      EXPECT_TRUE(c.poll.SlotDone[kUnitA]) << tc.name;
+      EXPECT_TRUE(c.devices.At(kSwitchUnit).TurnDone()) << tc.name;
+      EXPECT_TRUE(c.devices.At(kUnitA).TurnDone()) << tc.name;
     }
     if (tc.switchSilent) {
       // The switch unit asks the unit first: the console waits the long
@@ -359,7 +359,7 @@ TEST(AcquisitionTest, UnitSettingsAreAskedOfTheSwitchUnit) {
     EXPECT_EQ(a.rig.serial.line, (LineSettings{9600, kParityEven, 7, 2})) << tc.name;
     EXPECT_FALSE(c.core.reception.Complete()) << tc.name;
     EXPECT_FALSE(c.link.ReplyTimedOut) << tc.name;
-    EXPECT_FALSE(c.core.EditActive) << tc.name;
+    EXPECT_FALSE(c.core.EditActive()) << tc.name;
   }
 }
 
@@ -385,7 +385,7 @@ TEST(AcquisitionTest, UnitAnswerWithoutRateOrParityLeavesThoseFields) {
     rig.StartAsIfConfigured(true, 1, 0, 0);
     Console& c = *rig.console;
     c.core.ChangeScreen(kCommUtilScreen);
-    c.core.EditActive = true;
+    c.core.OpenEntry();
     c.screens.selection().MoveToField(kUnitB, c.screens.selection().SelectedField());
     c.commands.AcquireUnitThroughSwitch();
     EXPECT_EQ(c.screens.CommUtil(kUnitB, 0).value.str(), tc.address) << tc.answer;

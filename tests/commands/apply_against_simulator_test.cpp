@@ -21,13 +21,14 @@ struct SimulatedSystem {
     rig.StartAsIfConfigured(true, 1, 0, 0);
   }
   Console& c() { return *rig.console; }
-  bool Idle() { return !c().core.KeyboardHeld && !c().link.RequestOutstanding; }
+  bool Idle() { return !c().core.KeyboardHeld() && !c().link.RequestOutstanding; }
   // Runs until every device has answered and the line is free.
   void RunUntilAllAnswered() {
     ASSERT_TRUE(rig.RunUntil(
         [&] {
-          const bool* silent = c().core.NoCommunication;
-          return !silent[0] && !silent[1] && !silent[2] && Idle();
+          const Devices& devices = c().devices;
+          return !devices.At(0).NoCommunication() && !devices.At(1).NoCommunication() &&
+                 !devices.At(2).NoCommunication() && Idle();
         },
         60.0));
   }
@@ -35,7 +36,7 @@ struct SimulatedSystem {
   void Press(int scanCode) { rig.keyboard.PressExtended(scanCode, rig.clock.MonotonicNs()); }
   // Runs until every key is handled and the entry they opened has ended.
   void RunUntilEntryEnds() {
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.keyboard.Pending() == 0 && !c().core.EditActive; }, 30.0));
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.keyboard.Pending() == 0 && !c().core.EditActive(); }, 30.0));
   }
   bool Sent(int address, const std::string& request) {
     const auto r = peer.RequestsTo(address);
@@ -75,15 +76,15 @@ TEST(CommandsAgainstSimulator, SwitchUnitBaudRateMovesThePortAndPollingGoesOn) {
   const std::size_t framesBefore = sys.peer.frames().size();
   sys.rig.RunFor(20.0);
   EXPECT_GT(sys.peer.frames().size(), framesBefore + 5);
-  EXPECT_FALSE(sys.c().core.NoCommunication[0]);
-  EXPECT_FALSE(sys.c().core.NoCommunication[1]);
+  EXPECT_FALSE(sys.c().devices.At(0).NoCommunication());
+  EXPECT_FALSE(sys.c().devices.At(1).NoCommunication());
 }
 
 TEST(CommandsAgainstSimulator, LockedUnitRefusesAndTheOldValueComesBack) {
   SimulatedSystem sys;
   sys.peer.model().Unit('A')->locked = true;
   sys.RunUntilAllAnswered();
-  ASSERT_TRUE(sys.rig.RunUntil([&] { return sys.c().devices.At(1).locked && sys.Idle(); }, 60.0));
+  ASSERT_TRUE(sys.rig.RunUntil([&] { return sys.c().devices.At(1).Locked() && sys.Idle(); }, 60.0));
   ASSERT_TRUE(sys.c().screens.Status(1, 1).value.StartsWith("ON"));
 
   std::vector<std::string> seen;

@@ -45,19 +45,19 @@ void ShowFaultLogFirst(Rig& rig, int64_t atNs) { Key(rig, scan::F5, atNs); }
 
 const KeyCase kCases[] = {
     {"F1", [](Rig& r) { Key(r, scan::F3, 0); }, [](Rig& r, int64_t t) { Key(r, scan::F1, t); },
-     [](Console& c) { return c.core.ScreenId == kStatusScreen; }, false},
+     [](Console& c) { return c.core.ScreenId() == kStatusScreen; }, false},
     {"F2", nullptr, [](Rig& r, int64_t t) { Key(r, scan::F2, t); },
-     [](Console& c) { return c.core.ScreenId == kPreselectScreen; }, false},
+     [](Console& c) { return c.core.ScreenId() == kPreselectScreen; }, false},
     {"F3", nullptr, [](Rig& r, int64_t t) { Key(r, scan::F3, t); },
-     [](Console& c) { return c.core.ScreenId == kCommUtilScreen; }, false},
+     [](Console& c) { return c.core.ScreenId() == kCommUtilScreen; }, false},
     {"F4", nullptr, [](Rig& r, int64_t t) { Key(r, scan::F4, t); },
-     [](Console& c) { return c.core.ScreenId == kTerminalScreen; }, false},
+     [](Console& c) { return c.core.ScreenId() == kTerminalScreen; }, false},
     {"Alt+X", nullptr, [](Rig& r, int64_t t) { Key(r, scan::AltX, t); },
-     [](Console& c) { return c.core.ScreenId == kTerminalScreen; }, false},
+     [](Console& c) { return c.core.ScreenId() == kTerminalScreen; }, false},
     {"F5", nullptr, [](Rig& r, int64_t t) { Key(r, scan::F5, t); },
-     [](Console& c) { return c.core.ScreenId == kFaultLogScreen; }, false},
+     [](Console& c) { return c.core.ScreenId() == kFaultLogScreen; }, false},
     {"F7", nullptr, [](Rig& r, int64_t t) { Key(r, scan::F7, t); },
-     [](Console& c) { return c.core.ExitRequested; }, false},
+     [](Console& c) { return c.core.ExitRequested(); }, false},
     {"Home", [](Rig& r) { SelectUnitA(r, 3); }, [](Rig& r, int64_t t) { Key(r, scan::Home, t); },
      [](Console& c) {
        return c.screens.selection().SelectedDevice() == 0 && c.screens.selection().SelectedField() == 0;
@@ -74,7 +74,7 @@ const KeyCase kCases[] = {
     {"typing starts an entry", [](Rig& r) { SelectUnitA(r, 0); },
      [](Rig& r, int64_t t) { r.keyboard.Type("61", t); },
      [](Console& c) {
-       return c.core.EditActive && c.screens.selection().EditBuffer().view().substr(0, 2) == "61";
+       return c.core.EditActive() && c.screens.selection().EditBuffer().view().substr(0, 2) == "61";
      },
      false},
     {"fault log Down", nullptr,
@@ -82,7 +82,7 @@ const KeyCase kCases[] = {
        ShowFaultLogFirst(r, t);
        Key(r, scan::Down, t + 5'000'000);
      },
-     [](Console& c) { return c.core.ScreenId == kFaultLogScreen && c.faults.SelectedFault() == 2; }, false},
+     [](Console& c) { return c.core.ScreenId() == kFaultLogScreen && c.faults.SelectedFault() == 2; }, false},
     {"fault log F8", nullptr,
      [](Rig& r, int64_t t) {
        ShowFaultLogFirst(r, t);
@@ -112,7 +112,7 @@ TEST(KeysAtOnce, KeysThatSendNothingAreTakenWhileAPollIsOut) {
       rig.StartAsIfConfigured(true, 1, 0, 0);
       Console& c = *rig.console;
       if (k.prepare) k.prepare(rig);
-      ASSERT_TRUE(rig.RunUntil([&] { return c.core.KeyboardHeld && c.link.RequestOutstanding; }, 2.0));
+      ASSERT_TRUE(rig.RunUntil([&] { return c.core.KeyboardHeld() && c.link.RequestOutstanding; }, 2.0));
       ASSERT_EQ(peer.Heard().back(), "1 ET_");
       const std::size_t framesBefore = peer.frames.size();
       const int64_t pressedNs = rig.clock.MonotonicNs() + kKeyAfterNs;
@@ -122,12 +122,12 @@ TEST(KeysAtOnce, KeysThatSendNothingAreTakenWhileAPollIsOut) {
       EXPECT_LE(rig.clock.MonotonicNs() - pressedNs, kAtOnceNs);
       EXPECT_TRUE(c.link.RequestOutstanding) << "taken before the reply or time-out";
       EXPECT_EQ(peer.frames.size(), framesBefore) << "no frame while the poll is out";
-      if (c.core.ExitRequested) continue;
+      if (c.core.ExitRequested()) continue;
 
       // The next frame waits for the reply or the time-out.
       ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
       const int64_t lineFreeNs = rig.clock.MonotonicNs();
-      const std::string status = c.core.DeviceStatusText[kSwitchUnit].str();
+      const std::string status = c.devices.At(kSwitchUnit).StatusText().str();
       if (mode == Reply::Late) {
         EXPECT_EQ(status != "No Communication", k.replyDecoded) << status;
       } else if (!k.replyDecoded) {
@@ -152,12 +152,12 @@ TEST(KeysAtOnce, AKeyThatSendsWaitsAndHoldsTheKeysBehindIt) {
   rig.StartAsIfConfigured(true, 1, 0, 0);
   Console& c = *rig.console;
   SelectUnitA(rig, 0);
-  ASSERT_TRUE(rig.RunUntil([&] { return c.core.KeyboardHeld && c.link.RequestOutstanding; }, 2.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.core.KeyboardHeld() && c.link.RequestOutstanding; }, 2.0));
   const std::size_t framesBefore = peer.frames.size();
   const int64_t pressedNs = rig.clock.MonotonicNs() + kKeyAfterNs;
   rig.keyboard.Type("61\r", pressedNs);
   rig.keyboard.PressExtended(scan::F2, pressedNs);  // behind the Enter: waits with it
-  ASSERT_TRUE(rig.RunUntil([&] { return c.core.EditActive; }, 0.1));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.core.EditActive(); }, 0.1));
   rig.RunFor(0.1);
   EXPECT_EQ(rig.keyboard.Pending(), 3u) << "Enter and the F2 behind it wait";
   EXPECT_EQ(peer.frames.size(), framesBefore);
@@ -165,8 +165,8 @@ TEST(KeysAtOnce, AKeyThatSendsWaitsAndHoldsTheKeysBehindIt) {
   ASSERT_TRUE(rig.RunUntil([&] { return peer.frames.size() > framesBefore; }, 2.0));
   EXPECT_EQ(peer.Heard().back(), "2 UCF_");
   EXPECT_EQ(peer.frames.back().argument.substr(0, 2), "61");
-  EXPECT_TRUE(c.core.EditActive) << "the poll's reply did not end the entry";
-  EXPECT_EQ(c.core.ScreenId, kStatusScreen) << "F2 is refused while the entry is open";
+  EXPECT_TRUE(c.core.EditActive()) << "the poll's reply did not end the entry";
+  EXPECT_EQ(c.core.ScreenId(), kStatusScreen) << "F2 is refused while the entry is open";
 }
 
 // F6 starts the fault re-check, which sends: it waits for the poll's
@@ -178,14 +178,14 @@ TEST(KeysAtOnce, F6WaitsForTheLine) {
   rig.serial.SetPeer(&peer);
   rig.StartAsIfConfigured(true, 1, 0, 0);
   Console& c = *rig.console;
-  ASSERT_TRUE(rig.RunUntil([&] { return c.core.KeyboardHeld && c.link.RequestOutstanding; }, 2.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.core.KeyboardHeld() && c.link.RequestOutstanding; }, 2.0));
   rig.keyboard.PressExtended(scan::F6, rig.clock.MonotonicNs() + kKeyAfterNs);
   rig.RunFor(0.5);
   EXPECT_EQ(rig.keyboard.Pending(), 2u);
-  EXPECT_FALSE(c.poll.FaultRecheckPending);
+  EXPECT_FALSE(c.poll.FaultRecheckPending());
   ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
   ASSERT_TRUE(rig.RunUntil([&] { return rig.keyboard.Pending() == 0; }, 0.1));
-  EXPECT_TRUE(c.poll.FaultRecheckPending || c.poll.FaultRecheckStep > 0);
+  EXPECT_TRUE(c.poll.FaultRecheckPending() || c.poll.FaultRecheckStep() > 0);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST(MainLoopTest, F7DoesNotWaitForTheOutstandingPoll) {
     rig.StartAsIfConfigured(true, 1, 0, 0);
     rig.keyboard.PressExtended(scan::F7, 50'000'000);
     rig.RunFor(10.0);
-    EXPECT_TRUE(rig.console->core.ExitRequested) << tc.name;
+    EXPECT_TRUE(rig.console->core.ExitRequested()) << tc.name;
     EXPECT_NEAR(Seconds(rig), tc.endsAt, 0.06) << tc.name;
     EXPECT_EQ(peer.frames.size(), 1u) << tc.name;
   }
@@ -56,15 +56,15 @@ TEST(MainLoopTest, LateReplyForAScreenNoLongerShownIsDropped) {
   Console& c = *rig.console;
   rig.keyboard.PressExtended(scan::F4, 1'000'000'000);
   rig.RunFor(1.05);
-  ASSERT_EQ(c.core.ScreenId, kTerminalScreen);
+  ASSERT_EQ(c.core.ScreenId(), kTerminalScreen);
   ASSERT_TRUE(c.link.RequestOutstanding);
   rig.RunFor(3.45);
   rig.RunFor(1.5);
   ASSERT_EQ(peer.frames.size(), 1u);
   EXPECT_FALSE(c.link.RequestOutstanding);
-  EXPECT_FALSE(c.core.KeyboardHeld);
+  EXPECT_FALSE(c.core.KeyboardHeld());
   EXPECT_TRUE(c.core.reception.Text().empty());
-  EXPECT_EQ(c.core.DeviceStatusText[kSwitchUnit].str(), "No Communication");
+  EXPECT_EQ(c.devices.At(kSwitchUnit).StatusText().str(), "No Communication");
   for (int row = 1; row <= 30; ++row) EXPECT_EQ(rig.screen.RowText(row).find("ET_"), std::string::npos) << row;
 }
 
@@ -79,15 +79,15 @@ TEST(MainLoopTest, DroppedReplyReleasesTheKeyboard) {
   Console& c = *rig.console;
   rig.keyboard.PressExtended(scan::F4, 0);
   rig.RunFor(0.1);
-  ASSERT_EQ(c.core.ScreenId, kTerminalScreen);
+  ASSERT_EQ(c.core.ScreenId(), kTerminalScreen);
   peer.frames.clear();
-  c.poll.StatusRefreshPending = 1;
+  c.poll.RefreshStatusOf(1);
   rig.RunFor(2.0);
   ASSERT_EQ(peer.Heard(), std::vector<std::string>({"2 PACOS_"}));
-  EXPECT_FALSE(c.core.KeyboardHeld);
+  EXPECT_FALSE(c.core.KeyboardHeld());
   rig.keyboard.PressExtended(scan::F7, rig.clock.MonotonicNs());
   rig.RunFor(0.1);
-  EXPECT_TRUE(c.core.ExitRequested);
+  EXPECT_TRUE(c.core.ExitRequested());
 }
 
 struct TimeOutCase {
@@ -114,17 +114,23 @@ TEST(MainLoopTest, TimeOutIsReportedOnlyForAPollOnAPollingScreen) {
     rig.StartAsIfConfigured(true, 1, 0, 0);
     Console& c = *rig.console;
     c.core.ChangeScreen(static_cast<uint8_t>(tc.screenId));
-    c.core.NoCommunication[kUnitA] = false;
-    c.core.EditActive = tc.editActive;
-    c.core.DeviceEditHold[kUnitA] = tc.editActive;
-    c.core.KeyboardHeld = true;
+    c.devices.At(kUnitA).AnswerHeard();
+    if (tc.editActive)
+      c.core.OpenEntry();
+    else
+      c.core.CloseEntry();
+    if (tc.editActive)
+      c.devices.At(kUnitA).HoldForEdit();
+    else
+      c.devices.At(kUnitA).ReleaseEditHold();
+    c.core.HoldKeys();
     c.link.RequestType = 6;  // unit A's operating status
     if (tc.editActive) {
       // The operator's command to unit A, as Enter sends it.
       CommandTarget target;
       target.screenId = static_cast<uint8_t>(tc.screenId);
       target.device = kUnitA;
-      target.entry = c.core.EntryNumber;
+      target.entry = c.core.EntryNumber();
       c.link.Requests.ExpectCommand(target, tc.screenId);
       c.link.StartFrame(kUnitA);
       c.link.CommandFrame.Append("UCF_6100\r");
@@ -134,15 +140,15 @@ TEST(MainLoopTest, TimeOutIsReportedOnlyForAPollOnAPollingScreen) {
     }
     const std::string rowBefore = rig.screen.RowText(2);
     ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0)) << tc.name;
-    EXPECT_FALSE(c.core.KeyboardHeld) << tc.name;
-    EXPECT_FALSE(c.core.EditActive) << tc.name;
-    EXPECT_FALSE(c.core.DeviceEditHold[kUnitA]) << tc.name;
+    EXPECT_FALSE(c.core.KeyboardHeld()) << tc.name;
+    EXPECT_FALSE(c.core.EditActive()) << tc.name;
+    EXPECT_FALSE(c.devices.At(kUnitA).EditHold()) << tc.name;
     EXPECT_FALSE(c.link.ReplyTimedOut) << tc.name;
     EXPECT_EQ(c.link.ReplyTimer, 0) << tc.name;
-    EXPECT_EQ(c.core.NoCommunication[kUnitA], tc.reported) << tc.name;
+    EXPECT_EQ(c.devices.At(kUnitA).NoCommunication(), tc.reported) << tc.name;
     if (tc.reported) {
       EXPECT_EQ(rig.Text(2, 37, 17), "No Communication ") << tc.name;
-      EXPECT_EQ(c.core.HalfSecondTicks, c.poll.SlotStart[1]) << tc.name;  // unit B's turn next
+      EXPECT_EQ(c.core.HalfSecondTicks(), c.poll.TurnStartOf(kUnitB)) << tc.name;  // unit B's turn next
     } else {
       EXPECT_EQ(rig.screen.RowText(2), rowBefore) << tc.name;
     }
@@ -194,7 +200,7 @@ TEST(MainLoopTest, PartialReplySurvivesATimeOutButNotTheNextFrame) {
   rig.serial.SetPeer(&peer);
   rig.StartAsIfConfigured(true, 1, 0, 0);
   Console& c = *rig.console;
-  ASSERT_TRUE(rig.RunUntil([&] { return c.core.DeviceStatusText[kSwitchUnit] == "No Communication "; }, 6.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.devices.At(kSwitchUnit).StatusText() == "No Communication "; }, 6.0));
   EXPECT_EQ(c.core.reception.Text(), ">1/ET_SW");
   // The next frame (unit A's identification) starts from an empty buffer:
   // the old fragment cannot become the head of its reply.
@@ -250,9 +256,9 @@ TEST(MainLoopTest, IdleLoopWaitsForEachHalfSecondAndTheCounterWraps) {
     ++passes;
   }
   EXPECT_LT(passes, 2 * 130 + 10);
-  EXPECT_EQ(c.core.HalfSecondTicks, static_cast<int8_t>(130));  // wrapped past 127
-  EXPECT_LT(c.core.HalfSecondTicks, 0);
-  EXPECT_EQ(rig.screen.CursorShown(), (c.core.HalfSecondTicks & 1) != 0);
+  EXPECT_EQ(c.core.HalfSecondTicks(), static_cast<int8_t>(130));  // wrapped past 127
+  EXPECT_LT(c.core.HalfSecondTicks(), 0);
+  EXPECT_EQ(rig.screen.CursorShown(), (c.core.HalfSecondTicks() & 1) != 0);
 }
 
 // Back on a polling screen after the counter wrapped negative, unit A's due
@@ -263,9 +269,9 @@ TEST(MainLoopTest, NegativeCounterDelaysTheDueTurnUntilItsSlotStart) {
   rig.serial.SetPeer(&peer);
   rig.StartAsIfConfigured(true, 1, 0, 0);
   Console& c = *rig.console;
-  c.poll.SlotDone[kSwitchUnit] = true;
-  c.poll.SlotDone[kUnitA] = false;
-  c.core.HalfSecondTicks = -4;
+  c.devices.At(kSwitchUnit).EndTurn();
+  c.devices.At(kUnitA).OpenTurn();
+  c.core.MoveTimeBaseTo(-4);
   ASSERT_TRUE(rig.RunUntil([&] { return !peer.frames.empty(); }, 10.0));
   EXPECT_EQ(peer.Heard()[0], "2 ET_");
   EXPECT_NEAR(static_cast<double>(peer.frames[0].startNs) / 1e9, 6.0, 0.05);  // 12 steps
@@ -277,8 +283,8 @@ TEST(MainLoopTest, PreparationWaitsForTheStartOfASecond) {
   rig.StartAsIfConfigured(true, 1, 0, 0);
   EXPECT_GE(Seconds(rig), 0.63);
   EXPECT_LE(rig.clock.Now().hundredths, 5);
-  EXPECT_EQ(rig.console->core.HalfSecondTicks, 0);
-  EXPECT_EQ(rig.console->core.ScreenId, kStatusScreen);
+  EXPECT_EQ(rig.console->core.HalfSecondTicks(), 0);
+  EXPECT_EQ(rig.console->core.ScreenId(), kStatusScreen);
 }
 
 // A long fault log must not make the console miss the start of a second it
@@ -304,7 +310,7 @@ TEST(MainLoopTest, ExitSequenceClosesThePortRestoresTheModeAndSavesTheFaultLog) 
   Console& c = *rig.console;
   rig.keyboard.PressExtended(scan::F7, 0);
   rig.RunFor(1.0);
-  ASSERT_TRUE(c.core.ExitRequested);
+  ASSERT_TRUE(c.core.ExitRequested());
   EXPECT_FALSE(c.core.MainLoopPass());
   c.core.ExitSequence();
   EXPECT_FALSE(rig.serial.open);
@@ -319,10 +325,10 @@ TEST(MainLoopTest, HungUpTerminalEndsTheLoopAsF7Does) {
   rig.StartAsIfConfigured(true, 1, 0, 0);
   Console& c = *rig.console;
   rig.RunFor(2.0);
-  ASSERT_FALSE(c.core.ExitRequested);
+  ASSERT_FALSE(c.core.ExitRequested());
   rig.keyboard.gone = true;
   EXPECT_FALSE(c.core.MainLoopPass());
-  EXPECT_TRUE(c.core.ExitRequested);
+  EXPECT_TRUE(c.core.ExitRequested());
 }
 
 }  // namespace
@@ -338,15 +344,15 @@ TEST(MainLoopTest, TimeBaseCountsTheCrossingsItSleptOver) {
   Rig rig;
   rig.StartAsIfConfigured(true, 1, 0, 0);
   Core& core = rig.console->core;
-  core.HalfSecondTicks = 0;
+  core.MoveTimeBaseTo(0);
   core.StepTimeBase();
-  EXPECT_EQ(core.HalfSecondTicks, 0);
+  EXPECT_EQ(core.HalfSecondTicks(), 0);
   rig.clock.Advance(3'000'000'000);  // six crossings
   core.StepTimeBase();
-  EXPECT_EQ(core.HalfSecondTicks, 6);
+  EXPECT_EQ(core.HalfSecondTicks(), 6);
   rig.clock.Advance(5LL * 3600 * 1'000'000'000 + 500'000'000);  // the clock set on
   core.StepTimeBase();
-  EXPECT_EQ(core.HalfSecondTicks, 7);
+  EXPECT_EQ(core.HalfSecondTicks(), 7);
 }
 
 }  // namespace

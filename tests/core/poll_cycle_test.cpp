@@ -83,8 +83,8 @@ TEST(PollCycleTest, StatusScreenSilentUnitGetsOneIdentificationPerCycle) {
   // Unit A's time-out (36 ticks, about 2 s) moves the cycle on to unit B.
   EXPECT_NEAR(p.FirstFrameAt("3 ET_"), 4.0 + 36 / 18.2065, 0.1);
   Console& c = p.c();
-  EXPECT_TRUE(c.core.NoCommunication[kUnitA]);
-  EXPECT_EQ(c.core.DeviceStatusText[kUnitA].str(), "No Communication ");
+  EXPECT_TRUE(c.devices.At(kUnitA).NoCommunication());
+  EXPECT_EQ(c.devices.At(kUnitA).StatusText().str(), "No Communication ");
   EXPECT_EQ(p.rig.Text(2, 37, 17), "No Communication ");
   EXPECT_EQ(p.rig.screen.ColourAt(2, 37), c.colours.FaultColour);
 }
@@ -187,8 +187,8 @@ TEST(PollCycleTest, CommUtilScreenTimeOutOfTheSwitchUnitMovesOnToUnitA) {
   EXPECT_NEAR(p.FirstFrameAt("2 ET_"), timedOutAt, 0.1);
   EXPECT_EQ(p.rig.Text(2, 7, 17), "No Communication ");
   for (int col = 7; col < 7 + 16; ++col) EXPECT_EQ(p.rig.screen.ColourAt(2, col), p.c().colours.FaultColour);
-  EXPECT_EQ(p.c().core.StatusTextColumn, 7);
-  EXPECT_EQ(p.c().core.StatusTextRow, 2);
+  EXPECT_EQ(p.c().core.StatusTextColumn(), 7);
+  EXPECT_EQ(p.c().core.StatusTextRow(), 2);
 }
 
 struct SlotCase {
@@ -254,7 +254,7 @@ TEST(PollCycleTest, OpenEntryStopsPollingUntilItEnds) {
   p.rig.RunFor(12.0);
   const std::size_t before = p.peer.frames.size();
   Console& c = p.c();
-  c.core.EditActive = true;
+  c.core.OpenEntry();
   p.rig.RunFor(30.0);
   EXPECT_EQ(p.peer.frames.size(), before);
   c.core.EndFieldEdit();
@@ -269,13 +269,13 @@ TEST(PollCycleTest, FaultRecheckSkipsASilentSwitchUnit) {
   p.rig.RunFor(12.0);
   ASSERT_TRUE(p.rig.RunUntil([&] { return !p.c().link.RequestOutstanding; }, 5.0));
   p.peer.frames.clear();
-  p.c().poll.FaultRecheckPending = true;
+  p.c().poll.RecheckFaults();
   p.rig.RunFor(0.5);
   ASSERT_GE(p.peer.frames.size(), 2u);
   EXPECT_EQ(p.peer.Heard()[0], "3 PACFS_");
   EXPECT_EQ(p.peer.Heard()[1], "2 PACFS_");
-  EXPECT_FALSE(p.c().poll.FaultRecheckPending);
-  EXPECT_EQ(p.c().poll.FaultRecheckStep, 0);
+  EXPECT_FALSE(p.c().poll.FaultRecheckPending());
+  EXPECT_EQ(p.c().poll.FaultRecheckStep(), 0);
 }
 
 TEST(PollCycleTest, StatusRefreshWaitsForTwoStepsOfTheTimeBase) {
@@ -284,7 +284,7 @@ TEST(PollCycleTest, StatusRefreshWaitsForTwoStepsOfTheTimeBase) {
   Console& c = p.c();
   ASSERT_TRUE(p.rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 1.0));
   p.peer.frames.clear();
-  c.poll.StatusRefreshPending = 2;
+  c.poll.RefreshStatusOf(2);
   const double askedAt = static_cast<double>(p.rig.clock.MonotonicNs()) / 1e9;
   p.rig.RunFor(1.5);
   ASSERT_FALSE(p.peer.frames.empty());
@@ -292,7 +292,7 @@ TEST(PollCycleTest, StatusRefreshWaitsForTwoStepsOfTheTimeBase) {
   const double waited = static_cast<double>(p.peer.frames[0].endNs) / 1e9 - askedAt;
   EXPECT_GT(waited, 0.5);
   EXPECT_LT(waited, 1.05);
-  EXPECT_EQ(c.poll.StatusRefreshPending, 0);
+  EXPECT_EQ(c.poll.StatusRefreshPending(), 0);
 }
 
 // In polling the loop does not wake at every crossing: between a device's

@@ -33,13 +33,17 @@ struct SimRig : Rig {
   Console& c() { return *console; }
   // Runs until every device has answered and no request is out.
   void Settle(double seconds = 30.0) {
-    ASSERT_TRUE(RunUntil([&] { return !c().core.NoCommunication[0] && !c().core.NoCommunication[1] &&
-                                       !c().core.NoCommunication[2]; }, seconds));
-    ASSERT_TRUE(RunUntil([&] { return !c().link.RequestOutstanding && !c().core.KeyboardHeld; }, 10.0));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          return !c().devices.At(0).NoCommunication() && !c().devices.At(1).NoCommunication() &&
+                 !c().devices.At(2).NoCommunication();
+        },
+        seconds));
+    ASSERT_TRUE(RunUntil([&] { return !c().link.RequestOutstanding && !c().core.KeyboardHeld(); }, 10.0));
   }
   void Show(int screenId) {
     keyboard.PressExtended(scan::F1 + screenId - 1, clock.MonotonicNs());
-    ASSERT_TRUE(RunUntil([&] { return c().core.ScreenId == screenId; }, 10.0));
+    ASSERT_TRUE(RunUntil([&] { return c().core.ScreenId() == screenId; }, 10.0));
   }
   VirtualPeer peer;
 };
@@ -71,13 +75,13 @@ TEST(ReplyPath, FaultRecheckFollowedQuicklyByAnotherScreenLeavesKeysWorking) {
     rig.keyboard.PressExtended(scan::F6, now);
     rig.keyboard.PressExtended(k.secondKey, now + k.afterNs);
     rig.RunFor(k.afterNs / 1e9 + 20.0);
-    EXPECT_EQ(c.core.ScreenId, k.screen) << k.name;
-    EXPECT_FALSE(c.poll.FaultRecheckPending) << k.name;
-    EXPECT_FALSE(c.core.KeyboardHeld) << k.name << ": no request is out, no key may wait";
+    EXPECT_EQ(c.core.ScreenId(), k.screen) << k.name;
+    EXPECT_FALSE(c.poll.FaultRecheckPending()) << k.name;
+    EXPECT_FALSE(c.core.KeyboardHeld()) << k.name << ": no request is out, no key may wait";
     // Every key still works: F7 ends the program.
     rig.keyboard.PressExtended(scan::F7, rig.clock.MonotonicNs());
     rig.RunFor(5.0);
-    EXPECT_TRUE(c.core.ExitRequested) << k.name;
+    EXPECT_TRUE(c.core.ExitRequested()) << k.name;
   }
 }
 
@@ -93,7 +97,7 @@ TEST(ReplyPath, ReplyAndItsTimeOutInOnePassCountAsAnAnswer) {
   EXPECT_FALSE(c.link.RequestOutstanding);
   EXPECT_FALSE(c.link.ReplyTimedOut);
   c.core.MainLoopPass();
-  EXPECT_FALSE(c.core.NoCommunication[kUnitA]);
+  EXPECT_FALSE(c.devices.At(kUnitA).NoCommunication());
   EXPECT_EQ(rig.Text(2, 37, 11), "740 SW_2.10");
   // Unit A's turn goes on with its next request.
   ASSERT_TRUE(c.link.RequestOutstanding);
@@ -114,17 +118,18 @@ TEST(ReplyPath, ReplyArrivingAsItsTimeOutExpires) {
   const int64_t end = rig.clock.MonotonicNs() + 4000 * kMs;
   while (rig.clock.MonotonicNs() < end) {
     const bool outstanding = c.link.RequestOutstanding;
-    const bool silentBefore = c.core.NoCommunication[kUnitA];
+    const bool silentBefore = c.devices.At(kUnitA).NoCommunication();
     c.core.MainLoopPass();
     if (outstanding && !c.link.RequestOutstanding) {
-      if (c.core.NoCommunication[kUnitA] && !silentBefore) ++timedOut;
+      if (c.devices.At(kUnitA).NoCommunication() && !silentBefore)
+        ++timedOut;
       else ++answered;
     }
     if (answered + timedOut > 0) break;
   }
   EXPECT_EQ(answered + timedOut, 1);
   rig.RunFor(1.0);
-  EXPECT_LE(static_cast<int>(c.core.NoCommunication[kUnitA]), timedOut);
+  EXPECT_LE(static_cast<int>(c.devices.At(kUnitA).NoCommunication()), timedOut);
 }
 
 // One burst of junk without "]" costs at most the request it came with.
@@ -146,13 +151,15 @@ TEST(ReplyPath, JunkWithoutEndMarkCostsAtMostItsOwnRequest) {
     const int64_t end = rig.clock.MonotonicNs() + 15'000 * kMs;
     while (rig.clock.MonotonicNs() < end) {
       bool silentBefore[3];
-      for (int d = 0; d < 3; ++d) silentBefore[d] = c.core.NoCommunication[d];
+      for (int d = 0; d < 3; ++d) silentBefore[d] = c.devices.At(d).NoCommunication();
       c.core.MainLoopPass();
-      for (int d = 0; d < 3; ++d) timeOuts += c.core.NoCommunication[d] && !silentBefore[d];
+      for (int d = 0; d < 3; ++d) timeOuts += c.devices.At(d).NoCommunication() && !silentBefore[d];
     }
     EXPECT_LE(timeOuts, k.maxTimeOuts) << k.name;
     EXPECT_GT(rig.peer.frames().size() - framesBefore, 10u) << k.name;
-    EXPECT_FALSE(c.core.NoCommunication[0] || c.core.NoCommunication[1] || c.core.NoCommunication[2]) << k.name;
+    EXPECT_FALSE(c.devices.At(0).NoCommunication() || c.devices.At(1).NoCommunication() ||
+                 c.devices.At(2).NoCommunication())
+        << k.name;
   }
 }
 
@@ -163,15 +170,15 @@ TEST(ReplyPath, BytesDuringTheStatusRefreshWaitAreDropped) {
   rig.Settle();
   Console& c = rig.c();
   rig.peer.model().Find("A")->unit.ucf = 6200.0;
-  c.poll.StatusRefreshPending = 1;
-  ASSERT_TRUE(rig.RunUntil([&] { return c.poll.RefreshWaitSteps > 0; }, 1.0));
+  c.poll.RefreshStatusOf(1);
+  ASSERT_TRUE(rig.RunUntil([&] { return c.poll.RefreshWaiting(); }, 1.0));
   // A fault-status reply from nowhere, and the start of some junk.
   c.link.RequestType = 8;
-  c.poll.PollDevice = kUnitA;
+  c.poll.ServeDevice(kUnitA);
   rig.serial.InjectReceived(">2/PACFS_\x07\x07\x07\x07\x07\r\n]");
   rig.serial.InjectReceived("#junk#");
   const std::size_t recordsBefore = c.faults.FaultLog().size();
-  ASSERT_TRUE(rig.RunUntil([&] { return c.poll.StatusRefreshPending == 0 && !c.link.RequestOutstanding; }, 3.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.poll.StatusRefreshPending() == 0 && !c.link.RequestOutstanding; }, 3.0));
   EXPECT_EQ(c.faults.FaultLog().size(), recordsBefore);
   EXPECT_NE(c.screens.Status(kUnitA, 13).value.view(), "FLT");
   EXPECT_EQ(c.screens.Status(kUnitA, 0).value.view(), "6200.000") << "the refresh's own reply is decoded";
@@ -204,7 +211,8 @@ TEST(ReplyPath, GarbledCharacterSpoilsItsReply) {
   rig.Settle();
   Console& c = rig.c();
   // A turn of unit A without its one-off lock and program requests.
-  ASSERT_TRUE(rig.RunUntil([&] { return !c.poll.ProgramCheckPending[0] && c.poll.PollDevice == kSwitchUnit; }, 30.0));
+  ASSERT_TRUE(rig.RunUntil(
+      [&] { return !c.devices.At(kUnitA).ProgramCheckPending() && c.poll.PollDevice() == kSwitchUnit; }, 30.0));
   ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding && c.link.RequestType == 7; }, 30.0));
   rig.peer.SetMode("A", lk70sim::ReplyMode::Silent, 1);  // the fault status after this request
   ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding && c.link.RequestType == 8; }, 5.0));
@@ -213,7 +221,7 @@ TEST(ReplyPath, GarbledCharacterSpoilsItsReply) {
   rig.serial.InjectReceived("\x07\x07\x07\x07\r\n]");
   ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
   EXPECT_TRUE(c.faults.FaultLog().empty());
-  EXPECT_TRUE(c.core.NoCommunication[kUnitA]) << "the request timed out";
+  EXPECT_TRUE(c.devices.At(kUnitA).NoCommunication()) << "the request timed out";
 }
 
 // After the adapter comes back the first request goes out within 2 s, to
@@ -231,12 +239,13 @@ TEST(ReplyPath, FirstRequestWithinTwoSecondsOfTheReconnectionToTheCutTurn) {
   };
   const Case cases[] = {{kUnitA, 3.0}, {kSwitchUnit, 7.3}, {kUnitB, 2.0}, {kUnitB, 15.0}, {kUnitA, 21.1}};
   for (const Case& k : cases) {
-    ASSERT_TRUE(rig.RunUntil([&] { return c.poll.PollDevice == k.cutDevice && c.link.RequestOutstanding; }, 30.0));
+    ASSERT_TRUE(
+        rig.RunUntil([&] { return c.poll.PollDevice() == k.cutDevice && c.link.RequestOutstanding; }, 30.0));
     rig.serial.Unplug();
     rig.RunFor(k.gone);
     const std::size_t before = rig.peer.frames().size();
     const int64_t back = rig.clock.MonotonicNs();
-    const int cut = c.poll.PollDevice;  // the turn the loss of the line left
+    const int cut = c.poll.PollDevice();  // the turn the loss of the line left
     if (k.gone < 5.0) {
       EXPECT_EQ(cut, k.cutDevice) << "a short absence leaves the cut turn where it was";
     }
@@ -245,7 +254,7 @@ TEST(ReplyPath, FirstRequestWithinTwoSecondsOfTheReconnectionToTheCutTurn) {
     EXPECT_LT(rig.peer.frames()[before].atNs - back, 2000 * kMs) << "unplugged for " << k.gone << " s";
     EXPECT_EQ(rig.peer.frames()[before].frame.substr(0, 3), addressOf[cut]) << "unplugged for " << k.gone << " s";
     rig.Settle();
-    EXPECT_FALSE(c.core.NoCommunication[0]);
+    EXPECT_FALSE(c.devices.At(0).NoCommunication());
   }
 }
 
@@ -267,7 +276,7 @@ TEST(ReplyPath, StepsOfAUnitsParityDoNotRetuneThePcsLine) {
     rig.Select(k.device, 2, "EV");
     rig.Keys(" ");  // EV -> OD
     Console& c = *rig.console;
-    ASSERT_TRUE(c.core.EditActive) << k.name;
+    ASSERT_TRUE(c.core.EditActive()) << k.name;
     EXPECT_EQ(c.settings.ParityIndex, k.follows ? 1 : 0) << k.name;
     // Until its command has left, a received burst keeps the line at the
     // parity both sides use.
@@ -291,11 +300,11 @@ TEST(ReplyPath, LateAnswerToTheUnitQueryIsNotTheNextPollsAnswer) {
   rig.Settle();
   Console& c = rig.c();
   rig.Show(kCommUtilScreen);
-  rig.RunUntil([&] { return !c.link.RequestOutstanding && !c.core.KeyboardHeld; }, 10.0);
+  rig.RunUntil([&] { return !c.link.RequestOutstanding && !c.core.KeyboardHeld(); }, 10.0);
   rig.peer.model().lateNs = 4500 * kMs;  // after the 72-tick (3.96 s) wait
   rig.peer.SetMode("S", lk70sim::ReplyMode::Late, 1);
   c.screens.selection().MoveToField(kUnitB, c.screens.selection().SelectedField());
-  c.core.EditActive = true;
+  c.core.OpenEntry();
   const int64_t start = rig.clock.MonotonicNs();
   c.commands.AcquireUnitThroughSwitch();
   EXPECT_GE(rig.clock.MonotonicNs() - start, TicksNs(72) - 100 * kMs);
@@ -304,7 +313,7 @@ TEST(ReplyPath, LateAnswerToTheUnitQueryIsNotTheNextPollsAnswer) {
   rig.RunFor(15.0);
   EXPECT_EQ(c.screens.Status(kSwitchUnit, 4).value.str(), asa);
   EXPECT_EQ(c.screens.Status(kSwitchUnit, 0).value.str(), uls);
-  EXPECT_FALSE(c.core.NoCommunication[kSwitchUnit]);
+  EXPECT_FALSE(c.devices.At(kSwitchUnit).NoCommunication());
 }
 
 }  // namespace
@@ -378,7 +387,7 @@ TEST(ReplyPath, RepliesAtAnotherParityAreNeverTaken) {
   int identificationRequests = 0;
   for (const auto& f : peer.frames()) identificationRequests += f.frame == "<1/ET_";
   EXPECT_GE(identificationRequests, 2) << "the console kept asking";
-  EXPECT_TRUE(c.core.NoCommunication[kUnitA]);
+  EXPECT_TRUE(c.devices.At(kUnitA).NoCommunication());
   EXPECT_TRUE(c.faults.FaultLog().empty());
 }
 

@@ -60,12 +60,13 @@ struct Rig2 : Rig {
   void Type(const char* text) { keyboard.Type(text, clock.MonotonicNs()); }
   // Shows a screen and lets every device answer its requests there.
   void Visit(int screen) {
-    if (c().core.ScreenId != screen) {
+    if (c().core.ScreenId() != screen) {
       Press(scan::F1 + screen - 1);
-      ASSERT_TRUE(RunUntil([&] { return c().core.ScreenId == screen; }, 10.0));
+      ASSERT_TRUE(RunUntil([&] { return c().core.ScreenId() == screen; }, 10.0));
     }
     RunFor(30.0);
-    for (int d = 0; d < 3; ++d) ASSERT_FALSE(c().core.NoCommunication[d]) << "device " << d << " on screen " << screen;
+    for (int d = 0; d < 3; ++d)
+      ASSERT_FALSE(c().devices.At(d).NoCommunication()) << "device " << d << " on screen " << screen;
   }
   // Every field's value on the three data screens (trailing blanks aside:
   // two replies write the same rate with and without its padding).
@@ -133,7 +134,7 @@ TEST(RequestInFlight, EscOrAScreenChangeAroundACommandLeavesEveryoneWhereTheAnsw
       ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
       rig.Select(k.device, k.field);
       rig.Type(" ");
-      ASSERT_TRUE(rig.RunUntil([&] { return c.core.EditActive; }, 5.0));
+      ASSERT_TRUE(rig.RunUntil([&] { return c.core.EditActive(); }, 5.0));
       if (w.when != When::BeforeEnter) {
         rig.Type("\r");
         ASSERT_TRUE(rig.RunUntil([&] { return c.link.Requests.IsCommand(); }, 5.0));
@@ -150,7 +151,7 @@ TEST(RequestInFlight, EscOrAScreenChangeAroundACommandLeavesEveryoneWhereTheAnsw
       if (w.when == When::BeforeAcknowledgement) {
         EXPECT_TRUE(c.link.Requests.IsCommand()) << "Esc came before the acknowledgement";
       }
-      EXPECT_FALSE(c.core.EditActive);
+      EXPECT_FALSE(c.core.EditActive());
       rig.RunFor(3.0);
 
       EXPECT_EQ(rig.CommandsHeard() - commandsBefore, w.when == When::BeforeEnter ? 0 : 1);
@@ -192,7 +193,7 @@ TEST(RequestInFlight, ParityStepWhileAPollIsOutKeepsTheLink) {
   rig.keyboard.Type(" \r", rig.clock.MonotonicNs() + 20 * kMs);
   rig.RunFor(0.1);
   ASSERT_TRUE(c.link.Requests.IsPoll());
-  EXPECT_FALSE(c.core.EditActive) << "the step waits for the poll's reply";
+  EXPECT_FALSE(c.core.EditActive()) << "the step waits for the poll's reply";
   EXPECT_EQ(c.settings.ParityIndex, 0);
   ASSERT_TRUE(rig.RunUntil([&] { return c.link.Requests.IsCommand(); }, 10.0));
   const auto& heard = rig.peer.frames().back();
@@ -201,7 +202,7 @@ TEST(RequestInFlight, ParityStepWhileAPollIsOutKeepsTheLink) {
   const int64_t end = rig.clock.MonotonicNs() + 20'000 * kMs;
   while (rig.clock.MonotonicNs() < end) {
     c.core.MainLoopPass();
-    for (int d = 0; d < 3; ++d) ASSERT_FALSE(c.core.NoCommunication[d]) << "device " << d;
+    for (int d = 0; d < 3; ++d) ASSERT_FALSE(c.devices.At(d).NoCommunication()) << "device " << d;
   }
   EXPECT_EQ(rig.peer.model().SwitchUnit()->line.parity, Parity::Odd);
   EXPECT_EQ(rig.serial.line.parityCode, kParityOdd);
@@ -215,7 +216,7 @@ TEST(RequestInFlight, TerminalModeSpeedChangeIsKeptOnTheDataScreens) {
   Console& c = rig.c();
   rig.Visit(kStatusScreen);
   rig.Press(scan::F4);
-  ASSERT_TRUE(rig.RunUntil([&] { return c.core.ScreenId == kTerminalScreen; }, 5.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.core.ScreenId() == kTerminalScreen; }, 5.0));
   rig.keyboard.Type("<1/BR_4800\r", rig.clock.MonotonicNs() + kMs);
   ASSERT_TRUE(rig.RunUntil([&] { return rig.peer.model().SwitchUnit()->line.speed == 4800; }, 10.0));
   rig.RunFor(2.0);
@@ -224,7 +225,7 @@ TEST(RequestInFlight, TerminalModeSpeedChangeIsKeptOnTheDataScreens) {
   rig.Select(kSwitchUnit, kCommParity);
   rig.RunFor(20.0);
   EXPECT_EQ(rig.serial.line.speed, 4800u);
-  for (int d = 0; d < 3; ++d) EXPECT_FALSE(c.core.NoCommunication[d]) << "device " << d;
+  for (int d = 0; d < 3; ++d) EXPECT_FALSE(c.devices.At(d).NoCommunication()) << "device " << d;
 }
 
 // Keys that send wait for a command's answer as for a poll's: Enter on a
@@ -246,12 +247,12 @@ TEST(RequestInFlight, ANewEntrysEnterWaitsForTheCommandOut) {
   rig.Type(" \r");
   rig.RunFor(0.3);
   EXPECT_EQ(rig.peer.frames().size(), framesBefore) << "no frame while the command is out";
-  EXPECT_TRUE(c.core.EditActive);
+  EXPECT_TRUE(c.core.EditActive());
   ASSERT_TRUE(rig.RunUntil([&] { return rig.peer.frames().size() > framesBefore; }, 5.0));
   EXPECT_EQ(rig.peer.frames().back().frame, "<1/DLS_B");
-  EXPECT_TRUE(c.core.EditActive) << "the first command's answer did not end the new entry";
+  EXPECT_TRUE(c.core.EditActive()) << "the first command's answer did not end the new entry";
   ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
-  EXPECT_FALSE(c.core.EditActive);
+  EXPECT_FALSE(c.core.EditActive());
   EXPECT_EQ(c.screens.Status(kSwitchUnit, 0).value.str(), "B");
   EXPECT_EQ(c.screens.Status(kSwitchUnit, 2).value.str(), "B");
 }

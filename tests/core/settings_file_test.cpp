@@ -57,7 +57,7 @@ TEST_F(SettingsFile, ReaderTakesEachLineByItsKey) {
     std::ofstream(fresh.dir.path() / "trv_lk.ini", std::ios::binary) << k.file;
     fresh.console->core.ReadSettings();
     EXPECT_TRUE(s.SettingsLoaded) << k.name;
-    EXPECT_EQ(fresh.console->core.SettingsReadProblems, std::vector<std::string>{}) << k.name;
+    EXPECT_EQ(fresh.console->core.SettingsReadProblems(), std::vector<std::string>{}) << k.name;
     EXPECT_EQ(s.Redundant, k.redundant) << k.name;
     EXPECT_EQ(s.UserAddress, k.address) << k.name;
     EXPECT_EQ(s.LinkAddress, k.address) << k.name;
@@ -117,7 +117,7 @@ TEST_F(SettingsFile, ProblemsAreNamedAndAValueIsUsed) {
     std::ofstream(fresh.dir.path() / "trv_lk.ini", std::ios::binary) << k.file;
     fresh.console->core.ReadSettings();
     EXPECT_TRUE(s.SettingsLoaded) << k.message;
-    const std::vector<std::string>& problems = fresh.console->core.SettingsReadProblems;
+    const std::vector<std::string>& problems = fresh.console->core.SettingsReadProblems();
     ASSERT_FALSE(problems.empty()) << k.message;
     const auto named = std::find_if(problems.begin(), problems.end(), [&](const std::string& p) {
       return p.find(k.message) != std::string::npos;

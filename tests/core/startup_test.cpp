@@ -145,7 +145,7 @@ TEST_F(StartUpSequence, AProblemInTheFileRunsTheDialogueOnlyAfterN) {
     EXPECT_EQ(fc.settings.BaudText, "9600");
     EXPECT_EQ(fresh.serial.line.speed, 9600);
     if (!k.dialogue) {
-      EXPECT_EQ(fc.core.SettingsReadProblems,
+      EXPECT_EQ(fc.core.SettingsReadProblems(),
                 std::vector<std::string>{"trv_lk.ini line 4: user_br \"9\": must be 0 to 6; 0 is used"});
       // Up to the first poll: the 15 s question, a moment for the message
       // when someone is there, the banner.
@@ -420,10 +420,10 @@ TEST_F(StartUpSequence, StartsWithNoCommunicationAndAClearScreen) {
   WriteIni(kStoredSingle);
   Answer({""});
   ASSERT_TRUE(Launch());
-  for (const auto& t : c.core.DeviceStatusText) EXPECT_EQ(t, "No Communication");
+  for (const DeviceState& d : c.devices) EXPECT_EQ(d.StatusText(), "No Communication");
   for (int row = 1; row <= 30; ++row) EXPECT_EQ(rig.screen.RowText(row), std::string(80, ' ')) << row;
-  EXPECT_EQ(c.core.ScreenWidth, 640);
-  EXPECT_EQ(c.core.ScreenHeight, 480);
+  EXPECT_EQ(c.core.ScreenWidth(), 640);
+  EXPECT_EQ(c.core.ScreenHeight(), 480);
 }
 
 class UnusableDisplay : public Display {

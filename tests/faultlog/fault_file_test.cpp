@@ -55,7 +55,7 @@ TEST_F(FaultFile, EquipmentAndTextFollowTheDeviceAndIndicator) {
   };
   for (const auto& k : cases) {
     // The scheduler has moved on: the record is the decoded reply's.
-    c.poll.PollDevice = static_cast<uint8_t>((k.device + 1) % 3);
+    c.poll.ServeDevice(static_cast<uint8_t>((k.device + 1) % 3));
     c.faults.AddFaultRecord(DeviceAt(k.device), k.field);
     EXPECT_EQ(c.faults.FaultLog().back().equipment, k.equipment) << k.device;
     EXPECT_EQ(c.faults.FaultLog().back().faultText, k.text) << k.field;

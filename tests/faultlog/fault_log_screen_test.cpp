@@ -48,7 +48,7 @@ class FaultLogScreen : public ::testing::Test {
 
 TEST_F(FaultLogScreen, EmptyLogShowsNoFaults) {
   ShowScreen(c, kFaultLogScreen);
-  EXPECT_EQ(c.core.ScreenId, kFaultLogScreen);
+  EXPECT_EQ(c.core.ScreenId(), kFaultLogScreen);
   EXPECT_EQ(rig.Text(1, 18, 43), "REDUNDANT CONFIGURATION - CURRENT FAULT LOG");
   EXPECT_EQ(rig.Text(3, 22, 33), "Total number of stored faults = 0");
   EXPECT_EQ(rig.screen.ColourAt(3, 22), c.colours.FaultColour);

@@ -64,7 +64,7 @@ TEST(SlowDisk, PollingAndKeysGoOnWhileTheFaultLogIsBeingWritten) {
   rig.RunFor(30.0);
   EXPECT_GT(peer.RequestsTo(2).size(), requestsBefore + 3) << "polling stopped";
   rig.keyboard.PressExtended(scan::F2, rig.clock.MonotonicNs());
-  EXPECT_TRUE(rig.RunUntil([&] { return c.core.ScreenId == kPreselectScreen; }, 10.0)) << "keys were not served";
+  EXPECT_TRUE(rig.RunUntil([&] { return c.core.ScreenId() == kPreselectScreen; }, 10.0)) << "keys were not served";
   EXPECT_EQ(ReadFile(rig.dir.path() / "trv_lk.flt"), "");
   EXPECT_EQ(c.faults.Writer().Pending(), 1u);
 
@@ -128,7 +128,7 @@ TEST(SlowDisk, TheLogLoadsWhileTheConsolePollsAndANewRecordWaitsForTheFilesEnd) 
   a.faults[a.FaultIndex("HPA")] = lk70sim::Indicator::Fault;
   ASSERT_TRUE(rig.RunUntil([&] { return c.faults.FaultLog().size() == 1; }, 40.0));
   rig.keyboard.PressExtended(scan::F5, rig.clock.MonotonicNs());
-  ASSERT_TRUE(rig.RunUntil([&] { return c.core.ScreenId == kFaultLogScreen; }, 10.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.core.ScreenId() == kFaultLogScreen; }, 10.0));
   EXPECT_EQ(rig.Text(7, 44, 14), "loading 0 of 3");
   rig.keyboard.PressExtended(scan::F9, rig.clock.MonotonicNs());  // nothing to clear yet
   rig.RunFor(1.0);

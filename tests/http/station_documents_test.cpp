@@ -87,7 +87,7 @@ TEST(StationDocuments, FaultsCommunicationAndReadingsAsPrometheusHasThem) {
       << status;
 
   s.peer.Silent("B");
-  ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().core.NoCommunication[2]; }, 60.0));
+  ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().devices.At(2).NoCommunication(); }, 60.0));
   s.rig.RunFor(0.5);
   EXPECT_TRUE(s.Has("trv_lk70_device_up{device=\"Unit B\"} 0"));
   const StationSnapshot& now = *s.board->Latest();
@@ -259,7 +259,7 @@ TEST(StationHttp, NetworkAddressesAreNamedRefusedOnesLeaveMonitoringOn) {
     });
     EXPECT_EQ(logged, std::string(c.said).find("network") != std::string::npos) << address;
     rig.RunFor(2.0);  // the console polls on either way
-    EXPECT_FALSE(rig.console->core.NoCommunication[0]) << address;
+    EXPECT_FALSE(rig.console->devices.At(0).NoCommunication()) << address;
     rig.console->station.Stop();
   }
 }

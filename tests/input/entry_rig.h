@@ -41,10 +41,10 @@ struct EntryRig : Rig {
   void Select(int device, int field, const char* value = nullptr) {
     Screens& s = console->screens;
     if (value != nullptr) {
-      ScreenField* f = s.EntryOf(console->core.ScreenId, device, field);
+      ScreenField* f = s.EntryOf(console->core.ScreenId(), device, field);
       f->value = value;
       f->drawn = 0;
-      Show(console->core.ScreenId);
+      Show(console->core.ScreenId());
     }
     s.selection().MoveToField(device, field);
     s.PlaceCursorOnSelectedField();

@@ -60,8 +60,8 @@ TEST_P(ChoiceStepTest, SpaceStepsThroughTheChoices) {
     EXPECT_EQ(rig.Text(f.row, f.column, static_cast<int>(expected.size())), expected);
     EXPECT_EQ(rig.console->screens.selection().EntryColumn(), 1);
   }
-  EXPECT_TRUE(rig.console->core.EditActive);
-  EXPECT_TRUE(rig.console->core.DeviceEditHold[k.device]);
+  EXPECT_TRUE(rig.console->core.EditActive());
+  EXPECT_TRUE(rig.console->devices.At(k.device).EditHold());
   EXPECT_TRUE(rig.serial.sent.empty()) << "stepping sends nothing";
 }
 
@@ -85,10 +85,10 @@ TEST(ChoiceStep, ParityStepIsPutBackWhenTheEntryIsGivenUp) {
       EXPECT_EQ(rig.console->settings.ParityIndex, parity);
     }
     if (idle)
-      ASSERT_TRUE(rig.RunUntil([&] { return !rig.console->core.EditActive; }, 130.0));
+      ASSERT_TRUE(rig.RunUntil([&] { return !rig.console->core.EditActive(); }, 130.0));
     else
       rig.Keys("\x1b");
-    EXPECT_FALSE(rig.console->core.EditActive);
+    EXPECT_FALSE(rig.console->core.EditActive());
     EXPECT_EQ(rig.console->settings.ParityIndex, 0);
     EXPECT_EQ(rig.console->screens.CommUtil(0, 2).value.view(), "EV");
 
@@ -127,7 +127,7 @@ TEST(ChoiceStep, NotApplicableFieldIgnoresSpaceAndTyping) {
   rig.Select(2, 7, "N/A");
   rig.Keys(" X");
   EXPECT_EQ(rig.console->screens.selection().EditBuffer().view(), "N/A");
-  EXPECT_FALSE(rig.console->core.EditActive);
+  EXPECT_FALSE(rig.console->core.EditActive());
 }
 
 // ---- The SEL rule ---------------------------------------------------------
@@ -173,7 +173,7 @@ TEST_P(SelRuleTest, NextProgrammedPreselect) {
   rig.Select(k.unit, 5, k.current);
   rig.Keys(" ");
   EXPECT_EQ(s.selection().EditBuffer().view(), k.expected);
-  EXPECT_TRUE(rig.console->core.EditActive) << "the field counts as edited even when unchanged";
+  EXPECT_TRUE(rig.console->core.EditActive()) << "the field counts as edited even when unchanged";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SelRuleTest, ::testing::ValuesIn(kSelCases));
@@ -212,7 +212,7 @@ TEST(Typing, BackspaceAtTheFirstColumnDoesNothing) {
   rig.Select(1, 0, "6123.456");
   rig.Keys("\b");
   EXPECT_EQ(rig.console->screens.selection().EntryColumn(), 1);
-  EXPECT_FALSE(rig.console->core.EditActive);
+  EXPECT_FALSE(rig.console->core.EditActive());
 }
 
 TEST(Typing, CursorKeysWrapWithinTheField) {
@@ -347,7 +347,7 @@ TEST(Confirm, EnterWithNothingChangedFlashesErrAndSendsNothing) {
   EXPECT_EQ(rig.Text(f.row, f.column, 8), "6123.456");
   EXPECT_EQ(rig.screen.ColourAt(f.row, f.column), rig.console->colours.EditableColour);
   EXPECT_EQ(rig.serial.sent.size(), sentBefore);
-  EXPECT_FALSE(rig.console->core.EditActive);
+  EXPECT_FALSE(rig.console->core.EditActive());
 }
 
 TEST(Confirm, EscRestoresTheStoredValueAndEnterAfterItSendsNothing) {
@@ -358,8 +358,8 @@ TEST(Confirm, EscRestoresTheStoredValueAndEnterAfterItSendsNothing) {
   const ScreenField& f = rig.console->screens.Status(2, 0);
   rig.Keys("99");
   rig.Keys("\x1b");
-  EXPECT_FALSE(rig.console->core.EditActive);
-  EXPECT_FALSE(rig.console->core.DeviceEditHold[2]);
+  EXPECT_FALSE(rig.console->core.EditActive());
+  EXPECT_FALSE(rig.console->devices.At(2).EditHold());
   EXPECT_EQ(rig.Text(f.row, f.column, 8), "6123.456");
   EXPECT_EQ(f.value.view(), "6123.456");
   const std::size_t sentBefore = rig.serial.sent.size();

@@ -41,7 +41,7 @@ TEST(FixedLinePort, ChangesOfThePcsLineAreRefusedWithANotice) {
     k.keys(rig);
     Console& c = *rig.console;
     EXPECT_TRUE(rig.serial.sent.empty()) << k.what << " sent " << rig.LastSent();
-    EXPECT_FALSE(c.core.EditActive) << k.what;
+    EXPECT_FALSE(c.core.EditActive()) << k.what;
     EXPECT_FALSE(c.terminal.BaudChoiceOpen() || c.terminal.ParityChoiceOpen()) << k.what;
     EXPECT_EQ(c.settings.BaudIndex, baud) << k.what;
     EXPECT_EQ(c.settings.ParityIndex, parity) << k.what;

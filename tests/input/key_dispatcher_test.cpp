@@ -14,20 +14,21 @@ TEST(KeyDispatcher, FunctionKeysChangeScreenAndRestartThePollCycle) {
     int screenId;
   } kSteps[] = {{scan::F3, 3}, {scan::F2, 2}, {scan::F1, 1}, {scan::F5, 5}, {scan::F3, 3}};
   for (const auto& step : kSteps) {
-    Poll& poll = rig.console->poll;
-    poll.PollStep[0] = poll.PollStep[1] = poll.PollStep[2] = 4;
-    poll.SlotDone[0] = true;
-    poll.SlotDone[1] = poll.SlotDone[2] = false;
-    rig.console->core.HalfSecondTicks = 11;
+    Devices& devices = rig.console->devices;
+    for (DeviceState& device : devices) device.SetPollStep(4);
+    devices.At(0).EndTurn();
+    devices.At(1).OpenTurn();
+    devices.At(2).OpenTurn();
+    rig.console->core.MoveTimeBaseTo(11);
     rig.Press(step.key);
-    EXPECT_EQ(rig.console->core.ScreenId, step.screenId);
+    EXPECT_EQ(rig.console->core.ScreenId(), step.screenId);
     if (step.screenId == 5) continue;  // the fault log polls nothing
-    EXPECT_EQ(poll.PollStep[0], 1);
-    EXPECT_EQ(poll.PollStep[2], 1);
-    EXPECT_FALSE(poll.SlotDone[0]);
-    EXPECT_TRUE(poll.SlotDone[1]);
-    EXPECT_TRUE(poll.SlotDone[2]);
-    EXPECT_EQ(rig.console->core.HalfSecondTicks, 0);
+    EXPECT_EQ(devices.At(0).PollStep(), 1);
+    EXPECT_EQ(devices.At(2).PollStep(), 1);
+    EXPECT_FALSE(devices.At(0).TurnDone());
+    EXPECT_TRUE(devices.At(1).TurnDone());
+    EXPECT_TRUE(devices.At(2).TurnDone());
+    EXPECT_EQ(rig.console->core.HalfSecondTicks(), 0);
   }
 }
 
@@ -37,15 +38,15 @@ TEST(KeyDispatcher, ScreenKeysAreIgnoredWhileAFieldIsChangedAndWorkAfterEsc) {
   rig.Show(kCommUtilScreen);
   rig.Select(1, 0, "2");
   rig.Keys("5");
-  ASSERT_TRUE(rig.console->core.EditActive);
+  ASSERT_TRUE(rig.console->core.EditActive());
 
   for (int key : {scan::F1, scan::F2, scan::F4, scan::AltX, scan::F5}) rig.Press(key);
-  EXPECT_EQ(rig.console->core.ScreenId, kCommUtilScreen);
+  EXPECT_EQ(rig.console->core.ScreenId(), kCommUtilScreen);
   EXPECT_EQ(rig.console->screens.selection().EditBuffer().view(), "5");
 
   rig.Keys("\x1b");
   rig.Press(scan::F1);
-  EXPECT_EQ(rig.console->core.ScreenId, kStatusScreen);
+  EXPECT_EQ(rig.console->core.ScreenId(), kStatusScreen);
   EXPECT_TRUE(rig.serial.sent.empty()) << "Esc sends nothing";
 }
 
@@ -53,10 +54,10 @@ TEST(KeyDispatcher, F4RedrawsTerminalModeAndRewindsTheLine) {
   EntryRig rig;
   rig.Start(true);
   rig.Press(scan::F4);
-  EXPECT_EQ(rig.console->core.ScreenId, kTerminalScreen);
+  EXPECT_EQ(rig.console->core.ScreenId(), kTerminalScreen);
   for (char ch : std::string_view("ABCDEFG")) rig.console->terminal.TypeIntoLine(ch);
   rig.Press(scan::F4);
-  EXPECT_EQ(rig.console->core.ScreenId, kTerminalScreen);
+  EXPECT_EQ(rig.console->core.ScreenId(), kTerminalScreen);
   EXPECT_EQ(rig.console->terminal.TerminalLinePointer(), 0u);
 }
 
@@ -65,13 +66,13 @@ TEST(KeyDispatcher, MacroScreenIsLeftOnlyForTerminalMode) {
   rig.Start(true);
   rig.console->core.ChangeScreen(kMacroScreen);
   for (int key : {scan::F7, scan::F1, scan::F2, scan::F3, scan::F5}) rig.Press(key);
-  EXPECT_EQ(rig.console->core.ScreenId, kMacroScreen);
-  EXPECT_FALSE(rig.console->core.ExitRequested);
+  EXPECT_EQ(rig.console->core.ScreenId(), kMacroScreen);
+  EXPECT_FALSE(rig.console->core.ExitRequested());
 
   rig.Press(scan::AltX);
-  EXPECT_EQ(rig.console->core.ScreenId, kTerminalScreen);
+  EXPECT_EQ(rig.console->core.ScreenId(), kTerminalScreen);
   rig.Press(scan::F7);
-  EXPECT_TRUE(rig.console->core.ExitRequested);
+  EXPECT_TRUE(rig.console->core.ExitRequested());
 }
 
 TEST(KeyDispatcher, UnlistedKeysChangeNothing) {
@@ -82,8 +83,8 @@ TEST(KeyDispatcher, UnlistedKeysChangeNothing) {
   const std::string before = rig.screen.RowText(9);
   // F10, Page Up, Alt+B and Alt+1 (terminal mode only), F8 (fault log only).
   for (int key : {scan::F10, scan::PageUp, scan::AltB, scan::Alt1, scan::F8, scan::AltS}) rig.Press(key);
-  EXPECT_EQ(rig.console->core.ScreenId, kStatusScreen);
-  EXPECT_FALSE(rig.console->core.EditActive);
+  EXPECT_EQ(rig.console->core.ScreenId(), kStatusScreen);
+  EXPECT_FALSE(rig.console->core.EditActive());
   EXPECT_FALSE(rig.console->terminal.BaudChoiceOpen());
   EXPECT_EQ(rig.console->screens.selection().SelectedField(), 2);
   EXPECT_EQ(rig.screen.RowText(9), before);
@@ -94,10 +95,10 @@ TEST(KeyDispatcher, FaultLogScreenTakesNoTyping) {
   EntryRig rig;
   rig.Start(true);
   rig.Press(scan::F5);
-  ASSERT_EQ(rig.console->core.ScreenId, kFaultLogScreen);
+  ASSERT_EQ(rig.console->core.ScreenId(), kFaultLogScreen);
   rig.Keys("AB \r\b\x1b");
-  EXPECT_FALSE(rig.console->core.EditActive);
-  EXPECT_EQ(rig.console->core.ScreenId, kFaultLogScreen);
+  EXPECT_FALSE(rig.console->core.EditActive());
+  EXPECT_EQ(rig.console->core.ScreenId(), kFaultLogScreen);
   EXPECT_EQ(rig.keyboard.Pending(), 0u);
 }
 
@@ -108,7 +109,7 @@ TEST(KeyDispatcher, F6ClearsTheLatchesAndAsksForAFaultRecheck) {
   rig.console->screens.Status(1, 14).faultLatched = 1;
   rig.Press(scan::F6);
   EXPECT_EQ(rig.console->screens.Status(1, 14).faultLatched, 0);
-  EXPECT_TRUE(rig.console->poll.FaultRecheckPending);
+  EXPECT_TRUE(rig.console->poll.FaultRecheckPending());
 }
 
 TEST(KeyDispatcher, TerminalModeTypingGoesToTheTerminalLine) {

@@ -53,7 +53,7 @@ TEST(MonitorOnly, KeysThatWouldChangeTheEquipmentOrTheRecordsAreRefused) {
     k.keys(rig);
     Console& c = *rig.console;
     EXPECT_TRUE(rig.serial.sent.empty()) << k.what << " sent " << rig.LastSent();
-    EXPECT_FALSE(c.core.EditActive) << k.what;
+    EXPECT_FALSE(c.core.EditActive()) << k.what;
     EXPECT_FALSE(c.terminal.BaudChoiceOpen() || c.terminal.ParityChoiceOpen()) << k.what;
     EXPECT_EQ(c.faults.FaultLog().size(), 2u) << k.what;
     EXPECT_EQ(c.terminal.KeyMacro()[1].view(), "PACFS_") << k.what;
@@ -72,15 +72,15 @@ TEST(MonitorOnly, ScreensFieldMovesAndF6StillWorkAndTheNoticeGoes) {
   EXPECT_EQ(c.screens.selection().SelectedField(), 1);
   EXPECT_FALSE(rig.NoticeShown()) << "a key that acts takes the notice away";
   rig.Press(scan::F1);
-  EXPECT_EQ(c.core.ScreenId, kStatusScreen);
-  c.poll.FaultRecheckPending = false;
+  EXPECT_EQ(c.core.ScreenId(), kStatusScreen);
+  c.poll.InitPollState();  // no re-check pending
   rig.Press(scan::F6);
-  EXPECT_TRUE(c.poll.FaultRecheckPending);
+  EXPECT_TRUE(c.poll.FaultRecheckPending());
   rig.Press(scan::F5);
   rig.Press(scan::Up);
-  EXPECT_EQ(c.core.ScreenId, kFaultLogScreen);
+  EXPECT_EQ(c.core.ScreenId(), kFaultLogScreen);
   rig.Press(scan::F7);
-  EXPECT_TRUE(c.core.ExitRequested);
+  EXPECT_TRUE(c.core.ExitRequested());
 }
 
 // Every screen of both configurations, with the equipment's values filled

@@ -14,7 +14,7 @@ TEST_F(TerminalKeys, BaudChoiceDownFrom19200SendsTheRateAndRecordsIt) {
   Start(/*baudIndex=*/6);
   Press(scan::AltB);
   EXPECT_TRUE(c.terminal.BaudChoiceOpen());
-  EXPECT_TRUE(c.core.EditActive);
+  EXPECT_TRUE(c.core.EditActive());
   Press(scan::Down);
   EXPECT_EQ(PanelAt(4, 68), ' ');
   EXPECT_EQ(PanelAt(5, 68), 'X');
@@ -22,8 +22,8 @@ TEST_F(TerminalKeys, BaudChoiceDownFrom19200SendsTheRateAndRecordsIt) {
   EXPECT_EQ(LastSent(), "<1/BR_9600\r");
   EXPECT_EQ(c.settings.BaudIndex, 0);
   EXPECT_FALSE(c.terminal.BaudChoiceOpen());
-  EXPECT_FALSE(c.core.EditActive);
-  EXPECT_EQ(c.core.ReplyScreenId, kTerminalScreen);
+  EXPECT_FALSE(c.core.EditActive());
+  EXPECT_EQ(c.core.ReplyScreenId(), kTerminalScreen);
   // The line stands where the typing cursor was, the cursor on the next row.
   EXPECT_EQ(PanelText(1, 4, 10), "<1/BR_9600");
   EXPECT_EQ(rig.screen.CursorScreenRow(), 4);
@@ -39,7 +39,7 @@ TEST_F(TerminalKeys, ParityChoiceUpFromEvenGoesRoundToNone) {
   Enter();
   EXPECT_EQ(LastSent(), "<12/PS_NO\r");
   EXPECT_EQ(c.settings.ParityIndex, 2);
-  EXPECT_FALSE(c.core.EditActive);
+  EXPECT_FALSE(c.core.EditActive());
 }
 
 TEST_F(TerminalKeys, ChoiceMarksGoRoundInBothDirections) {
@@ -225,12 +225,12 @@ TEST_F(TerminalKeys, KeyDefinitionsEnteredWithAChoiceOpenCanBeLeft) {
   Start();
   Press(scan::AltB);
   Press(scan::AltK);
-  EXPECT_EQ(c.core.ScreenId, kMacroScreen);
-  EXPECT_FALSE(c.core.EditActive);
+  EXPECT_EQ(c.core.ScreenId(), kMacroScreen);
+  EXPECT_FALSE(c.core.EditActive());
   Press(scan::AltX);
-  EXPECT_EQ(c.core.ScreenId, kTerminalScreen);
+  EXPECT_EQ(c.core.ScreenId(), kTerminalScreen);
   Press(scan::F7);
-  EXPECT_TRUE(c.core.ExitRequested);
+  EXPECT_TRUE(c.core.ExitRequested());
 }
 
 }  // namespace

@@ -72,7 +72,10 @@ TEST(FrameTest, StartFrameChoosesTheAddressOfAnAddressEdit) {
     Rig rig;
     rig.StartAsIfConfigured(tc.redundant, tc.redundant ? 1 : 5, 0, 0);
     Console& c = *rig.console;
-    c.core.EditActive = tc.editActive;
+    if (tc.editActive)
+      c.core.OpenEntry();
+    else
+      c.core.CloseEntry();
     c.core.ChangeScreen(static_cast<uint8_t>(tc.screenId));
     c.screens.selection().MoveToField(tc.selectedDevice, tc.selectedField);
     c.screens.selection().TakeSelectedValue("9");

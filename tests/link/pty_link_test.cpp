@@ -73,10 +73,7 @@ TEST(PtyLinkTest, FramesLeaveWithTheConfiguredLineAndRepliesAreCollected) {
     const int64_t end = clock.MonotonicNs() + 2'000'000'000;
     while (!c.core.reception.Complete() && clock.MonotonicNs() < end) {
       wait.WaitForEvent(clock.MonotonicNs() + 50'000'000, -1);
-      if (c.core.ReceiveNotified) {
-        c.core.reception.Collect(c.serial());
-        c.core.ReceiveNotified = false;
-      }
+      c.core.CollectIfNotified(c.serial());
     }
     EXPECT_TRUE(c.core.reception.Complete()) << tc.baudIndex;
     EXPECT_EQ(c.core.reception.Text(), reply) << tc.baudIndex;

@@ -83,9 +83,10 @@ TEST(TurnAround, EveryReplyIsTakenWhateverTheLineTurnAroundAndForm) {
         bool allAnswered = false;
         while (sys.rig.clock.MonotonicNs() < end) {
           c.core.MainLoopPass();
-          allAnswered = allAnswered || (!c.core.NoCommunication[0] && !c.core.NoCommunication[1] &&
-                                        !c.core.NoCommunication[2]);
-          if (allAnswered && (c.core.NoCommunication[0] || c.core.NoCommunication[1] || c.core.NoCommunication[2]))
+          allAnswered = allAnswered || (!c.devices.At(0).NoCommunication() && !c.devices.At(1).NoCommunication() &&
+                                        !c.devices.At(2).NoCommunication());
+          if (allAnswered && (c.devices.At(0).NoCommunication() || c.devices.At(1).NoCommunication() ||
+                              c.devices.At(2).NoCommunication()))
             everSilent = true;
         }
         EXPECT_TRUE(allAnswered) << name;
@@ -107,8 +108,8 @@ TEST(TurnAround, TheFrameHeardBackIsNoAnswer) {
     sys.peer.Silent("A");
     Console& c = sys.c();
     sys.rig.RunFor(30.0);
-    EXPECT_TRUE(c.core.NoCommunication[kUnitA]) << line.name;
-    EXPECT_FALSE(c.core.NoCommunication[kSwitchUnit]) << line.name;
+    EXPECT_TRUE(c.devices.At(kUnitA).NoCommunication()) << line.name;
+    EXPECT_FALSE(c.devices.At(kSwitchUnit).NoCommunication()) << line.name;
     EXPECT_EQ(c.screens.Status(kUnitA, 0).value.view(), "XXXX.XXX") << line.name;
     EXPECT_FALSE(sys.rig.serial.rts) << line.name << ": RTS is up only while a frame is on the line";
   }
@@ -126,15 +127,15 @@ TEST(TurnAround, ParityAcknowledgementAcrossTheSwitchIsTaken) {
     ASSERT_TRUE(sys.rig.RunUntil([&] { return c.screens.CommUtil(kSwitchUnit, kCommParity).value.view() == "EV"; },
                                  60.0))
         << line.name;
-    ASSERT_TRUE(sys.rig.RunUntil([&] { return !c.core.KeyboardHeld && !c.link.RequestOutstanding; }, 10.0));
+    ASSERT_TRUE(sys.rig.RunUntil([&] { return !c.core.KeyboardHeld() && !c.link.RequestOutstanding; }, 10.0));
     for (int key : {scan::Home, scan::Down, scan::Down}) sys.Press(key);
     sys.Type(" ");
-    ASSERT_TRUE(sys.rig.RunUntil([&] { return c.core.EditActive; }, 10.0)) << line.name;
+    ASSERT_TRUE(sys.rig.RunUntil([&] { return c.core.EditActive(); }, 10.0)) << line.name;
     sys.peer.SetMode("S", ReplyMode::MidSwitch, 1);
     const std::filesystem::path settingsFile = sys.rig.dir.path() / "trv_lk.ini";
     std::filesystem::remove(settingsFile);
     sys.Type("\r");
-    ASSERT_TRUE(sys.rig.RunUntil([&] { return !c.core.EditActive; }, 30.0)) << line.name;
+    ASSERT_TRUE(sys.rig.RunUntil([&] { return !c.core.EditActive(); }, 30.0)) << line.name;
     const auto sent = sys.peer.RequestsTo(1);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sys.peer.model().SwitchUnit()->line.parity, lk70sim::Parity::Odd) << line.name;
@@ -145,8 +146,8 @@ TEST(TurnAround, ParityAcknowledgementAcrossTheSwitchIsTaken) {
     const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("user_ps = 1"), std::string::npos) << line.name << ": the acknowledged setting is saved";
     sys.rig.RunFor(20.0);
-    EXPECT_FALSE(c.core.NoCommunication[kSwitchUnit]) << line.name;
-    EXPECT_FALSE(c.core.NoCommunication[kUnitA]) << line.name;
+    EXPECT_FALSE(c.devices.At(kSwitchUnit).NoCommunication()) << line.name;
+    EXPECT_FALSE(c.devices.At(kUnitA).NoCommunication()) << line.name;
   }
 }
 
@@ -156,9 +157,10 @@ TEST(TurnAround, TerminalModeEchoesTheParityAnswerAcrossTheSwitch) {
   for (const LineKind& line : kLines) {
     System sys(line);
     Console& c = sys.c();
-    ASSERT_TRUE(sys.rig.RunUntil([&] { return !c.core.NoCommunication[kSwitchUnit]; }, 30.0)) << line.name;
+    ASSERT_TRUE(sys.rig.RunUntil([&] { return !c.devices.At(kSwitchUnit).NoCommunication(); }, 30.0)) << line.name;
     sys.Press(scan::F4);
-    ASSERT_TRUE(sys.rig.RunUntil([&] { return c.core.ScreenId == kTerminalScreen && !c.core.KeyboardHeld; }, 10.0));
+    ASSERT_TRUE(
+        sys.rig.RunUntil([&] { return c.core.ScreenId() == kTerminalScreen && !c.core.KeyboardHeld(); }, 10.0));
     sys.rig.RunFor(1.0);
     sys.peer.SetMode("S", ReplyMode::MidSwitch, 1);
     sys.Press(scan::AltP);

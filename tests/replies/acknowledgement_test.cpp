@@ -16,7 +16,7 @@ void EditAndSend(EntryRig& rig, int screenId, int device, int field, const char*
   rig.Show(screenId);
   rig.Select(device, field, value);
   rig.Keys(keys);
-  ASSERT_TRUE(rig.console->core.EditActive);
+  ASSERT_TRUE(rig.console->core.EditActive());
 }
 
 TEST(Acknowledgement, NewUnitFrequencyShowsAndSwitchesRfOff) {
@@ -45,7 +45,7 @@ TEST(Acknowledgement, OverLongValueIsRefusedWithTheDevicesLockWord) {
     SCOPED_TRACE(locked ? "locked" : "not locked");
     EntryRig rig;
     rig.Start(true);
-    rig.console->devices.At(0).locked = locked;
+    rig.console->devices.At(0).TakeLockMode(locked);
     EditAndSend(rig, kStatusScreen, 0, 4, "12", "345\r");  // ASA, width 3
     Screens& s = rig.console->screens;
     const ScreenField& f = s.Status(0, 4);
@@ -78,8 +78,8 @@ TEST(Acknowledgement, LockModeDecidesTheWordOfLaterRefusals) {
     EditAndSend(rig, kCommUtilScreen, 2, 4, "XX", " \r");
     rig.Acknowledge(std::string(">3/LM_") + m.mode + "\r\n]");
     rig.console->core.EndFieldEdit();
-    EXPECT_EQ(rig.console->devices.At(2).locked, m.mode[0] == 'L');
-    EXPECT_FALSE(rig.console->devices.At(1).locked);
+    EXPECT_EQ(rig.console->devices.At(2).Locked(), m.mode[0] == 'L');
+    EXPECT_FALSE(rig.console->devices.At(1).Locked());
 
     EditAndSend(rig, kCommUtilScreen, 2, 7, "ON ", " \r");  // LFE, width 3
     const ScreenField& f = rig.console->screens.CommUtil(2, 7);
@@ -185,17 +185,17 @@ TEST(Acknowledgement, PreselectFieldRestsAndTheUnitIsPolledNext) {
   EditAndSend(rig, kPreselectScreen, 2, 6, "NO  ", " \r");
   Poll& poll = rig.console->poll;
   poll.SetSlotStart();
-  rig.console->core.HalfSecondTicks = 3;
+  rig.console->core.MoveTimeBaseTo(3);
 
   rig.Acknowledge(">3/PGM_2\r\n]");
 
   const ScreenField& f = rig.console->screens.Preselect(2, 6);
   EXPECT_EQ(f.value.view(), "NO  ");
   EXPECT_EQ(rig.Text(f.row, f.column, 4), "NO  ");
-  EXPECT_EQ(rig.console->core.HalfSecondTicks, 16) << "unit B's slot start";
-  EXPECT_TRUE(poll.SlotDone[0]);
-  EXPECT_TRUE(poll.SlotDone[1]);
-  EXPECT_FALSE(poll.SlotDone[2]);
+  EXPECT_EQ(rig.console->core.HalfSecondTicks(), 16) << "unit B's slot start";
+  EXPECT_TRUE(rig.console->devices.At(0).TurnDone());
+  EXPECT_TRUE(rig.console->devices.At(1).TurnDone());
+  EXPECT_FALSE(rig.console->devices.At(2).TurnDone());
 }
 
 TEST(Acknowledgement, SideEffectsOnOtherFields) {
@@ -212,7 +212,7 @@ TEST(Acknowledgement, SideEffectsOnOtherFields) {
   EditAndSend(rig, kStatusScreen, 2, 5, "1   ", "2\r");  // SEL of unit B
   rig.Acknowledge(">3/SEL_2\r\n]");
   rig.console->core.EndFieldEdit();
-  EXPECT_EQ(rig.console->poll.StatusRefreshPending, 2);
+  EXPECT_EQ(rig.console->poll.StatusRefreshPending(), 2);
 
   EditAndSend(rig, kCommUtilScreen, 1, 9, "NO ", " \r");  // CLNA
   rig.Acknowledge(">2/CLNA_CAL\r\n]");

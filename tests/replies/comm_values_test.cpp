@@ -58,19 +58,19 @@ TEST_F(CommValues, UnreadableValuesLeaveTheField) {
 
 TEST_F(CommValues, LockModeOnTheStatusScreenSetsTheLockWithoutDrawing) {
   Receive(38, kUnitA, Reply("LM_", "LK"), kStatusScreen);
-  EXPECT_TRUE(c.devices.At(kUnitA).locked);
+  EXPECT_TRUE(c.devices.At(kUnitA).Locked());
   EXPECT_EQ(CommUtil(kUnitA, 4), "LK");
   EXPECT_EQ(c.screens.CommUtil(kUnitA, 4).drawn, 0);
   EXPECT_NE(rig.Text(15, 43, 2), "LK");
 
   Receive(38, kUnitA, Reply("LM_", "EN"), kCommUtilScreen);
-  EXPECT_FALSE(c.devices.At(kUnitA).locked);
+  EXPECT_FALSE(c.devices.At(kUnitA).Locked());
   EXPECT_EQ(rig.Text(15, 43, 2), "EN");
 
   // An unchanged value does not refresh the flag.
-  c.devices.At(kUnitA).locked = true;
+  c.devices.At(kUnitA).TakeLockMode(true);
   Receive(38, kUnitA, Reply("LM_", "EN"), kCommUtilScreen);
-  EXPECT_TRUE(c.devices.At(kUnitA).locked);
+  EXPECT_TRUE(c.devices.At(kUnitA).Locked());
   EXPECT_EQ(c.screens.CommUtil(kUnitA, 4).drawn, 1);
 }
 

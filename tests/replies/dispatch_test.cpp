@@ -9,7 +9,7 @@ class Dispatch : public ReplyTest {};
 
 TEST_F(Dispatch, RequestWithoutRouteOnlyEndsTheBranch) {
   Receive(13, kUnitA, Reply("PACOS_", "00000000190550"));
-  EXPECT_FALSE(c.core.KeyboardHeld);
+  EXPECT_FALSE(c.core.KeyboardHeld());
   EXPECT_TRUE(c.link.CommandFrame.empty());
   EXPECT_EQ(Status(kUnitA, 0), "XXXX.XXX");
 }
@@ -27,17 +27,17 @@ TEST_F(Dispatch, ErrorReplyIsStillFollowedByTheRedraw) {
   c.screens.Status(kUnitA, 0).drawn = 0;
   Receive(6, kUnitA, Reply("PACOS_", "?"));
   EXPECT_EQ(rig.Text(7, 35, 8), "5845.000");
-  EXPECT_FALSE(c.core.KeyboardHeld);
+  EXPECT_FALSE(c.core.KeyboardHeld());
 }
 
 TEST_F(Dispatch, OpenEntryTakesTheReplyAsAnAcknowledgement) {
   c.core.ChangeScreen(kStatusScreen);
-  c.core.EditActive = true;
-  c.core.KeyboardHeld = true;
+  c.core.OpenEntry();
+  c.core.HoldKeys();
   c.link.RequestType = 3;
   c.replies.DispatchReply(Reply("PACMS_", "C8C8C8C8"));
   EXPECT_EQ(Status(kSwitchUnit, 6), "XX.X");  // not decoded as a poll reply
-  EXPECT_TRUE(c.core.KeyboardHeld);
+  EXPECT_TRUE(c.core.KeyboardHeld());
   EXPECT_TRUE(c.link.CommandFrame.empty());
 }
 

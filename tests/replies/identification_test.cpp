@@ -8,14 +8,14 @@ namespace {
 class Identification : public ReplyTest {};
 
 TEST_F(Identification, SwitchReplyIdentifiesTheSwitchAndItsUnits) {
-  c.core.DeviceStatusText[kUnitB] = "No Communication";
+  c.devices.At(kUnitB).SetIdentification("No Communication");
   Receive(1, kSwitchUnit, ">0/ET_- 316 SW_1.06\r\nA:  740R SW_1.00\r\nB:  None\r\n]");
-  EXPECT_EQ(c.core.DeviceStatusText[0].str(), "316 SW_1.06");
-  EXPECT_EQ(c.core.DeviceStatusText[1].str(), "740R SW_1.00");
-  EXPECT_EQ(c.core.DeviceStatusText[2].str(), "No Communication");  // "N...": unit B left alone
-  EXPECT_FALSE(c.core.NoCommunication[0]);
-  EXPECT_FALSE(c.core.NoCommunication[1]);
-  EXPECT_TRUE(c.core.NoCommunication[2]);
+  EXPECT_EQ(c.devices.At(0).StatusText().str(), "316 SW_1.06");
+  EXPECT_EQ(c.devices.At(1).StatusText().str(), "740R SW_1.00");
+  EXPECT_EQ(c.devices.At(2).StatusText().str(), "No Communication");  // "N...": unit B left alone
+  EXPECT_FALSE(c.devices.At(0).NoCommunication());
+  EXPECT_FALSE(c.devices.At(1).NoCommunication());
+  EXPECT_TRUE(c.devices.At(2).NoCommunication());
   EXPECT_TRUE(c.replies.SelectionReloadPending);
   EXPECT_EQ(rig.Text(2, 7, 11), "316 SW_1.06");
   EXPECT_EQ(rig.Text(2, 37, 17), "740R SW_1.00     ");
@@ -32,8 +32,8 @@ TEST_F(Identification, ShorterSwitchTextLeavesNoTailOfTheOldOne) {
 
 TEST_F(Identification, SwitchReplyWithoutMarksStoresEmptyTexts) {
   Receive(1, kSwitchUnit, ">0/ET_316 SW_2.00 ok\r\n]");
-  EXPECT_EQ(c.core.DeviceStatusText[0].str(), "");
-  EXPECT_FALSE(c.core.NoCommunication[0]);
+  EXPECT_EQ(c.devices.At(0).StatusText().str(), "");
+  EXPECT_FALSE(c.devices.At(0).NoCommunication());
 }
 
 TEST_F(Identification, UnitsAndWhoAsksForASelectionReload) {
@@ -42,8 +42,8 @@ TEST_F(Identification, UnitsAndWhoAsksForASelectionReload) {
   for (const Case& k : cases) {
     c.replies.SelectionReloadPending = false;
     Receive(k.requestType, k.device, Reply("ET_", "740R SW_1.10"));
-    EXPECT_EQ(c.core.DeviceStatusText[k.device].str(), "740R SW_1.10");
-    EXPECT_FALSE(c.core.NoCommunication[k.device]);
+    EXPECT_EQ(c.devices.At(k.device).StatusText().str(), "740R SW_1.10");
+    EXPECT_FALSE(c.devices.At(k.device).NoCommunication());
     EXPECT_EQ(c.replies.SelectionReloadPending, k.reload) << k.requestType;
   }
   EXPECT_EQ(rig.Text(2, 63, 12), "740R SW_1.10");
@@ -53,13 +53,13 @@ TEST_F(Identification, UnitReplyOfThirteenCharactersOrLessIsIgnored) {
   const std::string reply = ">1/ET_740R\r\n]";
   ASSERT_EQ(reply.size(), 13u);
   Receive(5, kUnitA, reply);
-  EXPECT_TRUE(c.core.NoCommunication[kUnitA]);
+  EXPECT_TRUE(c.devices.At(kUnitA).NoCommunication());
   EXPECT_FALSE(c.replies.SelectionReloadPending);
 }
 
 TEST_F(Identification, LongIdentificationIsCutToItsSeventeenCharacters) {
   Receive(5, kUnitA, Reply("ET_", "740R SW_1.10 extended build 42"));
-  EXPECT_EQ(c.core.DeviceStatusText[kUnitA].str(), "740R SW_1.10 exte");
+  EXPECT_EQ(c.devices.At(kUnitA).StatusText().str(), "740R SW_1.10 exte");
   EXPECT_EQ(rig.Text(2, 37, 17), "740R SW_1.10 exte");
   EXPECT_NE(rig.Text(2, 54, 1), "n");  // nothing written past its 17 places
 }
@@ -105,12 +105,13 @@ TEST_F(IdentificationCheck, TextsTheEquipmentNeverSendsAreRefused) {
     Console& console = *fresh.console;
     console.settings.Redundant = 1;
     console.core.ChangeScreen(kStatusScreen);
-    console.core.SetIdentification(kUnitA, "No Communication");
+    console.devices.At(kUnitA).SetIdentification("No Communication");
     console.link.RequestType = kUnitAIdentificationRequest;
-    console.poll.PollDevice = kUnitA;
+    console.poll.ServeDevice(kUnitA);
     console.replies.DispatchReply(std::string(">2/ET_") + k.text + "\r\n]");
-    EXPECT_EQ(!console.core.NoCommunication[kUnitA], k.taken) << k.text;
-    EXPECT_EQ(console.core.DeviceStatusText[kUnitA].str(), k.taken ? std::string(k.text).substr(0, 17) : "No Communication")
+    EXPECT_EQ(!console.devices.At(kUnitA).NoCommunication(), k.taken) << k.text;
+    EXPECT_EQ(console.devices.At(kUnitA).StatusText().str(),
+              k.taken ? std::string(k.text).substr(0, 17) : "No Communication")
         << k.text;
     EXPECT_EQ(console.replies.RefusedReplies(kUnitA), k.taken ? 0u : 1u) << k.text;
   }
@@ -121,20 +122,20 @@ TEST_F(IdentificationCheck, TextsTheEquipmentNeverSendsAreRefused) {
 // second reply agrees; until then the device is asked again.
 TEST_F(IdentificationCheck, AChangedIdentificationNeedsTwoRepliesThatAgree) {
   Receive(5, kUnitA, ">2/ET_740 SW_2.10\r\n]");
-  ASSERT_EQ(c.core.DeviceStatusText[kUnitA].str(), "740 SW_2.10");
-  c.core.NoCommunication[kUnitA] = true;  // a time-out, then the next turn's identification
+  ASSERT_EQ(c.devices.At(kUnitA).StatusText().str(), "740 SW_2.10");
+  c.devices.At(kUnitA).LoseCommunication();  // a time-out, then the next turn's identification
   Receive(5, kUnitA, ">2/ET_740 SW_2.03\r\n]");
-  EXPECT_EQ(c.core.DeviceStatusText[kUnitA].str(), "740 SW_2.10");
-  EXPECT_TRUE(c.core.NoCommunication[kUnitA]) << "asked again on its next turn";
+  EXPECT_EQ(c.devices.At(kUnitA).StatusText().str(), "740 SW_2.10");
+  EXPECT_TRUE(c.devices.At(kUnitA).NoCommunication()) << "asked again on its next turn";
   EXPECT_FALSE(c.replies.LegacyUnitSoftware(kUnitA));
   Receive(5, kUnitA, ">2/ET_740 SW_2.03\r\n]");
-  EXPECT_EQ(c.core.DeviceStatusText[kUnitA].str(), "740 SW_2.03");
-  EXPECT_FALSE(c.core.NoCommunication[kUnitA]);
+  EXPECT_EQ(c.devices.At(kUnitA).StatusText().str(), "740 SW_2.03");
+  EXPECT_FALSE(c.devices.At(kUnitA).NoCommunication());
   EXPECT_TRUE(c.replies.LegacyUnitSoftware(kUnitA));
   // The same identification again is taken at once.
-  c.core.NoCommunication[kUnitA] = true;
+  c.devices.At(kUnitA).LoseCommunication();
   Receive(5, kUnitA, ">2/ET_740 SW_2.03\r\n]");
-  EXPECT_FALSE(c.core.NoCommunication[kUnitA]);
+  EXPECT_FALSE(c.devices.At(kUnitA).NoCommunication());
 }
 
 }  // namespace

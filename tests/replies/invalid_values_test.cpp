@@ -39,7 +39,7 @@ TEST_F(InvalidValues, RepliesWithInvalidCharactersFeedNothingAndAreCounted) {
     console.settings.Redundant = 1;
     console.core.ChangeScreen(k.requestType >= 31 ? kCommUtilScreen : kStatusScreen);
     console.link.RequestType = static_cast<uint8_t>(k.requestType);
-    console.poll.PollDevice = static_cast<uint8_t>(k.device);
+    console.poll.ServeDevice(static_cast<uint8_t>(k.device));
     const std::string address = std::to_string(k.device + 1);
     console.replies.DispatchReply(">" + address + "/" + k.mnemonic + k.good + "\r\n]");
     ASSERT_EQ(console.replies.InvalidValueReplies, 0u) << k.name << ": the genuine reply is read";

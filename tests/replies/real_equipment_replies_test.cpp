@@ -47,7 +47,7 @@ TEST_F(RealEquipmentReplies, FaultCharactersOfEveryValueAreReadByPosition) {
     console.settings.Redundant = 1;
     console.core.ChangeScreen(kStatusScreen);
     console.link.RequestType = static_cast<uint8_t>(k.requestType);
-    console.poll.PollDevice = static_cast<uint8_t>(k.device);
+    console.poll.ServeDevice(static_cast<uint8_t>(k.device));
     const std::string reply = ">" + std::to_string(k.device + 1) + "/PACFS_" + k.payload;
     const int firstField = k.device == kSwitchUnit ? 10 : 13;
     std::string before;
@@ -108,15 +108,17 @@ TEST_F(RealEquipmentReplies, IdentificationChecksReadTheWholeText) {
     console.settings.Redundant = 1;
     console.core.ChangeScreen(kStatusScreen);
     console.link.RequestType = static_cast<uint8_t>(k.requestType);
-    console.poll.PollDevice = static_cast<uint8_t>(k.device);
+    console.poll.ServeDevice(static_cast<uint8_t>(k.device));
     console.replies.DispatchReply(k.reply);
-    EXPECT_EQ(console.core.DeviceStatusText[k.device].size(), std::min<std::size_t>(17, console.core.Identification[k.device].size())) << k.reply;
+    EXPECT_EQ(console.devices.At(k.device).StatusText().size(),
+              std::min<std::size_t>(17, console.devices.At(k.device).Identification().size()))
+        << k.reply;
     EXPECT_EQ(console.replies.LegacyUnitSoftware(k.device), k.legacy) << k.reply;
     EXPECT_EQ(console.screens.Status(k.device, 0).width, k.kModel ? 7 : 8) << k.reply;
   }
   // The switch unit's software, past the 17th character.
   Receive(1, kSwitchUnit, ">1/ET_SWITCH - TRV QBX-316R SW_1.02\r\nUNIT A = NO RESPONSE\r\nUNIT B = NO RESPONSE\r\n]");
-  EXPECT_EQ(c.core.DeviceStatusText[kSwitchUnit].str(), "TRV QBX-316R SW_1");
+  EXPECT_EQ(c.devices.At(kSwitchUnit).StatusText().str(), "TRV QBX-316R SW_1");
   EXPECT_TRUE(c.replies.LegacySwitchSoftware());
 }
 
@@ -126,9 +128,9 @@ TEST_F(RealEquipmentReplies, LockModeTextsLongerThanTheField) {
   const Case cases[] = {{"LOCKED", true}, {"ENABLED", false}, {"LK", true}, {"EN", false},
                        {"LOCAL LOCKOUT", true}, {"UL", true}, {"ENL", false}};
   for (const Case& k : cases) {
-    c.devices.At(kUnitA).locked = !k.locked;
+    c.devices.At(kUnitA).TakeLockMode(!k.locked);
     Receive(38, kUnitA, Reply("LM_", k.value, 2), kCommUtilScreen);
-    EXPECT_EQ(c.devices.At(kUnitA).locked, k.locked) << k.value;
+    EXPECT_EQ(c.devices.At(kUnitA).Locked(), k.locked) << k.value;
     const std::string shown = CommUtil(kUnitA, 4);
     EXPECT_EQ(std::string(k.value).substr(0, shown.size()), shown) << k.value;
   }
@@ -140,12 +142,12 @@ TEST(RealEquipmentAcknowledgements, LongLockTextMakesARefusalShowLock) {
   Console& c = *rig.console;
   c.core.ChangeScreen(kCommUtilScreen);
   c.link.RequestType = 38;
-  c.poll.PollDevice = kUnitA;
+  c.poll.ServeDevice(kUnitA);
   c.replies.DispatchReply(">2/LM_LOCKED\r\n]");
   rig.Show(kStatusScreen);
   rig.Select(1, 2, "5.0");  // unit A's UCA, width 4
   rig.Keys("12345\r");
-  ASSERT_TRUE(c.core.EditActive);
+  ASSERT_TRUE(c.core.EditActive());
   const std::vector<std::string>* shown = rig.WatchWhileBlocked(c.screens.Status(1, 2).row, c.screens.Status(1, 2).column, 4);
   rig.Acknowledge(">2/UCA_LOCKED - COMMAND REFUSED\r\n]");
   bool lock = false;
@@ -171,7 +173,7 @@ TEST(RealEquipmentAcknowledgements, BaudRateEchoMustBeARate) {
     rig.Show(kCommUtilScreen);
     rig.Select(0, 1, "9600 ");
     rig.Keys(" \r");
-    ASSERT_TRUE(rig.console->core.EditActive) << k.reply;
+    ASSERT_TRUE(rig.console->core.EditActive()) << k.reply;
     rig.Acknowledge(k.reply);
     const Settings& set = rig.console->settings;
     EXPECT_EQ(rig.serial.line.speed, k.speed) << k.reply;

@@ -23,10 +23,10 @@ class ReplyTest : public ::testing::Test {
   // A reply to a poll of requestType from device, shown on screen.
   void Receive(int requestType, int device, std::string_view reply, int screen = kStatusScreen) {
     c.core.ChangeScreen(static_cast<uint8_t>(screen));
-    c.core.EditActive = false;
+    c.core.CloseEntry();
     c.link.RequestType = static_cast<uint8_t>(requestType);
-    c.poll.PollDevice = static_cast<uint8_t>(device);
-    c.core.KeyboardHeld = true;
+    c.poll.ServeDevice(static_cast<uint8_t>(device));
+    c.core.HoldKeys();
     c.replies.DispatchReply(reply);
   }
   // Runs one decoder on reply as the poll branch would, without the redraw

@@ -35,9 +35,14 @@ TEST(ReplyForms, ValuesStayLiveUnderTheFormsOfRealLines) {
     rig.serial.SetPeer(&peer);
     rig.StartAsIfConfigured(true, 1, 0, 0);
     Console& c = *rig.console;
-    ASSERT_TRUE(rig.RunUntil([&] { return !c.core.NoCommunication[0] && !c.core.NoCommunication[1] &&
-                                          !c.core.NoCommunication[2]; }, 60.0)) << k.name;
-    EXPECT_EQ(c.core.DeviceStatusText[kUnitA].str(), "740 SW_2.10") << k.name;
+    ASSERT_TRUE(rig.RunUntil(
+        [&] {
+          return !c.devices.At(0).NoCommunication() && !c.devices.At(1).NoCommunication() &&
+                 !c.devices.At(2).NoCommunication();
+        },
+        60.0))
+        << k.name;
+    EXPECT_EQ(c.devices.At(kUnitA).StatusText().str(), "740 SW_2.10") << k.name;
     peer.model().Find("A")->unit.ucf = 6200.0;
     peer.model().Find("S")->sw.uplinkSwitch = 'B';
     ASSERT_TRUE(rig.RunUntil([&] { return c.screens.Status(kUnitA, 0).value == "6200.000"; }, 60.0)) << k.name;

@@ -100,9 +100,9 @@ TEST_F(SwitchStatus, LegacySoftwareIgnoresNotApplicableBits) {
   for (const Case& k : cases) {
     Rig fresh;
     Console& console = *fresh.console;
-    console.core.SetIdentification(0, k.identification);
+    console.devices.At(0).SetIdentification(k.identification);
     console.link.RequestType = 4;
-    console.poll.PollDevice = 0;
+    console.poll.ServeDevice(0);
     console.replies.DispatchReply(Reply("PACFS_", "0`00"));
     EXPECT_EQ(console.screens.Status(0, 14).value.str(), k.ula) << k.identification;
     EXPECT_EQ(console.screens.Status(0, 15).value.str(), k.ula) << k.identification;
@@ -151,7 +151,7 @@ TEST_F(SwitchStatus, ErrorReplyChangesNothingButReleasesTheKeyboard) {
   Receive(3, kSwitchUnit, Reply("PACMS_", "C8C8C8C8"));
   Receive(3, kSwitchUnit, Reply("PACMS_", "?FFFFFFFF"));
   EXPECT_EQ(Status(0, 6), "13.8");
-  EXPECT_FALSE(c.core.KeyboardHeld);
+  EXPECT_FALSE(c.core.KeyboardHeld());
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(UnitStatus, NotApplicableBitsByIdentification) {
   struct Case { const char* identification; const char* dld; };
   const Case cases[] = {{"740R SW_1.00", "OK "}, {"740 SW_2.03", "OK "}, {"740R SW_1.10", "N/A"}};
   for (const Case& k : cases) {
-    c.core.SetIdentification(kUnitB, k.identification);
+    c.devices.At(kUnitB).SetIdentification(k.identification);
     Receive(12, kUnitB, Reply("PACFS_", "000p0"));
     EXPECT_EQ(Status(2, 22), k.dld) << k.identification;
     EXPECT_EQ(Status(2, 23), k.dld) << k.identification;

@@ -19,7 +19,7 @@ class DataScreens : public ::testing::Test {
   void Prepare(bool redundant, int screenId) {
     c.settings.Redundant = redundant ? 1 : 0;
     c.core.ChooseColourRoles();
-    for (auto& t : c.core.DeviceStatusText) t = "No Communication";
+    for (DeviceState& d : c.devices) d.SetIdentification("No Communication");
     c.core.ChangeScreen(static_cast<uint8_t>(screenId));
     c.screens.InvalidateScreenFields();
   }
@@ -124,7 +124,7 @@ TEST_F(DataScreens, RedundantCommUtilScreen) {
   EXPECT_EQ(rig.screen.CursorScreenRow(), 6);
   EXPECT_EQ(rig.screen.CursorScreenColumn(), 18);
   EXPECT_EQ(c.screens.selection().SelectedDevice(), 0);
-  EXPECT_EQ(c.core.ScreenId, kCommUtilScreen);
+  EXPECT_EQ(c.core.ScreenId(), kCommUtilScreen);
 }
 
 TEST_F(DataScreens, SingleCommUtilScreen) {

@@ -26,7 +26,7 @@ TEST(ScreenTableTest, ShowScreenEntersEachScreenAndOnlyFieldScreensPoll) {
     ShowScreen(c, id);
     ASSERT_NE(FindScreen(id), nullptr) << id;
     EXPECT_EQ(FindScreen(id)->id, id);
-    EXPECT_EQ(c.core.ScreenId, id);
+    EXPECT_EQ(c.core.ScreenId(), id);
     const bool fieldScreen = id == kStatusScreen || id == kPreselectScreen || id == kCommUtilScreen;
     EXPECT_EQ(FindScreen(id)->HasFields(), fieldScreen) << id;
     // The pre-select screen's first call only moves to unit A's turn.
@@ -41,7 +41,7 @@ TEST(ScreenTableTest, ShowScreenEntersEachScreenAndOnlyFieldScreensPoll) {
   for (int id : {0, kLastScreen + 1}) {
     EXPECT_EQ(FindScreen(id), nullptr);
     ShowScreen(c, id);
-    EXPECT_EQ(c.core.ScreenId, kFaultLogScreen);
+    EXPECT_EQ(c.core.ScreenId(), kFaultLogScreen);
     EXPECT_EQ(rig.Text(1, 18, 43), title);
   }
 }

@@ -19,7 +19,7 @@ class StatusScreen : public ::testing::Test {
   void Show(bool redundant) {
     c.settings.Redundant = redundant ? 1 : 0;
     c.core.ChooseColourRoles();
-    for (auto& t : c.core.DeviceStatusText) t = "No Communication";
+    for (DeviceState& d : c.devices) d.SetIdentification("No Communication");
     c.core.ChangeScreen(kStatusScreen);
     c.screens.InvalidateScreenFields();
     c.screens.ShowStatusScreen();
@@ -70,7 +70,7 @@ TEST_F(StatusScreen, RedundantScreenShowsAllThreeColumns) {
   EXPECT_EQ(rig.screen.CursorScreenColumn(), 10);
   EXPECT_EQ(c.screens.selection().SelectedDevice(), 0);
   EXPECT_EQ(c.screens.selection().SelectedField(), 0);
-  EXPECT_EQ(c.core.ScreenId, kStatusScreen);
+  EXPECT_EQ(c.core.ScreenId(), kStatusScreen);
   EXPECT_EQ(rig.screen.GetTextColour(), c.colours.TextColour);
 }
 
@@ -114,7 +114,7 @@ TEST_F(StatusScreen, SingleScreenShowsOnlyUnitAAndSaysTheOthersAreNotInUse) {
 TEST_F(StatusScreen, EmptyStatusTextLeavesUnitLabelAlone) {
   c.settings.Redundant = 1;
   c.core.ChooseColourRoles();
-  c.core.SetIdentification(kUnitA, "");
+  c.devices.At(kUnitA).SetIdentification("");
   c.screens.ShowStatusScreen();
   EXPECT_EQ(rig.Text(2, 29, 12), "UNIT A:     ");
 }
@@ -172,8 +172,8 @@ TEST_F(StatusScreen, HpvShownOnlyForA740R) {
   EXPECT_TRUE(testing::RowsBlank(rig, 23, 23, 29, 50));
   EXPECT_EQ(hpvA.drawn, 0);
 
-  c.core.SetIdentification(kUnitA, "MXU-740 V2.10");
-  c.core.SetIdentification(kUnitB, "MXU-740R V2.10");
+  c.devices.At(kUnitA).SetIdentification("MXU-740 V2.10");
+  c.devices.At(kUnitB).SetIdentification("MXU-740R V2.10");
   hpvA.value = "12.5";
   hpvB.value = "12.5";
   c.screens.DrawUnitAStatus();

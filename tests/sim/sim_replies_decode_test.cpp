@@ -235,18 +235,18 @@ TEST_F(SimRepliesDecode, IdentificationsPreselectsAndPrograms) {
   Model ids = Model::Redundant(6);
   ids.Find("B")->identification = lk70sim::kUnitKIdentification;
   ids.Find("A")->mode = lk70sim::ReplyMode::Silent;
-  c.core.DeviceStatusText[1] = "No Communication";
+  c.devices.At(1).SetIdentification("No Communication");
   Receive(1, 0, Ask(ids, "S", "ET_"));  // unit B's new identification, once ...
   Receive(1, 0, Ask(ids, "S", "ET_"));  // ... and agreed
-  EXPECT_EQ(c.core.DeviceStatusText[0].str(), lk70sim::kSwitchIdentification);
-  EXPECT_EQ(c.core.DeviceStatusText[1].str(), "No Communication");  // unit A does not answer the switch unit
-  EXPECT_EQ(c.core.DeviceStatusText[2].str(), lk70sim::kUnitKIdentification);
+  EXPECT_EQ(c.devices.At(0).StatusText().str(), lk70sim::kSwitchIdentification);
+  EXPECT_EQ(c.devices.At(1).StatusText().str(), "No Communication");  // unit A does not answer the switch unit
+  EXPECT_EQ(c.devices.At(2).StatusText().str(), lk70sim::kUnitKIdentification);
   EXPECT_EQ(Status(2, 0), "XXXXX.X");
   Receive(5, 1, Ask(ids, "A", "ET_"));  // silent: no reply at all
-  EXPECT_EQ(c.core.DeviceStatusText[1].str(), "No Communication");
+  EXPECT_EQ(c.devices.At(1).StatusText().str(), "No Communication");
   ids.Find("A")->mode = lk70sim::ReplyMode::Normal;
   Receive(5, 1, Ask(ids, "A", "ET_"));
-  EXPECT_EQ(c.core.DeviceStatusText[1].str(), lk70sim::kUnitIdentification);
+  EXPECT_EQ(c.devices.At(1).StatusText().str(), lk70sim::kUnitIdentification);
 }
 
 TEST_F(SimRepliesDecode, CommUtilValues) {

@@ -15,8 +15,8 @@ TEST(SimVirtualPeer, ConsolePollsTheRedundantSystem) {
   rig.StartAsIfConfigured(true, 6, 0, 0);
   rig.RunFor(20.0);
   Console& c = *rig.console;
-  EXPECT_EQ(c.core.DeviceStatusText[0].str(), lk70sim::kSwitchIdentification);
-  EXPECT_EQ(c.core.DeviceStatusText[1].str(), lk70sim::kUnitIdentification);
+  EXPECT_EQ(c.devices.At(0).StatusText().str(), lk70sim::kSwitchIdentification);
+  EXPECT_EQ(c.devices.At(1).StatusText().str(), lk70sim::kUnitIdentification);
   EXPECT_EQ(c.screens.Status(1, 0).value.str(), "6123.500");
   EXPECT_EQ(c.screens.Status(0, 4).value.str(), "7");
   ASSERT_FALSE(peer.frames().empty());
@@ -31,7 +31,7 @@ TEST(SimVirtualPeer, SilentUnitIsReportedAndSpeedMismatchGoesUnanswered) {
   rig.serial.SetPeer(&peer);
   rig.StartAsIfConfigured(true, 6, 0, 0);
   rig.RunFor(30.0);
-  EXPECT_EQ(rig.console->core.DeviceStatusText[2].str().rfind("No Communication", 0), 0u);
+  EXPECT_EQ(rig.console->devices.At(2).StatusText().str().rfind("No Communication", 0), 0u);
   EXPECT_FALSE(peer.RequestsTo(8).empty());
 
   Rig slow;

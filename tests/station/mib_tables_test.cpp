@@ -106,7 +106,7 @@ TEST(MibTables, SingleTerminalHasOneRowAndSilenceShowsInItsState) {
   EXPECT_EQ(o.at(Column(mib::kDeviceTable, mib::kDeviceName, {2})).text, "MXU-740 terminal");
 
   p.peer.Silent("T");
-  ASSERT_TRUE(p.rig.RunUntil([&] { return c.core.NoCommunication[1]; }, 60.0));
+  ASSERT_TRUE(p.rig.RunUntil([&] { return c.devices.At(1).NoCommunication(); }, 60.0));
   o = ByOid(c);
   EXPECT_EQ(o.at(Column(mib::kDeviceTable, mib::kDeviceCommState, {2})).number, mib::kNoCommunication);
   EXPECT_EQ(o.at(Column(mib::kDeviceTable, mib::kDeviceStatusText, {2})).text, "No Communication ");

@@ -33,8 +33,9 @@ struct StationRig {
   void RunUntilAllAnswered() {
     ASSERT_TRUE(rig.RunUntil(
         [&] {
-          const bool* silent = c().core.NoCommunication;
-          return !silent[0] && !silent[1] && !silent[2] && !c().core.KeyboardHeld;
+          const Devices& devices = c().devices;
+          return !devices.At(0).NoCommunication() && !devices.At(1).NoCommunication() &&
+                 !devices.At(2).NoCommunication() && !c().core.KeyboardHeld();
         },
         60.0));
   }
@@ -63,12 +64,12 @@ TEST(StationLog, CommunicationGainedLostAndBackOncePerChange) {
   EXPECT_EQ(s.Count(LogLevel::Notice, "Unit B: answering (740 SW_2.10)"), 1) << s.All();
 
   s.peer.Silent("B");
-  ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().core.NoCommunication[2]; }, 60.0));
+  ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().devices.At(2).NoCommunication(); }, 60.0));
   s.rig.RunFor(30.0);  // further unanswered turns: still one line
   EXPECT_EQ(s.Count(LogLevel::Warning, "Unit B: No Communication"), 1) << s.All();
 
   s.peer.SetMode("B", lk70sim::ReplyMode::Normal);
-  ASSERT_TRUE(s.rig.RunUntil([&] { return !s.c().core.NoCommunication[2]; }, 60.0));
+  ASSERT_TRUE(s.rig.RunUntil([&] { return !s.c().devices.At(2).NoCommunication(); }, 60.0));
   s.rig.RunFor(1.0);
   EXPECT_EQ(s.Count(LogLevel::Notice, "Unit B: answering (740 SW_2.10)"), 2) << s.All();
 }
@@ -90,19 +91,19 @@ TEST(StationLog, OperatorCommandsAndTheirAnswers) {
   StationRig s;
   s.RunUntilAllAnswered();
   s.rig.keyboard.Type("\t6100.000\r", s.rig.clock.MonotonicNs());  // unit A's up-converter frequency
-  ASSERT_TRUE(s.rig.RunUntil([&] { return s.rig.keyboard.Pending() == 0 && !s.c().core.EditActive; }, 30.0));
+  ASSERT_TRUE(s.rig.RunUntil([&] { return s.rig.keyboard.Pending() == 0 && !s.c().core.EditActive(); }, 30.0));
   EXPECT_EQ(s.Count(LogLevel::Info, "command to Unit A: <2/UCF_6100.000"), 1) << s.All();
   EXPECT_EQ(s.Count(LogLevel::Info, "Unit A accepted the command: 6100.000"), 1) << s.All();
 
   s.peer.model().Unit('A')->locked = true;
   s.rig.keyboard.Type("6200.000\r", s.rig.clock.MonotonicNs());
-  ASSERT_TRUE(s.rig.RunUntil([&] { return s.rig.keyboard.Pending() == 0 && !s.c().core.EditActive; }, 30.0));
+  ASSERT_TRUE(s.rig.RunUntil([&] { return s.rig.keyboard.Pending() == 0 && !s.c().core.EditActive(); }, 30.0));
   EXPECT_EQ(s.Count(LogLevel::Info, "command to Unit A: <2/UCF_6200.000"), 1) << s.All();
   EXPECT_TRUE(s.HasPrefix(LogLevel::Warning, "Unit A refused the command: ")) << s.All();
 
   s.peer.Silent("A");
   s.rig.keyboard.Type("6300.000\r", s.rig.clock.MonotonicNs());
-  ASSERT_TRUE(s.rig.RunUntil([&] { return s.rig.keyboard.Pending() == 0 && !s.c().core.EditActive; }, 30.0));
+  ASSERT_TRUE(s.rig.RunUntil([&] { return s.rig.keyboard.Pending() == 0 && !s.c().core.EditActive(); }, 30.0));
   EXPECT_EQ(s.Count(LogLevel::Warning, "Unit A: no answer to the command"), 1) << s.All();
 }
 

@@ -170,7 +170,7 @@ TEST(StationNotifications, SnapshotFollowsTheScreenWithinItsInterval) {
     const auto at = std::find_if(snapshot->begin(), snapshot->end(), [&](const MibObject& o) { return o.oid == ucfText; });
     return at == snapshot->end() ? std::string("(none)") : at->text;
   };
-  ASSERT_TRUE(s.rig.RunUntil([&] { return !s.c().core.NoCommunication[1]; }, 60.0));
+  ASSERT_TRUE(s.rig.RunUntil([&] { return !s.c().devices.At(1).NoCommunication(); }, 60.0));
   s.peer.model().Unit('A')->unit.ucf = 6200.25;  // a change no notification tells of
   ASSERT_TRUE(s.rig.RunUntil([&] { return s.c().screens.Status(1, 0).value.view().find("6200.250") !=
                                           std::string_view::npos; }, 60.0));

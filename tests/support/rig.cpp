@@ -47,7 +47,7 @@ void Rig::StartAsIfConfigured(bool redundant, int userAddress, int baudIndex, in
   Console* c = console.get();
   serial.RegisterReceiveCallback([c](int port, int ch) { return c->core.OnReceive(port, ch); });
   screen.ClearScreen();
-  for (int d = 0; d < 3; ++d) core.SetIdentification(d, "No Communication");
+  for (DeviceState& d : console->devices) d.SetIdentification("No Communication");
   core.FillCommFieldsFromSettings();
   core.PrepareMainLoop();
 }

@@ -109,7 +109,7 @@ TEST_F(KeyMacros, ResetAllMacrosSavesNoneInQuotesAndRedraws) {
   EXPECT_EQ(ReadFile(file), SavedForm(none));
   for (int i = 0; i < 10; ++i) EXPECT_EQ(DefinitionShown(i, 5), "none ") << i;
   EXPECT_EQ(rig.Text(2, 24, 30), "KEY DEFINITION / MACROS SCREEN");
-  EXPECT_EQ(c.core.ScreenId, kMacroScreen);
+  EXPECT_EQ(c.core.ScreenId(), kMacroScreen);
   EXPECT_EQ(c.terminal.TerminalLine(), "none");
 }
 
@@ -297,7 +297,7 @@ TEST_F(KeyMacros, MacroScreenTexts) {
   }
   EXPECT_EQ(rig.screen.CursorScreenRow(), 8);
   EXPECT_EQ(rig.screen.CursorScreenColumn(), 58);
-  EXPECT_EQ(c.core.ScreenId, kMacroScreen);
+  EXPECT_EQ(c.core.ScreenId(), kMacroScreen);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST_F(TerminalScreen, TextsStandAtTheirRowsAndColumns) {
     const std::string want = t.text;
     EXPECT_EQ(rig.Text(t.row, t.column, static_cast<int>(want.size())), want) << t.row;
   }
-  EXPECT_EQ(c.core.ScreenId, kTerminalScreen);
+  EXPECT_EQ(c.core.ScreenId(), kTerminalScreen);
   // Typing starts at column 4 of the echo window's first row.
   EXPECT_EQ(rig.screen.CursorScreenRow(), 3);
   EXPECT_EQ(rig.screen.CursorScreenColumn(), 5);
@@ -114,7 +114,7 @@ TEST_F(TerminalScreen, BaudReplyArrivingAfterLeavingTerminalModeStillRetunesTheP
   Type("<1/br_4800");
   Enter();
   Press(scan::F1);
-  ASSERT_EQ(c.core.ScreenId, kStatusScreen);
+  ASSERT_EQ(c.core.ScreenId(), kStatusScreen);
   rig.serial.InjectReceived(">1/BR_4800\r\n]");
   rig.RunFor(0.2);
   EXPECT_EQ(c.settings.BaudIndex, 1);
