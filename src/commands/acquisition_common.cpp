@@ -61,8 +61,8 @@ Outcome Exchange(const CommandRooms& r, Blinker& blinker, uint32_t ticks, bool e
   ResetReply(r);
   link.ReplyTimeoutTicks = ticks;
   link.ReplyTimedOut = false;
-  link.Requests.ExpectSearch();
-  link.SendWithTurnAround(link.CommandFrame.c_str(), link.CommandFrame.size(), true);
+  link.ExpectSearch();
+  link.SendWithTurnAround(link.CommandFrame().c_str(), link.CommandFrame().size(), true);
 
   Outcome outcome = Outcome::TimedOut;
   for (;;) {
@@ -84,7 +84,7 @@ Outcome Exchange(const CommandRooms& r, Blinker& blinker, uint32_t ticks, bool e
   }
   link.StopReplyTimer();
   // The search took its own answer (or gave up): nothing is in flight.
-  link.Requests.Finish();
+  link.FinishRequest();
   return outcome;
 }
 

@@ -26,11 +26,11 @@ struct SearchResult {
 };
 
 void BuildQuery(const CommandRooms& r, const BoundedText<4>& scanAddress, std::string_view query) {
-  BoundedText<148>& frame = r.link.CommandFrame;
-  frame.Assign("<");
-  frame.Append(scanAddress.view());
-  frame.Append(query);
-  frame.Append("\r");
+  Link& link = r.link;
+  link.NewFrame("<");
+  link.AppendToFrame(scanAddress.view());
+  link.AppendToFrame(query);
+  link.AppendToFrame("\r");
 }
 
 SearchResult Search(const CommandRooms& r, BoundedText<4>& scanAddress, std::string_view query, bool rejectU,
@@ -61,31 +61,31 @@ SearchResult Search(const CommandRooms& r, BoundedText<4>& scanAddress, std::str
 }
 
 // The parity of the device that answered: only an answer holding "?" tells.
-void InferParity(const CommandRooms& r, int device, int rate) {
+// Returns the parity index the settings take (the one they had without "?").
+int InferParity(const CommandRooms& r, int device, int rate) {
   const std::string_view reply = r.reception.Text();
-  if (reply.find('?') == std::string_view::npos) return;  // even parity, as searched
+  if (reply.find('?') == std::string_view::npos) return r.settings.ParityIndex();  // even parity, as searched
   const std::size_t blank = reply.find(' ');
   const bool odd = blank == std::string_view::npos || blank + 1 >= reply.size() || reply[blank + 1] != ' ';
   const int parityIndex = odd ? 1 : 2;
-  r.up.setLine(SpeedOf(rate), parityIndex);
+  r.link.SetLine(SpeedOf(rate), parityIndex);
   r.platform.serial.SetParity(ParityCodeOf(parityIndex));
   r.screens.CommUtil(device, kCommParity).value = odd ? "OD" : "NO";
-  r.settings.ParityIndex = static_cast<uint8_t>(parityIndex);
+  return parityIndex;
 }
 
 void TakeFoundSettings(const CommandRooms& r, const BoundedText<4>& scanAddress, int device,
                        const SearchResult& found) {
   Screens& screens = r.screens;
-  Settings& settings = r.settings;
-  settings.BaudIndex = static_cast<uint8_t>(found.rate);
+  PcLineSettings line;
+  line.baudIndex = static_cast<uint8_t>(found.rate);
   screens.CommUtil(device, kCommBaudRate).value = RateFieldTextOf(found.rate);
-  settings.BaudText = BaudTextOfRate(found.rate);
-  InferParity(r, device, found.rate);
+  line.baudText = BaudTextOfRate(found.rate);
+  line.parityIndex = static_cast<uint8_t>(InferParity(r, device, found.rate));
   screens.CommUtil(device, kCommAddress).value = scanAddress;
-  settings.UserAddress = static_cast<int16_t>(found.address);
-  settings.LinkAddress = settings.UserAddress;  // both searches look for the PC's device
+  r.settings.TakeFoundAddress(static_cast<int16_t>(found.address));  // both searches look for the PC's device
   // The search left the port at the settings found: both sides use them now.
-  r.link.AgreedLine = r.link.SettingsLine();
+  r.link.AgreeOnLineAsSet(line);
   r.up.storeLineSettings();
 }
 
@@ -125,7 +125,7 @@ void RunSearch(const CommandRooms& r, BoundedText<4>& scanAddress, int device, s
   SerialService& serial = r.platform.serial;
   screen.DisplayCursor(false);
   BlankPollingMarks(r);
-  r.up.setLine(19200, 0);
+  r.link.SetLine(19200, 0);
   serial.SetParity(kParityEven);
 
   Progress progress(r);
@@ -148,7 +148,7 @@ void RunSearch(const CommandRooms& r, BoundedText<4>& scanAddress, int device, s
         uint32_t speed = SpeedOfText(screens.CommUtil(kSwitchUnit, kCommBaudRate).value.c_str());
         bool known = false;
         for (int rate = 0; rate < kRateCount; ++rate) known = known || SpeedOf(rate) == speed;
-        if (!known) speed = SpeedOfText(r.settings.BaudText.c_str());
+        if (!known) speed = SpeedOfText(r.settings.BaudText().c_str());
         if (speed != 0) serial.SetSpeed(speed);
       }
       screen.SetTextColour(r.colours.EditableColour);

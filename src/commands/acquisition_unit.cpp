@@ -81,12 +81,12 @@ void Commands::AcquireUnitThroughSwitch() {
   Screen& screen = r.platform.screen;
   const int unit = screens.selection().SelectedDevice() == kUnitA ? kUnitA : kUnitB;
 
-  BoundedText<148>& frame = r.link.CommandFrame;
-  frame.Assign("<");
-  frame.Append(screens.CommUtil(kSwitchUnit, kCommAddress).value.view());
-  frame.Append("/POLL_");
-  frame.Append(unit == kUnitA ? "A" : "B");
-  frame.Append("\r");
+  Link& link = r.link;
+  link.NewFrame("<");
+  link.AppendToFrame(screens.CommUtil(kSwitchUnit, kCommAddress).value.view());
+  link.AppendToFrame("/POLL_");
+  link.AppendToFrame(unit == kUnitA ? "A" : "B");
+  link.AppendToFrame("\r");
 
   screen.DisplayCursor(false);
   BlankPollingMarks(r);
@@ -99,7 +99,7 @@ void Commands::AcquireUnitThroughSwitch() {
   Progress progress(r);
   Blinker blinker(r, unit, &progress);
   const uint32_t ticks =
-      std::max(AttemptTicksOf(r.settings.BaudIndex), r.link.ReplyTimeoutFor(1, r.settings.BaudIndex));
+      std::max(AttemptTicksOf(r.settings.BaudIndex()), r.link.ReplyTimeoutFor(1, r.settings.BaudIndex()));
   progress.ShowWait(std::string("Acquire Comm?  asking the switch unit for unit ") + (unit == kUnitA ? "A" : "B") +
                         "'s address and line settings",
                     ticks);

@@ -35,19 +35,19 @@ void Commands::ApplyEditedField(int screenId) {
     const FieldCommand* row = FieldRowOf(*screen, device, field);
     const bool slow =
         (row != nullptr ? row->longTimeout : screen->longTimeout) || SlowCommand(device, screenId, field);
-    link.LongTimeoutFlag = slow ? 1 : 0;
+    link.ExpectLongReply(slow);
     ScreenField* entry = s.SelectedEntry();
     if (row != nullptr && entry != nullptr && (!screen->needsValue || entry->hasValue)) {
-      const ConfirmedField confirmed{device, field, r_.settings.Redundant == 1, *entry, s, link.CommandFrame};
+      const ConfirmedField confirmed{device, field, r_.settings.Redundant() == 1, *entry, s, link};
       sends = row->build(confirmed, *this);
     }
   }
 
   // An acquisition does its own traffic.
   if (sends == FieldSends::kAcquisition) return;
-  link.CommandFrame.Append('\r');
+  link.AppendToFrame('\r');
   // The command's answer goes to this field, whatever is selected when it comes.
-  link.Requests.ExpectCommand(r_.replies.SelectedTarget(), screenId);
+  link.ExpectCommand(r_.replies.SelectedTarget(), screenId);
   link.TransmitFrame();
   r_.up.commandSent();
 }

@@ -35,8 +35,6 @@ struct CommandCallbacks {
   std::function<void()> endFieldEdit;
   // The PC's line settings, as now agreed, are stored.
   std::function<void()> storeLineSettings;
-  // The PC's line to speed and the parity of parityIndex.
-  std::function<void(uint32_t speed, int parityIndex)> setLine;
   // The poll cycle asks device next.
   std::function<void(int device)> pollNext;
   // A command went out (the station counts it).

@@ -6,6 +6,7 @@
 
 #include "commands/commands.h"
 #include "devices/device_kind.h"
+#include "link/link.h"
 #include "screens/screen_descriptor.h"
 #include "screens/screens.h"
 
@@ -23,8 +24,8 @@ bool AllDigits(std::string_view text) {
 // followed by its value.
 template <int screenId>
 FieldSends Setting(const ConfirmedField& f, Commands&) {
-  f.frame.Append(FieldCommandOf(DeviceAt(f.device), screenId, f.field));
-  f.frame.Append(f.entry.value.view());
+  f.link.AppendToFrame(FieldCommandOf(DeviceAt(f.device), screenId, f.field));
+  f.link.AppendToFrame(f.entry.value.view());
   return FieldSends::kFrame;
 }
 constexpr auto StatusSetting = Setting<kStatusScreen>;
@@ -39,14 +40,14 @@ FieldSends Address(const ConfirmedField& f, Commands&) {
     f.entry.drawn = 0;
     return FieldSends::kFrame;
   }
-  f.frame.Append(f.redundant ? DeviceAt(f.device).addressCommand : "AS_");
-  f.frame.Append(f.entry.value.view());
+  f.link.AppendToFrame(f.redundant ? DeviceAt(f.device).addressCommand : "AS_");
+  f.link.AppendToFrame(f.entry.value.view());
   return FieldSends::kFrame;
 }
 
 // "CAL" calibrates; "NO " sends the bare frame.
 FieldSends CalibrateLna(const ConfirmedField& f, Commands&) {
-  if (f.entry.value.StartsWith("C")) f.frame.Append("CLNA_");
+  if (f.entry.value.StartsWith("C")) f.link.AppendToFrame("CLNA_");
   return FieldSends::kFrame;
 }
 
@@ -75,12 +76,12 @@ FieldSends ProgramAction(const ConfirmedField& f, Commands&) {
   const int unit = f.device == kUnitA ? 0 : 1;
   const char digit = static_cast<char>('0' + program);
   if (f.entry.value.Contains('P')) {
-    f.frame.Append("PGM_");
-    f.frame.Append(digit);
+    f.link.AppendToFrame("PGM_");
+    f.link.AppendToFrame(digit);
     f.screens.RecordPreselectProgrammed(unit, program - 1, true);
   } else if (f.entry.value.Contains('C')) {
-    f.frame.Append("CPGM_");
-    f.frame.Append(digit);
+    f.link.AppendToFrame("CPGM_");
+    f.link.AppendToFrame(digit);
     f.screens.RecordPreselectProgrammed(unit, program - 1, false);
   }
   return FieldSends::kFrame;

@@ -13,6 +13,7 @@
 namespace trv {
 
 class Commands;
+class Link;
 class Screens;
 
 // The field confirmed, as a row's handler sees it.
@@ -22,7 +23,7 @@ struct ConfirmedField {
   bool redundant;
   ScreenField& entry;
   Screens& screens;
-  BoundedText<148>& frame;  // "<address/" so far; the handler appends the command
+  Link& link;  // its frame holds "<address/" so far; the handler appends the command
 };
 
 // What confirming the field puts on the line.

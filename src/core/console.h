@@ -5,6 +5,7 @@
 #include "commands/commands.h"
 #include "core/core.h"
 #include "core/fault_log_hooks.h"
+#include "core/link_wiring.h"
 #include "core/poll.h"
 #include "core/settings.h"
 #include "devices/device_state.h"
@@ -30,7 +31,7 @@ struct Console {
       : platform(p),
         core(*this),
         poll(settings, core, devices, link, screens, colours, p.screen),
-        link(*this),
+        link(p, settings, core.reception, LinkHooksOf(*this)),
         replies(*this),
         screens(p.screen, colours, settings, ScreensFactsOf(*this)),
         input(*this),

@@ -1,7 +1,6 @@
 // The calls that a lower room makes into the rooms above it, wired here,
 // where every room is known, so that the lower room need not include them.
 #include "core/console.h"
-#include "link/line_settings.h"
 
 namespace trv {
 
@@ -15,7 +14,6 @@ CommandCallbacks WireCommands(Console& c) {
   up.changeScreen = [&c](int screenId) { c.core.ChangeScreen(screenId); };
   up.endFieldEdit = [&c] { c.core.EndFieldEdit(); };
   up.storeLineSettings = [&c] { c.core.StoreLineSettings(); };
-  up.setLine = [&c](uint32_t speed, int parityIndex) { SetLineFor(c, speed, parityIndex); };
   up.pollNext = [&c](int device) { c.devices.OpenOnlyTurnOf(device); };
   up.commandSent = [&c] { c.station.CommandSent(); };
   return up;

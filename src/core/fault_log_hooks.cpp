@@ -19,7 +19,7 @@ std::string OtherNotice(Console& c) {
     return c.terminal.MacroFileNotice() + ": " + ReasonOfFileMessage(c.terminal.MacroFileFailure());
   if (!c.station.MasterNotice().empty()) return c.station.MasterNotice();
   if (!c.terminal.SessionLogNotice().empty()) return c.terminal.SessionLogNotice();
-  if (!c.link.LineLogNotice.empty()) return c.link.LineLogNotice;
+  if (!c.link.LineLogNotice().empty()) return c.link.LineLogNotice();
   // The operator must not believe the line changed where the server did not.
   if (const std::string mismatch = c.serial().LineMismatch(); !mismatch.empty())
     return "NETWORK PORT: server set " + mismatch;

@@ -20,8 +20,7 @@ class SystemLog;
 // log), empty once writes go through again.
 void ReportSideLogChange(Console& c, LogFile& file, const char* variable, const std::filesystem::path& path,
                          const char* what, std::string& notice);
-// The same, for a room that has the host's system log (or none) rather
-// than the console.
+// The same with the system log (nullptr: none) that is told.
 void ReportSideLogChange(SystemLog* systemLog, LogFile& file, const char* variable,
                          const std::filesystem::path& path, const char* what, std::string& notice);
 

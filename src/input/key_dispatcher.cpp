@@ -89,7 +89,7 @@ bool PcLineFieldSelected(Console& c) {
   const Screens& s = c.screens;
   return c.core.ScreenId() == kCommUtilScreen &&
          (s.selection().SelectedField() == kCommBaudRate || s.selection().SelectedField() == kCommParity) &&
-         FacesPcLine(c, s.selection().SelectedDevice());
+         FacesPcLine(c.settings, s.selection().SelectedDevice());
 }
 
 bool Waits(Console& c, const KeyBinding* b) {

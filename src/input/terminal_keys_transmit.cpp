@@ -23,24 +23,24 @@ void Input::TransmitTerminalLine() {
   const Terminal::Line& line = terminal.TakeLineForSending();
 
   const std::size_t slash = line.Find("/");
-  link.CommandFrame = slash == std::string_view::npos ? std::string_view() : line.view().substr(slash);
-  if (link.CommandFrame.StartsWith("/PS")) {
-    switch (link.CommandFrame[4]) {
-      case 'N': settings.ParityIndex = 2; break;
-      case 'O': settings.ParityIndex = 1; break;
-      case 'E': settings.ParityIndex = 0; break;
+  link.NewFrame(slash == std::string_view::npos ? std::string_view() : line.view().substr(slash));
+  if (link.CommandFrame().StartsWith("/PS")) {
+    switch (link.CommandFrame()[4]) {
+      case 'N': link.AskForParity(2); break;
+      case 'O': link.AskForParity(1); break;
+      case 'E': link.AskForParity(0); break;
       default: break;
     }
   }
   terminal.EchoNewLine();
 
   link.ReplyTimeoutTicks =
-      settings.BaudIndex == 4 || settings.BaudIndex == 5 ? kSlowTerminalReplyTicks : kTerminalReplyTicks;
+      settings.BaudIndex() == 4 || settings.BaudIndex() == 5 ? kSlowTerminalReplyTicks : kTerminalReplyTicks;
   // A line sent before the last one was answered replaces it: its timer
   // must not run on and report a time-out for the new one.
   link.StopReplyTimer();
   link.ReplyTimedOut = false;
-  link.Requests.ExpectTerminalLine(c_.core.ScreenId());
+  link.ExpectTerminalLine(c_.core.ScreenId());
   link.SendWithTurnAround(line.c_str(), line.size(), true);
   terminal.LogSentLine(line.view());
   c_.station.TerminalLineSent(line.view());
@@ -60,9 +60,9 @@ void Input::OpenParityChoice() {
 void Input::ConfirmBaudChoice() {
   Terminal& terminal = c_.terminal;
   const int marked = terminal.MarkedBaudIndex();
-  if (marked >= 0) c_.settings.BaudIndex = static_cast<uint8_t>(marked);
-  const char* rate = BaudTextOf(c_.settings.BaudIndex);
-  terminal.WriteChoiceCommand(c_.settings.UserAddress, std::string("BR_") + (rate != nullptr ? rate : ""));
+  if (marked >= 0) c_.link.AskForBaudIndex(marked);
+  const char* rate = BaudTextOf(marked >= 0 ? marked : c_.settings.BaudIndex());
+  terminal.WriteChoiceCommand(c_.settings.UserAddress(), std::string("BR_") + (rate != nullptr ? rate : ""));
   TransmitTerminalLine();
   terminal.CloseChoice();
   c_.core.CloseEntry();
@@ -71,9 +71,9 @@ void Input::ConfirmBaudChoice() {
 void Input::ConfirmParityChoice() {
   Terminal& terminal = c_.terminal;
   const int marked = terminal.MarkedParityIndex();
-  if (marked >= 0) c_.settings.ParityIndex = static_cast<uint8_t>(marked);
-  const panel::ParityChoiceRow* now = panel::ParityRowOfIndex(c_.settings.ParityIndex);
-  terminal.WriteChoiceCommand(c_.settings.UserAddress, std::string("PS_") + (now != nullptr ? now->code : ""));
+  if (marked >= 0) c_.link.AskForParity(marked);
+  const panel::ParityChoiceRow* now = panel::ParityRowOfIndex(marked >= 0 ? marked : c_.settings.ParityIndex());
+  terminal.WriteChoiceCommand(c_.settings.UserAddress(), std::string("PS_") + (now != nullptr ? now->code : ""));
   TransmitTerminalLine();
   terminal.CloseChoice();
   c_.core.CloseEntry();

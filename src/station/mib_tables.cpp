@@ -41,7 +41,7 @@ long LeadingNumber(std::string_view text, bool& found) {
 }
 
 bool InConfiguration(const Console& c, int device) {
-  return c.settings.Redundant == 1 ? device >= 0 && device <= 2 : device == 1;
+  return c.settings.Redundant() == 1 ? device >= 0 && device <= 2 : device == 1;
 }
 
 // The equipment name as the fault log writes it.
@@ -216,9 +216,10 @@ MibObject DeviceObject(Console& c, uint32_t column, int device) {
   MibOid oid = Column(mib::kDeviceTable, column, {d});
   switch (column) {
     case mib::kDeviceName: {
-      const char* name = device == kSwitchUnit ? "QBX-316 switch unit"
-                         : c.settings.Redundant != 1 ? "MXU-740 terminal"
-                         : device == kUnitA ? "MXU-740 unit A" : "MXU-740 unit B";
+      const char* name = device == kSwitchUnit         ? "QBX-316 switch unit"
+                         : c.settings.Redundant() != 1 ? "MXU-740 terminal"
+                         : device == kUnitA            ? "MXU-740 unit A"
+                                                       : "MXU-740 unit B";
       return Text(std::move(oid), name);
     }
     case mib::kDeviceAddress: {
@@ -281,7 +282,7 @@ std::vector<MibObject> PublishedObjects(Console& c) {
   std::vector<MibObject> out;
   out.reserve(512);
   out.push_back(Integer(MibOidOf({mib::kObjects, mib::kConfiguration, 0}),
-                        c.settings.Redundant == 1 ? mib::kRedundant : mib::kSingle));
+                        c.settings.Redundant() == 1 ? mib::kRedundant : mib::kSingle));
   for (int device = 0; device < 3; ++device) {
     if (!InConfiguration(c, device)) continue;
     AddDevice(c, device, out);
@@ -322,7 +323,7 @@ uint64_t PublishedStateSignature(Console& c) {
     mix(tail);
     mix(bytes.size());
   };
-  const char redundant = static_cast<char>(c.settings.Redundant);
+  const char redundant = static_cast<char>(c.settings.Redundant());
   add(std::string_view(&redundant, 1));
   for (const ScreenField& f : c.screens.StatusFieldTable()) add(f.value.view());
   for (const ScreenField& f : c.screens.CommUtilFieldTable()) add(f.value.view());

@@ -50,7 +50,7 @@ const char* Station::DeviceName(int device) {
 }
 
 bool Station::InConfiguration(int device) const {
-  return c_.settings.Redundant == 1 ? device >= 0 && device <= 2 : device == 1;
+  return c_.settings.Redundant() == 1 ? device >= 0 && device <= 2 : device == 1;
 }
 
 void Station::Start(const char* agentxSocket) {
@@ -242,7 +242,7 @@ void Station::RequestSent(int device) {
   awaiting_ = device;
   ++counters_[device].requests;
   const int64_t now = c_.platform.clock.MonotonicNs();
-  const int first = c_.settings.Redundant == 1 ? 0 : 1;
+  const int first = c_.settings.Redundant() == 1 ? 0 : 1;
   const bool turnStarts = device != lastPolled_ || now - lastRequestNs_ >= kTurnGapNs;
   if (device == first && turnStarts) {
     if (cycleStartNs_ != 0) pollCycleNs_ = now - cycleStartNs_;

@@ -115,7 +115,7 @@ void Station::ObserveCommunication() {
 void Station::CommandSent() {
   if (!running_) return;
   Log(LogLevel::Info, std::string("command to ") + DeviceName(SelectedDeviceSlot(c_)) + ": " +
-                          Shortened(WithoutTrailingCr(c_.link.CommandFrame.view())));
+                          Shortened(WithoutTrailingCr(c_.link.CommandFrame().view())));
 }
 
 void Station::CommandAnswered(bool accepted, std::string_view answer, int deviceIndex) {

@@ -56,7 +56,7 @@ std::shared_ptr<const StationSnapshot> TakeStationSnapshot(Console& c, const Sta
   snapshot->unsavedRecords = c.faults.UnsavedRecords();
   snapshot->pollCycleNs = c.station.PollCycleNs();
   snapshot->monitorOnly = c.input.MonitorOnly();
-  snapshot->redundant = c.settings.Redundant == 1;
+  snapshot->redundant = c.settings.Redundant() == 1;
   snapshot->publishedUnixMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                   std::chrono::system_clock::now().time_since_epoch())
                                   .count();

@@ -67,7 +67,7 @@ void Terminal::ShowMacroScreen(int width, int height) {
   DrawBoxLayouts(s, colours_, boxes);
 
   s.SetTextWindow(1, 1, 27, 79);
-  WriteTerminalModeTitle(s, settings_.Redundant == 1);
+  WriteTerminalModeTitle(s, settings_.Redundant() == 1);
   WriteTextAt(s, 2, 24, "KEY DEFINITION / MACROS SCREEN");
 
   s.SetTextWindow(4, 2, 23, 79);

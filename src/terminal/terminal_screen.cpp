@@ -79,7 +79,7 @@ void Terminal::SetEchoWindow() { platform_.screen.SetTextWindow(3, 2, 23, 50); }
 void Terminal::SetPanelWindow() { platform_.screen.SetTextWindow(3, 2, 23, 79); }
 
 void Terminal::DrawBaudMark() {
-  const panel::BaudChoiceRow* r = panel::BaudRowOfIndex(settings_.BaudIndex);
+  const panel::BaudChoiceRow* r = panel::BaudRowOfIndex(settings_.BaudIndex());
   if (r == nullptr) return;
   InPanelWindow(platform_.screen, *this, [&](Screen& s) { WriteTextAt(s, r->row, panel::kBaudMarkColumn, "X"); });
 }
@@ -91,7 +91,7 @@ void Terminal::ClearBaudMarks() {
 }
 
 void Terminal::DrawParityMark() {
-  const panel::ParityChoiceRow* r = panel::ParityRowOfIndex(settings_.ParityIndex);
+  const panel::ParityChoiceRow* r = panel::ParityRowOfIndex(settings_.ParityIndex());
   if (r == nullptr) return;
   InPanelWindow(platform_.screen, *this,
                 [&](Screen& s) { WriteTextAt(s, r->row, panel::kParityMarkColumn, "X"); });
@@ -113,7 +113,7 @@ void Terminal::ShowTerminalScreen(int width, int height) {
   DrawBoxLayouts(s, colours_, boxes);
 
   s.SetTextWindow(1, 1, 27, 79);
-  WriteTerminalModeTitle(s, settings_.Redundant == 1);
+  WriteTerminalModeTitle(s, settings_.Redundant() == 1);
   screens_.DrawKeyLegend(kTerminalScreen);
   WriteTextAt(s, 3, 60, "Communication");
   WriteTextAt(s, 4, 58, "Parameter Control");
@@ -128,7 +128,7 @@ void Terminal::ShowTerminalScreen(int width, int height) {
   s.SetTextPosition(1, 4);
 
   terminalLinePointer_ = 0;
-  link_.CommandFrame.Clear();
+  link_.ClearFrame();
 }
 
 // ---- The panel's choices ----
@@ -145,7 +145,7 @@ bool Terminal::BeginChoice() {
 bool Terminal::OpenBaudChoice() {
   if (!BeginChoice()) return false;
   baudChoiceOpen_ = true;
-  const panel::BaudChoiceRow* r = panel::BaudRowOfIndex(settings_.BaudIndex);
+  const panel::BaudChoiceRow* r = panel::BaudRowOfIndex(settings_.BaudIndex());
   platform_.screen.SetTextPosition(r != nullptr ? r->row : panel::kBaudRows[0].row, panel::kBaudMarkColumn);
   return true;
 }
@@ -153,7 +153,7 @@ bool Terminal::OpenBaudChoice() {
 bool Terminal::OpenParityChoice() {
   if (!BeginChoice()) return false;
   parityChoiceOpen_ = true;
-  const panel::ParityChoiceRow* r = panel::ParityRowOfIndex(settings_.ParityIndex);
+  const panel::ParityChoiceRow* r = panel::ParityRowOfIndex(settings_.ParityIndex());
   platform_.screen.SetTextPosition(r != nullptr ? r->row : panel::kParityRows[0].row, panel::kParityMarkColumn);
   return true;
 }

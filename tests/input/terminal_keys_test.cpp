@@ -4,6 +4,7 @@
 #include <string>
 
 #include "terminal/terminal_fixture.h"
+#include "support/stored_settings.h"
 
 namespace trv {
 namespace {
@@ -20,7 +21,7 @@ TEST_F(TerminalKeys, BaudChoiceDownFrom19200SendsTheRateAndRecordsIt) {
   EXPECT_EQ(PanelAt(5, 68), 'X');
   Enter();
   EXPECT_EQ(LastSent(), "<1/BR_9600\r");
-  EXPECT_EQ(c.settings.BaudIndex, 0);
+  EXPECT_EQ(c.settings.BaudIndex(), 0);
   EXPECT_FALSE(c.terminal.BaudChoiceOpen());
   EXPECT_FALSE(c.core.EditActive());
   EXPECT_EQ(c.core.ReplyScreenId(), kTerminalScreen);
@@ -38,7 +39,7 @@ TEST_F(TerminalKeys, ParityChoiceUpFromEvenGoesRoundToNone) {
   EXPECT_EQ(PanelAt(14, 65), 'X');
   Enter();
   EXPECT_EQ(LastSent(), "<12/PS_NO\r");
-  EXPECT_EQ(c.settings.ParityIndex, 2);
+  EXPECT_EQ(c.settings.ParityIndex(), 2);
   EXPECT_FALSE(c.core.EditActive());
 }
 
@@ -53,7 +54,7 @@ TEST_F(TerminalKeys, ChoiceMarksGoRoundInBothDirections) {
   EXPECT_EQ(PanelAt(9, 68), 'X');
   Enter();
   EXPECT_EQ(LastSent(), "<1/BR_600\r");
-  EXPECT_EQ(c.settings.BaudIndex, 4);
+  EXPECT_EQ(c.settings.BaudIndex(), 4);
 
   Press(scan::AltP);
   const int downRows[] = {13, 14, 12};
@@ -79,7 +80,7 @@ TEST_F(TerminalKeys, TypedParityCommandsSetTheParityByTheirFifthCharacter) {
     std::string expected = k.typed;
     for (char& ch : expected) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     EXPECT_EQ(LastSent(), expected + "\r") << k.typed;
-    EXPECT_EQ(c.settings.ParityIndex, k.parityAfter) << k.typed;
+    EXPECT_EQ(c.settings.ParityIndex(), k.parityAfter) << k.typed;
   }
 }
 
@@ -159,11 +160,11 @@ TEST_F(TerminalKeys, ReplyTimeOutFollowsTheLineSpeed) {
   };
   Start();
   for (const auto& k : cases) {
-    c.settings.BaudIndex = static_cast<uint8_t>(k.baudIndex);
+    testing::EditSettings(c.settings, [&](StoredSettings& s) { s.baudIndex = static_cast<uint8_t>(k.baudIndex); });
     for (char ch : std::string_view("<1/ET_")) c.terminal.TypeIntoLine(ch);
     c.input.TransmitTerminalLine();
     EXPECT_EQ(c.link.ReplyTimeoutTicks, k.ticks) << k.baudIndex;
-    EXPECT_TRUE(c.link.RequestOutstanding);
+    EXPECT_TRUE(c.link.RequestOutstanding());
   }
 }
 
@@ -172,7 +173,7 @@ TEST_F(TerminalKeys, UnansweredLineTimesOutWithoutTouchingTheScreen) {
   Type("<1/ET_");
   Enter();
   const std::string before = rig.screen.RowText(4);
-  EXPECT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 10.0));
+  EXPECT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 10.0));
   EXPECT_EQ(rig.screen.RowText(4), before);
   EXPECT_EQ(c.link.ReplyTimer, 0);
 }
@@ -186,7 +187,7 @@ TEST_F(TerminalKeys, ASecondChoiceKeyWhileOneIsOpenIsIgnored) {
   Press(scan::Down);
   Enter();
   EXPECT_EQ(LastSent(), "<1/PS_NO\r");
-  EXPECT_EQ(c.settings.BaudIndex, 6);
+  EXPECT_EQ(c.settings.BaudIndex(), 6);
   // Back at the typing cursor, after the "AB" typed before.
   EXPECT_EQ(PanelText(1, 4, 10), "AB<1/PS_NO");
 

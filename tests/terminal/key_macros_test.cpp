@@ -41,8 +41,8 @@ TEST_F(KeyMacros, DefinitionWithReturnMarkIsSentAtOnce) {
   Press(AltKey(3));
   EXPECT_EQ(LastSent(), "<1/PS_EV\r");
   EXPECT_EQ(PanelText(1, 4, 9), "<1/PS_EV ");
-  EXPECT_EQ(c.settings.ParityIndex, 0);
-  EXPECT_TRUE(c.link.RequestOutstanding);
+  EXPECT_EQ(c.settings.ParityIndex(), 0);
+  EXPECT_TRUE(c.link.RequestOutstanding());
 }
 
 TEST_F(KeyMacros, DefinitionWithoutReturnMarkWaitsOnTheLine) {
