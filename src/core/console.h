@@ -20,6 +20,12 @@
 
 namespace trv {
 
+struct Console;
+
+// What the rooms that must tell higher ones are handed: calls into the
+// console's rooms above them (core/console_wiring.cpp).
+CommandCallbacks WireCommands(Console& c);
+
 struct Console {
   explicit Console(Platform& p)
       : platform(p),
@@ -29,9 +35,9 @@ struct Console {
         replies(*this),
         screens(p.screen, colours, settings, ScreensFactsOf(*this)),
         input(*this),
-        terminal(*this),
+        terminal(p, settings, colours, screens, link),
         faults(p, screens, settings, colours, FaultLogHooksOf(*this)),
-        commands(*this),
+        commands(CommandRooms{p, settings, colours, screens, link, replies, core.reception, WireCommands(*this)}),
         station(*this) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;

@@ -329,17 +329,17 @@ int Core::ExitSequence() {
     }
   }
   // The side logs' lost writes, with the reason of the last loss.
-  if (const std::size_t dropped = c_.terminal.SessionLog.Dropped())
+  if (const std::size_t dropped = c_.terminal.SessionLog().Dropped())
     std::fprintf(stderr, "TRV_LK70_TERMLOG: %zu writes were lost: %s\n", dropped,
-                 ErrorText(c_.terminal.SessionLog.LastFailure()).c_str());
+                 ErrorText(c_.terminal.SessionLog().LastFailure()).c_str());
   c_.link.Recorder().FlushNow();
   if (const std::size_t dropped = c_.link.Recorder().DroppedWrites())
     std::fprintf(stderr, "TRV_LK70_LINELOG: %zu writes were lost: %s\n", dropped,
                  ErrorText(c_.link.Recorder().File().LastFailure()).c_str());
-  if (c_.terminal.MacroDefinitionsUnsaved) c_.terminal.SaveKeyMacros();  // a last try
-  if (c_.terminal.MacroDefinitionsUnsaved) {
+  if (c_.terminal.MacroDefinitionsUnsaved()) c_.terminal.SaveKeyMacros();  // a last try
+  if (c_.terminal.MacroDefinitionsUnsaved()) {
     std::fprintf(stderr, "ERROR: %s (the key macros of this session are lost)\n",
-                 EscapedText(c_.terminal.MacroFileFailure).c_str());
+                 EscapedText(c_.terminal.MacroFileFailure()).c_str());
     status = 1;
   }
   c_.faults.SaveFaultLogAtExit();

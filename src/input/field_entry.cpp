@@ -50,7 +50,7 @@ void Input::BeginFieldEdit() {
     // under the operator's typing; it is dropped.
     if (c_.core.KeyboardHeld() && c_.link.RequestOutstanding()) c_.link.AbandonRequest();
   }
-  LastKeyNs = c_.platform.clock.MonotonicNs();
+  lastKeyNs_ = c_.platform.clock.MonotonicNs();
   c_.devices.At(DeviceSlot(c_.screens.selection().SelectedDevice())).HoldForEdit();
 }
 
@@ -72,10 +72,10 @@ void Input::MoveEntryLeft() {
 
 void Input::TypeCharacter() {
   Screens& s = c_.screens;
-  char ch = KeyBuffer[0];
+  char ch = keyBuffer_[0];
   if (ch >= 'a' && ch <= 'z') {
     ch = static_cast<char>(ch - 'a' + 'A');
-    KeyBuffer = std::string_view(&ch, 1);
+    keyBuffer_ = std::string_view(&ch, 1);
   }
   const ScreenField* f = s.SelectedEntry();
   if (f == nullptr || !f->hasValue || f->width <= 0 || ch == '\0') return;
@@ -115,7 +115,7 @@ void Input::ConfirmField() {
     s.PlaceCursorOnSelectedField();
     WriteInColour(c_, "ERR", c_.colours.FaultColour);
     uint32_t ticks = Replies::RefusalDelayTicks;
-    WaitOnTickCount(c_, ticks);
+    WaitOnTickCount(c_.platform, ticks);
     s.BlankSelectedField();
     const Selection::EditText& edit = s.selection().EditBuffer();
     const int colour = edit.Contains("N/A") ? c_.colours.InactiveColour : c_.colours.EditableColour;
@@ -126,7 +126,7 @@ void Input::ConfirmField() {
   s.selection().LayTypedOverValue();
   s.StoreEditedValue();
   c_.core.SendForScreenShown();
-  c_.commands.ApplyEditedField();
+  c_.commands.ApplyEditedField(c_.core.ScreenId());
 }
 
 void Input::CancelField() {

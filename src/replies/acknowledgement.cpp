@@ -146,7 +146,7 @@ void Replies::ShowRefusalAt(ScreenField& entry, const CommandTarget& target, con
 
   Link& link = c_.link;
   link.ReplyTimeoutTicks = RefusalDelayTicks;
-  WaitOnTickCount(c_, link.ReplyTimeoutTicks);
+  WaitOnTickCount(c_.platform, link.ReplyTimeoutTicks);
   // The pause's timer is stopped already; nothing may stop it a second time.
   link.ReplyTimer = 0;
 

@@ -35,7 +35,7 @@ uint64_t StationSnapshotSignature(Console& c, uint64_t objectsSignature) {
   add(c.station.FaultRecordsWritten());
   add(c.faults.UnsavedRecords());
   add(static_cast<uint64_t>(c.station.PollCycleNs()));
-  add(c.input.MonitorOnly ? 1 : 2);
+  add(c.input.MonitorOnly() ? 1 : 2);
   add(c.screen().CellGeneration());
   return h;
 }
@@ -55,7 +55,7 @@ std::shared_ptr<const StationSnapshot> TakeStationSnapshot(Console& c, const Sta
   snapshot->faultRecordsWritten = c.station.FaultRecordsWritten();
   snapshot->unsavedRecords = c.faults.UnsavedRecords();
   snapshot->pollCycleNs = c.station.PollCycleNs();
-  snapshot->monitorOnly = c.input.MonitorOnly;
+  snapshot->monitorOnly = c.input.MonitorOnly();
   snapshot->redundant = c.settings.Redundant() == 1;
   snapshot->publishedUnixMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                   std::chrono::system_clock::now().time_since_epoch())

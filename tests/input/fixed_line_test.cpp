@@ -42,7 +42,7 @@ TEST(FixedLinePort, ChangesOfThePcsLineAreRefusedWithANotice) {
     Console& c = *rig.console;
     EXPECT_TRUE(rig.serial.sent.empty()) << k.what << " sent " << rig.LastSent();
     EXPECT_FALSE(c.core.EditActive()) << k.what;
-    EXPECT_FALSE(c.input.BaudChoiceOpen || c.input.ParityChoiceOpen) << k.what;
+    EXPECT_FALSE(c.terminal.BaudChoiceOpen() || c.terminal.ParityChoiceOpen()) << k.what;
     EXPECT_EQ(c.settings.BaudIndex(), baud) << k.what;
     EXPECT_EQ(c.settings.ParityIndex(), parity) << k.what;
     EXPECT_TRUE(rig.NoticeShown()) << k.what << ": row 30 reads " << rig.Text(30, 1, 79);

@@ -14,7 +14,7 @@ class TerminalKeys : public ::testing::Test, public testing::TerminalFixture {};
 TEST_F(TerminalKeys, BaudChoiceDownFrom19200SendsTheRateAndRecordsIt) {
   Start(/*baudIndex=*/6);
   Press(scan::AltB);
-  EXPECT_TRUE(c.input.BaudChoiceOpen);
+  EXPECT_TRUE(c.terminal.BaudChoiceOpen());
   EXPECT_TRUE(c.core.EditActive());
   Press(scan::Down);
   EXPECT_EQ(PanelAt(4, 68), ' ');
@@ -22,7 +22,7 @@ TEST_F(TerminalKeys, BaudChoiceDownFrom19200SendsTheRateAndRecordsIt) {
   Enter();
   EXPECT_EQ(LastSent(), "<1/BR_9600\r");
   EXPECT_EQ(c.settings.BaudIndex(), 0);
-  EXPECT_FALSE(c.input.BaudChoiceOpen);
+  EXPECT_FALSE(c.terminal.BaudChoiceOpen());
   EXPECT_FALSE(c.core.EditActive());
   EXPECT_EQ(c.core.ReplyScreenId(), kTerminalScreen);
   // The line stands where the typing cursor was, the cursor on the next row.
@@ -94,7 +94,7 @@ TEST_F(TerminalKeys, EnterAgainResendsWithOneMoreReturnUntilTheLineIsFull) {
   for (int i = 0; i < 70; ++i) Enter();
   // The 62-byte line holds 61 characters; the line still goes out whole.
   EXPECT_EQ(LastSent(), "<1/ET_" + std::string(55, '\r'));
-  EXPECT_EQ(c.input.TerminalLine.size(), 61u);
+  EXPECT_EQ(c.terminal.TerminalLine().size(), 61u);
   // The next typed character starts a new line.
   Type("x");
   Enter();
@@ -105,7 +105,7 @@ TEST_F(TerminalKeys, KeysBeyondSixtyCharactersAreIgnored) {
   Start();
   const std::string typed(65, 'a');
   Type(typed);
-  EXPECT_EQ(c.input.TerminalLinePointer, 60u);
+  EXPECT_EQ(c.terminal.TerminalLinePointer(), 60u);
   Enter();
   EXPECT_EQ(LastSent(), std::string(60, 'A') + "\r");
 }
@@ -161,7 +161,7 @@ TEST_F(TerminalKeys, ReplyTimeOutFollowsTheLineSpeed) {
   Start();
   for (const auto& k : cases) {
     testing::EditSettings(c.settings, [&](StoredSettings& s) { s.baudIndex = static_cast<uint8_t>(k.baudIndex); });
-    c.input.TerminalLine = "<1/ET_";
+    for (char ch : std::string_view("<1/ET_")) c.terminal.TypeIntoLine(ch);
     c.input.TransmitTerminalLine();
     EXPECT_EQ(c.link.ReplyTimeoutTicks, k.ticks) << k.baudIndex;
     EXPECT_TRUE(c.link.RequestOutstanding());
@@ -183,7 +183,7 @@ TEST_F(TerminalKeys, ASecondChoiceKeyWhileOneIsOpenIsIgnored) {
   Type("ab");
   Press(scan::AltP);
   Press(scan::AltB);
-  EXPECT_FALSE(c.input.BaudChoiceOpen);
+  EXPECT_FALSE(c.terminal.BaudChoiceOpen());
   Press(scan::Down);
   Enter();
   EXPECT_EQ(LastSent(), "<1/PS_NO\r");
@@ -193,7 +193,7 @@ TEST_F(TerminalKeys, ASecondChoiceKeyWhileOneIsOpenIsIgnored) {
 
   Press(scan::AltB);
   Press(scan::AltP);
-  EXPECT_FALSE(c.input.ParityChoiceOpen);
+  EXPECT_FALSE(c.terminal.ParityChoiceOpen());
   Press(scan::Up);
   Enter();
   EXPECT_EQ(LastSent(), "<1/BR_300\r");

@@ -217,7 +217,7 @@ TEST_F(TerminalSessionLog, ALinkOrAFifoIsRefusedAndTheLineStillGoesOut) {
     ASSERT_TRUE(fresh.RunUntil([&] { return fresh.keyboard.Pending() == 0; }, 5.0));
     ASSERT_FALSE(fresh.serial.sent.empty());
     EXPECT_EQ(fresh.serial.sent.back().bytes, "<1/ET_\r");
-    EXPECT_NE(fresh.console->terminal.SessionLogRefusal.find(named.string()), std::string::npos);
+    EXPECT_NE(fresh.console->terminal.SessionLogRefusal().find(named.string()), std::string::npos);
   }
   EXPECT_EQ(testing::ReadFile(target), "not ours\n");
 }
@@ -232,10 +232,10 @@ TEST_F(TerminalSessionLog, AFullDiskIsToldAndTheLogTakesUpAgain) {
   Start();
   Type("<1/et_");
   Enter();
-  ASSERT_TRUE(c.terminal.SessionLog.IsOpen());
+  ASSERT_TRUE(c.terminal.SessionLog().IsOpen());
   const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);
-  const int file = c.terminal.SessionLog.SwapDescriptorForTest(full);
+  const int file = c.terminal.SessionLogForTest().SwapDescriptorForTest(full);
   for (const char* line : {"<1/br_", "<1/ps_"}) {
     Type(line);
     Enter();
@@ -248,7 +248,7 @@ TEST_F(TerminalSessionLog, AFullDiskIsToldAndTheLogTakesUpAgain) {
                                            ": writes fail: No space left on device (ENOSPC); the log takes up "
                                            "again when they go through");
 
-  close(c.terminal.SessionLog.SwapDescriptorForTest(file));
+  close(c.terminal.SessionLogForTest().SwapDescriptorForTest(file));
   Type("<1/lm_");
   Enter();
   EXPECT_TRUE(rig.RunUntil([&] { return rig.screen.TextAt(30, 1, 79) == std::string(79, ' '); }, 1.0))
