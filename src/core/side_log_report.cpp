@@ -1,13 +1,8 @@
 #include "core/side_log_report.h"
 
-#include "core/console.h"
+#include "platform/system_log/system_log.h"
 
 namespace trv {
-
-void ReportSideLogChange(Console& c, LogFile& file, const char* variable, const std::filesystem::path& path,
-                         const char* what, std::string& notice) {
-  ReportSideLogChange(c.platform.systemLog, file, variable, path, what, notice);
-}
 
 void ReportSideLogChange(SystemLog* systemLog, LogFile& file, const char* variable,
                          const std::filesystem::path& path, const char* what, std::string& notice) {
