@@ -90,10 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Console* pristine = &environment->pristine;
   Screen& screen = environment->screen;
   Console& c = environment->Fresh();
-  c.settings.Redundant = 1;
-  c.settings.BaudIndex = 0;
-  c.settings.BaudText = "9600";
-  c.settings.ParityIndex = 0;
+  StoredSettings stored;
+  stored.redundant = 1;  // 9600 baud, even parity
+  c.settings.Take(stored);
 
   std::string_view input(reinterpret_cast<const char*>(data), size);
   int records = 0;
@@ -106,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view reply = input.substr(0, end == std::string_view::npos ? input.size() : end + 1);
     input.remove_prefix(reply.size());
 
-    c.link.RequestType = requestType;
+    c.link.NotePollAnswered(requestType);
     c.core.ChangeScreen(static_cast<uint8_t>(1 + state % 6));
     if ((state & 0x08) != 0)
       c.core.OpenEntry();
@@ -127,8 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The head check on the frame this request type sends: a reply it takes
     // starts within the reply.
-    if (const RequestInfo* request = FindRequest(requestType)) {
-      std::string frame = "<" + std::to_string(1 + c.poll.PollDevice()) + "/" + request->text;
+    if (const std::optional<RequestInfo> request = FindRequest(requestType)) {
+      std::string frame = "<" + std::to_string(1 + c.poll.PollDevice) + "/" + std::string(request->word);
       const ReplyHeadVerdict verdict = CheckReplyHead(received, frame);
       Check(!verdict.answers || verdict.headStart < received.size() || received.empty());
     }
@@ -138,13 +137,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c.core.EndFieldEdit();
     c.core.reception.Reset();
 
-    if (pollBranch) Check(!c.core.KeyboardHeld() && c.link.CommandFrame.empty());
+    if (pollBranch) Check(!c.core.KeyboardHeld() && c.link.CommandFrame().empty());
     CheckTable(c.screens.StatusFieldTable, pristine->screens.StatusFieldTable, 3 * kStatusFieldsPerDevice);
     CheckTable(c.screens.PreselectFieldTable, pristine->screens.PreselectFieldTable, 3 * kPreselectFieldsPerDevice);
     CheckTable(c.screens.CommUtilFieldTable, pristine->screens.CommUtilFieldTable, 3 * kCommUtilFieldsPerDevice);
-    for (const DeviceState& d : c.devices) Check(d.StatusText().size() <= 17);
-    Check(c.settings.BaudIndex <= 6 && c.settings.ParityIndex <= 2);
-    Check(BaudTextOf(c.settings.BaudIndex) != nullptr && c.settings.BaudText == BaudTextOf(c.settings.BaudIndex));
+    for (const auto& text : c.core.DeviceStatusText) Check(text.size() <= 17);
+    Check(c.settings.BaudIndex() <= 6 && c.settings.ParityIndex() <= 2);
+    Check(BaudTextOf(c.settings.BaudIndex()) != nullptr &&
+          c.settings.BaudText() == BaudTextOf(c.settings.BaudIndex()));
     for (int d = 1; d <= 2; ++d)
       for (int f : {0, 3}) Check(c.screens.Status(d, f).width == 7 || c.screens.Status(d, f).width == 8);
   }

@@ -80,8 +80,7 @@ int main(int argc, char** argv) {
       systemLog->Write(trv::LogLevel::Warning, "TRV_LK70_SYSLOG_FACILITY names no facility; LOCAL0 is used");
   }
   trv::Console console(platform);
-  console.input.MonitorOnly =
-      cl.options.monitorOnly || trv::MonitorOnlyAsked(std::getenv("TRV_LK70_MONITOR_ONLY"));
+  console.input.WatchOnly(cl.options.monitorOnly || trv::MonitorOnlyAsked(std::getenv("TRV_LK70_MONITOR_ONLY")));
   console.station.Start(std::getenv("TRV_LK70_AGENTX"));
   console.station.StartHttp(std::getenv("TRV_LK70_HTTP"));
   try {

@@ -2,9 +2,11 @@
 
 #include "commands/acquisition_progress.h"
 
-#include "core/console.h"
 #include "core/main_loop_text.h"
+#include "core/reception.h"
 #include "core/time_base.h"
+#include "link/link.h"
+#include "platform/platform.h"
 
 namespace trv::acquisition {
 
@@ -30,47 +32,44 @@ BoundedText<6> RateFieldTextOf(int rateIndex) {
 const char* BaudTextOfRate(int rateIndex) { return BaudRateOf(Clamp(rateIndex))->text; }
 int MarkerColumnOf(int device) { return kMarkerColumns[device >= 0 && device <= 2 ? device : 1]; }
 
-void WriteAtMarker(Console& c, int device, std::string_view text, int colour) {
-  Screen& screen = c.screen();
+void WriteAtMarker(const CommandRooms& r, int device, std::string_view text, int colour) {
+  Screen& screen = r.platform.screen;
   if (colour >= 0) screen.SetTextColour(colour);
   screen.SetTextPosition(kMarkerRow, MarkerColumnOf(device));
   screen.OutText(text);
   screen.SetTextPosition(kMarkerRow, MarkerColumnOf(device));
 }
 
-void BlankPollingMarks(Console& c) {
-  for (int column : {35, 61, 9}) WriteKeepingPosition(c.screen(), 24, column, "         ");
+void BlankPollingMarks(const CommandRooms& r) {
+  for (int column : {35, 61, 9}) WriteKeepingPosition(r.platform.screen, 24, column, "         ");
 }
 
 void Blinker::Blink() {
-  c_.core.StepTimeBase();
-  const int ticks = c_.core.HalfSecondTicks();
+  const int ticks = r_.up.stepTimeBase();
   if (ticks == lastShown_) return;
   lastShown_ = ticks;
-  WriteAtMarker(c_, device_, (ticks & 1) != 0 ? "WORKING" : "       ");
+  WriteAtMarker(r_, device_, (ticks & 1) != 0 ? "WORKING" : "       ");
   if (progress_ != nullptr) progress_->Tick();
 }
 
-void ResetReply(Console& c) { c.core.reception.Reset(); }
+void ResetReply(const CommandRooms& r) { r.reception.Reset(); }
 
-Outcome Exchange(Console& c, Blinker& blinker, uint32_t ticks, bool endOnKey) {
-  Core& core = c.core;
-  Link& link = c.link;
-  SerialService& serial = c.serial();
-  Keyboard& keyboard = c.platform.keyboard;
+Outcome Exchange(const CommandRooms& r, Blinker& blinker, uint32_t ticks, bool endOnKey) {
+  Link& link = r.link;
+  Keyboard& keyboard = r.platform.keyboard;
 
-  ResetReply(c);
+  ResetReply(r);
   link.ReplyTimeoutTicks = ticks;
   link.ReplyTimedOut = false;
-  link.Requests.ExpectSearch();
-  link.SendWithTurnAround(link.CommandFrame.c_str(), link.CommandFrame.size(), true);
+  link.ExpectSearch();
+  link.SendWithTurnAround(link.CommandFrame().c_str(), link.CommandFrame().size(), true);
 
   Outcome outcome = Outcome::TimedOut;
   for (;;) {
-    c.platform.wait.Pump();
-    core.CollectIfNotified(serial);
+    r.platform.wait.Pump();
+    r.up.collectReceived();
     blinker.Blink();
-    if (core.reception.Complete()) {
+    if (r.reception.Complete()) {
       outcome = Outcome::Reply;
       break;
     }
@@ -79,13 +78,13 @@ Outcome Exchange(Console& c, Blinker& blinker, uint32_t ticks, bool endOnKey) {
       outcome = Outcome::Key;
       break;
     }
-    c.screen().Present();
+    r.platform.screen.Present();
     // Keys are not read here, so the keyboard must not wake the wait.
-    c.platform.wait.WaitForEvent(NextHalfSecondCrossingNs(c.platform.clock), -1);
+    r.platform.wait.WaitForEvent(NextHalfSecondCrossingNs(r.platform.clock), -1);
   }
   link.StopReplyTimer();
   // The search took its own answer (or gave up): nothing is in flight.
-  link.Requests.Finish();
+  link.FinishRequest();
   return outcome;
 }
 

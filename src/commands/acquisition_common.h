@@ -6,14 +6,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "commands/commands.h"
 #include "core/bounded_text.h"
 #include "link/baud_rates.h"
 
-namespace trv {
-
-struct Console;
-
-namespace acquisition {
+namespace trv::acquisition {
 
 // Rates by BaudIndex (link/baud_rates.h).
 constexpr int kRateCount = kBaudRateCount;
@@ -36,9 +33,9 @@ int MarkerColumnOf(int device);
 
 // Writes at the marker in colour (current colour if < 0) and leaves the
 // text cursor on the marker.
-void WriteAtMarker(Console& c, int device, std::string_view text, int colour = -1);
+void WriteAtMarker(const CommandRooms& r, int device, std::string_view text, int colour = -1);
 // Blanks the three "*Polling*" marks of row 24.
-void BlankPollingMarks(Console& c);
+void BlankPollingMarks(const CommandRooms& r);
 
 // The blinking "WORKING": shown when HalfSecondTicks is odd, blanks when
 // even, rewritten whenever the time base has stepped since the last write.
@@ -46,13 +43,14 @@ class Progress;
 
 class Blinker {
  public:
-  Blinker(Console& c, int device, Progress* progress = nullptr) : c_(c), device_(device), progress_(progress) {}
+  Blinker(const CommandRooms& r, int device, Progress* progress = nullptr)
+      : r_(r), device_(device), progress_(progress) {}
   // Steps the time base and rewrites the marker if it is due (and the
   // progress rows' count-down with it).
   void Blink();
 
  private:
-  Console& c_;
+  const CommandRooms& r_;
   int device_;
   Progress* progress_;
   int lastShown_ = 1000;  // no HalfSecondTicks value: the first blink writes
@@ -65,10 +63,9 @@ enum class Outcome { Reply, TimedOut, Key };
 // characters and blinks, blocking between events, until the reply is
 // complete or the timer has run out (or, with endOnKey, a key is waiting).
 // The timer is stopped before returning.
-Outcome Exchange(Console& c, Blinker& blinker, uint32_t ticks, bool endOnKey);
+Outcome Exchange(const CommandRooms& r, Blinker& blinker, uint32_t ticks, bool endOnKey);
 
 // Forgets the reply received.
-void ResetReply(Console& c);
+void ResetReply(const CommandRooms& r);
 
-}  // namespace acquisition
-}  // namespace trv
+}  // namespace trv::acquisition

@@ -4,8 +4,9 @@
 #include <cstdio>
 
 #include "commands/acquisition_common.h"
-#include "core/console.h"
 #include "core/main_loop_text.h"
+#include "platform/platform.h"
+#include "screens/colour_roles.h"
 
 namespace trv::acquisition {
 
@@ -43,14 +44,14 @@ void Progress::ShowAttempt(int attempt, int address, int rateIndex) {
 
 void Progress::ShowWait(const std::string& what, uint32_t ticks) {
   waitText_ = what;
-  waitEndNs_ = c_.platform.clock.MonotonicNs() + static_cast<int64_t>(ticks / kTicksPerSecond * 1e9);
+  waitEndNs_ = r_.platform.clock.MonotonicNs() + static_cast<int64_t>(ticks / kTicksPerSecond * 1e9);
   lastSecondsShown_ = -1;
   Tick();
 }
 
 void Progress::Tick() {
   if (waitText_.empty()) return;
-  const int64_t leftNs = waitEndNs_ - c_.platform.clock.MonotonicNs();
+  const int64_t leftNs = waitEndNs_ - r_.platform.clock.MonotonicNs();
   const int seconds = leftNs > 0 ? static_cast<int>((leftNs + 999'999'999) / 1'000'000'000) : 0;
   if (seconds == lastSecondsShown_) return;
   lastSecondsShown_ = seconds;
@@ -65,11 +66,11 @@ void Progress::Clear() {
 }
 
 void Progress::Write(const std::string& first, const std::string& second) {
-  Screen& screen = c_.screen();
+  Screen& screen = r_.platform.screen;
   int row = kFirstRow;
   for (std::string line : {first, second}) {
     line.resize(kWidth, ' ');
-    WriteOutsideTextWindow(screen, row++, 1, line, c_.colours.TextColour);
+    WriteOutsideTextWindow(screen, row++, 1, line, r_.colours.TextColour);
   }
   shown_ = !first.empty() || !second.empty();
 }

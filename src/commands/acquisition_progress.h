@@ -11,7 +11,7 @@
 
 namespace trv {
 
-struct Console;
+struct CommandRooms;
 
 namespace acquisition {
 
@@ -20,7 +20,7 @@ int SearchAttempts();
 
 class Progress {
  public:
-  explicit Progress(Console& c) : c_(c) {}
+  explicit Progress(const CommandRooms& r) : r_(r) {}
   ~Progress() { Clear(); }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -40,7 +40,7 @@ class Progress {
  private:
   void Write(const std::string& first, const std::string& second);
 
-  Console& c_;
+  const CommandRooms& r_;
   bool shown_ = false;
   std::string waitText_;
   int64_t waitEndNs_ = 0;

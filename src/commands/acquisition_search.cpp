@@ -3,8 +3,13 @@
 // at every rate, until a device answers or a key is pressed.
 #include "commands/acquisition_common.h"
 #include "commands/acquisition_progress.h"
-#include "core/console.h"
+#include "core/reception.h"
+#include "core/settings.h"
 #include "link/line_settings.h"
+#include "link/link.h"
+#include "platform/platform.h"
+#include "replies/replies.h"
+#include "screens/screens.h"
 
 namespace trv {
 
@@ -20,17 +25,17 @@ struct SearchResult {
   int address = 0;
 };
 
-void BuildQuery(Console& c, std::string_view query) {
-  BoundedText<148>& frame = c.link.CommandFrame;
-  frame.Assign("<");
-  frame.Append(c.commands.ScanAddressText.view());
-  frame.Append(query);
-  frame.Append("\r");
+void BuildQuery(const CommandRooms& r, const BoundedText<4>& scanAddress, std::string_view query) {
+  Link& link = r.link;
+  link.NewFrame("<");
+  link.AppendToFrame(scanAddress.view());
+  link.AppendToFrame(query);
+  link.AppendToFrame("\r");
 }
 
-SearchResult Search(Console& c, std::string_view query, bool rejectU, Blinker& blinker, Progress& progress) {
-  SerialService& serial = c.serial();
-  Core& core = c.core;
+SearchResult Search(const CommandRooms& r, BoundedText<4>& scanAddress, std::string_view query, bool rejectU,
+                    Blinker& blinker, Progress& progress) {
+  SerialService& serial = r.platform.serial;
   int attempt = 0;
   for (int group = 1; group <= kLastGroupStart; group += kSearchGroupSize) {
     for (int rate : kSearchOrder) {
@@ -38,13 +43,13 @@ SearchResult Search(Console& c, std::string_view query, bool rejectU, Blinker& b
       for (int address = group; address < group + kSearchGroupSize; ++address) {
         progress.ShowAttempt(++attempt, address, rate);
         blinker.Blink();
-        c.commands.ScanAddressText.Format("%d", address);
-        BuildQuery(c, query);
-        const Outcome outcome = Exchange(c, blinker, AttemptTicksOf(rate), false);
-        const bool keyWaiting = c.platform.keyboard.KeyWaiting();
-        if (outcome == Outcome::Reply && rejectU && core.reception.Text().find('U') != std::string_view::npos) {
+        scanAddress.Format("%d", address);
+        BuildQuery(r, scanAddress, query);
+        const Outcome outcome = Exchange(r, blinker, AttemptTicksOf(rate), false);
+        const bool keyWaiting = r.platform.keyboard.KeyWaiting();
+        if (outcome == Outcome::Reply && rejectU && r.reception.Text().find('U') != std::string_view::npos) {
           // A unit's answer, not the switch unit's.
-          ResetReply(c);
+          ResetReply(r);
         } else if (outcome == Outcome::Reply) {
           return SearchResult{SearchEnd::Found, rate, address};
         }
@@ -56,48 +61,50 @@ SearchResult Search(Console& c, std::string_view query, bool rejectU, Blinker& b
 }
 
 // The parity of the device that answered: only an answer holding "?" tells.
-void InferParity(Console& c, int device, int rate) {
-  const std::string_view reply = c.core.reception.Text();
-  if (reply.find('?') == std::string_view::npos) return;  // even parity, as searched
+// Returns the parity index the settings take (the one they had without "?").
+int InferParity(const CommandRooms& r, int device, int rate) {
+  const std::string_view reply = r.reception.Text();
+  if (reply.find('?') == std::string_view::npos) return r.settings.ParityIndex();  // even parity, as searched
   const std::size_t blank = reply.find(' ');
   const bool odd = blank == std::string_view::npos || blank + 1 >= reply.size() || reply[blank + 1] != ' ';
   const int parityIndex = odd ? 1 : 2;
-  SetLineFor(c, SpeedOf(rate), parityIndex);
-  c.serial().SetParity(ParityCodeOf(parityIndex));
-  c.screens.CommUtil(device, kCommParity).value = odd ? "OD" : "NO";
-  c.settings.ParityIndex = static_cast<uint8_t>(parityIndex);
+  r.link.SetLine(SpeedOf(rate), parityIndex);
+  r.platform.serial.SetParity(ParityCodeOf(parityIndex));
+  r.screens.CommUtil(device, kCommParity).value = odd ? "OD" : "NO";
+  return parityIndex;
 }
 
-void TakeFoundSettings(Console& c, int device, const SearchResult& found) {
-  Screens& screens = c.screens;
-  c.settings.BaudIndex = static_cast<uint8_t>(found.rate);
+void TakeFoundSettings(const CommandRooms& r, const BoundedText<4>& scanAddress, int device,
+                       const SearchResult& found) {
+  Screens& screens = r.screens;
+  PcLineSettings line;
+  line.baudIndex = static_cast<uint8_t>(found.rate);
   screens.CommUtil(device, kCommBaudRate).value = RateFieldTextOf(found.rate);
-  c.settings.BaudText = BaudTextOfRate(found.rate);
-  InferParity(c, device, found.rate);
-  screens.CommUtil(device, kCommAddress).value = c.commands.ScanAddressText;
-  c.settings.UserAddress = static_cast<int16_t>(found.address);
-  c.settings.LinkAddress = c.settings.UserAddress;  // both searches look for the PC's device
+  line.baudText = BaudTextOfRate(found.rate);
+  line.parityIndex = static_cast<uint8_t>(InferParity(r, device, found.rate));
+  screens.CommUtil(device, kCommAddress).value = scanAddress;
+  r.settings.TakeFoundAddress(static_cast<int16_t>(found.address));  // both searches look for the PC's device
   // The search left the port at the settings found: both sides use them now.
-  c.link.AgreedLine = c.link.SettingsLine();
-  c.core.StoreLineSettings();
+  r.link.AgreeOnLineAsSet(line);
+  r.up.storeLineSettings();
 }
 
-void RedrawColumn(Console& c, int device) {
-  c.core.ChangeScreen(kCommUtilScreen);
-  c.screens.InvalidateScreenFields();
-  c.screens.DrawCommOfDevice(device);
+void RedrawColumn(const CommandRooms& r, int device) {
+  r.up.changeScreen(kCommUtilScreen);
+  r.screens.InvalidateScreenFields();
+  r.screens.DrawCommOfDevice(device);
 }
 
 // The switch unit's operating status at the found settings, which gives
 // the units' addresses and line settings.
-void SwitchStatusExchange(Console& c, int rate, Blinker& blinker) {
-  BuildQuery(c, "/PACOS_");
-  if (Exchange(c, blinker, AttemptTicksOf(rate), false) != Outcome::Reply) return;
-  Screens& screens = c.screens;
-  Screen& screen = c.screen();
-  c.replies.DecodeFor(&Replies::DecodeSwitchOperatingStatus, DecodeTarget{DeviceAt(kSwitchUnit)},
-                      c.core.reception.Text());
-  screen.SetTextColour(c.colours.EditableColour);
+void SwitchStatusExchange(const CommandRooms& r, const BoundedText<4>& scanAddress, int rate, Blinker& blinker) {
+  BuildQuery(r, scanAddress, "/PACOS_");
+  if (Exchange(r, blinker, AttemptTicksOf(rate), false) != Outcome::Reply) return;
+  Screens& screens = r.screens;
+  Screen& screen = r.platform.screen;
+  r.replies.DecodeFor(&Replies::DecodeSwitchOperatingStatus, DecodeTarget{DeviceAt(kSwitchUnit)},
+                      r.reception.Text());
+  screen.SetTextColour(r.colours.EditableColour);
   for (const auto& [unit, column] : {std::pair{kUnitA, 44}, std::pair{kUnitB, 71}}) {
     screen.SetTextPosition(6, column);
     screen.OutText("   ");
@@ -105,33 +112,35 @@ void SwitchStatusExchange(Console& c, int rate, Blinker& blinker) {
     screen.OutText(screens.CommUtil(unit, kCommAddress).value.view());
   }
   screens.CommUtil(kSwitchUnit, kCommAcquire).value = "NO ";
-  WriteAtMarker(c, kSwitchUnit, "       ");
-  WriteAtMarker(c, kSwitchUnit, "NO ");
-  screen.SetTextColour(c.colours.TextColour);
-  ResetReply(c);
+  WriteAtMarker(r, kSwitchUnit, "       ");
+  WriteAtMarker(r, kSwitchUnit, "NO ");
+  screen.SetTextColour(r.colours.TextColour);
+  ResetReply(r);
 }
 
-void RunSearch(Console& c, int device, std::string_view query, bool switchUnit) {
-  Screen& screen = c.screen();
-  Screens& screens = c.screens;
+void RunSearch(const CommandRooms& r, BoundedText<4>& scanAddress, int device, std::string_view query,
+               bool switchUnit) {
+  Screen& screen = r.platform.screen;
+  Screens& screens = r.screens;
+  SerialService& serial = r.platform.serial;
   screen.DisplayCursor(false);
-  BlankPollingMarks(c);
-  SetLineFor(c, 19200, 0);
-  c.serial().SetParity(kParityEven);
+  BlankPollingMarks(r);
+  r.link.SetLine(19200, 0);
+  serial.SetParity(kParityEven);
 
-  Progress progress(c);
-  Blinker blinker(c, device);
-  const SearchResult result = Search(c, query, switchUnit, blinker, progress);
+  Progress progress(r);
+  Blinker blinker(r, device);
+  const SearchResult result = Search(r, scanAddress, query, switchUnit, blinker, progress);
   progress.Clear();
   switch (result.end) {
     case SearchEnd::Found:
-      TakeFoundSettings(c, device, result);
+      TakeFoundSettings(r, scanAddress, device, result);
       screens.CommUtil(device, kCommAcquire).value = "NO ";
-      WriteAtMarker(c, device, "       ");
-      if (!switchUnit) WriteAtMarker(c, device, "NO ");
-      RedrawColumn(c, device);
-      ResetReply(c);
-      if (switchUnit) SwitchStatusExchange(c, result.rate, blinker);
+      WriteAtMarker(r, device, "       ");
+      if (!switchUnit) WriteAtMarker(r, device, "NO ");
+      RedrawColumn(r, device);
+      ResetReply(r);
+      if (switchUnit) SwitchStatusExchange(r, scanAddress, result.rate, blinker);
       break;
     case SearchEnd::Aborted:
       if (switchUnit) {
@@ -139,32 +148,32 @@ void RunSearch(Console& c, int device, std::string_view query, bool switchUnit) 
         uint32_t speed = SpeedOfText(screens.CommUtil(kSwitchUnit, kCommBaudRate).value.c_str());
         bool known = false;
         for (int rate = 0; rate < kRateCount; ++rate) known = known || SpeedOf(rate) == speed;
-        if (!known) speed = SpeedOfText(c.settings.BaudText.c_str());
-        if (speed != 0) c.serial().SetSpeed(speed);
+        if (!known) speed = SpeedOfText(r.settings.BaudText().c_str());
+        if (speed != 0) serial.SetSpeed(speed);
       }
-      screen.SetTextColour(c.colours.EditableColour);
+      screen.SetTextColour(r.colours.EditableColour);
       screens.CommUtil(device, kCommAcquire).value = "NO ";
-      WriteAtMarker(c, device, "       ");
-      WriteAtMarker(c, device, "NO ");
-      screen.SetTextColour(c.colours.TextColour);
+      WriteAtMarker(r, device, "       ");
+      WriteAtMarker(r, device, "NO ");
+      screen.SetTextColour(r.colours.TextColour);
       break;
     case SearchEnd::Failed:
-      c.serial().SetSpeed(9600);
-      screen.SetTextColour(c.colours.EditableColour);
+      serial.SetSpeed(9600);
+      screen.SetTextColour(r.colours.EditableColour);
       screens.CommUtil(device, kCommAcquire).value = "NO ";
-      WriteAtMarker(c, device, "       ");
-      WriteAtMarker(c, device, "FAILED", c.colours.FaultColour);
-      screen.SetTextColour(c.colours.TextColour);
+      WriteAtMarker(r, device, "       ");
+      WriteAtMarker(r, device, "FAILED", r.colours.FaultColour);
+      screen.SetTextColour(r.colours.TextColour);
       break;
   }
   screen.DisplayCursor(true);
-  c.core.EndFieldEdit();
+  r.up.endFieldEdit();
 }
 
 }  // namespace
 
-void Commands::AcquireSingleTerminal() { RunSearch(c_, kUnitA, "/PS_", false); }
+void Commands::AcquireSingleTerminal() { RunSearch(r_, scanAddressText_, kUnitA, "/PS_", false); }
 
-void Commands::AcquireSwitchUnit() { RunSearch(c_, kSwitchUnit, "/DLS_", true); }
+void Commands::AcquireSwitchUnit() { RunSearch(r_, scanAddressText_, kSwitchUnit, "/DLS_", true); }
 
 }  // namespace trv

@@ -5,8 +5,12 @@
 
 #include "commands/acquisition_common.h"
 #include "commands/acquisition_progress.h"
-#include "core/console.h"
+#include "core/reception.h"
+#include "core/settings.h"
+#include "link/link.h"
+#include "platform/platform.h"
 #include "replies/reply_text.h"
+#include "screens/screens.h"
 
 namespace trv {
 
@@ -28,14 +32,14 @@ bool ValueAfter(std::string_view reply, std::size_t from, std::string_view& valu
 
 // Copies the three values the switch unit reports into the unit's fields.
 // A value the answer does not carry leaves its field as it was.
-void TakeReportedSettings(Console& c, int unit) {
-  Screens& screens = c.screens;
-  const std::string_view reply = c.core.reception.Text();
+void TakeReportedSettings(const CommandRooms& r, int unit) {
+  Screens& screens = r.screens;
+  const std::string_view reply = r.reception.Text();
   std::string_view value;
   if (ValueAfter(reply, 0, value)) {
     screens.CommUtil(unit, kCommAddress).value = value;
     screens.CommUtil(unit, kCommAddress).drawn = 0;
-    ScreenField& status = screens.Status(kSwitchUnit, unit == kUnitA ? 4 : 5);  // "ASA = ", "ASB = "
+    ScreenField& status = screens.Status(kSwitchUnit, unit == kUnitA ? kSwitchAsa : kSwitchAsb);
     status.value = value;
     status.drawn = 0;
   }
@@ -51,93 +55,92 @@ void TakeReportedSettings(Console& c, int unit) {
   }
 }
 
-void ShowFailed(Console& c, int unit) {
-  Screen& screen = c.screen();
-  screen.SetTextColour(c.colours.EditableColour);
-  c.screens.CommUtil(unit, kCommAcquire).value = "NO ";
-  WriteAtMarker(c, unit, "       ");
-  WriteAtMarker(c, unit, "FAILED", c.colours.FaultColour);
-  screen.SetTextColour(c.colours.TextColour);
+void ShowFailed(const CommandRooms& r, int unit) {
+  Screen& screen = r.platform.screen;
+  screen.SetTextColour(r.colours.EditableColour);
+  r.screens.CommUtil(unit, kCommAcquire).value = "NO ";
+  WriteAtMarker(r, unit, "       ");
+  WriteAtMarker(r, unit, "FAILED", r.colours.FaultColour);
+  screen.SetTextColour(r.colours.TextColour);
 }
 
-void ShowNo(Console& c, int unit) {
-  Screen& screen = c.screen();
-  screen.SetTextColour(c.colours.EditableColour);
-  c.screens.CommUtil(unit, kCommAcquire).value = "NO ";
-  WriteAtMarker(c, unit, "       ");
-  WriteAtMarker(c, unit, "NO ");
-  screen.SetTextColour(c.colours.TextColour);
+void ShowNo(const CommandRooms& r, int unit) {
+  Screen& screen = r.platform.screen;
+  screen.SetTextColour(r.colours.EditableColour);
+  r.screens.CommUtil(unit, kCommAcquire).value = "NO ";
+  WriteAtMarker(r, unit, "       ");
+  WriteAtMarker(r, unit, "NO ");
+  screen.SetTextColour(r.colours.TextColour);
 }
 
 }  // namespace
 
 void Commands::AcquireUnitThroughSwitch() {
-  Console& c = c_;
-  Screens& screens = c.screens;
-  Core& core = c.core;
-  Screen& screen = c.screen();
+  const CommandRooms& r = r_;
+  Screens& screens = r.screens;
+  Screen& screen = r.platform.screen;
   const int unit = screens.selection().SelectedDevice() == kUnitA ? kUnitA : kUnitB;
 
-  BoundedText<148>& frame = c.link.CommandFrame;
-  frame.Assign("<");
-  frame.Append(screens.CommUtil(kSwitchUnit, kCommAddress).value.view());
-  frame.Append("/POLL_");
-  frame.Append(unit == kUnitA ? "A" : "B");
-  frame.Append("\r");
+  Link& link = r.link;
+  link.NewFrame("<");
+  link.AppendToFrame(screens.CommUtil(kSwitchUnit, kCommAddress).value.view());
+  link.AppendToFrame("/POLL_");
+  link.AppendToFrame(unit == kUnitA ? "A" : "B");
+  link.AppendToFrame("\r");
 
   screen.DisplayCursor(false);
-  BlankPollingMarks(c);
+  BlankPollingMarks(r);
 
   // The wait is bounded, and a key ends it as well. The switch unit asks
   // the unit before it answers, so the bound is never shorter than the
   // long time-out of a request to the switch unit at the rate in force.
   // An answer that comes after this is dropped: the next frame sent starts
   // from an empty buffer and takes only a reply whose head answers it.
-  Progress progress(c);
-  Blinker blinker(c, unit, &progress);
+  Progress progress(r);
+  Blinker blinker(r, unit, &progress);
   const uint32_t ticks =
-      std::max(AttemptTicksOf(c.settings.BaudIndex), c.link.ReplyTimeoutFor(1, c.settings.BaudIndex));
+      std::max(AttemptTicksOf(r.settings.BaudIndex()), r.link.ReplyTimeoutFor(1, r.settings.BaudIndex()));
   progress.ShowWait(std::string("Acquire Comm?  asking the switch unit for unit ") + (unit == kUnitA ? "A" : "B") +
                         "'s address and line settings",
                     ticks);
-  const Outcome outcome = Exchange(c, blinker, ticks, true);
+  const Outcome outcome = Exchange(r, blinker, ticks, true);
   progress.Clear();
-  const bool keyWaiting = c.platform.keyboard.KeyWaiting();
+  const bool keyWaiting = r.platform.keyboard.KeyWaiting();
 
   if (outcome == Outcome::Reply) {
-    const std::string_view reply = core.reception.Text();
+    const std::string_view reply = r.reception.Text();
     if (reply.find('?') == std::string_view::npos) {
       const bool unable = reply.find("Unable") != std::string_view::npos;
-      if (!unable) TakeReportedSettings(c, unit);
+      if (!unable) TakeReportedSettings(r, unit);
       screens.CommUtil(unit, kCommAcquire).value = "NO ";
-      core.ChangeScreen(kCommUtilScreen);
+      r.up.changeScreen(kCommUtilScreen);
       screens.InvalidateScreenFields();
       screens.DrawCommOfDevice(unit);
       // The marker is written after the column's redraw, which would
       // otherwise cover "FAILED" with the field's "NO ".
       if (unable) {
-        ShowFailed(c, unit);
+        ShowFailed(r, unit);
       } else {
-        WriteAtMarker(c, unit, "       ");
-        WriteAtMarker(c, unit, "NO ");
+        WriteAtMarker(r, unit, "       ");
+        WriteAtMarker(r, unit, "NO ");
       }
       // The unit is polled next.
-      c.devices.OpenOnlyTurnOf(unit);
+      r.up.pollNext(unit);
     }
     // Handled here: the answer must not reach the reply dispatcher as the
     // answer to a poll.
-    ResetReply(c);
+    ResetReply(r);
   } else if (outcome == Outcome::TimedOut) {
     // The switch unit did not answer in time.
-    ShowFailed(c, unit);
-    c.link.ReplyTimedOut = false;
-    ResetReply(c);
+    ShowFailed(r, unit);
+    r.link.ReplyTimedOut = false;
+    ResetReply(r);
   } else {
-    ResetReply(c);  // a key ended the wait; anything that came is dropped
+    ResetReply(r);  // a key ended the wait; anything that came is dropped
   }
-  if (keyWaiting) ShowNo(c, unit);
+  if (keyWaiting) ShowNo(r, unit);
   screen.DisplayCursor(true);
-  core.EndFieldEdit();
+  r.up.endFieldEdit();
 }
 
 }  // namespace trv

@@ -5,6 +5,7 @@
 #include "commands/commands.h"
 #include "core/core.h"
 #include "core/fault_log_hooks.h"
+#include "core/link_wiring.h"
 #include "core/poll.h"
 #include "core/settings.h"
 #include "core/station_wiring.h"
@@ -20,18 +21,24 @@
 
 namespace trv {
 
+struct Console;
+
+// What the rooms that must tell higher ones are handed: calls into the
+// console's rooms above them (core/console_wiring.cpp).
+CommandCallbacks WireCommands(Console& c);
+
 struct Console {
   explicit Console(Platform& p)
       : platform(p),
         core(*this),
         poll(settings, core, devices, link, screens, colours, p.screen),
-        link(*this),
+        link(p, settings, core.reception, LinkHooksOf(*this)),
         replies(*this),
         screens(p.screen, colours, settings, ScreensFactsOf(*this)),
         input(*this),
-        terminal(*this),
+        terminal(p, settings, colours, screens, link),
         faults(p, screens, settings, colours, FaultLogHooksOf(*this)),
-        commands(*this),
+        commands(CommandRooms{p, settings, colours, screens, link, replies, core.reception, WireCommands(*this)}),
         station(p, StationSourcesOf(*this), StationHttpStarterOf(*this)) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;

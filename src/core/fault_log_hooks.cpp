@@ -15,11 +15,11 @@ std::string OtherNotice(Console& c) {
     return "SETTINGS NOT SAVED (trv_lk.ini has the old line): " +
            ReasonOfFileMessage(c.core.SettingsSaveFailure());
   if (!c.core.SettingsReadProblems().empty()) return "SETTINGS: " + c.core.SettingsReadProblems().front();
-  if (!c.terminal.MacroFileNotice.empty())
-    return c.terminal.MacroFileNotice + ": " + ReasonOfFileMessage(c.terminal.MacroFileFailure);
+  if (!c.terminal.MacroFileNotice().empty())
+    return c.terminal.MacroFileNotice() + ": " + ReasonOfFileMessage(c.terminal.MacroFileFailure());
   if (!c.station.MasterNotice().empty()) return c.station.MasterNotice();
-  if (!c.terminal.SessionLogNotice.empty()) return c.terminal.SessionLogNotice;
-  if (!c.link.LineLogNotice.empty()) return c.link.LineLogNotice;
+  if (!c.terminal.SessionLogNotice().empty()) return c.terminal.SessionLogNotice();
+  if (!c.link.LineLogNotice().empty()) return c.link.LineLogNotice();
   // The operator must not believe the line changed where the server did not.
   if (const std::string mismatch = c.serial().LineMismatch(); !mismatch.empty())
     return "NETWORK PORT: server set " + mismatch;

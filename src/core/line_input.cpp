@@ -34,8 +34,9 @@ int ReadKeystroke(Console& c) {
 
 void Core::ReadAnswerLine() {
   Screen& s = c_.screen();
-  BoundedText<148>& line = c_.link.CommandFrame;
-  line.Clear();
+  Link& link = c_.link;
+  const BoundedText<148>& line = link.CommandFrame();
+  link.ClearFrame();
   const TextWindow window = s.GetTextWindow();
   const int width = window.right - window.left + 1;
   const int height = window.bottom - window.top + 1;
@@ -56,7 +57,7 @@ void Core::ReadAnswerLine() {
     if (key == '\r' || key == '\n') return;
     if (key == '\b' || key == 127) {
       if (line.empty()) continue;
-      line.Truncate(line.size() - 1);
+      link.DropLastFrameCharacter();
       placeAt(line.size());
       s.OutText(" ");
       placeAt(line.size());
@@ -65,7 +66,7 @@ void Core::ReadAnswerLine() {
     // Only printable characters make an answer; function keys, other
     // control bytes and characters past the room are not taken.
     if (key < 0x20 || key > 0x7E || line.size() >= limit) continue;
-    line.Append(static_cast<char>(key));
+    link.AppendToFrame(static_cast<char>(key));
     s.OutText(std::string_view(line.c_str() + line.size() - 1, 1));
   }
 }

@@ -46,7 +46,7 @@ void Core::PrepareMainLoop() {
   c_.screen().Present();
   reception.Reset();
   // The line the port was opened at is the one both sides use.
-  c_.link.AgreedLine = c_.link.SettingsLine();
+  c_.link.AgreeOnLineAsSet(c_.settings.Line());
   c_.poll.InitPollState();
   // The loop starts at the start of a second. A long log must not make the
   // console miss the one it was waiting for and wait a whole second more:
@@ -122,7 +122,7 @@ Core::PassOutcome Core::ServeHousekeeping() {
   }
   c_.faults.ShowSaveFailure();
   c_.input.KeepMonitorOnlyMark();
-  c_.link.Recorder.Flush();
+  c_.link.Recorder().Flush();
   c_.link.WatchLineLog();
   c_.input.GiveUpIdleEntry();
   return PassOutcome::kGoOn;
@@ -135,9 +135,9 @@ Core::PassOutcome Core::ReceiveBytes() {
   // The parity field re-applies the line only where its port is the PC's;
   // a command that moves the PC's line has its answer read at the line
   // it asks for.
-  if (screenId_ == kTerminalScreen || link.Requests.MovesPcLine() ||
+  if (screenId_ == kTerminalScreen || link.Requests().MovesPcLine() ||
       (screenId_ == kCommUtilScreen && c_.screens.selection().SelectedField() == kCommParity &&
-       FacesPcLine(c_, c_.screens.selection().SelectedDevice())))
+       FacesPcLine(c_.settings, c_.screens.selection().SelectedDevice())))
     link.TunePcLine();
   reception.Collect(c_.serial());
   receiveNotified_ = false;
@@ -182,7 +182,7 @@ Core::PassOutcome Core::TakeCompleteReply() {
   // A reply taken answers its request: a time-out seen in the same pass
   // (a loop running late) no longer counts.
   link.ReplyTimedOut = false;
-  TakeReply(link.Requests.Finish());
+  TakeReply(link.FinishRequest());
   reception.Reset();
   return PassOutcome::kPassOver;
 }
@@ -194,7 +194,7 @@ Core::PassOutcome Core::TakeOverdueRequest() {
   c_.station.RequestTimedOut();
   link.ReplyTimedOut = false;
   link.StopReplyTimer();
-  TakeTimeOut(link.Requests.Finish());
+  TakeTimeOut(link.FinishRequest());
   keyboardHeld_ = false;
   return PassOutcome::kPassOver;
 }
@@ -202,13 +202,13 @@ Core::PassOutcome Core::TakeOverdueRequest() {
 Core::PassOutcome Core::ScheduleOrWait() {
   Link& link = c_.link;
   Poll& poll = c_.poll;
-  const bool wasOutstanding = link.RequestOutstanding;
+  const bool wasOutstanding = link.RequestOutstanding();
   poll.PollScheduler();
-  const bool sent = !wasOutstanding && link.RequestOutstanding;
+  const bool sent = !wasOutstanding && link.RequestOutstanding();
   // Keys are held back only while a request is out (or, briefly, while the
   // status refresh waits to be sent): a step that sent nothing must not
   // leave them held on a screen where nothing would release them.
-  if (!link.RequestOutstanding && !poll.RefreshWaiting()) keyboardHeld_ = false;
+  if (!link.RequestOutstanding() && !poll.RefreshWaiting()) keyboardHeld_ = false;
   const bool busy = sent || (poll.LastRunActed() && poll.QuietRunsInRow() <= kMaxQuietSchedulerRuns);
   if (!busy) {
     WaitForNextEvent();
@@ -233,7 +233,7 @@ bool Core::TakeKeys() {
   // In the order typed: a key that must wait holds the keys behind it.
   while (taken < kMaxKeysPerPass && keyboard.KeyWaiting()) {
     // A command out holds them as a poll does: no frame may overlap it.
-    const bool lineBusy = keyboardHeld_ || c_.link.Requests.IsCommand();
+    const bool lineBusy = keyboardHeld_ || c_.link.Requests().IsCommand();
     if (lineBusy && c_.input.NextKeyWaitsForLine()) break;
     c_.input.KeyDispatcher();
     ++taken;
@@ -242,7 +242,7 @@ bool Core::TakeKeys() {
 }
 
 void Core::ChangeScreen(int screenId) {
-  c_.link.Requests.Abandon();
+  c_.link.AbandonRequest();
   screenId_ = static_cast<uint8_t>(screenId);
 }
 
@@ -253,7 +253,7 @@ void Core::TakeReply(const RequestInFlight& request) {
       // The command's own answer, whatever the screen or the entry shows now.
       c_.replies.AcknowledgeCommand(request, reply);
       EndEntryOf(request);
-      c_.link.CommandFrame.Clear();
+      c_.link.ClearFrame();
       break;
     case RequestPurpose::kTerminalLine:
       EndFieldEdit();
@@ -329,17 +329,17 @@ int Core::ExitSequence() {
     }
   }
   // The side logs' lost writes, with the reason of the last loss.
-  if (const std::size_t dropped = c_.terminal.SessionLog.Dropped())
+  if (const std::size_t dropped = c_.terminal.SessionLog().Dropped())
     std::fprintf(stderr, "TRV_LK70_TERMLOG: %zu writes were lost: %s\n", dropped,
-                 ErrorText(c_.terminal.SessionLog.LastFailure()).c_str());
-  c_.link.Recorder.FlushNow();
-  if (const std::size_t dropped = c_.link.Recorder.DroppedWrites())
+                 ErrorText(c_.terminal.SessionLog().LastFailure()).c_str());
+  c_.link.Recorder().FlushNow();
+  if (const std::size_t dropped = c_.link.Recorder().DroppedWrites())
     std::fprintf(stderr, "TRV_LK70_LINELOG: %zu writes were lost: %s\n", dropped,
-                 ErrorText(c_.link.Recorder.File().LastFailure()).c_str());
-  if (c_.terminal.MacroDefinitionsUnsaved) c_.terminal.SaveKeyMacros();  // a last try
-  if (c_.terminal.MacroDefinitionsUnsaved) {
+                 ErrorText(c_.link.Recorder().File().LastFailure()).c_str());
+  if (c_.terminal.MacroDefinitionsUnsaved()) c_.terminal.SaveKeyMacros();  // a last try
+  if (c_.terminal.MacroDefinitionsUnsaved()) {
     std::fprintf(stderr, "ERROR: %s (the key macros of this session are lost)\n",
-                 EscapedText(c_.terminal.MacroFileFailure).c_str());
+                 EscapedText(c_.terminal.MacroFileFailure()).c_str());
     status = 1;
   }
   c_.faults.SaveFaultLogAtExit();

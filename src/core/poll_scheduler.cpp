@@ -60,7 +60,7 @@ bool Poll::TurnDue(const PollTurn& turn, int t) const {
 
 bool Poll::RunTurnLogic() {
   const int t = core_.HalfSecondTicks();  // signed
-  const bool redundant = settings_.Redundant == 1;
+  const bool redundant = settings_.Redundant() == 1;
   const bool preselect = core_.ScreenId() == kPreselectScreen;
   for (const PollTurn& turn : kTurns) {
     if (!TurnDue(turn, t)) continue;
@@ -95,7 +95,6 @@ bool Poll::RunTurnLogic() {
 
 void Poll::SendExtraRequest(int device, int type) {
   pollDevice_ = static_cast<uint8_t>(device);
-  link_.RequestType = static_cast<uint8_t>(type);
   link_.SendRequest(type);
 }
 
@@ -115,14 +114,14 @@ void Poll::RunFaultRecheckStep() {
       if (!devices_.At(kUnitA).NoCommunication()) SendExtraRequest(kUnitA, kUnitAFaultRequest);
       break;
     default:
-      faultRecheckStep_ = settings_.Redundant == 1 ? 0 : 2;
+      faultRecheckStep_ = settings_.Redundant() == 1 ? 0 : 2;
       faultRecheckPending_ = false;
       break;
   }
   // Keys wait for the re-check's requests, not for its steps that send
   // nothing: its last step sends nothing, and after F6 and a quick F4 or F5
   // no other request would come to release them.
-  if (link_.RequestOutstanding)
+  if (link_.RequestOutstanding())
     core_.HoldKeys();
   else
     core_.ReleaseKeys();
@@ -154,7 +153,7 @@ bool Poll::StatusRefresh() {
 }
 
 void Poll::SetSlotStart() {
-  const int baud = settings_.BaudIndex;
+  const int baud = settings_.BaudIndex();
   const bool slow = baud == 4 || baud == 5;
   slotStart_[0] = slow ? 12 : 8;
   slotStart_[1] = slow ? 24 : 16;
@@ -168,7 +167,7 @@ void Poll::InitPollState() {
   firstPoll_ = true;
   showLockOnce_ = true;
   faultRecheckPending_ = false;
-  faultRecheckStep_ = settings_.Redundant == 1 ? 0 : 2;
+  faultRecheckStep_ = settings_.Redundant() == 1 ? 0 : 2;
   statusRefreshPending_ = 0;
   refreshWaitSteps_ = 0;
   lastRunActed_ = false;
@@ -201,7 +200,7 @@ int Poll::CrossingsUntilDue(int most) const {
   // waiting for a threshold of the time base.
   if (!polling || statusRefreshPending_ != 0 || faultRecheckPending_ || core_.EditActive()) return 1;
   // The reply or its time-out ends the wait; nothing is due before.
-  if (link_.RequestOutstanding) return most;
+  if (link_.RequestOutstanding()) return most;
   // The cases of the turn logic, for the counter as it will stand.
   for (int k = 1; k < most; ++k) {
     const int t = static_cast<int8_t>(core_.HalfSecondTicks() + k);
@@ -214,19 +213,19 @@ int Poll::CrossingsUntilDue(int most) const {
 
 void Poll::PollScheduler() {
   Link& link = link_;
-  const bool wasOutstanding = link.RequestOutstanding;
+  const bool wasOutstanding = link.RequestOutstanding();
   bool acted = false;
-  if (!link.RequestOutstanding && statusRefreshPending_ != 0) {
+  if (!link.RequestOutstanding() && statusRefreshPending_ != 0) {
     acted = StatusRefresh();
-  } else if (!link.RequestOutstanding && faultRecheckPending_) {
+  } else if (!link.RequestOutstanding() && faultRecheckPending_) {
     RunFaultRecheckStep();
     acted = true;
-  } else if (!link.RequestOutstanding && !core_.EditActive() && IsPollingScreen(core_.ScreenId())) {
+  } else if (!link.RequestOutstanding() && !core_.EditActive() && IsPollingScreen(core_.ScreenId())) {
     SetSlotStart();
     acted = RunTurnLogic();
   }
   lastRunActed_ = acted;
-  const bool sent = !wasOutstanding && link.RequestOutstanding;
+  const bool sent = !wasOutstanding && link.RequestOutstanding();
   quietRunsInRow_ = sent || !acted ? 0 : quietRunsInRow_ + 1;
 }
 

@@ -82,7 +82,6 @@ void Poll::RunDeviceStep(int device) {
     const int type = RequestTypeOf(device, row.word);
     if (row.flags & kWhileShowLockOnce) showLockOnce_ = false;
     if (row.flags & kEndsProgramCheck) state.EndProgramCheck();
-    link_.RequestType = static_cast<uint8_t>(type);
     link_.SendRequest(type);
     if (row.flags & kFirstPoll) {
       if (firstPoll_) {

@@ -7,11 +7,11 @@ void Core::RestartAfterReconnection() {
   Link& link = c_.link;
   Poll& poll = c_.poll;
   const bool pollingScreen = IsPollingScreen(screenId_);
-  if (link.RequestOutstanding && !link.Requests.IsCommand()) {
+  if (link.RequestOutstanding() && !link.Requests().IsCommand()) {
     // The frame went out on a dead line: nothing will answer it.
     link.StopReplyTimer();
     link.ReplyTimedOut = false;
-    link.Requests.Finish();
+    link.FinishRequest();
     keyboardHeld_ = false;
     reception.Reset();
   }

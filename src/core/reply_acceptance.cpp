@@ -21,13 +21,13 @@ bool IsParityChange(std::string_view frame) {
 
 bool Core::ReplyAnswersRequest() {
   Link& link = c_.link;
-  const RequestLedger& requests = link.Requests;
+  const RequestLedger& requests = link.Requests();
   const bool terminalShown = screenId_ == kTerminalScreen && replyScreenId_ == kTerminalScreen;
   // Terminal mode shows whatever the equipment says, also after the line's
   // time-out, marked characters as read (the operator judges them, and a
   // parity change switches the line in the middle of its answer); elsewhere
   // a reply with no request out answers nothing.
-  if (!link.RequestOutstanding) return terminalShown;
+  if (!link.RequestOutstanding()) return terminalShown;
   // A raw line typed by the operator: its answer is not checked.
   if (requests.IsTerminalLine()) return true;
   const ReplyHeadVerdict verdict = CheckReplyHead(reception.Text(), reception.Frame(), requests.IsCommand());

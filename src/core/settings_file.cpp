@@ -62,7 +62,7 @@ void Core::ReadSettings() {
   if (opening.state == DataFileState::kRefused) FatalError(opening.refusal);
   if (opening.state != DataFileState::kOpened) {
     c_.screens.WriteAt(6, 1, "ERROR --  file: trv_lk.ini, not found!");
-    s.SettingsLoaded = false;
+    s.MarkLoaded(false);
     return;
   }
   // Six short lines: what lies past the first 64 KiB is never read.
@@ -82,7 +82,7 @@ void Core::ReadSettings() {
   if (close(opening.fd) != 0 || readFailed)
     FileError("Cannot close TRV_LK70.INI", path, readFailed ? readError : errno);
   settingsReadProblems_ = ReadSettingsText(text, s);
-  s.SettingsLoaded = true;
+  s.MarkLoaded(true);
   if (settingsReadProblems_.empty()) return;
   // Named where the operator looks now (row 6) and where a maintainer looks
   // later (the system log); the start goes on with the values named.
@@ -94,27 +94,28 @@ void Core::ReadSettings() {
 }
 
 void Core::RunSetupDialogue() {
-  Settings& s = c_.settings;
+  // The answers, taken into the settings once all are given.
+  StoredSettings s;
   Screens& screens = c_.screens;
-  const BoundedText<148>& answer = c_.link.CommandFrame;
+  const BoundedText<148>& answer = c_.link.CommandFrame();
 
   screens.WriteAt(7, 1, "Monitor a (1) Redundant System or (2) Single MXU-740:? ");
   ReadAnswerLine();
-  s.Redundant = answer.empty() || answer.StartsWith("1") ? 1 : 0;
+  s.redundant = answer.empty() || answer.StartsWith("1") ? 1 : 0;
   const char* const addressPrompt =
-      s.Redundant == 1 ? "Enter QBX-316 address (1 to 255):? " : "Enter MXU-740 address (1 to 255):? ";
+      s.redundant == 1 ? "Enter QBX-316 address (1 to 255):? " : "Enter MXU-740 address (1 to 255):? ";
   // An address no device can have is asked for again, not written: the
   // file's reader would not take it back. In the redundant system units A
   // and B answer at the two addresses after the switch unit's, so those
   // must exist too.
-  const int highest = s.Redundant == 1 ? 253 : 255;
+  const int highest = s.redundant == 1 ? 253 : 255;
   for (;;) {
     screens.WriteAt(8, 1, std::string(79, ' '));
     screens.WriteAt(8, 1, addressPrompt);
     ReadAnswerLine();
     const int address = answer.empty() ? 1 : AnswerNumber(answer.view());
     if (address >= 1 && address <= highest) {
-      s.UserAddress = static_cast<int16_t>(address);
+      s.userAddress = static_cast<int16_t>(address);
       break;
     }
     std::string why = "ERROR --  address " + std::to_string(address) + ": ";
@@ -123,7 +124,6 @@ void Core::RunSetupDialogue() {
     screens.WriteAt(6, 1, std::string(79, ' '));
     screens.WriteAt(6, 1, why);
   }
-  s.LinkAddress = s.UserAddress;
 
   // Which device each COM port is here (as trv_lk70 --list-ports says),
   // below the questions, until the screen is cleared after the banner.
@@ -134,23 +134,21 @@ void Core::RunSetupDialogue() {
   screens.WriteAt(9, 1, "Enter Communication Port to be used (COM1,COM2,COM3,COM4):? ");
   ReadAnswerLine();
   if (answer.Contains('2'))
-    s.ComPortIndex = 1;
+    s.comPortIndex = 1;
   else if (answer.Contains('3'))
-    s.ComPortIndex = 2;
+    s.comPortIndex = 2;
   else if (answer.Contains('4'))
-    s.ComPortIndex = 3;
+    s.comPortIndex = 3;
   else
-    s.ComPortIndex = 0;
+    s.comPortIndex = 0;
 
   screens.WriteAt(10, 1, "Enter communication port Baud Rate (19200,9600,4800,2400,1200,600,300):? ");
   ReadAnswerLine();
   static constexpr int kAnswerOrder[] = {6, 0, 1, 2, 3, 4, 5};
-  s.BaudIndex = 0;
-  s.BaudText = BaudTextOf(0);
+  s.baudIndex = 0;
   for (int index : kAnswerOrder) {
     if (answer == BaudTextOf(index)) {
-      s.BaudIndex = static_cast<uint8_t>(index);
-      s.BaudText = BaudTextOf(index);
+      s.baudIndex = static_cast<uint8_t>(index);
       break;
     }
   }
@@ -158,25 +156,25 @@ void Core::RunSetupDialogue() {
   screens.WriteAt(11, 1, "Enter communication port parity (EVEN,ODD,NONE):? ");
   ReadAnswerLine();
   if (answer.empty() || ContainsAny(answer.view(), "Vv"))
-    s.ParityIndex = 0;
+    s.parityIndex = 0;
   else if (ContainsAny(answer.view(), "Dd"))
-    s.ParityIndex = 1;
+    s.parityIndex = 1;
   else if (ContainsAny(answer.view(), "Nn"))
-    s.ParityIndex = 2;
+    s.parityIndex = 2;
   else
-    s.ParityIndex = 0;
+    s.parityIndex = 0;
 
   screens.WriteAt(12, 1, "If your computer is equiped with a Liquid Crystal");
   screens.WriteAt(13, 1, "              Display (LCD) Enter 2, else Return:? ");
   ReadAnswerLine();
-  s.DisplayType = answer.StartsWith("2") ? 1 : 0;
+  s.displayType = answer.StartsWith("2") ? 1 : 0;
 
   BoundedText<80> ensure;
-  ensure.Format("Ensure System is ON and connected to COM%d. Hit <ENTER> to continue",
-                s.ComPortIndex + 1);
+  ensure.Format("Ensure System is ON and connected to COM%d. Hit <ENTER> to continue", s.comPortIndex + 1);
   screens.WriteAt(14, 1, ensure.view());
   if (WaitForKeystroke(c_)) ReadKeystroke(c_);
 
+  c_.settings.Take(s);
   WriteSettingsFile();
 }
 
@@ -202,7 +200,7 @@ bool Core::SaveSettingsFile(std::string& why) {
   text.Format(
       "redundant_flag = %i\r\nuser_addr = %i\r\ncom_port = %i\r\nuser_br = %i\r\n"
       "user_ps = %i\r\ndisplay_type = %i\r\n",
-      s.Redundant, s.LinkAddress, s.ComPortIndex, s.BaudIndex, s.ParityIndex, s.DisplayType);
+      s.Redundant(), s.LinkAddress(), s.ComPortIndex(), s.BaudIndex(), s.ParityIndex(), s.DisplayType());
   const bool written = file.Write(text.view());
   if (!written || !file.Commit()) return failed("Cannot close TRV_LK70.INI");
   why.clear();

@@ -187,14 +187,14 @@ std::vector<std::string> ReadSettingsText(std::string_view text, Settings& setti
                        std::to_string(*values[k]) + " is used");
   }
 
-  settings.Redundant = static_cast<uint8_t>(*values[0]);
-  settings.UserAddress = static_cast<int16_t>(*values[1]);
-  settings.LinkAddress = settings.UserAddress;
-  settings.ComPortIndex = static_cast<int16_t>(*values[2]);
-  settings.BaudIndex = static_cast<uint8_t>(*values[3]);
-  settings.BaudText = BaudTextOf(settings.BaudIndex);
-  settings.ParityIndex = static_cast<uint8_t>(*values[4]);
-  settings.DisplayType = static_cast<uint8_t>(*values[5]);
+  StoredSettings stored;
+  stored.redundant = static_cast<uint8_t>(*values[0]);
+  stored.userAddress = static_cast<int16_t>(*values[1]);
+  stored.comPortIndex = static_cast<int16_t>(*values[2]);
+  stored.baudIndex = static_cast<uint8_t>(*values[3]);
+  stored.parityIndex = static_cast<uint8_t>(*values[4]);
+  stored.displayType = static_cast<uint8_t>(*values[5]);
+  settings.Take(stored);
   return problems;
 }
 

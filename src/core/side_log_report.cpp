@@ -1,11 +1,11 @@
 #include "core/side_log_report.h"
 
-#include "core/console.h"
+#include "platform/system_log/system_log.h"
 
 namespace trv {
 
-void ReportSideLogChange(Console& c, LogFile& file, const char* variable, const std::filesystem::path& path,
-                         const char* what, std::string& notice) {
+void ReportSideLogChange(SystemLog* systemLog, LogFile& file, const char* variable,
+                         const std::filesystem::path& path, const char* what, std::string& notice) {
   if (!file.TakeChange()) return;
   const std::string named = std::string(variable) + ": " + path.string();
   std::string line;
@@ -18,7 +18,7 @@ void ReportSideLogChange(Console& c, LogFile& file, const char* variable, const 
     level = LogLevel::Notice;
     line = named + ": written again; " + LostWritesText(file);
   }
-  if (c.platform.systemLog != nullptr) c.platform.systemLog->Write(level, line);
+  if (systemLog != nullptr) systemLog->Write(level, line);
 }
 
 std::string LostWritesText(const LogFile& file) {

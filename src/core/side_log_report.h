@@ -11,14 +11,14 @@
 
 namespace trv {
 
-struct Console;
+class SystemLog;
 
-// After a write to file: if its failure changed, the system log says so
-// (the variable naming it, the path, the reason) and notice becomes row
-// 30's text while it fails ("SESSION LOG NOT WRITTEN ...": what names the
-// log), empty once writes go through again.
-void ReportSideLogChange(Console& c, LogFile& file, const char* variable, const std::filesystem::path& path,
-                         const char* what, std::string& notice);
+// After a write to file: if its failure changed, the system log (nullptr:
+// none) says so (the variable naming it, the path, the reason) and notice
+// becomes row 30's text while it fails ("SESSION LOG NOT WRITTEN ...": what
+// names the log), empty once writes go through again.
+void ReportSideLogChange(SystemLog* systemLog, LogFile& file, const char* variable,
+                         const std::filesystem::path& path, const char* what, std::string& notice);
 
 // The line a side log gets when it takes up after lost writes, for its
 // reader: how many and why.

@@ -34,14 +34,10 @@ constexpr int kLastLineParity = 2;
 
 // The dialogue's answers when every question is answered with Enter.
 void UseDialogueDefaults(Settings& s) {
-  s.Redundant = 1;
-  s.UserAddress = 1;
-  s.LinkAddress = 1;
-  s.ComPortIndex = 0;
-  s.BaudIndex = 0;
-  s.BaudText = BaudTextOf(0);
-  s.ParityIndex = 0;
-  s.DisplayType = 0;
+  StoredSettings defaults;
+  defaults.redundant = 1;
+  defaults.userAddress = 1;
+  s.Take(defaults);
 }
 
 // The PC's video modes could not be set: say why on the plain console, on
@@ -181,7 +177,7 @@ bool Core::TakeUnattendedSettings(int&) {
   // the dialogue, which would wait for an operator who is not there.
   Settings& s = c_.settings;
   ReadSettings();
-  if (!s.SettingsLoaded) {
+  if (!s.SettingsLoaded()) {
     // Nothing is stored: start with the settings an operator gets by
     // pressing Enter throughout, and say so.
     UseDialogueDefaults(s);
@@ -195,10 +191,10 @@ bool Core::TakeUnattendedSettings(int&) {
 bool Core::TakeAnsweredSettings(int&) {
   const Settings& s = c_.settings;
   ReadAnswerLine();
-  const BoundedText<148>& answer = c_.link.CommandFrame;
+  const BoundedText<148>& answer = c_.link.CommandFrame();
   const bool useStored = answer.empty() || answer.StartsWith("y") || answer.StartsWith("Y");
   if (useStored) ReadSettings();
-  if (!(s.SettingsLoaded && useStored)) {
+  if (!(s.SettingsLoaded() && useStored)) {
     RunSetupDialogue();
   } else if (!settingsReadProblems_.empty()) {
     // Someone is there: row 6 names the problem for a moment (any key
@@ -217,7 +213,7 @@ bool Core::ChooseColourRolesStep(int&) {
 bool Core::OpenPort(int& exitStatus) {
   Screen& screen = c_.screen();
   SerialService& serial = c_.serial();
-  const int status = serial.Open(c_.settings.ComPortIndex, kSerialBufferSize, kSerialBufferSize);
+  const int status = serial.Open(c_.settings.ComPortIndex(), kSerialBufferSize, kSerialBufferSize);
   if (status == kSerialOk) return true;
   BoundedText<48> message;
   message.Format("Error opening port, status = %d", status);
@@ -235,10 +231,10 @@ bool Core::OpenPort(int& exitStatus) {
 }
 
 bool Core::SetUpLine(int&) {
-  if (c_.settings.ParityIndex <= kLastLineParity) {
-    ApplyLineSettings(c_);
+  if (c_.settings.ParityIndex() <= kLastLineParity) {
+    c_.link.ApplySettingsLine();
   } else {
-    RegisterReceiveCallback(c_);  // another parity value leaves the line as opened
+    c_.link.RegisterReceiveCallback();  // another parity value leaves the line as opened
   }
   return true;
 }
@@ -258,7 +254,7 @@ bool Core::PrepareMonitoring(int&) {
 
 void Core::ChooseColourRoles() {
   ColourRoles& k = c_.colours;
-  if (c_.settings.DisplayType == 1) {
+  if (c_.settings.DisplayType() == 1) {
     k = ColourRoles{15, 15, 15, 14, 14, 0, 14, 0};
   } else {
     k = ColourRoles{15, 14, 12, 7, 9, 14, 13, 0};
@@ -268,7 +264,7 @@ void Core::ChooseColourRoles() {
 void Core::FillCommFieldsFromSettings() {
   const Settings& s = c_.settings;
   Screens& screens = c_.screens;
-  const int base = ((s.UserAddress % 256) + 256) % 256;
+  const int base = ((s.UserAddress() % 256) + 256) % 256;
   auto fill = [&](int device, int address) {
     BoundedText<4> text;
     text.Format("%d", address);
@@ -276,16 +272,16 @@ void Core::FillCommFieldsFromSettings() {
     a.value = text;
     a.drawn = 0;
     ScreenField& b = screens.CommUtil(device, kCommBaudRate);
-    b.value = s.BaudText;
+    b.value = s.BaudText();
     b.drawn = 0;
     static const char* const kParityTexts[] = {"EV", "OD", "NO"};
-    if (s.ParityIndex <= 2) {
+    if (s.ParityIndex() <= 2) {
       ScreenField& p = screens.CommUtil(device, kCommParity);
-      p.value = kParityTexts[s.ParityIndex];
+      p.value = kParityTexts[s.ParityIndex()];
       p.drawn = 0;
     }
   };
-  if (s.Redundant == 1) {
+  if (s.Redundant() == 1) {
     // The units answer at the two addresses after the switch unit's; past
     // 255 they go on from 1, since 0 is no device's address.
     auto unitAddress = [base](int offset) {

@@ -16,8 +16,8 @@ StationSources StationSourcesOf(Console& c) {
           c.faults,
           c.screen(),
           [&c] { return static_cast<int>(c.core.ScreenId()); },
-          [&c] { return c.input.MonitorOnly; },
-          [&c] { return c.link.CommandFrame.view(); }};
+          [&c] { return c.input.MonitorOnly(); },
+          [&c] { return c.link.CommandFrame().view(); }};
 }
 
 HttpStarter StationHttpStarterOf(Console& c) { return StationHttpStarter(c.platform.dataDir, ProgramVersion()); }

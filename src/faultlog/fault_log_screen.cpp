@@ -53,7 +53,7 @@ void Faults::DrawFaultLogFrame() {
   s.SetTextColour(colours.TextColour);
   DrawFaultLogBoxes();
   s.SetTextWindow(1, 1, 27, 79);
-  if (settings_.Redundant == 1)
+  if (settings_.Redundant() == 1)
     screens.WriteAt(1, 18, "REDUNDANT CONFIGURATION - CURRENT FAULT LOG");
   else
     screens.WriteAt(1, 16, "SINGLE MXU-740 CONFIGURATION - CURRENT FAULT LOG");

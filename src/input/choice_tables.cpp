@@ -125,8 +125,8 @@ void StepByCases(Console& c, const ChoiceRow& row) {
     selection.ReplaceEditText(choice.next);
     // The program's own parity follows at once, before anything is sent,
     // when the port stepped is the one the PC's line ends at.
-    if (choice.parityIndex >= 0 && FacesPcLine(c, selection.SelectedDevice()))
-      c.settings.ParityIndex = static_cast<uint8_t>(choice.parityIndex);
+    if (choice.parityIndex >= 0 && FacesPcLine(c.settings, selection.SelectedDevice()))
+      c.link.AskForParity(choice.parityIndex);
     return;
   }
 }

@@ -40,7 +40,7 @@ bool Input::RefusePcLineEntryOnFixedPort() {
   const Selection& s = c_.screens.selection();
   const bool pcLineField = c_.core.ScreenId() == kCommUtilScreen &&
                            (s.SelectedField() == kCommBaudRate || s.SelectedField() == kCommParity) &&
-                           FacesPcLine(c_, s.SelectedDevice());
+                           FacesPcLine(c_.settings, s.SelectedDevice());
   return pcLineField && RefuseLineChangeOnFixedPort();
 }
 
@@ -48,9 +48,9 @@ void Input::BeginFieldEdit() {
   if (c_.core.BeginEntry()) {
     // Begun while a poll is out: that poll's reply would fill the fields
     // under the operator's typing; it is dropped.
-    if (c_.core.KeyboardHeld() && c_.link.RequestOutstanding) c_.link.Requests.Abandon();
+    if (c_.core.KeyboardHeld() && c_.link.RequestOutstanding()) c_.link.AbandonRequest();
   }
-  LastKeyNs = c_.platform.clock.MonotonicNs();
+  lastKeyNs_ = c_.platform.clock.MonotonicNs();
   c_.devices.At(DeviceSlot(c_.screens.selection().SelectedDevice())).HoldForEdit();
 }
 
@@ -72,10 +72,10 @@ void Input::MoveEntryLeft() {
 
 void Input::TypeCharacter() {
   Screens& s = c_.screens;
-  char ch = KeyBuffer[0];
+  char ch = keyBuffer_[0];
   if (ch >= 'a' && ch <= 'z') {
     ch = static_cast<char>(ch - 'a' + 'A');
-    KeyBuffer = std::string_view(&ch, 1);
+    keyBuffer_ = std::string_view(&ch, 1);
   }
   const ScreenField* f = s.SelectedEntry();
   if (f == nullptr || !f->hasValue || f->width <= 0 || ch == '\0') return;
@@ -110,12 +110,12 @@ void Input::ConfirmField() {
   if (!c_.core.EditActive()) {
     // Nothing was changed: nothing is sent, the field flashes "ERR".
     s.LoadSelection();
-    const bool switchUnitColumn = c_.settings.Redundant == 1 && s.selection().SelectedDevice() == 0;
+    const bool switchUnitColumn = c_.settings.Redundant() == 1 && s.selection().SelectedDevice() == 0;
     c_.screen().OutText(std::string(switchUnitColumn ? 7 : 8, ' '));
     s.PlaceCursorOnSelectedField();
     WriteInColour(c_, "ERR", c_.colours.FaultColour);
     uint32_t ticks = Replies::RefusalDelayTicks;
-    WaitOnTickCount(c_, ticks);
+    WaitOnTickCount(c_.platform, ticks);
     s.BlankSelectedField();
     const Selection::EditText& edit = s.selection().EditBuffer();
     const int colour = edit.Contains("N/A") ? c_.colours.InactiveColour : c_.colours.EditableColour;
@@ -126,7 +126,7 @@ void Input::ConfirmField() {
   s.selection().LayTypedOverValue();
   s.StoreEditedValue();
   c_.core.SendForScreenShown();
-  c_.commands.ApplyEditedField();
+  c_.commands.ApplyEditedField(c_.core.ScreenId());
 }
 
 void Input::CancelField() {
@@ -135,7 +135,7 @@ void Input::CancelField() {
   if (f == nullptr) return;
   // A step of the PC's line is undone while its command has not left; once
   // sent, its acknowledgement decides (the equipment may have moved).
-  const RequestLedger& requests = c_.link.Requests;
+  const RequestLedger& requests = c_.link.Requests();
   const bool sent = requests.IsCommand() && requests.Current().command.entry == c_.core.EntryNumber();
   if (c_.core.EditActive() && !sent) c_.link.ReturnToAgreedLine();
   c_.core.EndFieldEdit();

@@ -7,9 +7,9 @@ namespace trv {
 
 void Input::GiveUpIdleEntry() {
   const Core& core = c_.core;
-  if (!core.EditActive() || c_.link.RequestOutstanding) return;
+  if (!core.EditActive() || c_.link.RequestOutstanding()) return;
   if (!IsPollingScreen(core.ScreenId())) return;
-  if (c_.platform.clock.MonotonicNs() - LastKeyNs < kIdleEntryNs) return;
+  if (c_.platform.clock.MonotonicNs() - lastKeyNs_ < kIdleEntryNs) return;
   CancelField();
 }
 

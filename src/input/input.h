@@ -14,17 +14,12 @@ class Input {
  public:
   explicit Input(Console& console) : c_(console) {}
 
-  // The key just read, as a one-character text.
-  BoundedText<2> KeyBuffer;
-
   // ---- Key dispatcher ----
   void KeyDispatcher();
   // Whether the key the dispatcher would read next must wait while a poll
   // is outstanding (it sends, or it is not whole yet); a key that sends
   // nothing, or that its screen ignores, is taken at once.
   bool NextKeyWaitsForLine();
-  // Monotonic time of the last key read.
-  int64_t LastKeyNs = 0;
 
   // An entry on the status, pre-select or comm/util screen left untouched
   // for this long is given up as Esc gives it up: an open entry stops
@@ -38,17 +33,16 @@ class Input {
   // terminal's line settings, deleting fault records): each is refused with
   // a notice on row 30, which stays until a key that acts. F6, which only
   // has the fault status read again, still works.
-  bool MonitorOnly = false;
+  bool MonitorOnly() const { return monitorOnly_; }
+  // Decided at start (the command line, the environment).
+  void WatchOnly(bool watching) { monitorOnly_ = watching; }
   void RefuseOnWatchingConsole();
   void ClearRefusalNotice();
-  bool RefusalNoticeShown = false;
-  const char* RefusalNoticeText = "";
   // "MONITOR ONLY" stands on every screen while the console only watches
   // (a wall display must not look like an operator's console): at the top
   // right of row 1, which no screen uses in either configuration. Each
   // main loop pass sets it after MonitorOnly.
   void KeepMonitorOnlyMark();
-  bool MonitorOnlyMarkShown = false;
 
   // ---- A line whose settings the far end keeps (socket://) ----
   // A change of the PC's own line (Alt+B, Alt+P, the comm/util speed or
@@ -72,27 +66,25 @@ class Input {
   void CancelField();
   void BeginFieldEdit();
 
-  // ---- Terminal-mode keys (screens 4 and 6) ----
-  BoundedText<62> TerminalLine;
-  std::size_t TerminalLinePointer = 0;  // index into TerminalLine
-  bool BaudChoiceOpen = false;
-  bool ParityChoiceOpen = false;
-  int RememberedRow = 1, RememberedColumn = 4;  // terminal cursor when a choice opened
-  int MacroCursorRow = 5, MacroCursorColumn = 57;
-
+  // ---- Terminal-mode keys (screens 4 and 6); the line is the terminal's ----
   void TerminalTypeCharacter();
-  void TerminalBackspace();
   void OpenBaudChoice();
   void OpenParityChoice();
-  void MoveChoiceMark(bool up);
   void ConfirmBaudChoice();
   void ConfirmParityChoice();
   void TransmitTerminalLine();
-  void StoreMacroText();
   void ResetAllMacros();
 
  private:
   Console& c_;
+  // The key just read, as a one-character text.
+  BoundedText<2> keyBuffer_;
+  // Monotonic time of the last key read.
+  int64_t lastKeyNs_ = 0;
+  bool monitorOnly_ = false;
+  bool refusalNoticeShown_ = false;
+  const char* refusalNoticeText_ = "";
+  bool monitorOnlyMarkShown_ = false;
 };
 
 }  // namespace trv

@@ -22,7 +22,7 @@ bool GuardHolds(Console& c, KeyGuard guard) {
   switch (guard) {
     case KeyGuard::None: return true;
     case KeyGuard::NoEntryOpen: return !c.core.EditActive();
-    case KeyGuard::ChoiceOpen: return c.input.BaudChoiceOpen || c.input.ParityChoiceOpen;
+    case KeyGuard::ChoiceOpen: return c.terminal.ChoiceOpen();
     case KeyGuard::NothingTyped: return c.screens.selection().EntryColumn() == 1;
     case KeyGuard::SomethingTyped: return c.screens.selection().EntryColumn() > 1;
   }
@@ -74,7 +74,7 @@ const KeyBinding* FindExtended(Console& c, int scanCode) {
 
 // A console that only watches refuses what would change the equipment or
 // the records; it says so, and the key is consumed.
-bool Refused(Console& c, const KeyBinding& b) { return b.changes && c.input.MonitorOnly; }
+bool Refused(Console& c, const KeyBinding& b) { return b.changes && c.input.MonitorOnly(); }
 
 void Act(Console& c, const KeyBinding& b, int key) {
   if (Refused(c, b)) {
@@ -89,7 +89,7 @@ bool PcLineFieldSelected(Console& c) {
   const Screens& s = c.screens;
   return c.core.ScreenId() == kCommUtilScreen &&
          (s.selection().SelectedField() == kCommBaudRate || s.selection().SelectedField() == kCommParity) &&
-         FacesPcLine(c, s.selection().SelectedDevice());
+         FacesPcLine(c.settings, s.selection().SelectedDevice());
 }
 
 bool Waits(Console& c, const KeyBinding* b) {
@@ -116,10 +116,10 @@ void Input::KeyDispatcher() {
   Keyboard& keyboard = c_.platform.keyboard;
   const int first = keyboard.ReadKey();
   if (first < 0) return;
-  LastKeyNs = c_.platform.clock.MonotonicNs();
+  lastKeyNs_ = c_.platform.clock.MonotonicNs();
   if (first != 0) {
-    KeyBuffer.Assign(std::string_view());
-    KeyBuffer.Append(static_cast<char>(first));
+    keyBuffer_.Assign(std::string_view());
+    keyBuffer_.Append(static_cast<char>(first));
     if (const KeyBinding* b = FindOrdinary(c_, first)) Act(c_, *b, first);
     return;
   }
@@ -127,8 +127,8 @@ void Input::KeyDispatcher() {
   // byte leaves nothing to act on.
   const int scanCode = keyboard.KeyWaiting() ? keyboard.ReadKey() : -1;
   if (scanCode <= 0 || scanCode > 255) return;
-  KeyBuffer.Assign(std::string_view());
-  KeyBuffer.Append(static_cast<char>(scanCode));
+  keyBuffer_.Assign(std::string_view());
+  keyBuffer_.Append(static_cast<char>(scanCode));
   if (const KeyBinding* b = FindExtended(c_, scanCode)) Act(c_, *b, scanCode);
 }
 

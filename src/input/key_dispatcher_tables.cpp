@@ -44,34 +44,42 @@ void Backspace(Console& c, int) { c.input.BackspaceInField(); }
 void Confirm(Console& c, int) { c.input.ConfirmField(); }
 void Cancel(Console& c, int) { c.input.CancelField(); }
 
-void ChoiceUp(Console& c, int) { c.input.MoveChoiceMark(true); }
-void ChoiceDown(Console& c, int) { c.input.MoveChoiceMark(false); }
+void ChoiceUp(Console& c, int) { c.terminal.MoveChoiceMark(true); }
+void ChoiceDown(Console& c, int) { c.terminal.MoveChoiceMark(false); }
 void OpenBaud(Console& c, int) { c.input.OpenBaudChoice(); }
 void OpenParity(Console& c, int) { c.input.OpenParityChoice(); }
 void TerminalEnter(Console& c, int) {
-  if (c.input.BaudChoiceOpen)
+  if (c.terminal.BaudChoiceOpen())
     c.input.ConfirmBaudChoice();
-  else if (c.input.ParityChoiceOpen)
+  else if (c.terminal.ParityChoiceOpen())
     c.input.ConfirmParityChoice();
   else
     c.input.TransmitTerminalLine();
 }
 void TerminalType(Console& c, int) { c.input.TerminalTypeCharacter(); }
-void TerminalBack(Console& c, int) { c.input.TerminalBackspace(); }
+void TerminalBack(Console& c, int) { c.terminal.EraseLineCharacter(); }
 
-void ToMacros(Console& c, int) { ShowScreen(c, kMacroScreen); }
+void ToMacros(Console& c, int) {
+  // A choice left open in terminal mode would keep EditActive set, and with
+  // it Alt+X and F4 could never leave the key-definition screen: it ends
+  // here unsent.
+  if (c.terminal.CloseChoice()) c.core.CloseEntry();
+  ShowScreen(c, kMacroScreen);
+}
 void SaveMacros(Console& c, int) { c.terminal.SaveKeyMacros(); }
 void ResetMacros(Console& c, int) { c.input.ResetAllMacros(); }
 // Alt+1 .. Alt+9 send macros 1 .. 9, Alt+0 macro 0.
+// A macro that ends with "^M" goes out at once.
 void SendMacro(Console& c, int scanCode) {
-  c.terminal.SendKeyMacro(scanCode == scan::Alt0 ? 0 : scanCode - scan::Alt1 + 1);
+  if (c.terminal.TypeKeyMacro(scanCode == scan::Alt0 ? 0 : scanCode - scan::Alt1 + 1))
+    c.input.TransmitTerminalLine();
 }
 void MacroUp(Console& c, int) { c.terminal.SelectPreviousMacro(); }
 void MacroDown(Console& c, int) { c.terminal.SelectNextMacro(); }
 void MacroLeft(Console& c, int) { c.terminal.MoveMacroCursorLeft(); }
 void MacroRight(Console& c, int) { c.terminal.MoveMacroCursorRight(); }
 void MacroErase(Console& c, int) { c.terminal.EraseMacroCharacter(); }
-void MacroStore(Console& c, int) { c.input.StoreMacroText(); }
+void MacroStore(Console& c, int) { c.terminal.StoreMacroText(); }
 
 void NewerFault(Console& c, int) { c.faults.SelectNewerFault(); }
 void OlderFault(Console& c, int) { c.faults.SelectOlderFault(); }

@@ -30,10 +30,10 @@ void WriteNotice(Console& c, const std::string& text, int colour) {
 void Input::RefuseOnWatchingConsole() { ShowRefusal(kRefusal); }
 
 void Input::KeepMonitorOnlyMark() {
-  if (MonitorOnly == MonitorOnlyMarkShown) return;
-  MonitorOnlyMarkShown = MonitorOnly;
+  if (monitorOnly_ == monitorOnlyMarkShown_) return;
+  monitorOnlyMarkShown_ = monitorOnly_;
   // The screen keeps it standing through every redraw.
-  c_.screen().SetStandingText(kMarkRow, kMarkColumn, MonitorOnly ? kMark : "", c_.colours.MarkColour);
+  c_.screen().SetStandingText(kMarkRow, kMarkColumn, monitorOnly_ ? kMark : "", c_.colours.MarkColour);
 }
 
 bool Input::RefuseLineChangeOnFixedPort() {
@@ -46,16 +46,16 @@ void Input::ShowRefusal(const char* text) {
   // A failed save holds the row: it matters more than this notice.
   if (c_.faults.SaveFailing() || !c_.core.SettingsSaveFailure().empty()) return;
   WriteNotice(c_, text, c_.colours.FaultColour);
-  RefusalNoticeShown = true;
-  RefusalNoticeText = text;
+  refusalNoticeShown_ = true;
+  refusalNoticeText_ = text;
 }
 
 void Input::ClearRefusalNotice() {
-  if (!RefusalNoticeShown) return;
-  RefusalNoticeShown = false;
+  if (!refusalNoticeShown_) return;
+  refusalNoticeShown_ = false;
   if (c_.faults.SaveFailing() || !c_.core.SettingsSaveFailure().empty()) return;
-  const int length = static_cast<int>(std::char_traits<char>::length(RefusalNoticeText));
-  if (c_.screen().TextAt(kNoticeRow, 1, length) != RefusalNoticeText)
+  const int length = static_cast<int>(std::char_traits<char>::length(refusalNoticeText_));
+  if (c_.screen().TextAt(kNoticeRow, 1, length) != refusalNoticeText_)
     return;  // a screen drawn since has the row already
   WriteNotice(c_, "", c_.colours.TextColour);
 }

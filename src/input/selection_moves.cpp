@@ -17,7 +17,7 @@ struct Place {
   int field;
 };
 
-const SelectionRing* RingOf(Console& c) { return SelectionRingOf(c.core.ScreenId(), c.settings.Redundant == 1); }
+const SelectionRing* RingOf(Console& c) { return SelectionRingOf(c.core.ScreenId(), c.settings.Redundant() == 1); }
 
 std::size_t RingLength(const SelectionRing& ring) {
   std::size_t n = 0;

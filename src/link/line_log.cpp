@@ -4,18 +4,20 @@
 #include <cstdio>
 #include <string>
 
-#include "core/console.h"
+#include "core/reception.h"
 #include "core/side_log_report.h"
+#include "link/link.h"
+#include "platform/platform.h"
 #include "platform/system_log/escaped_text.h"
 
 namespace trv {
 
 void Link::OpenLineLog() {
-  const Platform& p = c_.platform;
-  if (p.lineLog.empty() || Recorder.IsOpen()) return;
-  const std::string refusal = Recorder.Open(p.lineLog, p.lineLogLimitBytes, c_.platform.clock);
+  const Platform& p = platform_;
+  if (p.lineLog.empty() || recorder_.IsOpen()) return;
+  const std::string refusal = recorder_.Open(p.lineLog, p.lineLogLimitBytes, platform_.clock);
   if (refusal.empty()) {
-    c_.core.reception.RecordTo(&Recorder);
+    reception_.RecordTo(&recorder_);
     return;
   }
   const std::string message = "TRV_LK70_LINELOG: " + refusal + "; the line is not recorded";
@@ -24,7 +26,8 @@ void Link::OpenLineLog() {
 }
 
 void Link::WatchLineLog() {
-  ReportSideLogChange(c_, Recorder.File(), "TRV_LK70_LINELOG", Recorder.Path(), "LINE LOG", LineLogNotice);
+  ReportSideLogChange(platform_.systemLog, recorder_.File(), "TRV_LK70_LINELOG", recorder_.Path(), "LINE LOG",
+                      lineLogNotice_);
 }
 
 }  // namespace trv

@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-#include "core/console.h"
+#include "core/settings.h"
+#include "platform/serial/serial_service.h"
 
 namespace trv {
 
@@ -26,21 +27,8 @@ uint32_t SpeedOfText(const char* text) {
   return speed;
 }
 
-void RegisterReceiveCallback(Console& c) {
-  Console* console = &c;
-  c.serial().RegisterReceiveCallback(
-      [console](int port, int ch) { return console->core.OnReceive(port, ch); });
-}
-
-void SetLineFor(Console& c, uint32_t speed, int parityIndex) {
-  c.serial().SetLine(speed, ParityCodeOf(parityIndex), DataBitsOf(parityIndex), 2);
-  RegisterReceiveCallback(c);
-}
-
-bool FacesPcLine(const Console& c, int device) { return device == kSwitchUnit || c.settings.Redundant != 1; }
-
-void ApplyLineSettings(Console& c) {
-  SetLineFor(c, SpeedOfText(c.settings.BaudText.c_str()), c.settings.ParityIndex);
+bool FacesPcLine(const Settings& settings, int device) {
+  return device == kSwitchUnit || settings.Redundant() != 1;
 }
 
 }  // namespace trv

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
-#include "core/console.h"
+#include "core/reception.h"
+#include "core/settings.h"
 #include "link/line_settings.h"
 #include "link/request_catalogue.h"
+#include "platform/platform.h"
 
 namespace trv {
 
@@ -23,39 +25,12 @@ constexpr int64_t kTransmitMarginNs = 1'000'000'000;
 // Real ports do not wake a wait when the last bit has gone; check this often.
 constexpr int64_t kTransmitCheckNs = 2'000'000;
 
-bool IsAddressEdit(Console& c) {
-  return c.core.EditActive() && c.core.ScreenId() == kCommUtilScreen &&
-         c.screens.selection().SelectedField() == kCommAddress;
-}
-
 }  // namespace
 
 void Link::StartFrame(int device) {
-  Screens& screens = c_.screens;
-  const bool addressEdit = IsAddressEdit(c_);
-  const int selected = screens.selection().SelectedDevice();
-  std::string_view address;
-  switch (device) {
-    case kSwitchUnit:
-      address = addressEdit && selected == kSwitchUnit ? screens.selection().ValueBeforeEdit().view()
-                                                       : screens.CommUtil(kSwitchUnit, kCommAddress).value.view();
-      break;
-    case kUnitA:
-      if (c_.settings.Redundant == 1 && addressEdit && selected == kUnitA)
-        address = screens.CommUtil(kSwitchUnit, kCommAddress).value.view();  // the switch carries it
-      else if (c_.settings.Redundant != 1 && addressEdit)
-        address = screens.selection().ValueBeforeEdit().view();  // the terminal's old address
-      else
-        address = screens.CommUtil(kUnitA, kCommAddress).value.view();
-      break;
-    default:
-      address = addressEdit && selected == kUnitB ? screens.CommUtil(kSwitchUnit, kCommAddress).value.view()
-                                                  : screens.CommUtil(kUnitB, kCommAddress).value.view();
-      break;
-  }
-  CommandFrame.Assign("<");
-  CommandFrame.Append(address);
-  CommandFrame.Append("/");
+  commandFrame_.Assign("<");
+  commandFrame_.Append(hooks_.frameAddress(device));
+  commandFrame_.Append("/");
 }
 
 uint32_t Link::ReplyTimeoutFor(int longFlag, int baudIndex) const {
@@ -68,14 +43,14 @@ void Link::TransmitFrame() {
   // A timer still running from an earlier frame counts the same variable
   // and would fire into this one.
   StopReplyTimer();
-  ReplyTimeoutTicks = ReplyTimeoutFor(LongTimeoutFlag, c_.settings.BaudIndex);
-  SendWithTurnAround(CommandFrame.c_str(), CommandFrame.size(), true);
+  ReplyTimeoutTicks = ReplyTimeoutFor(longTimeoutFlag_, settings_.BaudIndex());
+  SendWithTurnAround(commandFrame_.c_str(), commandFrame_.size(), true);
 }
 
 void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTimer) {
-  SerialService& serial = c_.serial();
-  Clock& clock = c_.platform.clock;
-  c_.station.FrameSent();
+  SerialService& serial = platform_.serial;
+  Clock& clock = platform_.clock;
+  hooks_.frameSent();
   if (startTimer) {
     StopReplyTimer();
     ReplyTimedOut = false;  // a time-out belongs to the frame it was armed for
@@ -85,14 +60,15 @@ void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTi
   // stays on: the answer may begin before the frame is known to have left
   // (core/reception.h drops the frame's own echo instead).
   serial.EmptyReceiveBuffer();
-  c_.core.reception.StartFor(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0));
+  reception_.StartFor(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0));
   serial.Transmission(false);
   serial.EmptyTransmitBuffer();
   serial.WriteBlock(text, length);
   // Queued: from here the request is in flight until its reply or time-out.
   // A frame without a reply timer is a search's, which waits for its own answer.
-  if (startTimer) Requests.Queued(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0), AgreedLine);
-  Recorder.FrameSent(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0));
+  if (startTimer)
+    requests_.Queued(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0), agreedLine_);
+  recorder_.FrameSent(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0));
   serial.SetRts(true);
   serial.Transmission(true);
 
@@ -104,12 +80,12 @@ void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTi
   while (!serial.TransmitDone()) {
     const int64_t now = clock.MonotonicNs();
     if (now >= giveUpAt) break;  // go on as if sent
-    if (c_.core.EndRequested()) break;  // Ctrl+C or a closed terminal: the main loop ends
-    c_.platform.wait.WaitForEvent(std::min(giveUpAt, now + kTransmitCheckNs), -1);
+    if (hooks_.endRequested()) break;  // Ctrl+C or a closed terminal: the main loop ends
+    platform_.wait.WaitForEvent(std::min(giveUpAt, now + kTransmitCheckNs), -1);
   }
 
   if (startTimer) {
-    ReplyTimer = c_.platform.timers.Start(&ReplyTimeoutTicks, [this]() {
+    ReplyTimer = platform_.timers.Start(&ReplyTimeoutTicks, [this]() {
       ReplyTimedOut = true;
       return 1;
     });
@@ -119,58 +95,76 @@ void Link::SendWithTurnAround(const char* text, std::size_t length, bool startTi
 
 void Link::StopReplyTimer() {
   if (ReplyTimer != 0) {
-    c_.platform.timers.Stop(ReplyTimer);
+    platform_.timers.Stop(ReplyTimer);
     ReplyTimer = 0;
   }
 }
 
 void Link::SendRequest(int requestType) {
+  requestType_ = static_cast<uint8_t>(requestType);
   const std::optional<RequestInfo> request = FindRequest(requestType);
   if (!request) return;  // not a request the console sends
-  Requests.ExpectPoll(requestType, request->device, c_.core.ReplyScreenId());
+  requests_.ExpectPoll(requestType, request->device, hooks_.replyScreenId());
   StartFrame(request->device);
-  CommandFrame.Append(request->word);
-  CommandFrame.Append("_\r");
-  LongTimeoutFlag = request->longFlag;
+  commandFrame_.Append(request->word);
+  commandFrame_.Append("_\r");
+  longTimeoutFlag_ = request->longFlag;
   TransmitFrame();
-  c_.station.RequestSent(request->device);
+  hooks_.requestSent(request->device);
 }
 
-PcLineSettings Link::SettingsLine() const {
-  PcLineSettings line;
-  line.baudIndex = c_.settings.BaudIndex;
-  line.baudText = c_.settings.BaudText;
-  line.parityIndex = c_.settings.ParityIndex;
-  return line;
+PcLineSettings Link::SettingsLine() const { return settings_.Line(); }
+
+void Link::AskForParity(int parityIndex) {
+  PcLineSettings line = SettingsLine();
+  line.parityIndex = static_cast<uint8_t>(parityIndex);
+  settings_.TakeLine(line);
+}
+
+void Link::AskForBaudIndex(int baudIndex) {
+  // The speed text stays: the port runs at it, the index times the replies.
+  PcLineSettings line = SettingsLine();
+  line.baudIndex = static_cast<uint8_t>(baudIndex);
+  settings_.TakeLine(line);
 }
 
 void Link::TunePcLine() {
   // Terminal mode sets the program's settings as its lines go out and
   // retunes with each burst, as the operator's raw commands expect.
-  const bool followSettings = Requests.MovesPcLine() || c_.core.ScreenId() == kTerminalScreen;
-  const PcLineSettings line = followSettings ? SettingsLine() : AgreedLine;
+  const bool followSettings = requests_.MovesPcLine() || hooks_.terminalShown();
+  const PcLineSettings line = followSettings ? SettingsLine() : agreedLine_;
   uint32_t speed = SpeedOfText(line.baudText.c_str());
   if (speed == 0) speed = SpeedOfText(BaudTextOf(line.baudIndex));
-  SetLineFor(c_, speed, line.parityIndex);
+  SetLine(speed, line.parityIndex);
 }
 
 void Link::AgreeOnLine(const PcLineSettings& line) {
-  Settings& settings = c_.settings;
-  settings.BaudIndex = line.baudIndex;
-  settings.BaudText = line.baudText;
-  settings.ParityIndex = line.parityIndex;
-  AgreedLine = line;
+  AgreeOnLineAsSet(line);
   uint32_t speed = SpeedOfText(line.baudText.c_str());
   if (speed == 0) speed = SpeedOfText(BaudTextOf(line.baudIndex));
-  SetLineFor(c_, speed, line.parityIndex);
+  SetLine(speed, line.parityIndex);
   // Set once more on its own: a port whose line change resets the parity
   // (as the original serial kit's did) keeps the one asked for.
-  c_.serial().SetParity(ParityCodeOf(line.parityIndex));
+  platform_.serial.SetParity(ParityCodeOf(line.parityIndex));
 }
 
 void Link::ReturnToAgreedLine() {
-  if (SettingsLine() == AgreedLine) return;
-  AgreeOnLine(AgreedLine);
+  if (SettingsLine() == agreedLine_) return;
+  AgreeOnLine(agreedLine_);
 }
+
+void Link::AgreeOnLineAsSet(const PcLineSettings& line) {
+  settings_.TakeLine(line);
+  agreedLine_ = line;
+}
+
+void Link::SetLine(uint32_t speed, int parityIndex) {
+  platform_.serial.SetLine(speed, ParityCodeOf(parityIndex), DataBitsOf(parityIndex), 2);
+  RegisterReceiveCallback();
+}
+
+void Link::ApplySettingsLine() { SetLine(SpeedOfText(settings_.BaudText().c_str()), settings_.ParityIndex()); }
+
+void Link::RegisterReceiveCallback() { platform_.serial.RegisterReceiveCallback(hooks_.receive); }
 
 }  // namespace trv

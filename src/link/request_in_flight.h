@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/bounded_text.h"
+#include "core/settings.h"
 #include "screens/screen_field.h"
 
 namespace trv {
@@ -21,17 +22,6 @@ enum class RequestPurpose : uint8_t {
   kCommand,       // an edited field's command: acknowledged into that field
   kTerminalLine,  // a raw line of terminal mode: echoed
   kSearch,        // a frame of a communication search (which waits for its own answer)
-};
-
-// The PC's line as the program sets it: speed text and index, parity index
-// (0 even, 1 odd, 2 none).
-struct PcLineSettings {
-  uint8_t baudIndex = 0;
-  BoundedText<6> baudText;
-  uint8_t parityIndex = 0;
-  bool operator==(const PcLineSettings& o) const {
-    return baudIndex == o.baudIndex && parityIndex == o.parityIndex && baudText.view() == o.baudText.view();
-  }
 };
 
 // The field a command changes.

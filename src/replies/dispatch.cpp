@@ -16,21 +16,21 @@ void Replies::DispatchReply(std::string_view reply) {
     TerminalBranch(reply);
   } else if (core.EditActive()) {
     AcknowledgementBranch(reply);
-    c_.link.CommandFrame.Clear();
+    c_.link.ClearFrame();
   } else {
     PollBranch(reply);
   }
 }
 
 void Replies::AnswerPoll(const RequestInFlight& request, std::string_view reply) {
-  // The fault records read the kind and the device of the poll from here.
-  c_.link.RequestType = request.requestType;
+  // The poll answered, as the state-driven PollBranch would find it.
+  c_.link.NotePollAnswered(request.requestType);
   c_.poll.ServeDevice(request.device);
   DecodePoll(request.requestType, DeviceAt(request.device), reply);
 }
 
 void Replies::PollBranch(std::string_view reply) {
-  DecodePoll(c_.link.RequestType, DeviceAt(c_.poll.PollDevice()), reply);
+  DecodePoll(c_.link.RequestType(), DeviceAt(c_.poll.PollDevice()), reply);
 }
 
 void Replies::DecodePoll(int requestType, const Device& device, std::string_view reply) {
@@ -39,7 +39,7 @@ void Replies::DecodePoll(int requestType, const Device& device, std::string_view
     RedrawAfterPoll(request->redraw, device);
   }
   c_.core.ReleaseKeys();
-  c_.link.CommandFrame.Clear();
+  c_.link.ClearFrame();
 }
 
 void Replies::DecodeFor(ReplyDecoder decoder, const DecodeTarget& target, std::string_view reply) {
@@ -85,7 +85,7 @@ void Replies::RedrawAfterPoll(Redraw redrawRule, const Device& device) {
 
 bool Replies::CommonStart(std::string_view reply) {
   if (reply.find('?') != std::string_view::npos) return false;
-  PayloadBuffer.AssignBytes(PositionalPayload(reply));
+  payloadBuffer_.AssignBytes(PositionalPayload(reply));
   return true;
 }
 
@@ -94,21 +94,21 @@ uint32_t Replies::RefusedReplies(int device) const {
 }
 
 void Replies::RefuseReply() {
-  ++InvalidValueReplies;
+  ++invalidValueReplies_;
   const int device = decodingFor_ != nullptr ? decodingFor_->position : DeviceAt(c_.poll.PollDevice()).position;
   const uint32_t refused = c_.devices.At(device).CountRefusedReply();
   c_.station.ReplyRefused(device, decoding_);
-  c_.link.Recorder.Note("refused (invalid or over-long value), " + std::to_string(refused) +
-                        " from this device since start");
+  c_.link.Recorder().Note("refused (invalid or over-long value), " + std::to_string(refused) +
+                          " from this device since start");
 }
 
 bool Replies::HexPayload(int last) {
   // The payload is its line: what the equipment adds on further lines
   // before the end mark is no part of it (hexadecimal digits are never a
   // carriage return).
-  const std::size_t lineEnd = PayloadBuffer.Find("\r");
-  if (lineEnd != std::string_view::npos) PayloadBuffer.Truncate(lineEnd);
-  const std::string_view payload = PayloadBuffer.view();
+  const std::size_t lineEnd = payloadBuffer_.Find("\r");
+  if (lineEnd != std::string_view::npos) payloadBuffer_.Truncate(lineEnd);
+  const std::string_view payload = payloadBuffer_.view();
   if (payload.size() > static_cast<std::size_t>(last)) {
     RefuseReply();
     return false;
@@ -133,7 +133,7 @@ bool Replies::DecimalValue(std::string_view value) {
 }
 
 bool Replies::PayloadReadable(int position) const {
-  return position >= 1 && static_cast<std::size_t>(position) <= PayloadBuffer.size();
+  return position >= 1 && static_cast<std::size_t>(position) <= payloadBuffer_.size();
 }
 
 }  // namespace trv

@@ -65,9 +65,9 @@ void Replies::DecodeFaultIndicators(int device, std::span<const IndicatorBits> i
   for (const IndicatorBits& bits : indicators) characters = std::max<std::size_t>(characters, bits.position);
   // Whole indicators followed by their line end: what follows up to the
   // end mark is text the equipment adds after the payload, not a part of it.
-  if (PayloadBuffer.size() > characters + 1 && PayloadBuffer.view().substr(characters, 2) == "\r\n")
-    PayloadBuffer.Truncate(characters);
-  if (PayloadBuffer.size() > characters) {
+  if (payloadBuffer_.size() > characters + 1 && payloadBuffer_.view().substr(characters, 2) == "\r\n")
+    payloadBuffer_.Truncate(characters);
+  if (payloadBuffer_.size() > characters) {
     RefuseReply();
     return;
   }
@@ -75,7 +75,6 @@ void Replies::DecodeFaultIndicators(int device, std::span<const IndicatorBits> i
     // A character the payload does not hold tells nothing about its faults.
     if (!PayloadReadable(bits.position)) continue;
     const unsigned code = static_cast<unsigned char>(PayloadAt(bits.position));
-    FaultFieldIndex = bits.field;
     if (bits.notApplicableMask != 0 && (code & bits.notApplicableMask) != 0 && !legacySoftware)
       UpdateFaultIndicator(device, bits.field, IndicatorState::NotApplicable);
     else if ((code & bits.faultMask) != 0)

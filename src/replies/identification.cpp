@@ -86,7 +86,7 @@ void Replies::DecodeSwitchIdentification(const DecodeTarget& target, std::string
     c_.devices.At(switchUnit).SetIdentification(own);
     ShowIdentification(switchUnit);
     c_.devices.At(switchUnit).AnswerHeard();
-    SelectionReloadPending = true;
+    selectionReloadPending_ = true;
   }
 
   constexpr struct { char mark; int device; } kUnitParts[] = {{'A', kUnitA}, {'B', kUnitB}};
@@ -110,7 +110,7 @@ void Replies::DecodeUnitIdentification(const DecodeTarget& target, std::string_v
   ApplyIdentificationTemplate(device);
   ShowIdentification(device);
   c_.devices.At(device).AnswerHeard();
-  if (device == kUnitA) SelectionReloadPending = true;
+  if (device == kUnitA) selectionReloadPending_ = true;
 }
 
 }  // namespace trv

@@ -19,6 +19,9 @@ struct Console;
 enum class IndicatorState { Ok, Fault, NotApplicable };
 enum class TerminalReplyKind { kBaudRate, kParity, kOther };
 
+// The unit whose pre-selects a pre-select field's device stands for.
+int PreselectUnitOf(int device);
+
 // One fault indicator of a fault-status payload: the status field it sets,
 // the payload character (1-based) and the bits tested in its code.
 struct IndicatorBits {
@@ -50,13 +53,13 @@ class Replies {
  public:
   explicit Replies(Console& console) : c_(console) {}
 
-  BoundedText<176> PayloadBuffer;
-  uint8_t FaultFieldIndex = 0;
-  bool SelectionReloadPending = false;
+  // A unit's identification asked for the selection to be loaded again once
+  // the status has been read.
+  bool SelectionReloadPending() const { return selectionReloadPending_; }
   // Replies that carried a character not valid where a value is read (a
   // letter where hexadecimal digits stand): their fields were left as they
   // were, as after a "?" answer.
-  uint32_t InvalidValueReplies = 0;
+  uint32_t InvalidValueReplies() const { return invalidValueReplies_; }
   // The same per device: a maintainer's sign (system log, SNMP) that a
   // device answers but its values are not being renewed.
   uint32_t RefusedReplies(int device) const;
@@ -93,7 +96,7 @@ class Replies {
   CommandTarget SelectedTarget() const;
 
   // Common start of the status decoders: false if the reply holds "?";
-  // otherwise PayloadBuffer := the text after the first "_".
+  // otherwise the payload := the text after the first "_".
   bool CommonStart(std::string_view reply);
   // Whether the payload holds no more than last characters and all are
   // hexadecimal digits as the equipment writes them (0-9, A-F). Line noise
@@ -129,7 +132,7 @@ class Replies {
   // Payload character at a 1-based position, and whether that position lies
   // on the payload's first line (before its carriage return or the end mark).
   bool PayloadReadable(int position) const;
-  char PayloadAt(int position) const { return PayloadBuffer[static_cast<std::size_t>(position - 1)]; }
+  char PayloadAt(int position) const { return payloadBuffer_[static_cast<std::size_t>(position - 1)]; }
 
  private:
   // The answer to a poll of requestType, decoded for device and drawn.
@@ -143,6 +146,36 @@ class Replies {
   void ApplyIdentificationTemplate(int device);
   void RedrawAfterPoll(Redraw redrawRule, const Device& device);
   void AcknowledgeTarget(const CommandTarget& target, std::string_view reply);
+  // An acknowledgement being applied: the command's field, the answer, and
+  // where the field stands now.
+  struct Acknowledgement {
+    const CommandTarget& target;
+    std::string_view answer;  // the acknowledged text, up to its line end
+    bool shown;               // the field's screen is the one shown
+    bool pcPort;              // the device's port is the one the PC's line ends at
+  };
+  // One row of replies/acknowledged_fields.cpp: what the acknowledgement of
+  // a field does besides taking value (which it may change) as the field's.
+  struct AcknowledgedField {
+    enum class Column : uint8_t { kSwitchUnit, kUnit, kAny };
+    static constexpr int8_t kAnyField = -1;
+    int8_t screenId;
+    Column column;
+    int8_t field;
+    void (Replies::*apply)(const Acknowledgement& ack, BoundedText<37>& value);
+  };
+  static std::span<const AcknowledgedField> AcknowledgedFields();
+  // The row of target's field, or nullptr for a field that only takes its answer.
+  static const AcknowledgedField* AcknowledgedFieldOf(const CommandTarget& target);
+  void SwitchRfOff(const Acknowledgement& ack, BoundedText<37>& value);
+  void RefreshUnitStatus(const Acknowledgement& ack, BoundedText<37>& value);
+  void TakeUnitAddress(const Acknowledgement& ack, BoundedText<37>& value);
+  void ReadPreselectsAgain(const Acknowledgement& ack, BoundedText<37>& value);
+  void TakeAddress(const Acknowledgement& ack, BoundedText<37>& value);
+  void TakeLineSpeed(const Acknowledgement& ack, BoundedText<37>& value);
+  void TakeLineParity(const Acknowledgement& ack, BoundedText<37>& value);
+  void TakeLockMode(const Acknowledgement& ack, BoundedText<37>& value);
+  void ClearLnaCommand(const Acknowledgement& ack, BoundedText<37>& value);
   // "ERR" or "LOCK" at the field for a while, then its old value; a field
   // not shown just takes its old value back.
   void ShowRefusalAt(ScreenField& entry, const CommandTarget& target, const char* word, bool shown,
@@ -153,6 +186,9 @@ class Replies {
   void DecodeFaultIndicators(int device, std::span<const IndicatorBits> indicators, bool legacySoftware);
 
   Console& c_;
+  BoundedText<176> payloadBuffer_;
+  bool selectionReloadPending_ = false;
+  uint32_t invalidValueReplies_ = 0;
   // The reply the poll branch is decoding (an example for the log), and
   // the device it is decoded for (whose count a refusal raises).
   std::string_view decoding_;

@@ -99,9 +99,9 @@ void Replies::DecodeSwitchOperatingStatus(const DecodeTarget& target, std::strin
     if (value < digit.texts.size()) CopyFieldText(screens.CommUtil(digit.unit, digit.commField), digit.texts[value]);
   }
 
-  if (SelectionReloadPending) {
+  if (selectionReloadPending_) {
     screens.LoadSelection();
-    SelectionReloadPending = false;
+    selectionReloadPending_ = false;
   }
 }
 

@@ -34,7 +34,6 @@ constexpr int kEchoColumn = 4;
 }  // namespace
 
 TerminalReplyKind Replies::RetuneFromTerminalReply(std::string_view reply) {
-  Settings& settings = c_.settings;
   const bool baudReply = reply.find("BR_") != std::string_view::npos;
   const bool parityReply = !baudReply && reply.find("PS_") != std::string_view::npos;
   if (baudReply || parityReply) {
@@ -47,11 +46,11 @@ TerminalReplyKind Replies::RetuneFromTerminalReply(std::string_view reply) {
         if (choice.first != first || (choice.second != 0 && choice.second != second)) continue;
         // The speed text always names the speed in force, so that a later
         // parity reply (which sets the whole line) keeps the same speed.
-        PcLineSettings line = c_.link.AgreedLine;
+        PcLineSettings line = c_.link.AgreedLine();
         line.baudIndex = choice.baudIndex;
         line.baudText = BaudTextOf(choice.baudIndex);
         // The parity is the one terminal mode last set (its lines set it as they go out).
-        line.parityIndex = settings.ParityIndex;
+        line.parityIndex = c_.settings.ParityIndex();
         c_.link.AgreeOnLine(line);
         c_.core.StoreLineSettings();
         break;
@@ -94,7 +93,7 @@ void Replies::TerminalBranch(std::string_view received) {
     }
     c_.terminal.SetEchoWindow();
     screen.SetTextPosition(saved.row, saved.column);
-    c_.link.CommandFrame.Clear();
+    c_.link.ClearFrame();
   }
 
   for (char ch : reply.view()) {

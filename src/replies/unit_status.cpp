@@ -109,9 +109,9 @@ void Replies::DecodeUnitOperatingStatus(const DecodeTarget& target, std::string_
     }
   }
 
-  if (SelectionReloadPending) {
+  if (selectionReloadPending_) {
     screens.LoadSelection();
-    SelectionReloadPending = false;
+    selectionReloadPending_ = false;
   }
 }
 
@@ -120,7 +120,7 @@ void Replies::DecodeUnitMaintenanceStatus(const DecodeTarget& target, std::strin
   const int device = target.device.position;
   for (const Reading& reading : kReadings) {
     ScreenField& field = c_.screens.Status(device, reading.field);
-    if (reading.position == kHpvPosition && PayloadBuffer.size() == static_cast<std::size_t>(kHpvPosition - 1)) {
+    if (reading.position == kHpvPosition && payloadBuffer_.size() == static_cast<std::size_t>(kHpvPosition - 1)) {
       // Units without a high-power amplifier send twelve characters.
       SetFieldText(field, "N/A ");
       continue;

@@ -35,9 +35,9 @@ void DrawCommUtil(Console& c) {
   c.screens.InvalidateScreenFields();
   c.screens.ShowCommUtilScreen();
 }
-void DrawTerminal(Console& c) { c.terminal.ShowTerminalScreen(); }
+void DrawTerminal(Console& c) { c.terminal.ShowTerminalScreen(c.core.ScreenWidth(), c.core.ScreenHeight()); }
 void DrawFaultLog(Console& c) { c.faults.ShowFaultLogScreen(); }
-void DrawMacros(Console& c) { c.terminal.ShowMacroScreen(); }
+void DrawMacros(Console& c) { c.terminal.ShowMacroScreen(c.core.ScreenWidth(), c.core.ScreenHeight()); }
 
 // The selection copies follow the field the new screen selected, and the
 // poll cycle starts over for that screen.

@@ -123,7 +123,7 @@ class Screens {
   void DrawCommOfDevice(int device);
 
  private:
-  bool Redundant() const { return settings_.Redundant == 1; }
+  bool Redundant() const { return settings_.Redundant() == 1; }
   int ShownScreen() const { return facts_.shownScreen(); }
   void DrawStatusColumn(int device);
   void DrawPreselectColumn(int device);

@@ -221,10 +221,10 @@ MibObject DeviceObject(const Station& station, uint32_t column, int device) {
   MibOid oid = Column(mib::kDeviceTable, column, {d});
   switch (column) {
     case mib::kDeviceName: {
-      const char* name = device == kSwitchUnit             ? "QBX-316 switch unit"
-                         : sources.settings.Redundant != 1 ? "MXU-740 terminal"
-                         : device == kUnitA                ? "MXU-740 unit A"
-                                                           : "MXU-740 unit B";
+      const char* name = device == kSwitchUnit               ? "QBX-316 switch unit"
+                         : sources.settings.Redundant() != 1 ? "MXU-740 terminal"
+                         : device == kUnitA                  ? "MXU-740 unit A"
+                                                             : "MXU-740 unit B";
       return Text(std::move(oid), name);
     }
     case mib::kDeviceAddress: {
@@ -287,7 +287,7 @@ std::vector<MibObject> PublishedObjects(const Station& station) {
   std::vector<MibObject> out;
   out.reserve(512);
   out.push_back(Integer(MibOidOf({mib::kObjects, mib::kConfiguration, 0}),
-                        sources.settings.Redundant == 1 ? mib::kRedundant : mib::kSingle));
+                        sources.settings.Redundant() == 1 ? mib::kRedundant : mib::kSingle));
   for (const DeviceState& state : sources.devices) {
     const int device = state.Position();
     if (!station.InConfiguration(device)) continue;
@@ -330,7 +330,7 @@ uint64_t PublishedStateSignature(const Station& station) {
     mix(tail);
     mix(bytes.size());
   };
-  const char redundant = static_cast<char>(sources.settings.Redundant);
+  const char redundant = static_cast<char>(sources.settings.Redundant());
   add(std::string_view(&redundant, 1));
   for (const ScreenField& f : sources.screens.StatusFieldTable()) add(f.value.view());
   for (const ScreenField& f : sources.screens.CommUtilFieldTable()) add(f.value.view());

@@ -51,7 +51,7 @@ const char* Station::DeviceName(int device) {
 }
 
 bool Station::InConfiguration(int device) const {
-  return sources_.settings.Redundant == 1 ? device >= 0 && device < kDeviceCount : device == kUnitA;
+  return sources_.settings.Redundant() == 1 ? device >= 0 && device < kDeviceCount : device == kUnitA;
 }
 
 void Station::Start(const char* agentxSocket) {
@@ -239,7 +239,7 @@ void Station::RequestSent(int device) {
   awaiting_ = device;
   ++counters_[device].requests;
   const int64_t now = platform_.clock.MonotonicNs();
-  const int first = sources_.settings.Redundant == 1 ? kSwitchUnit : kUnitA;
+  const int first = sources_.settings.Redundant() == 1 ? kSwitchUnit : kUnitA;
   const bool turnStarts = device != lastPolled_ || now - lastRequestNs_ >= kTurnGapNs;
   if (device == first && turnStarts) {
     if (cycleStartNs_ != 0) pollCycleNs_ = now - cycleStartNs_;

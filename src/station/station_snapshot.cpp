@@ -64,7 +64,7 @@ std::shared_ptr<const StationSnapshot> TakeStationSnapshot(const Station& statio
   snapshot->unsavedRecords = sources.faults.UnsavedRecords();
   snapshot->pollCycleNs = station.PollCycleNs();
   snapshot->monitorOnly = sources.monitorOnly();
-  snapshot->redundant = sources.settings.Redundant == 1;
+  snapshot->redundant = sources.settings.Redundant() == 1;
   snapshot->publishedUnixMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                   std::chrono::system_clock::now().time_since_epoch())
                                   .count();

@@ -8,15 +8,16 @@
 
 #include "core/atomic_file.h"
 #include "core/data_file.h"
-#include "core/console.h"
 #include "core/fatal_error.h"
+#include "platform/platform.h"
+#include "terminal/terminal.h"
 
 namespace trv {
 
 namespace {
 
 constexpr const char* kFileName = "trv_lk.key";
-constexpr int kMacroCount = 10;
+constexpr int kMacroCount = Terminal::kMacroCount;
 
 // Reads one file line into a definition: the text after the line's first
 // quotation mark up to the next one, or up to the line end when there is no
@@ -52,9 +53,13 @@ bool ReadDefinitionLine(std::FILE* file, BoundedText<20>& definition) {
 
 }  // namespace
 
+void Terminal::DefineKeyMacro(int index, std::string_view text) {
+  if (index >= 0 && index < kMacroCount) keyMacro_[index] = text;
+}
+
 void Terminal::LoadKeyMacros() {
-  for (BoundedText<20>& macro : KeyMacro) macro.Clear();
-  const std::filesystem::path path = c_.platform.dataDir / kFileName;
+  for (Macro& macro : keyMacro_) macro.Clear();
+  const std::filesystem::path path = platform_.dataDir / kFileName;
   const DataFileOpening opening = OpenDataFileForReading(path);
   if (opening.state == DataFileState::kRefused) FatalError(opening.refusal);
   std::FILE* file = opening.state == DataFileState::kOpened ? fdopen(opening.fd, "rb") : nullptr;
@@ -62,18 +67,18 @@ void Terminal::LoadKeyMacros() {
   if (file != nullptr) {
     // Lines after the tenth have no key and are not read.
     for (int i = 0; i < kMacroCount; ++i)
-      if (!ReadDefinitionLine(file, KeyMacro[i])) break;
+      if (!ReadDefinitionLine(file, keyMacro_[i])) break;
     if (std::fclose(file) != 0) FileError("Cannot close TRV_LK70.KEY", path, errno);
     return;
   }
   const bool missing = opening.state == DataFileState::kMissing && opening.error == ENOENT;
-  for (BoundedText<20>& macro : KeyMacro) macro = "none";
+  for (Macro& macro : keyMacro_) macro = "none";
   // A file that exists but cannot be read is left alone rather than
   // replaced by the defaults. A default file that cannot be created (a full
   // disk) does not stop the console: the definitions are "none" either
   // way, and row 30 says the file is missing.
   if (!missing) return;
-  AtomicFile out(path, c_.platform.failFileWritesAfterBytes);
+  AtomicFile out(path, platform_.failFileWritesAfterBytes);
   const bool opened = out.Open();
   int error = errno;
   BoundedText<24> line;
@@ -84,17 +89,17 @@ void Terminal::LoadKeyMacros() {
   if (opened && out.Commit()) return;
   if (opened) error = errno;
   if (!out.Refusal().empty()) FatalError(out.Refusal());
-  MacroFileNotice = "KEY MACRO FILE NOT CREATED (the defaults are in use)";
-  MacroFileFailure =
+  macroFileNotice_ = "KEY MACRO FILE NOT CREATED (the defaults are in use)";
+  macroFileFailure_ =
       FileErrorText(opened ? "Cannot close TRV_LK70.KEY" : "Cannot open TRV_LK70.KEY for write", path, error);
-  MacroDefinitionsUnsaved = false;
+  macroDefinitionsUnsaved_ = false;
 }
 
 void Terminal::SaveKeyMacros() {
-  Screen& s = c_.screen();
+  Screen& s = platform_.screen;
   const TextPosition keep = s.GetTextPosition();
-  const std::filesystem::path path = c_.platform.dataDir / kFileName;
-  AtomicFile out(path, c_.platform.failFileWritesAfterBytes);
+  const std::filesystem::path path = platform_.dataDir / kFileName;
+  AtomicFile out(path, platform_.failFileWritesAfterBytes);
   const bool opened = out.Open();
   int error = errno;
   std::string line;
@@ -102,7 +107,7 @@ void Terminal::SaveKeyMacros() {
     line = "<Alt>";
     line += static_cast<char>('0' + i);
     line += " -\t\"";
-    line += KeyMacro[i].view();
+    line += keyMacro_[i].view();
     line += "\"\r\n";
     if (!out.Write(line)) break;
   }
@@ -113,35 +118,39 @@ void Terminal::SaveKeyMacros() {
   if (opened && !saved) error = errno;
   if (!saved) {
     if (!out.Refusal().empty()) FatalError(out.Refusal());
-    MacroFileNotice = "KEY MACROS NOT SAVED (kept in memory until the end)";
-    MacroFileFailure =
+    macroFileNotice_ = "KEY MACROS NOT SAVED (kept in memory until the end)";
+    macroFileFailure_ =
         FileErrorText(opened ? "Cannot close TRV_LK70.KEY" : "Cannot open TRV_LK70.KEY for write", path, error);
-    MacroDefinitionsUnsaved = true;
+    macroDefinitionsUnsaved_ = true;
     return;
   }
-  MacroFileNotice.clear();
-  MacroFileFailure.clear();
-  MacroDefinitionsUnsaved = false;
+  macroFileNotice_.clear();
+  macroFileFailure_.clear();
+  macroDefinitionsUnsaved_ = false;
   s.SetTextPosition(16, 50);
   s.OutText("Changes Saved");
   s.SetTextPosition(keep.row, keep.column);
 }
 
-void Terminal::SendKeyMacro(int index) {
-  if (index < 0 || index >= kMacroCount) return;
-  Input& input = c_.input;
+void Terminal::ResetAllMacros() {
+  for (Macro& macro : keyMacro_) macro = "none";
+  SaveKeyMacros();
+}
+
+bool Terminal::TypeKeyMacro(int index) {
+  if (index < 0 || index >= kMacroCount) return false;
   // The cursor stands on a choice mark in the panel while a choice is open;
   // a macro's text must not be written there.
-  if (input.BaudChoiceOpen || input.ParityChoiceOpen) return;
-  input.TerminalLinePointer = 0;
-  input.TerminalLine = KeyMacro[index];
-  if (input.TerminalLine.empty() || input.TerminalLine.Contains("none")) return;
-  const std::size_t end = input.TerminalLine.Find("^M");
+  if (ChoiceOpen()) return false;
+  terminalLinePointer_ = 0;
+  terminalLine_ = keyMacro_[index];
+  if (terminalLine_.empty() || terminalLine_.Contains("none")) return false;
+  const std::size_t end = terminalLine_.Find("^M");
   const bool sendNow = end != std::string_view::npos;
-  if (sendNow) input.TerminalLine.Truncate(end);
-  WriteEchoText(input.TerminalLine.view());
-  input.TerminalLinePointer = input.TerminalLine.size();
-  if (sendNow) input.TransmitTerminalLine();
+  if (sendNow) terminalLine_.Truncate(end);
+  WriteEchoText(terminalLine_.view());
+  terminalLinePointer_ = terminalLine_.size();
+  return sendNow;
 }
 
 }  // namespace trv

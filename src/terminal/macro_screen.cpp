@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "core/console.h"
+#include "platform/platform.h"
+#include "screens/screens.h"
+#include "terminal/terminal.h"
 #include "terminal/text_at.h"
 
 namespace trv {
@@ -15,6 +17,8 @@ constexpr int kLastMacroRow = 14;
 constexpr int kDefinitionColumn = 57;
 // Entry positions 1..20 cover columns 57..76.
 constexpr int kLastEntryColumn = 20;
+// A macro's definition holds at most 19 characters.
+constexpr int kMacroEntryColumns = kLastEntryColumn;
 
 constexpr const char* kInstructions[] = {
     "Use the Up/Down Arrows to",
@@ -47,33 +51,23 @@ void MacroBoxes(int w, int h, BoxLayout out[5]) {
 
 void Terminal::DrawMacroDefinition(int index) {
   if (index < 0 || index > kLastMacroRow - kFirstMacroRow) return;
-  Screen& s = c_.screen();
+  Screen& s = platform_.screen;
   const TextPosition keep = s.GetTextPosition();
   BoundedText<kLastEntryColumn + 1> field;
-  field.Format("%-*s", kLastEntryColumn, KeyMacro[index].c_str());
+  field.Format("%-*s", kLastEntryColumn, keyMacro_[index].c_str());
   WriteTextAt(s, kFirstMacroRow + index, kDefinitionColumn, field.view());
   s.SetTextPosition(keep.row, keep.column);
 }
 
-void Terminal::ShowMacroScreen() {
-  Screen& s = c_.screen();
-  Input& input = c_.input;
-  const ColourRoles& colours = c_.colours;
-  // A choice left open in terminal mode would keep EditActive set, and with
-  // it Alt+X and F4 could never leave this screen: it ends here unsent.
-  if (input.BaudChoiceOpen || input.ParityChoiceOpen) {
-    input.BaudChoiceOpen = false;
-    input.ParityChoiceOpen = false;
-    c_.core.CloseEntry();
-  }
-
-  s.SetTextColour(colours.TextColour);
+void Terminal::ShowMacroScreen(int width, int height) {
+  Screen& s = platform_.screen;
+  s.SetTextColour(colours_.TextColour);
   BoxLayout boxes[5];
-  MacroBoxes(c_.core.ScreenWidth(), c_.core.ScreenHeight(), boxes);
-  DrawBoxLayouts(s, colours, boxes);
+  MacroBoxes(width, height, boxes);
+  DrawBoxLayouts(s, colours_, boxes);
 
   s.SetTextWindow(1, 1, 27, 79);
-  WriteTerminalModeTitle(s, c_.settings.Redundant == 1);
+  WriteTerminalModeTitle(s, settings_.Redundant() == 1);
   WriteTextAt(s, 2, 24, "KEY DEFINITION / MACROS SCREEN");
 
   s.SetTextWindow(4, 2, 23, 79);
@@ -85,74 +79,104 @@ void Terminal::ShowMacroScreen() {
   for (int i = 0; i <= kLastMacroRow - kFirstMacroRow; ++i) {
     label.Format("<Alt>%i   --", i);
     WriteTextAt(s, kFirstMacroRow + i, 43, label.view());
-    WriteTextAt(s, kFirstMacroRow + i, kDefinitionColumn, KeyMacro[i].view());
+    WriteTextAt(s, kFirstMacroRow + i, kDefinitionColumn, keyMacro_[i].view());
   }
-  c_.screens.DrawKeyLegend(kMacroScreen);
+  screens_.DrawKeyLegend(kMacroScreen);
 
-  input.MacroCursorRow = kFirstMacroRow;
-  input.MacroCursorColumn = kDefinitionColumn;
-  s.SetTextPosition(input.MacroCursorRow, input.MacroCursorColumn);
-  c_.screens.selection().ReturnToFirstColumn();
-  input.TerminalLine = KeyMacro[0];
-  input.TerminalLinePointer = 0;
+  macroCursorRow_ = kFirstMacroRow;
+  macroCursorColumn_ = kDefinitionColumn;
+  s.SetTextPosition(macroCursorRow_, macroCursorColumn_);
+  screens_.selection().ReturnToFirstColumn();
+  terminalLine_ = keyMacro_[0];
+  terminalLinePointer_ = 0;
 }
 
 void Terminal::SelectPreviousMacro() {
-  Input& input = c_.input;
   // Text typed on the row being left but not stored with Enter is not its
   // definition; the row shows its definition again.
-  DrawMacroDefinition(input.MacroCursorRow - kFirstMacroRow);
-  input.MacroCursorRow = input.MacroCursorRow <= kFirstMacroRow || input.MacroCursorRow > kLastMacroRow
-                             ? kLastMacroRow
-                             : input.MacroCursorRow - 1;
-  input.MacroCursorColumn = kDefinitionColumn;
-  c_.screens.selection().ReturnToFirstColumn();
-  c_.screen().SetTextPosition(input.MacroCursorRow, input.MacroCursorColumn);
-  input.TerminalLinePointer = 0;
-  input.TerminalLine = KeyMacro[input.MacroCursorRow - kFirstMacroRow];
+  DrawMacroDefinition(macroCursorRow_ - kFirstMacroRow);
+  macroCursorRow_ =
+      macroCursorRow_ <= kFirstMacroRow || macroCursorRow_ > kLastMacroRow ? kLastMacroRow : macroCursorRow_ - 1;
+  macroCursorColumn_ = kDefinitionColumn;
+  screens_.selection().ReturnToFirstColumn();
+  platform_.screen.SetTextPosition(macroCursorRow_, macroCursorColumn_);
+  terminalLinePointer_ = 0;
+  terminalLine_ = keyMacro_[macroCursorRow_ - kFirstMacroRow];
 }
 
 void Terminal::SelectNextMacro() {
-  Input& input = c_.input;
-  DrawMacroDefinition(input.MacroCursorRow - kFirstMacroRow);
-  input.MacroCursorRow = input.MacroCursorRow >= kLastMacroRow || input.MacroCursorRow < kFirstMacroRow
-                             ? kFirstMacroRow
-                             : input.MacroCursorRow + 1;
-  input.MacroCursorColumn = kDefinitionColumn;
-  c_.screens.selection().ReturnToFirstColumn();
-  c_.screen().SetTextPosition(input.MacroCursorRow, input.MacroCursorColumn);
-  input.TerminalLinePointer = 0;
-  input.TerminalLine = KeyMacro[input.MacroCursorRow - kFirstMacroRow];
+  DrawMacroDefinition(macroCursorRow_ - kFirstMacroRow);
+  macroCursorRow_ =
+      macroCursorRow_ >= kLastMacroRow || macroCursorRow_ < kFirstMacroRow ? kFirstMacroRow : macroCursorRow_ + 1;
+  macroCursorColumn_ = kDefinitionColumn;
+  screens_.selection().ReturnToFirstColumn();
+  platform_.screen.SetTextPosition(macroCursorRow_, macroCursorColumn_);
+  terminalLinePointer_ = 0;
+  terminalLine_ = keyMacro_[macroCursorRow_ - kFirstMacroRow];
 }
 
 void Terminal::MoveMacroCursorRight() {
-  Input& input = c_.input;
-  if (!c_.screens.selection().AdvanceEntryColumn(kLastEntryColumn)) return;
-  ++input.MacroCursorColumn;
-  ++input.TerminalLinePointer;
-  c_.screen().SetTextPosition(input.MacroCursorRow, input.MacroCursorColumn);
+  if (!screens_.selection().AdvanceEntryColumn(kLastEntryColumn)) return;
+  ++macroCursorColumn_;
+  ++terminalLinePointer_;
+  platform_.screen.SetTextPosition(macroCursorRow_, macroCursorColumn_);
 }
 
 void Terminal::MoveMacroCursorLeft() {
-  Input& input = c_.input;
-  if (!c_.screens.selection().BackEntryColumn()) return;
-  --input.MacroCursorColumn;
-  if (input.TerminalLinePointer > 0) --input.TerminalLinePointer;
-  c_.screen().SetTextPosition(input.MacroCursorRow, input.MacroCursorColumn);
+  if (!screens_.selection().BackEntryColumn()) return;
+  --macroCursorColumn_;
+  if (terminalLinePointer_ > 0) --terminalLinePointer_;
+  platform_.screen.SetTextPosition(macroCursorRow_, macroCursorColumn_);
 }
 
 void Terminal::EraseMacroCharacter() {
-  Input& input = c_.input;
-  if (!c_.screens.selection().BackEntryColumn()) return;
-  --input.MacroCursorColumn;
-  Screen& s = c_.screen();
+  if (!screens_.selection().BackEntryColumn()) return;
+  --macroCursorColumn_;
+  Screen& s = platform_.screen;
   // The erased character and all after it leave the definition and the field.
   BoundedText<kLastEntryColumn + 1> blanks;
-  blanks.Format("%*s", kLastEntryColumn + 1 - c_.screens.selection().EntryColumn(), "");
-  WriteTextAt(s, input.MacroCursorRow, input.MacroCursorColumn, blanks.view());
-  s.SetTextPosition(input.MacroCursorRow, input.MacroCursorColumn);
-  if (input.TerminalLinePointer > 0) --input.TerminalLinePointer;
-  input.TerminalLine.Truncate(input.TerminalLinePointer);
+  blanks.Format("%*s", kLastEntryColumn + 1 - screens_.selection().EntryColumn(), "");
+  WriteTextAt(s, macroCursorRow_, macroCursorColumn_, blanks.view());
+  s.SetTextPosition(macroCursorRow_, macroCursorColumn_);
+  if (terminalLinePointer_ > 0) --terminalLinePointer_;
+  terminalLine_.Truncate(terminalLinePointer_);
+}
+
+void Terminal::TypeIntoMacro(char ch) {
+  if (screens_.selection().EntryColumn() >= kMacroEntryColumns) return;
+  // The key file holds a definition between quotation marks on one line:
+  // these characters could not be read back.
+  if (ch == '"' || ch == '\n' || ch == '\r') return;
+  Screen& s = platform_.screen;
+  // Storing the character drops the text after it; the field shows that.
+  BoundedText<kMacroEntryColumns + 1> shown;
+  shown.Format("%c%*s", ch, kMacroEntryColumns - screens_.selection().EntryColumn(), "");
+  s.SetTextPosition(macroCursorRow_, macroCursorColumn_);
+  s.OutText(shown.view());
+  StoreInLine(terminalLine_, terminalLinePointer_, ch);
+  ++terminalLinePointer_;
+  screens_.selection().AdvanceEntryColumn(kMacroEntryColumns);
+  ++macroCursorColumn_;
+  s.SetTextPosition(macroCursorRow_, macroCursorColumn_);
+}
+
+void Terminal::StoreMacroText() {
+  const std::size_t blank = terminalLine_.Find(" ");
+  if (blank != std::string_view::npos) terminalLine_.Truncate(blank);
+  if (terminalLine_.size() >= static_cast<std::size_t>(kMacroEntryColumns)) return;
+  const int index = macroCursorRow_ - kFirstMacroRow;
+  if (index >= 0 && index < kMacroCount) {
+    keyMacro_[index] = terminalLine_;
+    // The row shows what was stored: a text cut at a blank loses its tail.
+    DrawMacroDefinition(index);
+  }
+  Screen& s = platform_.screen;
+  screens_.selection().ReturnToFirstColumn();
+  macroCursorColumn_ = kDefinitionColumn;
+  s.SetTextPosition(16, 50);
+  s.OutText("             ");
+  s.SetTextPosition(macroCursorRow_, macroCursorColumn_);
+  terminalLinePointer_ = 0;
 }
 
 }  // namespace trv

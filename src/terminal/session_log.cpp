@@ -10,8 +10,9 @@
 #include <cstdio>
 #include <string>
 
-#include "core/console.h"
 #include "core/side_log_report.h"
+#include "platform/platform.h"
+#include "terminal/terminal.h"
 #include "platform/system_log/escaped_text.h"
 #include "platform/screen/cp437.h"
 
@@ -19,8 +20,8 @@ namespace trv {
 
 void Terminal::AppendToSessionLog(const char* direction, std::string_view text) {
   OpenSessionLog();
-  if (!SessionLog.IsOpen()) return;
-  const TimeOfDay t = c_.platform.clock.Now();
+  if (!sessionLog_.IsOpen()) return;
+  const TimeOfDay t = platform_.clock.Now();
   char stamp[40];
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%02d", t.year % 10000, t.month % 100,
                 t.day % 100, t.hour % 100, t.minute % 100, t.second % 100, t.hundredths % 100);
@@ -42,21 +43,23 @@ void Terminal::AppendToSessionLog(const char* direction, std::string_view text) 
   }
   if (lines.empty()) add({});  // a bare carriage return
   // Written only if this write goes through: the reader learns of the gap.
-  if (SessionLog.Failure() != 0) lines.insert(0, std::string(stamp) + "  --  " + LostWritesText(SessionLog) + "\n");
-  SessionLog.Write(lines);
-  ReportSideLogChange(c_, SessionLog, "TRV_LK70_TERMLOG", c_.platform.terminalLog, "SESSION LOG", SessionLogNotice);
+  if (sessionLog_.Failure() != 0)
+    lines.insert(0, std::string(stamp) + "  --  " + LostWritesText(sessionLog_) + "\n");
+  sessionLog_.Write(lines);
+  ReportSideLogChange(platform_.systemLog, sessionLog_, "TRV_LK70_TERMLOG", platform_.terminalLog, "SESSION LOG",
+                      sessionLogNotice_);
 }
 
 void Terminal::OpenSessionLog() {
-  if (SessionLogOpened) return;
-  SessionLogOpened = true;
-  const std::filesystem::path& path = c_.platform.terminalLog;
+  if (sessionLogOpened_) return;
+  sessionLogOpened_ = true;
+  const std::filesystem::path& path = platform_.terminalLog;
   if (path.empty()) return;
-  SessionLogRefusal = SessionLog.Open(path);
-  if (SessionLogRefusal.empty()) return;
-  const std::string message = "TRV_LK70_TERMLOG: " + SessionLogRefusal + "; no session log is kept";
+  sessionLogRefusal_ = sessionLog_.Open(path);
+  if (sessionLogRefusal_.empty()) return;
+  const std::string message = "TRV_LK70_TERMLOG: " + sessionLogRefusal_ + "; no session log is kept";
   std::fprintf(stderr, "%s\n", EscapedText(message).c_str());
-  if (c_.platform.systemLog != nullptr) c_.platform.systemLog->Write(LogLevel::Warning, message);
+  if (platform_.systemLog != nullptr) platform_.systemLog->Write(LogLevel::Warning, message);
 }
 
 void Terminal::LogSentLine(std::string_view line) { AppendToSessionLog("TX", line); }

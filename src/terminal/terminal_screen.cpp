@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <iterator>
 
-#include "core/console.h"
+#include "link/link.h"
+#include "platform/platform.h"
+#include "screens/screens.h"
 #include "terminal/panel_layout.h"
+#include "terminal/terminal.h"
 #include "terminal/text_at.h"
 
 namespace trv {
@@ -60,8 +63,7 @@ void WriteTexts(Screen& s, const PanelText* begin, const PanelText* end) {
 // Runs draw in the panel window and puts the caller's window and text
 // position back, so that redrawing a mark never moves the typing cursor.
 template <class Draw>
-void InPanelWindow(Console& c, Terminal& terminal, Draw draw) {
-  Screen& s = c.screen();
+void InPanelWindow(Screen& s, Terminal& terminal, Draw draw) {
   const TextWindow window = s.GetTextWindow();
   const TextPosition pos = s.GetTextPosition();
   terminal.SetPanelWindow();
@@ -72,47 +74,47 @@ void InPanelWindow(Console& c, Terminal& terminal, Draw draw) {
 
 }  // namespace
 
-void Terminal::SetEchoWindow() { c_.screen().SetTextWindow(3, 2, 23, 50); }
+void Terminal::SetEchoWindow() { platform_.screen.SetTextWindow(3, 2, 23, 50); }
 
-void Terminal::SetPanelWindow() { c_.screen().SetTextWindow(3, 2, 23, 79); }
+void Terminal::SetPanelWindow() { platform_.screen.SetTextWindow(3, 2, 23, 79); }
 
 void Terminal::DrawBaudMark() {
-  const panel::BaudChoiceRow* r = panel::BaudRowOfIndex(c_.settings.BaudIndex);
+  const panel::BaudChoiceRow* r = panel::BaudRowOfIndex(settings_.BaudIndex());
   if (r == nullptr) return;
-  InPanelWindow(c_, *this, [&](Screen& s) { WriteTextAt(s, r->row, panel::kBaudMarkColumn, "X"); });
+  InPanelWindow(platform_.screen, *this, [&](Screen& s) { WriteTextAt(s, r->row, panel::kBaudMarkColumn, "X"); });
 }
 
 void Terminal::ClearBaudMarks() {
-  InPanelWindow(c_, *this, [](Screen& s) {
+  InPanelWindow(platform_.screen, *this, [](Screen& s) {
     for (const panel::BaudChoiceRow& r : panel::kBaudRows) WriteTextAt(s, r.row, panel::kBaudMarkColumn, " ");
   });
 }
 
 void Terminal::DrawParityMark() {
-  const panel::ParityChoiceRow* r = panel::ParityRowOfIndex(c_.settings.ParityIndex);
+  const panel::ParityChoiceRow* r = panel::ParityRowOfIndex(settings_.ParityIndex());
   if (r == nullptr) return;
-  InPanelWindow(c_, *this, [&](Screen& s) { WriteTextAt(s, r->row, panel::kParityMarkColumn, "X"); });
+  InPanelWindow(platform_.screen, *this,
+                [&](Screen& s) { WriteTextAt(s, r->row, panel::kParityMarkColumn, "X"); });
 }
 
 void Terminal::ClearParityMarks() {
-  InPanelWindow(c_, *this, [](Screen& s) {
+  InPanelWindow(platform_.screen, *this, [](Screen& s) {
     for (const panel::ParityChoiceRow& r : panel::kParityRows)
       WriteTextAt(s, r.row, panel::kParityMarkColumn, " ");
   });
 }
 
-void Terminal::ShowTerminalScreen() {
-  Screen& s = c_.screen();
-  const ColourRoles& colours = c_.colours;
-  s.SetColour(colours.FrameColour);
-  s.SetTextColour(colours.TextColour);
+void Terminal::ShowTerminalScreen(int width, int height) {
+  Screen& s = platform_.screen;
+  s.SetColour(colours_.FrameColour);
+  s.SetTextColour(colours_.TextColour);
   BoxLayout boxes[7];
-  TerminalBoxes(c_.core.ScreenWidth(), c_.core.ScreenHeight(), boxes);
-  DrawBoxLayouts(s, colours, boxes);
+  TerminalBoxes(width, height, boxes);
+  DrawBoxLayouts(s, colours_, boxes);
 
   s.SetTextWindow(1, 1, 27, 79);
-  WriteTerminalModeTitle(s, c_.settings.Redundant == 1);
-  c_.screens.DrawKeyLegend(kTerminalScreen);
+  WriteTerminalModeTitle(s, settings_.Redundant() == 1);
+  screens_.DrawKeyLegend(kTerminalScreen);
   WriteTextAt(s, 3, 60, "Communication");
   WriteTextAt(s, 4, 58, "Parameter Control");
 
@@ -125,8 +127,86 @@ void Terminal::ShowTerminalScreen() {
   SetEchoWindow();
   s.SetTextPosition(1, 4);
 
-  c_.input.TerminalLinePointer = 0;
-  c_.link.CommandFrame.Clear();
+  terminalLinePointer_ = 0;
+  link_.ClearFrame();
+}
+
+// ---- The panel's choices ----
+
+bool Terminal::BeginChoice() {
+  if (ChoiceOpen()) return false;
+  const TextPosition pos = platform_.screen.GetTextPosition();
+  rememberedRow_ = pos.row;
+  rememberedColumn_ = pos.column;
+  SetPanelWindow();
+  return true;
+}
+
+bool Terminal::OpenBaudChoice() {
+  if (!BeginChoice()) return false;
+  baudChoiceOpen_ = true;
+  const panel::BaudChoiceRow* r = panel::BaudRowOfIndex(settings_.BaudIndex());
+  platform_.screen.SetTextPosition(r != nullptr ? r->row : panel::kBaudRows[0].row, panel::kBaudMarkColumn);
+  return true;
+}
+
+bool Terminal::OpenParityChoice() {
+  if (!BeginChoice()) return false;
+  parityChoiceOpen_ = true;
+  const panel::ParityChoiceRow* r = panel::ParityRowOfIndex(settings_.ParityIndex());
+  platform_.screen.SetTextPosition(r != nullptr ? r->row : panel::kParityRows[0].row, panel::kParityMarkColumn);
+  return true;
+}
+
+void Terminal::MoveChoiceMark(bool up) {
+  int first, last, column;
+  if (baudChoiceOpen_) {
+    first = std::begin(panel::kBaudRows)->row;
+    last = std::rbegin(panel::kBaudRows)->row;
+    column = panel::kBaudMarkColumn;
+  } else if (parityChoiceOpen_) {
+    first = std::begin(panel::kParityRows)->row;
+    last = std::rbegin(panel::kParityRows)->row;
+    column = panel::kParityMarkColumn;
+  } else {
+    return;
+  }
+  Screen& s = platform_.screen;
+  const int row = s.GetTextPosition().row;
+  s.SetTextPosition(row, column);
+  s.OutText(" ");
+  const int next = panel::NextChoiceRow(row, first, last, up);
+  s.SetTextPosition(next, column);
+  s.OutText("X");
+  s.SetTextPosition(next, column);
+}
+
+int Terminal::MarkedBaudIndex() const {
+  const panel::BaudChoiceRow* r = panel::RowAt(panel::kBaudRows, platform_.screen.GetTextPosition().row);
+  return r != nullptr ? r->baudIndex : -1;
+}
+
+int Terminal::MarkedParityIndex() const {
+  const panel::ParityChoiceRow* r = panel::RowAt(panel::kParityRows, platform_.screen.GetTextPosition().row);
+  return r != nullptr ? r->parityIndex : -1;
+}
+
+void Terminal::WriteChoiceCommand(int userAddress, std::string_view command) {
+  SetEchoWindow();
+  platform_.screen.SetTextPosition(rememberedRow_, rememberedColumn_);
+  // "<" and the configured address, as a command frame carries it.
+  terminalLine_.Format("<%u/", static_cast<unsigned>(static_cast<uint16_t>(userAddress)) % 256u);
+  terminalLine_.Append(command);
+  // The carriage return goes out with the line; on the screen the line
+  // simply ends.
+  WriteEchoText(terminalLine_.view());
+}
+
+bool Terminal::CloseChoice() {
+  const bool open = ChoiceOpen();
+  baudChoiceOpen_ = false;
+  parityChoiceOpen_ = false;
+  return open;
 }
 
 }  // namespace trv

@@ -88,10 +88,10 @@ TEST(AcquisitionTest, SingleTerminalIsFoundAfterExactlyTheAttemptsOfTheSearchOrd
     c.commands.AcquireSingleTerminal();
 
     EXPECT_EQ(Heard(a.peer), AttemptsUpTo("/PS_", tc.address, tc.speed)) << tc.name;
-    EXPECT_EQ(c.settings.BaudIndex, tc.baudIndex) << tc.name;
-    EXPECT_EQ(c.settings.BaudText.str(), std::to_string(tc.speed)) << tc.name;
-    EXPECT_EQ(c.settings.UserAddress, tc.address) << tc.name;
-    EXPECT_EQ(c.settings.ParityIndex, 0) << tc.name;
+    EXPECT_EQ(c.settings.BaudIndex(), tc.baudIndex) << tc.name;
+    EXPECT_EQ(c.settings.BaudText().str(), std::to_string(tc.speed)) << tc.name;
+    EXPECT_EQ(c.settings.UserAddress(), tc.address) << tc.name;
+    EXPECT_EQ(c.settings.ParityIndex(), 0) << tc.name;
     EXPECT_EQ(c.screens.CommUtil(kUnitA, 0).value.str(), std::to_string(tc.address)) << tc.name;
     EXPECT_EQ(c.screens.CommUtil(kUnitA, 1).value.str(), tc.rateText) << tc.name;
     EXPECT_EQ(c.screens.CommUtil(kUnitA, 3).value.str(), "NO ") << tc.name;
@@ -131,10 +131,10 @@ TEST(AcquisitionTest, ParityIsInferredFromTheErrorAnswer) {
     Console& c = a.c();
     c.commands.AcquireSingleTerminal();
     EXPECT_EQ(a.peer.frames().size(), 11u) << tc.name;  // 9 at 19200, then 1 and 2 at 9600
-    EXPECT_EQ(c.settings.ParityIndex, tc.parityIndex) << tc.name;
+    EXPECT_EQ(c.settings.ParityIndex(), tc.parityIndex) << tc.name;
     EXPECT_EQ(c.screens.CommUtil(kUnitA, 2).value.str(), tc.fieldText) << tc.name;
     EXPECT_EQ(a.rig.serial.line, tc.line) << tc.name;
-    EXPECT_EQ(c.settings.UserAddress, 2) << tc.name;
+    EXPECT_EQ(c.settings.UserAddress(), 2) << tc.name;
     // The found line is stored: the next start talks at it.
     const std::string ini = testing::ReadFile(a.rig.dir.path() / "trv_lk.ini");
     EXPECT_NE(ini.find("user_addr = 2\r\n"), std::string::npos) << tc.name << ": " << ini;
@@ -158,8 +158,8 @@ TEST(AcquisitionTest, SwitchUnitSearchPassesOverAUnitAndReadsTheUnitsAddresses) 
   expected.push_back({"<3/PACOS_", 9600});
   EXPECT_EQ(Heard(a.peer), expected);
   EXPECT_EQ(a.peer.frames()[10].outcome, "answered");  // unit A's refusal, passed over
-  EXPECT_EQ(c.settings.UserAddress, 3);
-  EXPECT_EQ(c.settings.BaudIndex, 0);
+  EXPECT_EQ(c.settings.UserAddress(), 3);
+  EXPECT_EQ(c.settings.BaudIndex(), 0);
   EXPECT_EQ(c.screens.CommUtil(kSwitchUnit, 0).value.str(), "3");
   EXPECT_EQ(c.screens.CommUtil(kUnitA, 0).value.str(), "2");
   EXPECT_EQ(c.screens.CommUtil(kUnitB, 0).value.str(), "7");
@@ -290,7 +290,7 @@ TEST(AcquisitionTest, FailingSearchTriesEveryAddressAndRateAndEndsInFailed) {
   EXPECT_EQ(a.rig.screen.ColourAt(10, 46), c.colours.FaultColour);
   EXPECT_EQ(c.screens.CommUtil(kUnitA, 3).value.str(), "NO ");
   EXPECT_EQ(a.rig.serial.line, (LineSettings{9600, kParityEven, 7, 2}));
-  EXPECT_EQ(c.settings.BaudIndex, 0);  // the settings are not touched
+  EXPECT_EQ(c.settings.BaudIndex(), 0);  // the settings are not touched
   EXPECT_FALSE(c.core.EditActive());
 }
 

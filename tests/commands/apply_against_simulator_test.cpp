@@ -21,7 +21,7 @@ struct SimulatedSystem {
     rig.StartAsIfConfigured(true, 1, 0, 0);
   }
   Console& c() { return *rig.console; }
-  bool Idle() { return !c().core.KeyboardHeld() && !c().link.RequestOutstanding; }
+  bool Idle() { return !c().core.KeyboardHeld() && !c().link.RequestOutstanding(); }
   // Runs until every device has answered and the line is free.
   void RunUntilAllAnswered() {
     ASSERT_TRUE(rig.RunUntil(
@@ -68,7 +68,7 @@ TEST(CommandsAgainstSimulator, SwitchUnitBaudRateMovesThePortAndPollingGoesOn) {
   sys.RunUntilEntryEnds();
 
   EXPECT_TRUE(sys.Sent(1, "BR_19200"));
-  EXPECT_EQ(sys.c().settings.BaudIndex, 6);
+  EXPECT_EQ(sys.c().settings.BaudIndex(), 6);
   EXPECT_EQ(sys.rig.serial.line.speed, 19200u);
   EXPECT_EQ(sys.peer.model().SwitchUnit()->line.speed, 19200u);
 

@@ -61,7 +61,7 @@ TEST_P(CommandFrameTest, ConfirmedFieldSendsItsCommand) {
 
   ASSERT_EQ(rig.serial.sent.size(), sentBefore + 1);
   EXPECT_EQ(rig.LastSent(), k.frame);
-  EXPECT_EQ(rig.console->link.LongTimeoutFlag, k.longTimeout);
+  EXPECT_EQ(rig.console->link.LongTimeoutFlag(), k.longTimeout);
   EXPECT_EQ(rig.console->screens.EntryOf(k.screenId, k.device, k.field)->value.view(), k.valueAfter);
   EXPECT_TRUE(rig.console->core.EditActive()) << "the reply ends the edit";
   EXPECT_EQ(rig.console->core.ReplyScreenId(), k.screenId);

@@ -65,7 +65,7 @@ std::string FatalMessageOf(const std::function<void()>& action) {
 std::string FailureOf(Console& c, const std::function<void()>& action) {
   const std::string fatal = FatalMessageOf(action);
   if (!fatal.empty()) return fatal;
-  return c.faults.SaveFailing() ? c.faults.SaveFailure() : c.terminal.MacroFileFailure;
+  return c.faults.SaveFailing() ? c.faults.SaveFailure() : c.terminal.MacroFileFailure();
 }
 
 mode_t ModeOf(const std::filesystem::path& p) {

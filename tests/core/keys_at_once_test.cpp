@@ -112,7 +112,7 @@ TEST(KeysAtOnce, KeysThatSendNothingAreTakenWhileAPollIsOut) {
       rig.StartAsIfConfigured(true, 1, 0, 0);
       Console& c = *rig.console;
       if (k.prepare) k.prepare(rig);
-      ASSERT_TRUE(rig.RunUntil([&] { return c.core.KeyboardHeld() && c.link.RequestOutstanding; }, 2.0));
+      ASSERT_TRUE(rig.RunUntil([&] { return c.core.KeyboardHeld() && c.link.RequestOutstanding(); }, 2.0));
       ASSERT_EQ(peer.Heard().back(), "1 ET_");
       const std::size_t framesBefore = peer.frames.size();
       const int64_t pressedNs = rig.clock.MonotonicNs() + kKeyAfterNs;
@@ -120,12 +120,12 @@ TEST(KeysAtOnce, KeysThatSendNothingAreTakenWhileAPollIsOut) {
 
       ASSERT_TRUE(rig.RunUntil([&] { return k.took(c); }, 1.0));
       EXPECT_LE(rig.clock.MonotonicNs() - pressedNs, kAtOnceNs);
-      EXPECT_TRUE(c.link.RequestOutstanding) << "taken before the reply or time-out";
+      EXPECT_TRUE(c.link.RequestOutstanding()) << "taken before the reply or time-out";
       EXPECT_EQ(peer.frames.size(), framesBefore) << "no frame while the poll is out";
       if (c.core.ExitRequested()) continue;
 
       // The next frame waits for the reply or the time-out.
-      ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
+      ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 5.0));
       const int64_t lineFreeNs = rig.clock.MonotonicNs();
       const std::string status = c.devices.At(kSwitchUnit).StatusText().str();
       if (mode == Reply::Late) {
@@ -152,7 +152,7 @@ TEST(KeysAtOnce, AKeyThatSendsWaitsAndHoldsTheKeysBehindIt) {
   rig.StartAsIfConfigured(true, 1, 0, 0);
   Console& c = *rig.console;
   SelectUnitA(rig, 0);
-  ASSERT_TRUE(rig.RunUntil([&] { return c.core.KeyboardHeld() && c.link.RequestOutstanding; }, 2.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.core.KeyboardHeld() && c.link.RequestOutstanding(); }, 2.0));
   const std::size_t framesBefore = peer.frames.size();
   const int64_t pressedNs = rig.clock.MonotonicNs() + kKeyAfterNs;
   rig.keyboard.Type("61\r", pressedNs);
@@ -178,12 +178,12 @@ TEST(KeysAtOnce, F6WaitsForTheLine) {
   rig.serial.SetPeer(&peer);
   rig.StartAsIfConfigured(true, 1, 0, 0);
   Console& c = *rig.console;
-  ASSERT_TRUE(rig.RunUntil([&] { return c.core.KeyboardHeld() && c.link.RequestOutstanding; }, 2.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.core.KeyboardHeld() && c.link.RequestOutstanding(); }, 2.0));
   rig.keyboard.PressExtended(scan::F6, rig.clock.MonotonicNs() + kKeyAfterNs);
   rig.RunFor(0.5);
   EXPECT_EQ(rig.keyboard.Pending(), 2u);
   EXPECT_FALSE(c.poll.FaultRecheckPending());
-  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 5.0));
   ASSERT_TRUE(rig.RunUntil([&] { return rig.keyboard.Pending() == 0; }, 0.1));
   EXPECT_TRUE(c.poll.FaultRecheckPending() || c.poll.FaultRecheckStep() > 0);
 }

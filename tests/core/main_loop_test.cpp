@@ -57,11 +57,11 @@ TEST(MainLoopTest, LateReplyForAScreenNoLongerShownIsDropped) {
   rig.keyboard.PressExtended(scan::F4, 1'000'000'000);
   rig.RunFor(1.05);
   ASSERT_EQ(c.core.ScreenId(), kTerminalScreen);
-  ASSERT_TRUE(c.link.RequestOutstanding);
+  ASSERT_TRUE(c.link.RequestOutstanding());
   rig.RunFor(3.45);
   rig.RunFor(1.5);
   ASSERT_EQ(peer.frames.size(), 1u);
-  EXPECT_FALSE(c.link.RequestOutstanding);
+  EXPECT_FALSE(c.link.RequestOutstanding());
   EXPECT_FALSE(c.core.KeyboardHeld());
   EXPECT_TRUE(c.core.reception.Text().empty());
   EXPECT_EQ(c.devices.At(kSwitchUnit).StatusText().str(), "No Communication");
@@ -124,22 +124,22 @@ TEST(MainLoopTest, TimeOutIsReportedOnlyForAPollOnAPollingScreen) {
     else
       c.devices.At(kUnitA).ReleaseEditHold();
     c.core.HoldKeys();
-    c.link.RequestType = 6;  // unit A's operating status
+    c.link.NotePollAnswered(6);  // unit A's operating status
     if (tc.editActive) {
       // The operator's command to unit A, as Enter sends it.
       CommandTarget target;
       target.screenId = static_cast<uint8_t>(tc.screenId);
       target.device = kUnitA;
       target.entry = c.core.EntryNumber();
-      c.link.Requests.ExpectCommand(target, tc.screenId);
+      c.link.ExpectCommand(target, tc.screenId);
       c.link.StartFrame(kUnitA);
-      c.link.CommandFrame.Append("UCF_6100\r");
+      c.link.AppendToFrame("UCF_6100\r");
       c.link.TransmitFrame();
     } else {
       c.link.SendRequest(6);
     }
     const std::string rowBefore = rig.screen.RowText(2);
-    ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0)) << tc.name;
+    ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 5.0)) << tc.name;
     EXPECT_FALSE(c.core.KeyboardHeld()) << tc.name;
     EXPECT_FALSE(c.core.EditActive()) << tc.name;
     EXPECT_FALSE(c.devices.At(kUnitA).EditHold()) << tc.name;
@@ -232,10 +232,10 @@ TEST(MainLoopTest, ReceivedBurstReappliesTheLineOnTerminalModeAndTheParityField)
     Console& c = *rig.console;
     c.core.ChangeScreen(static_cast<uint8_t>(tc.screenId));
     c.screens.selection().MoveToField(c.screens.selection().SelectedDevice(), tc.selectedField);
+    c.link.SendWithTurnAround("", 0, true);  // a request in flight; no frame goes out in this pass
     const LineSettings other{1200, kParityOdd, 7, 2};
     rig.serial.line = other;
     rig.serial.InjectReceived("x");
-    c.link.Requests.Queued("", c.link.AgreedLine);  // no frame goes out in this pass
     c.core.MainLoopPass();
     const LineSettings expected = tc.reapplied ? LineSettings{4800, kParityNone, 8, 2} : other;
     EXPECT_EQ(rig.serial.line, expected) << tc.name;

@@ -267,7 +267,7 @@ TEST(PollCycleTest, FaultRecheckSkipsASilentSwitchUnit) {
   PolledRig p(true, 1, 0);
   p.peer.silentAddresses = {"1"};
   p.rig.RunFor(12.0);
-  ASSERT_TRUE(p.rig.RunUntil([&] { return !p.c().link.RequestOutstanding; }, 5.0));
+  ASSERT_TRUE(p.rig.RunUntil([&] { return !p.c().link.RequestOutstanding(); }, 5.0));
   p.peer.frames.clear();
   p.c().poll.RecheckFaults();
   p.rig.RunFor(0.5);
@@ -282,7 +282,7 @@ TEST(PollCycleTest, StatusRefreshWaitsForTwoStepsOfTheTimeBase) {
   PolledRig p(true, 1, 0);
   p.rig.RunFor(12.2);  // the switch unit's turn is under way
   Console& c = p.c();
-  ASSERT_TRUE(p.rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 1.0));
+  ASSERT_TRUE(p.rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 1.0));
   p.peer.frames.clear();
   c.poll.RefreshStatusOf(2);
   const double askedAt = static_cast<double>(p.rig.clock.MonotonicNs()) / 1e9;

@@ -39,7 +39,7 @@ struct SimRig : Rig {
                  !c().devices.At(2).NoCommunication();
         },
         seconds));
-    ASSERT_TRUE(RunUntil([&] { return !c().link.RequestOutstanding && !c().core.KeyboardHeld(); }, 10.0));
+    ASSERT_TRUE(RunUntil([&] { return !c().link.RequestOutstanding() && !c().core.KeyboardHeld(); }, 10.0));
   }
   void Show(int screenId) {
     keyboard.PressExtended(scan::F1 + screenId - 1, clock.MonotonicNs());
@@ -91,17 +91,17 @@ TEST(ReplyPath, ReplyAndItsTimeOutInOnePassCountAsAnAnswer) {
   SimRig rig;
   rig.Settle();
   Console& c = rig.c();
-  ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding && c.link.RequestType == 6; }, 30.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding() && c.link.RequestType() == 6; }, 30.0));
   rig.clock.Advance(3000 * kMs);  // the machine was busy: reply and expiry both due
   c.core.MainLoopPass();
-  EXPECT_FALSE(c.link.RequestOutstanding);
+  EXPECT_FALSE(c.link.RequestOutstanding());
   EXPECT_FALSE(c.link.ReplyTimedOut);
   c.core.MainLoopPass();
   EXPECT_FALSE(c.devices.At(kUnitA).NoCommunication());
   EXPECT_EQ(rig.Text(2, 37, 11), "740 SW_2.10");
   // Unit A's turn goes on with its next request.
-  ASSERT_TRUE(c.link.RequestOutstanding);
-  EXPECT_EQ(c.link.RequestType, 7);
+  ASSERT_TRUE(c.link.RequestOutstanding());
+  EXPECT_EQ(c.link.RequestType(), 7);
 }
 
 // The simulator's reply whose end mark arrives just as the time-out runs
@@ -117,10 +117,10 @@ TEST(ReplyPath, ReplyArrivingAsItsTimeOutExpires) {
     c.core.MainLoopPass();
   const int64_t end = rig.clock.MonotonicNs() + 4000 * kMs;
   while (rig.clock.MonotonicNs() < end) {
-    const bool outstanding = c.link.RequestOutstanding;
+    const bool outstanding = c.link.RequestOutstanding();
     const bool silentBefore = c.devices.At(kUnitA).NoCommunication();
     c.core.MainLoopPass();
-    if (outstanding && !c.link.RequestOutstanding) {
+    if (outstanding && !c.link.RequestOutstanding()) {
       if (c.devices.At(kUnitA).NoCommunication() && !silentBefore)
         ++timedOut;
       else ++answered;
@@ -140,9 +140,9 @@ TEST(ReplyPath, JunkWithoutEndMarkCostsAtMostItsOwnRequest) {
     rig.Settle();
     Console& c = rig.c();
     if (k.duringRequest) {
-      ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding && c.link.RequestType == 7; }, 30.0));
+      ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding() && c.link.RequestType() == 7; }, 30.0));
       rig.peer.SetMode("A", lk70sim::ReplyMode::Junk, 1);  // the junk goes ahead of the next reply
-      ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
+      ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 5.0));
     } else {
       rig.serial.InjectReceived(std::string(400, 'x'));
     }
@@ -173,12 +173,12 @@ TEST(ReplyPath, BytesDuringTheStatusRefreshWaitAreDropped) {
   c.poll.RefreshStatusOf(1);
   ASSERT_TRUE(rig.RunUntil([&] { return c.poll.RefreshWaiting(); }, 1.0));
   // A fault-status reply from nowhere, and the start of some junk.
-  c.link.RequestType = 8;
+  c.link.NotePollAnswered(8);
   c.poll.ServeDevice(kUnitA);
   rig.serial.InjectReceived(">2/PACFS_\x07\x07\x07\x07\x07\r\n]");
   rig.serial.InjectReceived("#junk#");
   const std::size_t recordsBefore = c.faults.FaultLog().size();
-  ASSERT_TRUE(rig.RunUntil([&] { return c.poll.StatusRefreshPending() == 0 && !c.link.RequestOutstanding; }, 3.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.poll.StatusRefreshPending() == 0 && !c.link.RequestOutstanding(); }, 3.0));
   EXPECT_EQ(c.faults.FaultLog().size(), recordsBefore);
   EXPECT_NE(c.screens.Status(kUnitA, 13).value.view(), "FLT");
   EXPECT_EQ(c.screens.Status(kUnitA, 0).value.view(), "6200.000") << "the refresh's own reply is decoded";
@@ -213,13 +213,13 @@ TEST(ReplyPath, GarbledCharacterSpoilsItsReply) {
   // A turn of unit A without its one-off lock and program requests.
   ASSERT_TRUE(rig.RunUntil(
       [&] { return !c.devices.At(kUnitA).ProgramCheckPending() && c.poll.PollDevice() == kSwitchUnit; }, 30.0));
-  ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding && c.link.RequestType == 7; }, 30.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding() && c.link.RequestType() == 7; }, 30.0));
   rig.peer.SetMode("A", lk70sim::ReplyMode::Silent, 1);  // the fault status after this request
-  ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding && c.link.RequestType == 8; }, 5.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding() && c.link.RequestType() == 8; }, 5.0));
   rig.serial.InjectReceived(">2/PACFS_");
   rig.serial.InjectGarbled("\x07");
   rig.serial.InjectReceived("\x07\x07\x07\x07\r\n]");
-  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 5.0));
   EXPECT_TRUE(c.faults.FaultLog().empty());
   EXPECT_TRUE(c.devices.At(kUnitA).NoCommunication()) << "the request timed out";
 }
@@ -240,7 +240,7 @@ TEST(ReplyPath, FirstRequestWithinTwoSecondsOfTheReconnectionToTheCutTurn) {
   const Case cases[] = {{kUnitA, 3.0}, {kSwitchUnit, 7.3}, {kUnitB, 2.0}, {kUnitB, 15.0}, {kUnitA, 21.1}};
   for (const Case& k : cases) {
     ASSERT_TRUE(
-        rig.RunUntil([&] { return c.poll.PollDevice() == k.cutDevice && c.link.RequestOutstanding; }, 30.0));
+        rig.RunUntil([&] { return c.poll.PollDevice() == k.cutDevice && c.link.RequestOutstanding(); }, 30.0));
     rig.serial.Unplug();
     rig.RunFor(k.gone);
     const std::size_t before = rig.peer.frames().size();
@@ -277,7 +277,7 @@ TEST(ReplyPath, StepsOfAUnitsParityDoNotRetuneThePcsLine) {
     rig.Keys(" ");  // EV -> OD
     Console& c = *rig.console;
     ASSERT_TRUE(c.core.EditActive()) << k.name;
-    EXPECT_EQ(c.settings.ParityIndex, k.follows ? 1 : 0) << k.name;
+    EXPECT_EQ(c.settings.ParityIndex(), k.follows ? 1 : 0) << k.name;
     // Until its command has left, a received burst keeps the line at the
     // parity both sides use.
     rig.serial.InjectReceived("x");
@@ -285,7 +285,7 @@ TEST(ReplyPath, StepsOfAUnitsParityDoNotRetuneThePcsLine) {
     EXPECT_EQ(rig.serial.line.parityCode, kParityEven) << k.name;
     // Once it has, the burst of its answer is read at the parity it asks for.
     rig.Keys("\r");
-    ASSERT_TRUE(c.link.RequestOutstanding) << k.name;
+    ASSERT_TRUE(c.link.RequestOutstanding()) << k.name;
     rig.serial.InjectReceived("x");
     c.core.MainLoopPass();
     EXPECT_EQ(rig.serial.line.parityCode, k.follows ? kParityOdd : kParityEven) << k.name;
@@ -300,7 +300,7 @@ TEST(ReplyPath, LateAnswerToTheUnitQueryIsNotTheNextPollsAnswer) {
   rig.Settle();
   Console& c = rig.c();
   rig.Show(kCommUtilScreen);
-  rig.RunUntil([&] { return !c.link.RequestOutstanding && !c.core.KeyboardHeld(); }, 10.0);
+  rig.RunUntil([&] { return !c.link.RequestOutstanding() && !c.core.KeyboardHeld(); }, 10.0);
   rig.peer.model().lateNs = 4500 * kMs;  // after the 72-tick (3.96 s) wait
   rig.peer.SetMode("S", lk70sim::ReplyMode::Late, 1);
   c.screens.selection().MoveToField(kUnitB, c.screens.selection().SelectedField());
@@ -356,14 +356,14 @@ TEST(ReplyPath, EveryReplyIsCheckedAgainstTheFrameNotOnlyTheFirst) {
   SimRig rig;
   rig.Settle();
   Console& c = rig.c();
-  ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding && c.link.RequestType == 6; }, 30.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.link.RequestOutstanding() && c.link.RequestType() == 6; }, 30.0));
   const std::string unitB = ">3/PACOS_12201220FA0034\r\n]";
   for (int i = 0; i < 2; ++i) {
     rig.serial.InjectReceived(unitB);
     c.core.MainLoopPass();
-    EXPECT_TRUE(c.link.RequestOutstanding) << "answer " << i + 1 << " taken";
+    EXPECT_TRUE(c.link.RequestOutstanding()) << "answer " << i + 1 << " taken";
   }
-  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 5.0));
   EXPECT_EQ(c.screens.Status(kUnitA, 0).value.view(), "6123.500");
 }
 

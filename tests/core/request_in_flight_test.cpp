@@ -131,25 +131,25 @@ TEST(RequestInFlight, EscOrAScreenChangeAroundACommandLeavesEveryoneWhereTheAnsw
       const auto before = rig.Fields();
       const int commandsBefore = rig.CommandsHeard();
 
-      ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
+      ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 5.0));
       rig.Select(k.device, k.field);
       rig.Type(" ");
       ASSERT_TRUE(rig.RunUntil([&] { return c.core.EditActive(); }, 5.0));
       if (w.when != When::BeforeEnter) {
         rig.Type("\r");
-        ASSERT_TRUE(rig.RunUntil([&] { return c.link.Requests.IsCommand(); }, 5.0));
+        ASSERT_TRUE(rig.RunUntil([&] { return c.link.Requests().IsCommand(); }, 5.0));
         if (w.when == When::BeforeAcknowledgement) {
           rig.RunFor(0.1);
-          ASSERT_TRUE(c.link.Requests.IsCommand()) << "the acknowledgement is still to come";
+          ASSERT_TRUE(c.link.Requests().IsCommand()) << "the acknowledgement is still to come";
         } else {
-          ASSERT_TRUE(rig.RunUntil([&] { return !c.link.Requests.IsCommand(); }, 5.0));
+          ASSERT_TRUE(rig.RunUntil([&] { return !c.link.Requests().IsCommand(); }, 5.0));
         }
       }
       rig.keyboard.Type("\x1b", rig.clock.MonotonicNs() + kMs);
       if (screenChange) rig.keyboard.PressExtended(k.screen == kStatusScreen ? scan::F3 : scan::F1, rig.clock.MonotonicNs() + 2 * kMs);
       ASSERT_TRUE(rig.RunUntil([&] { return rig.keyboard.Pending() == 0; }, 0.3));
       if (w.when == When::BeforeAcknowledgement) {
-        EXPECT_TRUE(c.link.Requests.IsCommand()) << "Esc came before the acknowledgement";
+        EXPECT_TRUE(c.link.Requests().IsCommand()) << "Esc came before the acknowledgement";
       }
       EXPECT_FALSE(c.core.EditActive());
       rig.RunFor(3.0);
@@ -164,13 +164,15 @@ TEST(RequestInFlight, EscOrAScreenChangeAroundACommandLeavesEveryoneWhereTheAnsw
       const Line& equipment = rig.peer.model().SwitchUnit()->line;
       EXPECT_EQ(rig.serial.line.speed, equipment.speed);
       EXPECT_EQ(ParityIndexOfCode(rig.serial.line.parityCode), ParityIndexOf(equipment.parity));
-      EXPECT_EQ(c.settings.ParityIndex, ParityIndexOf(equipment.parity));
+      EXPECT_EQ(c.settings.ParityIndex(), ParityIndexOf(equipment.parity));
       const bool moved = k.movesPcLine && w.when != When::BeforeEnter;
       EXPECT_EQ(equipment.speed != 9600 || equipment.parity != Parity::Even, moved) << "the equipment moved";
       const std::string ini = rig.SettingsFile();
       if (moved) {
-        EXPECT_NE(ini.find("user_br = " + std::to_string(c.settings.BaudIndex) + "\r\n"), std::string::npos) << ini;
-        EXPECT_NE(ini.find("user_ps = " + std::to_string(c.settings.ParityIndex) + "\r\n"), std::string::npos) << ini;
+        EXPECT_NE(ini.find("user_br = " + std::to_string(c.settings.BaudIndex()) + "\r\n"), std::string::npos)
+            << ini;
+        EXPECT_NE(ini.find("user_ps = " + std::to_string(c.settings.ParityIndex()) + "\r\n"), std::string::npos)
+            << ini;
       } else {
         EXPECT_EQ(ini, "") << "trv_lk.ini is written only when the PC's line moved";
       }
@@ -187,15 +189,15 @@ TEST(RequestInFlight, ParityStepWhileAPollIsOutKeepsTheLink) {
   Console& c = rig.c();
   rig.Visit(kCommUtilScreen);
   rig.peer.endpoint().turnaroundNs = 300 * kMs;  // a poll is out most of the time
-  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 5.0));
   rig.Select(kSwitchUnit, kCommParity);
-  ASSERT_TRUE(rig.RunUntil([&] { return c.link.Requests.IsPoll(); }, 5.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.link.Requests().IsPoll(); }, 5.0));
   rig.keyboard.Type(" \r", rig.clock.MonotonicNs() + 20 * kMs);
   rig.RunFor(0.1);
-  ASSERT_TRUE(c.link.Requests.IsPoll());
+  ASSERT_TRUE(c.link.Requests().IsPoll());
   EXPECT_FALSE(c.core.EditActive()) << "the step waits for the poll's reply";
-  EXPECT_EQ(c.settings.ParityIndex, 0);
-  ASSERT_TRUE(rig.RunUntil([&] { return c.link.Requests.IsCommand(); }, 10.0));
+  EXPECT_EQ(c.settings.ParityIndex(), 0);
+  ASSERT_TRUE(rig.RunUntil([&] { return c.link.Requests().IsCommand(); }, 10.0));
   const auto& heard = rig.peer.frames().back();
   EXPECT_EQ(heard.frame, "<1/PS_OD");
   EXPECT_EQ(heard.heard.parity, Parity::Even) << "the command leaves at the parity both sides used";
@@ -236,10 +238,10 @@ TEST(RequestInFlight, ANewEntrysEnterWaitsForTheCommandOut) {
   Console& c = rig.c();
   rig.peer.model().ackDelayNs = 800 * kMs;
   rig.Visit(kStatusScreen);
-  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 5.0));
   rig.Select(kSwitchUnit, 0);  // ULS
   rig.Type(" \r");
-  ASSERT_TRUE(rig.RunUntil([&] { return c.link.Requests.IsCommand(); }, 5.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return c.link.Requests().IsCommand(); }, 5.0));
   const std::size_t framesBefore = rig.peer.frames().size();
   rig.Type("\x1b");
   rig.RunFor(0.05);
@@ -251,7 +253,7 @@ TEST(RequestInFlight, ANewEntrysEnterWaitsForTheCommandOut) {
   ASSERT_TRUE(rig.RunUntil([&] { return rig.peer.frames().size() > framesBefore; }, 5.0));
   EXPECT_EQ(rig.peer.frames().back().frame, "<1/DLS_B");
   EXPECT_TRUE(c.core.EditActive()) << "the first command's answer did not end the new entry";
-  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 5.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 5.0));
   EXPECT_FALSE(c.core.EditActive());
   EXPECT_EQ(c.screens.Status(kSwitchUnit, 0).value.str(), "B");
   EXPECT_EQ(c.screens.Status(kSwitchUnit, 2).value.str(), "B");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/startup_fixture.h"
+#include "support/stored_settings.h"
 
 namespace trv {
 namespace {
@@ -26,8 +27,8 @@ TEST_F(SettingsFile, ReaderTakesEachLineByItsKey) {
        "redundant_flag = 1\r\nuser_addr = 10\r\ncom_port = 1\r\nuser_br = 6\r\nuser_ps = 2\r\ndisplay_type = 0\r\n",
        1, 10, 1, 6, "19200", 2, 0},
       {"bare line feeds, no line end at the last",
-       "redundant_flag = 0\nuser_addr = 200\ncom_port = 3\nuser_br = 5\nuser_ps = 1\ndisplay_type = 1", 0, 200, 3, 5,
-       "300", 1, 1},
+       "redundant_flag = 0\nuser_addr = 200\ncom_port = 3\nuser_br = 5\nuser_ps = 1\ndisplay_type = 1", 0, 200, 3,
+       5, "300", 1, 1},
       {"any order, blanks or none around the =, tabs, capitals",
        "user_ps=1\r\n  DISPLAY_TYPE\t=\t0  \r\nuser_br =4\r\ncom_port= 2\r\nUser_Addr = 007\r\nredundant_flag=1\r\n",
        1, 7, 2, 4, "600", 1, 0},
@@ -42,8 +43,8 @@ TEST_F(SettingsFile, ReaderTakesEachLineByItsKey) {
        "display_type = 0\r\n\x1A\x1A\x00junk = 3\r\n"s,
        0, 44, 1, 1, "4800", 1, 0},
       {"DOS end-of-file byte right after the last value",
-       "redundant_flag = 1\r\nuser_addr = 2\r\ncom_port = 0\r\nuser_br = 0\r\nuser_ps = 0\r\ndisplay_type = 1\x1A", 1,
-       2, 0, 0, "9600", 0, 1},
+       "redundant_flag = 1\r\nuser_addr = 2\r\ncom_port = 0\r\nuser_br = 0\r\nuser_ps = 0\r\ndisplay_type = 1\x1A",
+       1, 2, 0, 0, "9600", 0, 1},
       // The PCs' reader stopped after six lines: a note below them is no
       // setting.
       {"a seventh line and more",
@@ -56,16 +57,16 @@ TEST_F(SettingsFile, ReaderTakesEachLineByItsKey) {
     Settings& s = fresh.console->settings;
     std::ofstream(fresh.dir.path() / "trv_lk.ini", std::ios::binary) << k.file;
     fresh.console->core.ReadSettings();
-    EXPECT_TRUE(s.SettingsLoaded) << k.name;
+    EXPECT_TRUE(s.SettingsLoaded()) << k.name;
     EXPECT_EQ(fresh.console->core.SettingsReadProblems(), std::vector<std::string>{}) << k.name;
-    EXPECT_EQ(s.Redundant, k.redundant) << k.name;
-    EXPECT_EQ(s.UserAddress, k.address) << k.name;
-    EXPECT_EQ(s.LinkAddress, k.address) << k.name;
-    EXPECT_EQ(s.ComPortIndex, k.port) << k.name;
-    EXPECT_EQ(s.BaudIndex, k.baudIndex) << k.name;
-    EXPECT_EQ(s.BaudText, k.baudText) << k.name;
-    EXPECT_EQ(s.ParityIndex, k.parity) << k.name;
-    EXPECT_EQ(s.DisplayType, k.display) << k.name;
+    EXPECT_EQ(s.Redundant(), k.redundant) << k.name;
+    EXPECT_EQ(s.UserAddress(), k.address) << k.name;
+    EXPECT_EQ(s.LinkAddress(), k.address) << k.name;
+    EXPECT_EQ(s.ComPortIndex(), k.port) << k.name;
+    EXPECT_EQ(s.BaudIndex(), k.baudIndex) << k.name;
+    EXPECT_EQ(s.BaudText(), k.baudText) << k.name;
+    EXPECT_EQ(s.ParityIndex(), k.parity) << k.name;
+    EXPECT_EQ(s.DisplayType(), k.display) << k.name;
   }
 }
 
@@ -116,7 +117,7 @@ TEST_F(SettingsFile, ProblemsAreNamedAndAValueIsUsed) {
     Settings& s = fresh.console->settings;
     std::ofstream(fresh.dir.path() / "trv_lk.ini", std::ios::binary) << k.file;
     fresh.console->core.ReadSettings();
-    EXPECT_TRUE(s.SettingsLoaded) << k.message;
+    EXPECT_TRUE(s.SettingsLoaded()) << k.message;
     const std::vector<std::string>& problems = fresh.console->core.SettingsReadProblems();
     ASSERT_FALSE(problems.empty()) << k.message;
     const auto named = std::find_if(problems.begin(), problems.end(), [&](const std::string& p) {
@@ -126,19 +127,20 @@ TEST_F(SettingsFile, ProblemsAreNamedAndAValueIsUsed) {
     EXPECT_EQ(fresh.screen.RowText(6).substr(0, 20), ("ERROR --  " + problems.front()).substr(0, 20));
     ASSERT_EQ(log.entries.size(), problems.size()) << k.message;
     EXPECT_EQ(log.entries[static_cast<std::size_t>(named - problems.begin())].line, *named);
-    const int got[] = {s.Redundant, s.UserAddress, s.ComPortIndex, s.BaudIndex, s.ParityIndex, s.DisplayType};
+    const int got[] = {s.Redundant(), s.UserAddress(), s.ComPortIndex(),
+                       s.BaudIndex(), s.ParityIndex(), s.DisplayType()};
     EXPECT_EQ(got[k.field], k.value) << k.message;
     // Every value the start goes on with is one the console can use.
-    EXPECT_EQ(s.BaudText, BaudTextOf(s.BaudIndex)) << k.message;
-    EXPECT_TRUE(s.UserAddress >= 1 && s.UserAddress <= 255) << k.message;
+    EXPECT_EQ(s.BaudText(), BaudTextOf(s.BaudIndex())) << k.message;
+    EXPECT_TRUE(s.UserAddress() >= 1 && s.UserAddress() <= 255) << k.message;
   }
 }
 
 TEST_F(SettingsFile, MissingFileIsReportedAndChangesNothing) {
-  c.settings.UserAddress = 17;
+  testing::EditSettings(c.settings, [](StoredSettings& s) { s.userAddress = 17; });
   c.core.ReadSettings();
-  EXPECT_FALSE(c.settings.SettingsLoaded);
-  EXPECT_EQ(c.settings.UserAddress, 17);
+  EXPECT_FALSE(c.settings.SettingsLoaded());
+  EXPECT_EQ(c.settings.UserAddress(), 17);
   EXPECT_EQ(rig.Text(6, 1, 38), "ERROR --  file: trv_lk.ini, not found!");
 }
 
@@ -159,10 +161,10 @@ TEST_F(SettingsFile, DialogueReplacesTheFileWithoutLeavingATemporary) {
   testing::Rig again;
   std::filesystem::copy_file(IniPath(), again.dir.path() / "trv_lk.ini");
   again.console->core.ReadSettings();
-  EXPECT_EQ(again.console->settings.UserAddress, 99);
-  EXPECT_EQ(again.console->settings.BaudText, "1200");
-  EXPECT_EQ(again.console->settings.ParityIndex, 1);
-  EXPECT_EQ(again.console->settings.DisplayType, 1);
+  EXPECT_EQ(again.console->settings.UserAddress(), 99);
+  EXPECT_EQ(again.console->settings.BaudText(), "1200");
+  EXPECT_EQ(again.console->settings.ParityIndex(), 1);
+  EXPECT_EQ(again.console->settings.DisplayType(), 1);
 }
 
 TEST_F(SettingsFile, AnswerLineEchoesAndEditsAndIsBounded) {
@@ -171,7 +173,7 @@ TEST_F(SettingsFile, AnswerLineEchoesAndEditsAndIsBounded) {
   rig.keyboard.PressExtended(scan::F3);  // not part of an answer
   rig.keyboard.Type(std::string("\x01") + "es\r");
   c.core.ReadAnswerLine();
-  EXPECT_EQ(c.link.CommandFrame, "nyes");
+  EXPECT_EQ(c.link.CommandFrame(), "nyes");
   EXPECT_EQ(rig.Text(5, 58, 5), "nyes ");
 
   // A line longer than the buffer keeps its beginning; the screen does not
@@ -181,14 +183,14 @@ TEST_F(SettingsFile, AnswerLineEchoesAndEditsAndIsBounded) {
   rig.screen.SetTextPosition(28, 70);
   rig.keyboard.Type(std::string(400, 'z') + "\b\r");
   c.core.ReadAnswerLine();
-  EXPECT_LE(c.link.CommandFrame.size(), 147u);
-  EXPECT_EQ(c.link.CommandFrame.view(), std::string(c.link.CommandFrame.size(), 'z'));
+  EXPECT_LE(c.link.CommandFrame().size(), 147u);
+  EXPECT_EQ(c.link.CommandFrame().view(), std::string(c.link.CommandFrame().size(), 'z'));
   EXPECT_EQ(rig.Text(1, 1, 5), "title");
 
   rig.screen.SetTextPosition(10, 1);
   rig.keyboard.Type(std::string(400, 'w') + "\r");
   c.core.ReadAnswerLine();
-  EXPECT_EQ(c.link.CommandFrame.size(), 147u);
+  EXPECT_EQ(c.link.CommandFrame().size(), 147u);
   EXPECT_EQ(rig.Text(11, 1, 67), std::string(67, 'w'));
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/fatal_error.h"
 #include "core/startup_fixture.h"
+#include "support/stored_settings.h"
 
 namespace trv {
 namespace {
@@ -20,13 +21,13 @@ class StartUpSequence : public testing::StartUpFixture {
   }
   void ExpectStoredSingle() {
     const Settings& s = c.settings;
-    EXPECT_TRUE(s.SettingsLoaded);
-    EXPECT_EQ(s.Redundant, 0);
-    EXPECT_EQ(s.UserAddress, 42);
-    EXPECT_EQ(s.ComPortIndex, 2);
-    EXPECT_EQ(s.BaudText, "4800");
-    EXPECT_EQ(s.ParityIndex, 1);
-    EXPECT_EQ(s.DisplayType, 1);
+    EXPECT_TRUE(s.SettingsLoaded());
+    EXPECT_EQ(s.Redundant(), 0);
+    EXPECT_EQ(s.UserAddress(), 42);
+    EXPECT_EQ(s.ComPortIndex(), 2);
+    EXPECT_EQ(s.BaudText(), "4800");
+    EXPECT_EQ(s.ParityIndex(), 1);
+    EXPECT_EQ(s.DisplayType(), 1);
     EXPECT_EQ(ReadIni(), kStoredSingle);  // the dialogue did not rewrite it
   }
 };
@@ -39,8 +40,8 @@ TEST_F(StartUpSequence, UsesStoredSettingsForEnterAndEitherYes) {
     int status = -1;
     ASSERT_TRUE(fresh.console->core.StartUp(status)) << answer;
     const Settings& s = fresh.console->settings;
-    EXPECT_TRUE(s.SettingsLoaded) << answer;
-    EXPECT_EQ(s.UserAddress, 42) << answer;
+    EXPECT_TRUE(s.SettingsLoaded()) << answer;
+    EXPECT_EQ(s.UserAddress(), 42) << answer;
     EXPECT_EQ(fresh.keyboard.Pending(), 0u);
     // The port is open at the stored speed and parity, 7 data bits.
     EXPECT_TRUE(fresh.serial.open);
@@ -55,7 +56,7 @@ TEST_F(StartUpSequence, EnterWithoutAFileRunsTheDialogue) {
   EXPECT_EQ(ReadIni(),
             "redundant_flag = 1\r\nuser_addr = 1\r\ncom_port = 0\r\nuser_br = 0\r\nuser_ps = 0\r\n"
             "display_type = 0\r\n");
-  EXPECT_EQ(c.settings.BaudText, "9600");
+  EXPECT_EQ(c.settings.BaudText(), "9600");
   EXPECT_EQ(rig.keyboard.Pending(), 0u);
 }
 
@@ -88,19 +89,19 @@ TEST_F(StartUpSequence, AKeyJustBeforeTheTimeOutIsAnAnswer) {
   for (const char* a : answers) Answer({a}, 14'500'000'000);
   rig.keyboard.Type(" ", 14'500'000'000);
   ASSERT_TRUE(Launch());
-  EXPECT_EQ(c.settings.Redundant, 0);
-  EXPECT_EQ(c.settings.UserAddress, 7);
+  EXPECT_EQ(c.settings.Redundant(), 0);
+  EXPECT_EQ(c.settings.UserAddress(), 7);
 }
 
 TEST_F(StartUpSequence, NoAnswerAndNoFileStartsWithTheDialogueDefaults) {
   ASSERT_TRUE(Launch());
   const Settings& s = c.settings;
-  EXPECT_FALSE(s.SettingsLoaded);
-  EXPECT_EQ(s.Redundant, 1);
-  EXPECT_EQ(s.UserAddress, 1);
-  EXPECT_EQ(s.ComPortIndex, 0);
-  EXPECT_EQ(s.BaudText, "9600");
-  EXPECT_EQ(s.ParityIndex, 0);
+  EXPECT_FALSE(s.SettingsLoaded());
+  EXPECT_EQ(s.Redundant(), 1);
+  EXPECT_EQ(s.UserAddress(), 1);
+  EXPECT_EQ(s.ComPortIndex(), 0);
+  EXPECT_EQ(s.BaudText(), "9600");
+  EXPECT_EQ(s.ParityIndex(), 0);
   EXPECT_EQ(rig.serial.line, (LineSettings{9600, kParityEven, 7, 2}));
   EXPECT_FALSE(std::filesystem::exists(IniPath()));  // only the dialogue writes it
 }
@@ -141,8 +142,8 @@ TEST_F(StartUpSequence, AProblemInTheFileRunsTheDialogueOnlyAfterN) {
     std::ifstream in(fresh.dir.path() / "trv_lk.ini", std::ios::binary);
     const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(after == file, !k.dialogue);  // only the dialogue writes it
-    EXPECT_EQ(fc.settings.UserAddress, k.dialogue ? 5 : 3);
-    EXPECT_EQ(fc.settings.BaudText, "9600");
+    EXPECT_EQ(fc.settings.UserAddress(), k.dialogue ? 5 : 3);
+    EXPECT_EQ(fc.settings.BaudText(), "9600");
     EXPECT_EQ(fresh.serial.line.speed, 9600);
     if (!k.dialogue) {
       EXPECT_EQ(fc.core.SettingsReadProblems(),
@@ -176,7 +177,7 @@ TEST_F(StartUpSequence, DialogueAsksAgainForAnAddressNoDeviceCanHave) {
     fresh.keyboard.Type("x");
     int status = -1;
     ASSERT_TRUE(fresh.console->core.StartUp(status));
-    EXPECT_EQ(fresh.console->settings.UserAddress, k.address) << k.addresses.front();
+    EXPECT_EQ(fresh.console->settings.UserAddress(), k.address) << k.addresses.front();
     std::ifstream in(fresh.dir.path() / "trv_lk.ini", std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(file.find("user_addr = " + std::to_string(k.address) + "\r\n"), std::string::npos) << file;
@@ -188,7 +189,7 @@ TEST_F(StartUpSequence, DialogueAsksAgainForAnAddressNoDeviceCanHave) {
   shown.serial.failOpenWith = kSerialNoDevice;  // stops the run on the question page
   int status = -1;
   ASSERT_FALSE(shown.console->core.StartUp(status));
-  EXPECT_EQ(shown.console->settings.UserAddress, 7);
+  EXPECT_EQ(shown.console->settings.UserAddress(), 7);
   EXPECT_EQ(shown.screen.RowText(6).substr(0, 70),
             "ERROR --  address 254: units A and B take the next two; give 1 to 253 ");
   EXPECT_EQ(shown.screen.RowText(8).substr(0, 37), "Enter QBX-316 address (1 to 255):? 7 ");
@@ -219,13 +220,13 @@ TEST_F(StartUpSequence, DialogueAnswerRules) {
     ASSERT_TRUE(fresh.console->core.StartUp(status));
     const Settings& s = fresh.console->settings;
     const std::string name = std::string(k.answers[0]) + "/" + k.answers[1] + "/" + k.answers[3];
-    EXPECT_EQ(s.Redundant, k.redundant) << name;
-    EXPECT_EQ(s.UserAddress, k.address) << name;
-    EXPECT_EQ(s.ComPortIndex, k.port) << name;
-    EXPECT_EQ(s.BaudIndex, k.baudIndex) << name;
-    EXPECT_EQ(s.BaudText, k.baudText) << name;
-    EXPECT_EQ(s.ParityIndex, k.parity) << name;
-    EXPECT_EQ(s.DisplayType, k.display) << name;
+    EXPECT_EQ(s.Redundant(), k.redundant) << name;
+    EXPECT_EQ(s.UserAddress(), k.address) << name;
+    EXPECT_EQ(s.ComPortIndex(), k.port) << name;
+    EXPECT_EQ(s.BaudIndex(), k.baudIndex) << name;
+    EXPECT_EQ(s.BaudText(), k.baudText) << name;
+    EXPECT_EQ(s.ParityIndex(), k.parity) << name;
+    EXPECT_EQ(s.DisplayType(), k.display) << name;
   }
 }
 
@@ -323,10 +324,12 @@ TEST_F(StartUpSequence, CommFieldsCarryTheAddressesSpeedAndParity) {
   for (const Case& k : kCases) {
     testing::Rig fresh;
     Console& fc = *fresh.console;
-    fc.settings.Redundant = static_cast<uint8_t>(k.redundant);
-    fc.settings.UserAddress = static_cast<int16_t>(k.address);
-    fc.settings.BaudText = "19200";
-    fc.settings.ParityIndex = static_cast<uint8_t>(k.parity);
+    testing::EditSettings(fc.settings, [&](StoredSettings& s) {
+      s.redundant = static_cast<uint8_t>(k.redundant);
+      s.userAddress = static_cast<int16_t>(k.address);
+      s.baudIndex = 6;  // 19200
+      s.parityIndex = static_cast<uint8_t>(k.parity);
+    });
     fc.core.FillCommFieldsFromSettings();
     Screens& s = fc.screens;
     EXPECT_EQ(s.CommUtil(kSwitchUnit, 0).value, k.switchUnit) << k.address;
@@ -339,13 +342,13 @@ TEST_F(StartUpSequence, CommFieldsCarryTheAddressesSpeedAndParity) {
 }
 
 TEST_F(StartUpSequence, ColourSchemeByDisplayType) {
-  c.settings.DisplayType = 1;
+  testing::EditSettings(c.settings, [](StoredSettings& s) { s.displayType = 1; });
   c.core.ChooseColourRoles();
   const ColourRoles lcd = c.colours;
   EXPECT_EQ((std::array{lcd.TextColour, lcd.EditableColour, lcd.FaultColour, lcd.InactiveColour,
                         lcd.FrameColour, lcd.MarkColour, lcd.LogoColour, lcd.EraseColour}),
             (std::array{15, 15, 15, 14, 14, 0, 14, 0}));
-  c.settings.DisplayType = 0;
+  testing::EditSettings(c.settings, [](StoredSettings& s) { s.displayType = 0; });
   c.core.ChooseColourRoles();
   const ColourRoles colour = c.colours;
   EXPECT_EQ((std::array{colour.TextColour, colour.EditableColour, colour.FaultColour,

@@ -11,6 +11,7 @@
 #include "core/fatal_error.h"
 #include "support/files.h"
 #include "support/rig.h"
+#include "support/stored_settings.h"
 
 namespace trv {
 namespace {
@@ -297,7 +298,7 @@ TEST_F(FaultFile, AFullLogMovesItsOldestRecordsToTheArchive) {
   EXPECT_EQ(c.faults.FaultLog().size(), 3u);
   RecordHpaOfUnitA(c);  // and on with appends
   EXPECT_EQ(ReadFile(file), std::string("d\t4\tQBX\tx\r\ne\t5\tQBX\tx\r\n") + kHpaLine + kHpaLine);
-  c.settings.Redundant = 1;
+  testing::EditSettings(c.settings, [](StoredSettings& s) { s.redundant = 1; });
   ShowScreen(c, kFaultLogScreen);
   EXPECT_EQ(rig.Text(29, 3, 66), "Older faults are kept in trv_lk.arc; this list keeps the newest 5.");
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "support/rig.h"
+#include "support/stored_settings.h"
 
 namespace trv {
 namespace {
@@ -16,7 +17,7 @@ class FaultLogScreen : public ::testing::Test {
   Console& c = *rig.console;
 
   void SetUp() override {
-    c.settings.Redundant = 1;
+    testing::EditSettings(c.settings, [](StoredSettings& s) { s.redundant = 1; });
     c.core.ChooseColourRoles();
   }
   // Records numbered 1..n, their fault text naming the number.

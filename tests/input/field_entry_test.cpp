@@ -82,14 +82,14 @@ TEST(ChoiceStep, ParityStepIsPutBackWhenTheEntryIsGivenUp) {
     const uint8_t expected[] = {1, 2, 0, 1};
     for (uint8_t parity : expected) {
       rig.Keys(" ");
-      EXPECT_EQ(rig.console->settings.ParityIndex, parity);
+      EXPECT_EQ(rig.console->settings.ParityIndex(), parity);
     }
     if (idle)
       ASSERT_TRUE(rig.RunUntil([&] { return !rig.console->core.EditActive(); }, 130.0));
     else
       rig.Keys("\x1b");
     EXPECT_FALSE(rig.console->core.EditActive());
-    EXPECT_EQ(rig.console->settings.ParityIndex, 0);
+    EXPECT_EQ(rig.console->settings.ParityIndex(), 0);
     EXPECT_EQ(rig.console->screens.CommUtil(0, 2).value.view(), "EV");
 
     rig.Select(0, 1, "9600");

@@ -36,15 +36,15 @@ TEST(FixedLinePort, ChangesOfThePcsLineAreRefusedWithANotice) {
   };
   for (const auto& k : cases) {
     FixedLineRig rig(k.redundant);
-    const int baud = rig.console->settings.BaudIndex;
-    const int parity = rig.console->settings.ParityIndex;
+    const int baud = rig.console->settings.BaudIndex();
+    const int parity = rig.console->settings.ParityIndex();
     k.keys(rig);
     Console& c = *rig.console;
     EXPECT_TRUE(rig.serial.sent.empty()) << k.what << " sent " << rig.LastSent();
     EXPECT_FALSE(c.core.EditActive()) << k.what;
-    EXPECT_FALSE(c.input.BaudChoiceOpen || c.input.ParityChoiceOpen) << k.what;
-    EXPECT_EQ(c.settings.BaudIndex, baud) << k.what;
-    EXPECT_EQ(c.settings.ParityIndex, parity) << k.what;
+    EXPECT_FALSE(c.terminal.BaudChoiceOpen() || c.terminal.ParityChoiceOpen()) << k.what;
+    EXPECT_EQ(c.settings.BaudIndex(), baud) << k.what;
+    EXPECT_EQ(c.settings.ParityIndex(), parity) << k.what;
     EXPECT_TRUE(rig.NoticeShown()) << k.what << ": row 30 reads " << rig.Text(30, 1, 79);
   }
 }

@@ -55,10 +55,10 @@ TEST(KeyDispatcher, F4RedrawsTerminalModeAndRewindsTheLine) {
   rig.Start(true);
   rig.Press(scan::F4);
   EXPECT_EQ(rig.console->core.ScreenId(), kTerminalScreen);
-  rig.console->input.TerminalLinePointer = 7;
+  for (char ch : std::string_view("ABCDEFG")) rig.console->terminal.TypeIntoLine(ch);
   rig.Press(scan::F4);
   EXPECT_EQ(rig.console->core.ScreenId(), kTerminalScreen);
-  EXPECT_EQ(rig.console->input.TerminalLinePointer, 0u);
+  EXPECT_EQ(rig.console->terminal.TerminalLinePointer(), 0u);
 }
 
 TEST(KeyDispatcher, MacroScreenIsLeftOnlyForTerminalMode) {
@@ -85,7 +85,7 @@ TEST(KeyDispatcher, UnlistedKeysChangeNothing) {
   for (int key : {scan::F10, scan::PageUp, scan::AltB, scan::Alt1, scan::F8, scan::AltS}) rig.Press(key);
   EXPECT_EQ(rig.console->core.ScreenId(), kStatusScreen);
   EXPECT_FALSE(rig.console->core.EditActive());
-  EXPECT_FALSE(rig.console->input.BaudChoiceOpen);
+  EXPECT_FALSE(rig.console->terminal.BaudChoiceOpen());
   EXPECT_EQ(rig.console->screens.selection().SelectedField(), 2);
   EXPECT_EQ(rig.screen.RowText(9), before);
   EXPECT_TRUE(rig.serial.sent.empty());
@@ -117,17 +117,17 @@ TEST(KeyDispatcher, TerminalModeTypingGoesToTheTerminalLine) {
   rig.Start(true);
   rig.Press(scan::F4);
   rig.Keys("<1/et_");
-  EXPECT_EQ(rig.console->input.TerminalLinePointer, 6u);
-  EXPECT_EQ(rig.console->input.TerminalLine.view(), "<1/ET_");
+  EXPECT_EQ(rig.console->terminal.TerminalLinePointer(), 6u);
+  EXPECT_EQ(rig.console->terminal.TerminalLine().view(), "<1/ET_");
   rig.Keys("\b");
-  EXPECT_EQ(rig.console->input.TerminalLinePointer, 5u);
+  EXPECT_EQ(rig.console->terminal.TerminalLinePointer(), 5u);
 }
 
 TEST(KeyDispatcher, AltDigitsSendTheirOwnMacro) {
   EntryRig rig;
   rig.Start(true);
   Terminal& t = rig.console->terminal;
-  for (int i = 0; i < 10; ++i) t.KeyMacro[i] = "<1/M" + std::to_string(i) + "_^M";  // ^M: send at once
+  for (int i = 0; i < 10; ++i) t.DefineKeyMacro(i, "<1/M" + std::to_string(i) + "_^M");  // ^M: send at once
   rig.Press(scan::F4);
   const struct {
     int key;

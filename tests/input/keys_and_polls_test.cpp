@@ -15,7 +15,7 @@ TEST(KeysAndPolls, AnEntryBegunDuringAPollSendsItsCommandAfterIt) {
   EntryRig rig;
   rig.Start(true);
   Core& core = rig.console->core;
-  ASSERT_TRUE(rig.RunUntil([&] { return core.KeyboardHeld() && rig.console->link.RequestOutstanding; }, 5.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return core.KeyboardHeld() && rig.console->link.RequestOutstanding(); }, 5.0));
   const std::size_t linesBefore = rig.peer.lines.size();
   rig.Select(1, 0);  // unit A's UCF, no key involved
   rig.keyboard.Type("61\r", rig.clock.MonotonicNs());
@@ -33,7 +33,7 @@ TEST(KeysAndPolls, CommandIsAnsweredAndTheEntryEnds) {
   EntryRig rig;
   rig.Start(true);
   Core& core = rig.console->core;
-  ASSERT_TRUE(rig.RunUntil([&] { return !core.KeyboardHeld() && !rig.console->link.RequestOutstanding; }, 5.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return !core.KeyboardHeld() && !rig.console->link.RequestOutstanding(); }, 5.0));
   rig.Keys("\t");  // unit A's "UCF = "
   ASSERT_EQ(rig.console->screens.selection().SelectedDevice(), 1);
   rig.keyboard.Type("6123.456\r", rig.clock.MonotonicNs());
@@ -57,7 +57,7 @@ TEST(KeysAndPolls, EntryLeftUntouchedForTwoMinutesIsGivenUp) {
   EntryRig rig;
   rig.Start(true);
   Core& core = rig.console->core;
-  ASSERT_TRUE(rig.RunUntil([&] { return !core.KeyboardHeld() && !rig.console->link.RequestOutstanding; }, 5.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return !core.KeyboardHeld() && !rig.console->link.RequestOutstanding(); }, 5.0));
   rig.Keys("\t");  // unit A's "UCF = "
   const std::string before = rig.console->screens.Status(1, 0).value.str();
   rig.keyboard.Type("6", rig.clock.MonotonicNs());

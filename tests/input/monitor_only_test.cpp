@@ -17,7 +17,7 @@ constexpr const char* kNotice = "MONITOR ONLY";
 struct WatchingRig : EntryRig {
   WatchingRig() {
     Start(true);
-    console->input.MonitorOnly = true;
+    console->input.WatchOnly(true);
     for (int i = 1; i <= 2; ++i) {
       FaultRecord r;
       r.date = "03/05/96";
@@ -26,7 +26,7 @@ struct WatchingRig : EntryRig {
       r.faultText.Format("fault %d", i);
       console->faults.AddRecord(r);
     }
-    console->terminal.KeyMacro[1] = "PACFS_";
+    console->terminal.DefineKeyMacro(1, "PACFS_");
   }
   bool NoticeShown() const { return Text(30, 1, 12) == kNotice; }
 };
@@ -54,9 +54,9 @@ TEST(MonitorOnly, KeysThatWouldChangeTheEquipmentOrTheRecordsAreRefused) {
     Console& c = *rig.console;
     EXPECT_TRUE(rig.serial.sent.empty()) << k.what << " sent " << rig.LastSent();
     EXPECT_FALSE(c.core.EditActive()) << k.what;
-    EXPECT_FALSE(c.input.BaudChoiceOpen || c.input.ParityChoiceOpen) << k.what;
+    EXPECT_FALSE(c.terminal.BaudChoiceOpen() || c.terminal.ParityChoiceOpen()) << k.what;
     EXPECT_EQ(c.faults.FaultLog().size(), 2u) << k.what;
-    EXPECT_EQ(c.terminal.KeyMacro[1].view(), "PACFS_") << k.what;
+    EXPECT_EQ(c.terminal.KeyMacro()[1].view(), "PACFS_") << k.what;
     EXPECT_FALSE(std::filesystem::exists(rig.dir.path() / "trv_lk.key")) << k.what;
     EXPECT_TRUE(rig.NoticeShown()) << k.what << ": row 30 reads " << rig.Text(30, 1, 79);
   }
@@ -90,7 +90,7 @@ void VisitEveryScreen(bool redundant, bool watching, const std::function<void(Ri
   lk70sim::VirtualPeer peer(redundant ? lk70sim::Model::Redundant(1) : lk70sim::Model::Single(1));
   rig.serial.SetPeer(&peer);
   rig.StartAsIfConfigured(redundant, 1, 0, 0);
-  rig.console->input.MonitorOnly = watching;
+  rig.console->input.WatchOnly(watching);
   FaultRecord record;
   record.date = "03/05/96";
   record.time = "14:07:09";

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "terminal/terminal_fixture.h"
+#include "support/stored_settings.h"
 
 namespace trv {
 namespace {
@@ -13,15 +14,15 @@ class TerminalKeys : public ::testing::Test, public testing::TerminalFixture {};
 TEST_F(TerminalKeys, BaudChoiceDownFrom19200SendsTheRateAndRecordsIt) {
   Start(/*baudIndex=*/6);
   Press(scan::AltB);
-  EXPECT_TRUE(c.input.BaudChoiceOpen);
+  EXPECT_TRUE(c.terminal.BaudChoiceOpen());
   EXPECT_TRUE(c.core.EditActive());
   Press(scan::Down);
   EXPECT_EQ(PanelAt(4, 68), ' ');
   EXPECT_EQ(PanelAt(5, 68), 'X');
   Enter();
   EXPECT_EQ(LastSent(), "<1/BR_9600\r");
-  EXPECT_EQ(c.settings.BaudIndex, 0);
-  EXPECT_FALSE(c.input.BaudChoiceOpen);
+  EXPECT_EQ(c.settings.BaudIndex(), 0);
+  EXPECT_FALSE(c.terminal.BaudChoiceOpen());
   EXPECT_FALSE(c.core.EditActive());
   EXPECT_EQ(c.core.ReplyScreenId(), kTerminalScreen);
   // The line stands where the typing cursor was, the cursor on the next row.
@@ -38,7 +39,7 @@ TEST_F(TerminalKeys, ParityChoiceUpFromEvenGoesRoundToNone) {
   EXPECT_EQ(PanelAt(14, 65), 'X');
   Enter();
   EXPECT_EQ(LastSent(), "<12/PS_NO\r");
-  EXPECT_EQ(c.settings.ParityIndex, 2);
+  EXPECT_EQ(c.settings.ParityIndex(), 2);
   EXPECT_FALSE(c.core.EditActive());
 }
 
@@ -53,7 +54,7 @@ TEST_F(TerminalKeys, ChoiceMarksGoRoundInBothDirections) {
   EXPECT_EQ(PanelAt(9, 68), 'X');
   Enter();
   EXPECT_EQ(LastSent(), "<1/BR_600\r");
-  EXPECT_EQ(c.settings.BaudIndex, 4);
+  EXPECT_EQ(c.settings.BaudIndex(), 4);
 
   Press(scan::AltP);
   const int downRows[] = {13, 14, 12};
@@ -79,7 +80,7 @@ TEST_F(TerminalKeys, TypedParityCommandsSetTheParityByTheirFifthCharacter) {
     std::string expected = k.typed;
     for (char& ch : expected) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     EXPECT_EQ(LastSent(), expected + "\r") << k.typed;
-    EXPECT_EQ(c.settings.ParityIndex, k.parityAfter) << k.typed;
+    EXPECT_EQ(c.settings.ParityIndex(), k.parityAfter) << k.typed;
   }
 }
 
@@ -93,7 +94,7 @@ TEST_F(TerminalKeys, EnterAgainResendsWithOneMoreReturnUntilTheLineIsFull) {
   for (int i = 0; i < 70; ++i) Enter();
   // The 62-byte line holds 61 characters; the line still goes out whole.
   EXPECT_EQ(LastSent(), "<1/ET_" + std::string(55, '\r'));
-  EXPECT_EQ(c.input.TerminalLine.size(), 61u);
+  EXPECT_EQ(c.terminal.TerminalLine().size(), 61u);
   // The next typed character starts a new line.
   Type("x");
   Enter();
@@ -104,7 +105,7 @@ TEST_F(TerminalKeys, KeysBeyondSixtyCharactersAreIgnored) {
   Start();
   const std::string typed(65, 'a');
   Type(typed);
-  EXPECT_EQ(c.input.TerminalLinePointer, 60u);
+  EXPECT_EQ(c.terminal.TerminalLinePointer(), 60u);
   Enter();
   EXPECT_EQ(LastSent(), std::string(60, 'A') + "\r");
 }
@@ -159,11 +160,11 @@ TEST_F(TerminalKeys, ReplyTimeOutFollowsTheLineSpeed) {
   };
   Start();
   for (const auto& k : cases) {
-    c.settings.BaudIndex = static_cast<uint8_t>(k.baudIndex);
-    c.input.TerminalLine = "<1/ET_";
+    testing::EditSettings(c.settings, [&](StoredSettings& s) { s.baudIndex = static_cast<uint8_t>(k.baudIndex); });
+    for (char ch : std::string_view("<1/ET_")) c.terminal.TypeIntoLine(ch);
     c.input.TransmitTerminalLine();
     EXPECT_EQ(c.link.ReplyTimeoutTicks, k.ticks) << k.baudIndex;
-    EXPECT_TRUE(c.link.RequestOutstanding);
+    EXPECT_TRUE(c.link.RequestOutstanding());
   }
 }
 
@@ -172,7 +173,7 @@ TEST_F(TerminalKeys, UnansweredLineTimesOutWithoutTouchingTheScreen) {
   Type("<1/ET_");
   Enter();
   const std::string before = rig.screen.RowText(4);
-  EXPECT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 10.0));
+  EXPECT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 10.0));
   EXPECT_EQ(rig.screen.RowText(4), before);
   EXPECT_EQ(c.link.ReplyTimer, 0);
 }
@@ -182,17 +183,17 @@ TEST_F(TerminalKeys, ASecondChoiceKeyWhileOneIsOpenIsIgnored) {
   Type("ab");
   Press(scan::AltP);
   Press(scan::AltB);
-  EXPECT_FALSE(c.input.BaudChoiceOpen);
+  EXPECT_FALSE(c.terminal.BaudChoiceOpen());
   Press(scan::Down);
   Enter();
   EXPECT_EQ(LastSent(), "<1/PS_NO\r");
-  EXPECT_EQ(c.settings.BaudIndex, 6);
+  EXPECT_EQ(c.settings.BaudIndex(), 6);
   // Back at the typing cursor, after the "AB" typed before.
   EXPECT_EQ(PanelText(1, 4, 10), "AB<1/PS_NO");
 
   Press(scan::AltB);
   Press(scan::AltP);
-  EXPECT_FALSE(c.input.ParityChoiceOpen);
+  EXPECT_FALSE(c.terminal.ParityChoiceOpen());
   Press(scan::Up);
   Enter();
   EXPECT_EQ(LastSent(), "<1/BR_300\r");

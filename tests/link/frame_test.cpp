@@ -31,7 +31,7 @@ TEST(FrameTest, RequestsGoOutAsAddressSlashMnemonicCarriageReturn) {
     rig.console->link.SendRequest(tc.requestType);
     ASSERT_EQ(rig.serial.sent.size(), 1u) << tc.bytes;
     EXPECT_EQ(rig.serial.sent[0].bytes, tc.bytes);
-    EXPECT_TRUE(rig.console->link.RequestOutstanding);
+    EXPECT_TRUE(rig.console->link.RequestOutstanding());
   }
 }
 
@@ -41,7 +41,7 @@ TEST(FrameTest, ValuesNeverSentGoNowhere) {
   rig.serial.sent.clear();
   for (int type : {0, 13, 30, 47, 82, 255}) rig.console->link.SendRequest(type);
   EXPECT_TRUE(rig.serial.sent.empty());
-  EXPECT_FALSE(rig.console->link.RequestOutstanding);
+  EXPECT_FALSE(rig.console->link.RequestOutstanding());
 }
 
 struct AddressCase {
@@ -81,7 +81,7 @@ TEST(FrameTest, StartFrameChoosesTheAddressOfAnAddressEdit) {
     c.screens.selection().TakeSelectedValue("9");
     c.screens.selection().BeginEdit();
     c.link.StartFrame(tc.device);
-    EXPECT_EQ(c.link.CommandFrame.str(), tc.expected) << tc.name;
+    EXPECT_EQ(c.link.CommandFrame().str(), tc.expected) << tc.name;
   }
 }
 
@@ -124,7 +124,6 @@ TEST(FrameTest, TurnAroundKeepsTheFramesOwnEchoOutOfTheReply) {
   rig.serial.SetPeer(&peer);
   rig.StartAsIfConfigured(true, 1, 0, 0);
   Console& c = *rig.console;
-  c.link.RequestType = 2;
   c.link.SendRequest(2);
   // RTS went down and reception came back only after the last bit left.
   EXPECT_FALSE(rig.serial.rts);
@@ -167,7 +166,6 @@ struct StuckPortRig {
 TEST(FrameTest, WaitForTheEndOfAFrameIsBounded) {
   StuckPortRig rig;
   Console& c = rig.c;
-  c.link.RequestType = 2;
   c.link.SendRequest(2);  // "<1/PACOS_\r": 10 characters
   // Twice the frame's time at 300 baud, plus a second.
   const int64_t expected = 2 * 10 * 11 * 1'000'000'000LL / 300 + 1'000'000'000LL;
@@ -183,7 +181,6 @@ TEST(FrameTest, EndOfTheProgramIsNotHeldByAStalledPort) {
   StuckPortRig rig;
   Console& c = rig.c;
   rig.keyboard.gone = true;
-  c.link.RequestType = 2;
   c.link.SendRequest(2);
   EXPECT_LT(rig.clock.MonotonicNs(), 10'000'000);
   EXPECT_FALSE(rig.serial.rts);

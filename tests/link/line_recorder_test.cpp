@@ -166,10 +166,10 @@ TEST(LineRecorder, TheConsoleTellsAFullDiskAndItsEnd) {
   rig.StartAsIfConfigured(true, 1, 0, 0);
   Console& c = *rig.console;
   c.link.OpenLineLog();
-  ASSERT_TRUE(c.link.Recorder.IsOpen());
+  ASSERT_TRUE(c.link.Recorder().IsOpen());
   const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);
-  const int file = c.link.Recorder.File().SwapDescriptorForTest(full);
+  const int file = c.link.Recorder().File().SwapDescriptorForTest(full);
   const std::string notice = "LINE LOG NOT WRITTEN (retried): No space left on device (ENOSPC)";
   EXPECT_TRUE(rig.RunUntil([&] { return rig.screen.TextAt(30, 1, static_cast<int>(notice.size())) == notice; }, 5.0))
       << rig.screen.TextAt(30, 1, 79);
@@ -179,7 +179,7 @@ TEST(LineRecorder, TheConsoleTellsAFullDiskAndItsEnd) {
             std::string::npos)
       << log.entries[0].line;
 
-  close(c.link.Recorder.File().SwapDescriptorForTest(file));
+  close(c.link.Recorder().File().SwapDescriptorForTest(file));
   EXPECT_TRUE(rig.RunUntil([&] { return rig.screen.TextAt(30, 1, 79) == std::string(79, ' '); }, 5.0))
       << rig.screen.TextAt(30, 1, 79);
   ASSERT_EQ(log.entries.size(), 2u);

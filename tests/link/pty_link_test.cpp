@@ -20,6 +20,7 @@
 #include "platform/wait/wait_loop.h"
 #include "support/pty.h"
 #include "support/rig.h"
+#include "support/stored_settings.h"
 
 namespace trv::testing {
 namespace {
@@ -51,15 +52,15 @@ TEST(PtyLinkTest, FramesLeaveWithTheConfiguredLineAndRepliesAreCollected) {
     TempDir dir;
     Platform platform{serial, screen, keyboard, clock, timers, wait, dir.path()};
     Console c(platform);
-    c.settings.Redundant = 1;
-    c.settings.BaudIndex = static_cast<uint8_t>(tc.baudIndex);
-    c.settings.BaudText = BaudTextOf(tc.baudIndex);
-    c.settings.ParityIndex = static_cast<uint8_t>(tc.parityIndex);
+    testing::EditSettings(c.settings, [&](StoredSettings& s) {
+      s.redundant = 1;
+      s.baudIndex = static_cast<uint8_t>(tc.baudIndex);
+      s.parityIndex = static_cast<uint8_t>(tc.parityIndex);
+    });
     ASSERT_EQ(serial.Open(0, kSerialBufferSize, kSerialBufferSize), 0);
-    ApplyLineSettings(c);
+    c.link.ApplySettingsLine();
     c.screens.CommUtil(kSwitchUnit, 0).value = "7";
 
-    c.link.RequestType = 2;
     c.link.SendRequest(2);
     EXPECT_EQ(pty.Receive(SIZE_MAX, 2000, '\r'), "<7/PACOS_\r") << tc.baudIndex;
     termios t{};

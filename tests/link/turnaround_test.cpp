@@ -127,7 +127,7 @@ TEST(TurnAround, ParityAcknowledgementAcrossTheSwitchIsTaken) {
     ASSERT_TRUE(sys.rig.RunUntil([&] { return c.screens.CommUtil(kSwitchUnit, kCommParity).value.view() == "EV"; },
                                  60.0))
         << line.name;
-    ASSERT_TRUE(sys.rig.RunUntil([&] { return !c.core.KeyboardHeld() && !c.link.RequestOutstanding; }, 10.0));
+    ASSERT_TRUE(sys.rig.RunUntil([&] { return !c.core.KeyboardHeld() && !c.link.RequestOutstanding(); }, 10.0));
     for (int key : {scan::Home, scan::Down, scan::Down}) sys.Press(key);
     sys.Type(" ");
     ASSERT_TRUE(sys.rig.RunUntil([&] { return c.core.EditActive(); }, 10.0)) << line.name;
@@ -139,7 +139,7 @@ TEST(TurnAround, ParityAcknowledgementAcrossTheSwitchIsTaken) {
     const auto sent = sys.peer.RequestsTo(1);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sys.peer.model().SwitchUnit()->line.parity, lk70sim::Parity::Odd) << line.name;
-    EXPECT_EQ(c.settings.ParityIndex, 1) << line.name << ": the PC follows";
+    EXPECT_EQ(c.settings.ParityIndex(), 1) << line.name << ": the PC follows";
     EXPECT_EQ(sys.rig.serial.line.parityCode, kParityOdd) << line.name;
     EXPECT_EQ(c.screens.CommUtil(kSwitchUnit, kCommParity).value.view(), "OD") << line.name;
     std::ifstream saved(settingsFile);
@@ -171,7 +171,7 @@ TEST(TurnAround, TerminalModeEchoesTheParityAnswerAcrossTheSwitch) {
     bool echoed = false;
     for (int row = 3; row <= 23; ++row) echoed = echoed || sys.rig.screen.RowText(row).find(">1/PS_OD") != std::string::npos;
     EXPECT_TRUE(echoed) << line.name << ": the answer is shown";
-    EXPECT_EQ(c.settings.ParityIndex, 1) << line.name;
+    EXPECT_EQ(c.settings.ParityIndex(), 1) << line.name;
   }
 }
 

@@ -137,12 +137,12 @@ TEST_P(BaudAcknowledgementTest, OnlyThePortThePcTalksToFollows) {
   EXPECT_EQ(rig.console->screens.CommUtil(k.device, 1).value.view(), k.rate);
   if (k.retunes) {
     EXPECT_EQ(rig.serial.line.speed, static_cast<uint32_t>(std::stoul(k.rate)));
-    EXPECT_EQ(set.BaudText.view(), k.rate);
+    EXPECT_EQ(set.BaudText().view(), k.rate);
   } else {
     EXPECT_EQ(rig.serial.line.speed, 9600u);
-    EXPECT_EQ(set.BaudText.view(), "9600");
+    EXPECT_EQ(set.BaudText().view(), "9600");
   }
-  EXPECT_EQ(set.BaudIndex, k.baudIndex);
+  EXPECT_EQ(set.BaudIndex(), k.baudIndex);
   // The stored settings follow the PC's line, and only it.
   const std::filesystem::path ini = rig.dir.path() / "trv_lk.ini";
   if (k.retunes) {
@@ -166,7 +166,7 @@ TEST(Acknowledgement, ParityOfTheSingleTerminalRetunesThePort) {
   EXPECT_EQ(rig.serial.line.dataBits, 7);
   EXPECT_EQ(rig.serial.line.stopBits, 2);
   EXPECT_EQ(rig.serial.line.speed, 9600u);
-  EXPECT_EQ(rig.console->settings.ParityIndex, 1);
+  EXPECT_EQ(rig.console->settings.ParityIndex(), 1);
   EXPECT_EQ(rig.console->screens.CommUtil(1, 2).value.view(), "OD");
 }
 
@@ -222,7 +222,35 @@ TEST(Acknowledgement, SideEffectsOnOtherFields) {
   EditAndSend(rig, kCommUtilScreen, 0, 0, "1", "9\r");  // switch unit's address
   rig.Acknowledge(">1/ASR_9\r\n]");
   EXPECT_EQ(s.CommUtil(0, 0).value.view(), "9");
-  EXPECT_EQ(rig.console->settings.UserAddress, 9);
+  EXPECT_EQ(rig.console->settings.UserAddress(), 9);
+}
+
+// The same field number is another field on the switch unit's column than
+// on a unit's: each acknowledgement does what its own field's does.
+TEST(Acknowledgement, SameFieldNumberOnTheOtherColumnKeepsToItsOwnEffect) {
+  EntryRig rig;
+  rig.Start(true);
+  Screens& s = rig.console->screens;
+  s.Status(0, 1).value = "AUTO";
+  s.CommUtil(2, 0).value = "3";
+
+  EditAndSend(rig, kStatusScreen, 0, 0, "A", " \r");  // ULS: field 0, a unit's UCF
+  rig.Acknowledge(">1/ULS_B\r\n]");
+  rig.console->core.EndFieldEdit();
+  EXPECT_EQ(s.Status(0, 0).value.view(), "B");
+  EXPECT_EQ(s.Status(0, 1).value.view(), "AUTO") << "no RF to switch off on the switch unit";
+
+  EditAndSend(rig, kStatusScreen, 0, 5, "3", "7\r");  // ASB: field 5, a unit's SEL
+  rig.Acknowledge(">1/ASB_7\r\n]");
+  rig.console->core.EndFieldEdit();
+  EXPECT_EQ(rig.console->poll.StatusRefreshPending(), 0);
+  EXPECT_EQ(s.CommUtil(2, 0).value.view(), "7");
+
+  s.CommUtil(2, 0).value = "3";
+  EditAndSend(rig, kStatusScreen, 2, 5, "1   ", "2\r");  // unit B's SEL: field 5, the switch unit's ASB
+  rig.Acknowledge(">3/SEL_2\r\n]");
+  rig.console->core.EndFieldEdit();
+  EXPECT_EQ(s.CommUtil(2, 0).value.view(), "3") << "SEL is no address";
 }
 
 // trv_lk.ini keeps the address of the device the PC talks to, whichever
@@ -256,7 +284,7 @@ TEST(Acknowledgement, StoredAddressIsThatOfTheDeviceThePcTalksTo) {
       rig.Acknowledge(step.ack);
       rig.console->core.EndFieldEdit();
     }
-    EXPECT_EQ(rig.console->settings.UserAddress, k.userAddress) << k.name;
+    EXPECT_EQ(rig.console->settings.UserAddress(), k.userAddress) << k.name;
     const std::string stored = testing::ReadFile(rig.dir.path() / "trv_lk.ini");
     EXPECT_NE(stored.find(k.stored), std::string::npos) << k.name << "\n" << stored;
   }

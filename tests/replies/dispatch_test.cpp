@@ -10,7 +10,7 @@ class Dispatch : public ReplyTest {};
 TEST_F(Dispatch, RequestWithoutRouteOnlyEndsTheBranch) {
   Receive(13, kUnitA, Reply("PACOS_", "00000000190550"));
   EXPECT_FALSE(c.core.KeyboardHeld());
-  EXPECT_TRUE(c.link.CommandFrame.empty());
+  EXPECT_TRUE(c.link.CommandFrame().empty());
   EXPECT_EQ(Status(kUnitA, 0), "XXXX.XXX");
 }
 
@@ -34,11 +34,11 @@ TEST_F(Dispatch, OpenEntryTakesTheReplyAsAnAcknowledgement) {
   c.core.ChangeScreen(kStatusScreen);
   c.core.OpenEntry();
   c.core.HoldKeys();
-  c.link.RequestType = 3;
+  c.link.NotePollAnswered(3);
   c.replies.DispatchReply(Reply("PACMS_", "C8C8C8C8"));
   EXPECT_EQ(Status(kSwitchUnit, 6), "XX.X");  // not decoded as a poll reply
   EXPECT_TRUE(c.core.KeyboardHeld());
-  EXPECT_TRUE(c.link.CommandFrame.empty());
+  EXPECT_TRUE(c.link.CommandFrame().empty());
 }
 
 class TerminalReplies : public ReplyTest {
@@ -68,8 +68,8 @@ TEST_F(TerminalReplies, BaudRateRepliesRetuneThePort) {
   };
   for (const Case& k : cases) {
     Echo(std::string(">1/BR_") + k.payload + "\r\n]");
-    EXPECT_EQ(c.settings.BaudIndex, k.baudIndex) << k.payload;
-    EXPECT_EQ(c.settings.BaudText.str(), BaudTextOf(k.baudIndex)) << k.payload;
+    EXPECT_EQ(c.settings.BaudIndex(), k.baudIndex) << k.payload;
+    EXPECT_EQ(c.settings.BaudText().str(), BaudTextOf(k.baudIndex)) << k.payload;
     EXPECT_EQ(rig.serial.line.speed, k.speed) << k.payload;
     EXPECT_EQ(BaudMarks(), k.marks) << k.payload;
   }
@@ -78,7 +78,7 @@ TEST_F(TerminalReplies, BaudRateRepliesRetuneThePort) {
 TEST_F(TerminalReplies, ParityReplySetsTheWholeLine) {
   Echo(">1/BR_2400\r\n]");
   Echo(">1/PS_NO\r\n]");
-  EXPECT_EQ(c.settings.ParityIndex, 2);
+  EXPECT_EQ(c.settings.ParityIndex(), 2);
   const LineSettings expected{2400, kParityNone, 8, 2};
   EXPECT_EQ(rig.serial.line, expected);
   EXPECT_EQ(rig.Text(16, 66, 1), "X");  // "( ) None 8Bit"
@@ -86,7 +86,7 @@ TEST_F(TerminalReplies, ParityReplySetsTheWholeLine) {
 
   // Both marks in one reply: a baud-rate reply only.
   Echo(">1/BR_9600 PS_ODD\r\n]");
-  EXPECT_EQ(c.settings.ParityIndex, 2);
+  EXPECT_EQ(c.settings.ParityIndex(), 2);
   EXPECT_EQ(rig.serial.line.speed, 9600u);
 }
 

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "replies/reply_fixture.h"
+#include "support/stored_settings.h"
 
 namespace trv::testing {
 namespace {
@@ -16,7 +17,7 @@ TEST_F(Identification, SwitchReplyIdentifiesTheSwitchAndItsUnits) {
   EXPECT_FALSE(c.devices.At(0).NoCommunication());
   EXPECT_FALSE(c.devices.At(1).NoCommunication());
   EXPECT_TRUE(c.devices.At(2).NoCommunication());
-  EXPECT_TRUE(c.replies.SelectionReloadPending);
+  EXPECT_TRUE(c.replies.SelectionReloadPending());
   EXPECT_EQ(rig.Text(2, 7, 11), "316 SW_1.06");
   EXPECT_EQ(rig.Text(2, 37, 17), "740R SW_1.00     ");
   EXPECT_TRUE(c.replies.LegacySwitchSoftware());
@@ -38,13 +39,13 @@ TEST_F(Identification, SwitchReplyWithoutMarksStoresEmptyTexts) {
 
 TEST_F(Identification, UnitsAndWhoAsksForASelectionReload) {
   struct Case { int requestType; int device; bool reload; };
-  const Case cases[] = {{5, kUnitA, true}, {9, kUnitB, false}};
+  // Unit B first: the request unit A's reply leaves stands until a status is read.
+  const Case cases[] = {{9, kUnitB, false}, {5, kUnitA, true}};
   for (const Case& k : cases) {
-    c.replies.SelectionReloadPending = false;
     Receive(k.requestType, k.device, Reply("ET_", "740R SW_1.10"));
     EXPECT_EQ(c.devices.At(k.device).StatusText().str(), "740R SW_1.10");
     EXPECT_FALSE(c.devices.At(k.device).NoCommunication());
-    EXPECT_EQ(c.replies.SelectionReloadPending, k.reload) << k.requestType;
+    EXPECT_EQ(c.replies.SelectionReloadPending(), k.reload) << k.requestType;
   }
   EXPECT_EQ(rig.Text(2, 63, 12), "740R SW_1.10");
 }
@@ -54,7 +55,7 @@ TEST_F(Identification, UnitReplyOfThirteenCharactersOrLessIsIgnored) {
   ASSERT_EQ(reply.size(), 13u);
   Receive(5, kUnitA, reply);
   EXPECT_TRUE(c.devices.At(kUnitA).NoCommunication());
-  EXPECT_FALSE(c.replies.SelectionReloadPending);
+  EXPECT_FALSE(c.replies.SelectionReloadPending());
 }
 
 TEST_F(Identification, LongIdentificationIsCutToItsSeventeenCharacters) {
@@ -103,10 +104,10 @@ TEST_F(IdentificationCheck, TextsTheEquipmentNeverSendsAreRefused) {
   for (const Case& k : cases) {
     Rig fresh;
     Console& console = *fresh.console;
-    console.settings.Redundant = 1;
+    testing::EditSettings(console.settings, [](StoredSettings& s) { s.redundant = 1; });
     console.core.ChangeScreen(kStatusScreen);
     console.devices.At(kUnitA).SetIdentification("No Communication");
-    console.link.RequestType = kUnitAIdentificationRequest;
+    console.link.NotePollAnswered(kUnitAIdentificationRequest);
     console.poll.ServeDevice(kUnitA);
     console.replies.DispatchReply(std::string(">2/ET_") + k.text + "\r\n]");
     EXPECT_EQ(!console.devices.At(kUnitA).NoCommunication(), k.taken) << k.text;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "replies/reply_fixture.h"
+#include "support/stored_settings.h"
 
 namespace trv::testing {
 namespace {
@@ -36,13 +37,13 @@ TEST_F(InvalidValues, RepliesWithInvalidCharactersFeedNothingAndAreCounted) {
   for (const Case& k : cases) {
     Rig fresh;
     Console& console = *fresh.console;
-    console.settings.Redundant = 1;
+    testing::EditSettings(console.settings, [](StoredSettings& s) { s.redundant = 1; });
     console.core.ChangeScreen(k.requestType >= 31 ? kCommUtilScreen : kStatusScreen);
-    console.link.RequestType = static_cast<uint8_t>(k.requestType);
+    console.link.NotePollAnswered(static_cast<uint8_t>(k.requestType));
     console.poll.ServeDevice(static_cast<uint8_t>(k.device));
     const std::string address = std::to_string(k.device + 1);
     console.replies.DispatchReply(">" + address + "/" + k.mnemonic + k.good + "\r\n]");
-    ASSERT_EQ(console.replies.InvalidValueReplies, 0u) << k.name << ": the genuine reply is read";
+    ASSERT_EQ(console.replies.InvalidValueReplies(), 0u) << k.name << ": the genuine reply is read";
     auto column = [&] {
       std::vector<std::string> values;
       values.reserve(kStatusFieldsPerDevice + kCommUtilFieldsPerDevice);
@@ -55,7 +56,7 @@ TEST_F(InvalidValues, RepliesWithInvalidCharactersFeedNothingAndAreCounted) {
     console.replies.DispatchReply(">" + address + "/" + k.mnemonic + k.noisy + "\r\n]");
     EXPECT_EQ(column(), before) << k.name;
     EXPECT_EQ(console.faults.FaultLog().size(), records) << k.name;
-    EXPECT_EQ(console.replies.InvalidValueReplies, 1u) << k.name;
+    EXPECT_EQ(console.replies.InvalidValueReplies(), 1u) << k.name;
     EXPECT_EQ(console.replies.RefusedReplies(k.device), 1u) << k.name << ": counted for its device";
   }
 }
@@ -71,7 +72,7 @@ TEST_F(InvalidValues, GenuineFormsAreStillRead) {
   EXPECT_EQ(Status(kUnitA, 13), "FLT");
   Receive(35, kUnitA, Reply("AS_", "12", 2), kCommUtilScreen);
   EXPECT_EQ(CommUtil(kUnitA, 0), "12");
-  EXPECT_EQ(c.replies.InvalidValueReplies, 0u);
+  EXPECT_EQ(c.replies.InvalidValueReplies(), 0u);
 }
 
 }  // namespace

@@ -71,8 +71,8 @@ TEST_F(MalformedReplies, NoFieldEverHoldsMoreThanItsTemplate) {
             ASSERT_LE(c.screens.CommUtil(i / kCommUtilFieldsPerDevice, i % kCommUtilFieldsPerDevice).value.size(),
                       initial.CommUtil(i / kCommUtilFieldsPerDevice, i % kCommUtilFieldsPerDevice).value.size())
                 << reply << " type " << requestType << " entry " << i;
-          ASSERT_LE(c.settings.BaudIndex, 6);
-          ASSERT_LE(c.settings.ParityIndex, 2);
+          ASSERT_LE(c.settings.BaudIndex(), 6);
+          ASSERT_LE(c.settings.ParityIndex(), 2);
         }
       }
     }

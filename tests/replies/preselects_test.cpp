@@ -1,4 +1,5 @@
 #include <string>
+#include <type_traits>
 
 #include "replies/reply_fixture.h"
 
@@ -60,7 +61,7 @@ TEST_F(Preselects, ReplyLongerThanTheCommandFrameIsReadWhole) {
       ">1/SEL_1\r\nUCF=5845.000\r\nDCF=3620.000\r\nUCA=1.5\r\nDCA=2.5\r\n"
       " 2\r\nUCF=5900.000\r\nDCF=3700.000\r\nUCA=3.5\r\nDCA=4.5\r\n"
       " 3\r\nUCF=6000.125\r\nDCF=4000.000\r\nUCA=10.5\r\nDCA=12.5\r\n]";
-  ASSERT_GT(reply.size(), decltype(c.link.CommandFrame)::kCapacity);
+  ASSERT_GT(reply.size(), std::remove_cvref_t<decltype(c.link.CommandFrame())>::kCapacity);
   ASSERT_LE(reply.size(), Reception::kCapacity);
   Receive(21, kUnitA, reply, kPreselectScreen);
   EXPECT_EQ(Value(3, 5), "12.5");

@@ -6,6 +6,7 @@
 
 #include "input/entry_rig.h"
 #include "replies/reply_fixture.h"
+#include "support/stored_settings.h"
 
 namespace trv::testing {
 namespace {
@@ -44,9 +45,9 @@ TEST_F(RealEquipmentReplies, FaultCharactersOfEveryValueAreReadByPosition) {
   for (const Case& k : cases) {
     Rig fresh;  // each case from the templates, with an empty fault log
     Console& console = *fresh.console;
-    console.settings.Redundant = 1;
+    testing::EditSettings(console.settings, [](StoredSettings& s) { s.redundant = 1; });
     console.core.ChangeScreen(kStatusScreen);
-    console.link.RequestType = static_cast<uint8_t>(k.requestType);
+    console.link.NotePollAnswered(static_cast<uint8_t>(k.requestType));
     console.poll.ServeDevice(static_cast<uint8_t>(k.device));
     const std::string reply = ">" + std::to_string(k.device + 1) + "/PACFS_" + k.payload;
     const int firstField = k.device == kSwitchUnit ? 10 : 13;
@@ -105,9 +106,9 @@ TEST_F(RealEquipmentReplies, IdentificationChecksReadTheWholeText) {
   for (const Case& k : cases) {
     Rig fresh;
     Console& console = *fresh.console;
-    console.settings.Redundant = 1;
+    testing::EditSettings(console.settings, [](StoredSettings& s) { s.redundant = 1; });
     console.core.ChangeScreen(kStatusScreen);
-    console.link.RequestType = static_cast<uint8_t>(k.requestType);
+    console.link.NotePollAnswered(static_cast<uint8_t>(k.requestType));
     console.poll.ServeDevice(static_cast<uint8_t>(k.device));
     console.replies.DispatchReply(k.reply);
     EXPECT_EQ(console.devices.At(k.device).StatusText().size(),
@@ -141,7 +142,7 @@ TEST(RealEquipmentAcknowledgements, LongLockTextMakesARefusalShowLock) {
   rig.Start(true);
   Console& c = *rig.console;
   c.core.ChangeScreen(kCommUtilScreen);
-  c.link.RequestType = 38;
+  c.link.NotePollAnswered(38);
   c.poll.ServeDevice(kUnitA);
   c.replies.DispatchReply(">2/LM_LOCKED\r\n]");
   rig.Show(kStatusScreen);
@@ -177,8 +178,8 @@ TEST(RealEquipmentAcknowledgements, BaudRateEchoMustBeARate) {
     rig.Acknowledge(k.reply);
     const Settings& set = rig.console->settings;
     EXPECT_EQ(rig.serial.line.speed, k.speed) << k.reply;
-    EXPECT_EQ(set.BaudText.view(), k.baudText) << k.reply;
-    EXPECT_EQ(set.BaudIndex, k.baudIndex) << k.reply;
+    EXPECT_EQ(set.BaudText().view(), k.baudText) << k.reply;
+    EXPECT_EQ(set.BaudIndex(), k.baudIndex) << k.reply;
   }
 }
 

@@ -10,12 +10,15 @@
 #include "core/console.h"
 #include "link/request_catalogue.h"
 #include "support/rig.h"
+#include "support/stored_settings.h"
 
 namespace trv::testing {
 
 class ReplyTest : public ::testing::Test {
  protected:
-  ReplyTest() { c.settings.Redundant = 1; }
+  ReplyTest() {
+    testing::EditSettings(c.settings, [](StoredSettings& s) { s.redundant = 1; });
+  }
 
   Rig rig;
   Console& c = *rig.console;
@@ -24,7 +27,7 @@ class ReplyTest : public ::testing::Test {
   void Receive(int requestType, int device, std::string_view reply, int screen = kStatusScreen) {
     c.core.ChangeScreen(static_cast<uint8_t>(screen));
     c.core.CloseEntry();
-    c.link.RequestType = static_cast<uint8_t>(requestType);
+    c.link.NotePollAnswered(static_cast<uint8_t>(requestType));
     c.poll.ServeDevice(static_cast<uint8_t>(device));
     c.core.HoldKeys();
     c.replies.DispatchReply(reply);

@@ -63,11 +63,11 @@ TEST_F(SwitchStatus, UnitsSerialSettingsFromFourDigits) {
 TEST_F(SwitchStatus, FirstOperatingStatusAfterIdentificationReloadsTheSelection) {
   c.screens.selection().MoveToField(0, 1);
   Receive(1, kSwitchUnit, ">0/ET_- 316 SW_2.00\r\nA:  None\r\nB:  None\r\n]");
-  ASSERT_TRUE(c.replies.SelectionReloadPending);
+  ASSERT_TRUE(c.replies.SelectionReloadPending());
   Receive(2, kSwitchUnit, Reply("PACOS_", "02"));
   EXPECT_EQ(c.screens.selection().EditBuffer().str(), "AUTO");
   EXPECT_EQ(c.screens.selection().ValueBeforeEdit().str(), "AUTO");
-  EXPECT_FALSE(c.replies.SelectionReloadPending);
+  EXPECT_FALSE(c.replies.SelectionReloadPending());
 }
 
 TEST_F(SwitchStatus, MaintenanceVoltages) {
@@ -101,7 +101,7 @@ TEST_F(SwitchStatus, LegacySoftwareIgnoresNotApplicableBits) {
     Rig fresh;
     Console& console = *fresh.console;
     console.devices.At(0).SetIdentification(k.identification);
-    console.link.RequestType = 4;
+    console.link.NotePollAnswered(4);
     console.poll.ServeDevice(0);
     console.replies.DispatchReply(Reply("PACFS_", "0`00"));
     EXPECT_EQ(console.screens.Status(0, 14).value.str(), k.ula) << k.identification;

@@ -2,6 +2,7 @@
 
 #include "screens/screen_checks.h"
 #include "support/rig.h"
+#include "support/stored_settings.h"
 
 namespace trv {
 namespace {
@@ -17,7 +18,7 @@ class DataScreens : public ::testing::Test {
   Console& c = *rig.console;
 
   void Prepare(bool redundant, int screenId) {
-    c.settings.Redundant = redundant ? 1 : 0;
+    testing::EditSettings(c.settings, [&](StoredSettings& s) { s.redundant = redundant ? 1 : 0; });
     c.core.ChooseColourRoles();
     for (DeviceState& d : c.devices) d.SetIdentification("No Communication");
     c.core.ChangeScreen(static_cast<uint8_t>(screenId));

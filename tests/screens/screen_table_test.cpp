@@ -30,8 +30,8 @@ TEST(ScreenTableTest, ShowScreenEntersEachScreenAndOnlyFieldScreensPoll) {
     const bool fieldScreen = id == kStatusScreen || id == kPreselectScreen || id == kCommUtilScreen;
     EXPECT_EQ(FindScreen(id)->HasFields(), fieldScreen) << id;
     // The pre-select screen's first call only moves to unit A's turn.
-    for (int call = 0; call < 3 && !c.link.RequestOutstanding; ++call) c.poll.PollScheduler();
-    EXPECT_EQ(c.link.RequestOutstanding, fieldScreen) << id;
+    for (int call = 0; call < 3 && !c.link.RequestOutstanding(); ++call) c.poll.PollScheduler();
+    EXPECT_EQ(c.link.RequestOutstanding(), fieldScreen) << id;
   }
   testing::Rig rig;
   rig.StartAsIfConfigured(true, 1, 0, 0);

@@ -6,6 +6,7 @@
 
 #include "platform/screen/screen.h"
 #include "screens/screens.h"
+#include "support/stored_settings.h"
 
 namespace trv {
 namespace {
@@ -27,7 +28,7 @@ struct Parts {
 
 TEST(ScreensFromParts, BannerAndHpvFollowTheFactsHandedIn) {
   Parts p;
-  p.settings.Redundant = 1;
+  testing::EditSettings(p.settings, [](StoredSettings& s) { s.redundant = 1; });
   Screens screens(p.screen, p.colours, p.settings, p.Facts());
   screens.ShowStatusScreen();
   EXPECT_EQ(p.screen.TextAt(2, 7, 11), "316 SW_1.10");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/rig.h"
+#include "support/stored_settings.h"
 
 namespace trv {
 namespace {
@@ -35,7 +36,7 @@ TEST_F(SelectionHelpers, LoadCopiesTheSelectedValueEverywhere) {
 }
 
 TEST_F(SelectionHelpers, EmptyCommEntriesAreNeverCopiedOrDrawn) {
-  c.settings.Redundant = 1;
+  testing::EditSettings(c.settings, [](StoredSettings& s) { s.redundant = 1; });
   c.core.ChooseColourRoles();
   Select(kCommUtilScreen, kSwitchUnit, 7);
   s.selection().TakeSelectedValue("stale");

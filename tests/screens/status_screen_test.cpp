@@ -2,6 +2,7 @@
 
 #include "screens/screen_checks.h"
 #include "support/rig.h"
+#include "support/stored_settings.h"
 
 namespace trv {
 namespace {
@@ -17,7 +18,7 @@ class StatusScreen : public ::testing::Test {
   Console& c = *rig.console;
 
   void Show(bool redundant) {
-    c.settings.Redundant = redundant ? 1 : 0;
+    testing::EditSettings(c.settings, [&](StoredSettings& s) { s.redundant = redundant ? 1 : 0; });
     c.core.ChooseColourRoles();
     for (DeviceState& d : c.devices) d.SetIdentification("No Communication");
     c.core.ChangeScreen(kStatusScreen);
@@ -112,7 +113,7 @@ TEST_F(StatusScreen, SingleScreenShowsOnlyUnitAAndSaysTheOthersAreNotInUse) {
 }
 
 TEST_F(StatusScreen, EmptyStatusTextLeavesUnitLabelAlone) {
-  c.settings.Redundant = 1;
+  testing::EditSettings(c.settings, [](StoredSettings& s) { s.redundant = 1; });
   c.core.ChooseColourRoles();
   c.devices.At(kUnitA).SetIdentification("");
   c.screens.ShowStatusScreen();
@@ -208,7 +209,7 @@ TEST_F(StatusScreen, DrawPassLeavesCursorAndSkipsDrawnEntries) {
 }
 
 TEST_F(StatusScreen, ColoursOfTheLcdScheme) {
-  c.settings.DisplayType = 1;
+  testing::EditSettings(c.settings, [](StoredSettings& s) { s.displayType = 1; });
   Show(true);
   EXPECT_EQ(rig.screen.ColourAt(4, 4), 14);  // headings
   EXPECT_EQ(rig.screen.ColourAt(7, 10), 15); // settable values

@@ -168,7 +168,7 @@ namespace {
 TEST(StationLog, RefusedRepliesAtMostOneLineAMinutePerDevice) {
   StationRig s;
   const std::filesystem::path lineLog = s.rig.dir.path() / "line.log";
-  ASSERT_EQ(s.c().link.Recorder.Open(lineLog, LineRecorder::kDefaultLimitBytes, s.rig.clock), "");
+  ASSERT_EQ(s.c().link.Recorder().Open(lineLog, LineRecorder::kDefaultLimitBytes, s.rig.clock), "");
   s.RunUntilAllAnswered();
   s.peer.model().overlongLength = 40;
   s.peer.SetMode("A", lk70sim::ReplyMode::Overlong);
@@ -192,7 +192,7 @@ TEST(StationLog, RefusedRepliesAtMostOneLineAMinutePerDevice) {
   EXPECT_EQ(counter.type, MibObject::Type::Counter);
   EXPECT_EQ(counter.number, static_cast<long>(refused));
   // The line log marks each refused reply, with the device's count.
-  s.c().link.Recorder.FlushNow();
+  s.c().link.Recorder().FlushNow();
   std::ifstream in(lineLog);
   std::stringstream text;
   text << in.rdbuf();

@@ -29,20 +29,18 @@ Rig::~Rig() = default;
 
 void Rig::StartAsIfConfigured(bool redundant, int userAddress, int baudIndex, int parityIndex) {
   Settings& s = console->settings;
-  s.Redundant = redundant ? 1 : 0;
-  s.UserAddress = static_cast<int16_t>(userAddress);
-  s.LinkAddress = s.UserAddress;
-  s.ComPortIndex = 0;
-  s.BaudIndex = static_cast<uint8_t>(baudIndex);
-  s.BaudText = BaudTextOf(baudIndex);
-  s.ParityIndex = static_cast<uint8_t>(parityIndex);
-  s.DisplayType = 0;
-  s.SettingsLoaded = true;
+  StoredSettings stored;
+  stored.redundant = redundant ? 1 : 0;
+  stored.userAddress = static_cast<int16_t>(userAddress);
+  stored.baudIndex = static_cast<uint8_t>(baudIndex);
+  stored.parityIndex = static_cast<uint8_t>(parityIndex);
+  s.Take(stored);
+  s.MarkLoaded(true);
   Core& core = console->core;
   core.ChooseColourRoles();
   serial.Open(0, kSerialBufferSize, kSerialBufferSize);
   static const int kParity[] = {kParityEven, kParityOdd, kParityNone};
-  serial.SetLine(static_cast<uint32_t>(std::atoi(s.BaudText.c_str())), kParity[parityIndex % 3],
+  serial.SetLine(static_cast<uint32_t>(std::atoi(s.BaudText().c_str())), kParity[parityIndex % 3],
                  parityIndex == 2 ? 8 : 7, 2);
   Console* c = console.get();
   serial.RegisterReceiveCallback([c](int port, int ch) { return c->core.OnReceive(port, ch); });

@@ -41,8 +41,8 @@ TEST_F(KeyMacros, DefinitionWithReturnMarkIsSentAtOnce) {
   Press(AltKey(3));
   EXPECT_EQ(LastSent(), "<1/PS_EV\r");
   EXPECT_EQ(PanelText(1, 4, 9), "<1/PS_EV ");
-  EXPECT_EQ(c.settings.ParityIndex, 0);
-  EXPECT_TRUE(c.link.RequestOutstanding);
+  EXPECT_EQ(c.settings.ParityIndex(), 0);
+  EXPECT_TRUE(c.link.RequestOutstanding());
 }
 
 TEST_F(KeyMacros, DefinitionWithoutReturnMarkWaitsOnTheLine) {
@@ -61,11 +61,11 @@ TEST_F(KeyMacros, DefaultFileIsCreatedAndReadsBackAsEmptyDefinitions) {
   std::string expected;
   for (int i = 0; i < 10; ++i) expected += "<Alt>" + std::to_string(i) + " -\tnone\r\n";
   EXPECT_EQ(ReadFile(file), expected);
-  for (const auto& m : c.terminal.KeyMacro) EXPECT_EQ(m, "none");
+  for (const auto& m : c.terminal.KeyMacro()) EXPECT_EQ(m, "none");
 
   // The next start reads the file without quotation marks as empty texts.
   c.terminal.LoadKeyMacros();
-  for (const auto& m : c.terminal.KeyMacro) EXPECT_EQ(m, "");
+  for (const auto& m : c.terminal.KeyMacro()) EXPECT_EQ(m, "");
   for (int digit = 0; digit < 10; ++digit) Press(AltKey(digit));
   EXPECT_TRUE(rig.serial.sent.empty());
   EXPECT_EQ(PanelText(1, 1, 49), std::string(49, ' '));
@@ -90,13 +90,13 @@ TEST_F(KeyMacros, FileLinesGiveDefinitionsByPosition) {
   const char* const expected[10] = {
       "<1/ET_^M", "", "LLLLLLLLLLLLLLLLLLL", "unclosed rest", "", "", "a", "\r\x01", "eight", "nine",
   };
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(c.terminal.KeyMacro[i], expected[i]) << i;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(c.terminal.KeyMacro()[i], expected[i]) << i;
 
   // Fewer lines than keys: the rest are empty.
   WriteFile(file, "<Alt>0 -\t\"only\"");
   c.terminal.LoadKeyMacros();
-  EXPECT_EQ(c.terminal.KeyMacro[0], "only");
-  for (int i = 1; i < 10; ++i) EXPECT_EQ(c.terminal.KeyMacro[i], "") << i;
+  EXPECT_EQ(c.terminal.KeyMacro()[0], "only");
+  for (int i = 1; i < 10; ++i) EXPECT_EQ(c.terminal.KeyMacro()[i], "") << i;
 }
 
 TEST_F(KeyMacros, ResetAllMacrosSavesNoneInQuotesAndRedraws) {
@@ -110,7 +110,7 @@ TEST_F(KeyMacros, ResetAllMacrosSavesNoneInQuotesAndRedraws) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(DefinitionShown(i, 5), "none ") << i;
   EXPECT_EQ(rig.Text(2, 24, 30), "KEY DEFINITION / MACROS SCREEN");
   EXPECT_EQ(c.core.ScreenId(), kMacroScreen);
-  EXPECT_EQ(c.input.TerminalLine, "none");
+  EXPECT_EQ(c.terminal.TerminalLine(), "none");
 }
 
 TEST_F(KeyMacros, BackspaceCutsTheDefinitionBeingTyped) {
@@ -122,7 +122,7 @@ TEST_F(KeyMacros, BackspaceCutsTheDefinitionBeingTyped) {
   Type("4");
   EXPECT_EQ(DefinitionShown(0, 4), "124 ");
   Enter();
-  EXPECT_EQ(c.terminal.KeyMacro[0], "124");
+  EXPECT_EQ(c.terminal.KeyMacro()[0], "124");
   EXPECT_EQ(c.screens.selection().EntryColumn(), 1);
   EXPECT_EQ(rig.screen.CursorScreenColumn(), 58);
 }
@@ -133,14 +133,14 @@ TEST_F(KeyMacros, UpAndDownGoRoundTheTenRows) {
   Press(scan::AltK);
   EXPECT_EQ(rig.screen.CursorScreenRow(), 8);
   Press(scan::Up);
-  EXPECT_EQ(c.input.MacroCursorRow, 14);
+  EXPECT_EQ(c.terminal.MacroCursorRow(), 14);
   EXPECT_EQ(rig.screen.CursorScreenRow(), 17);
-  EXPECT_EQ(c.input.TerminalLine, "nine");
+  EXPECT_EQ(c.terminal.TerminalLine(), "nine");
   Press(scan::Down);
-  EXPECT_EQ(c.input.MacroCursorRow, 5);
-  EXPECT_EQ(c.input.TerminalLine, "zero");
+  EXPECT_EQ(c.terminal.MacroCursorRow(), 5);
+  EXPECT_EQ(c.terminal.TerminalLine(), "zero");
   Press(scan::Down);
-  EXPECT_EQ(c.input.TerminalLine, "one");
+  EXPECT_EQ(c.terminal.TerminalLine(), "one");
   EXPECT_EQ(rig.screen.CursorScreenColumn(), 58);
 }
 
@@ -150,15 +150,16 @@ TEST_F(KeyMacros, EnteredTextIsStoredUpToItsFirstBlank) {
   Press(scan::AltK);
   Type("ab cd");
   Enter();
-  EXPECT_EQ(c.terminal.KeyMacro[0], "AB");
+  EXPECT_EQ(c.terminal.KeyMacro()[0], "AB");
   // The row shows what was stored.
   EXPECT_EQ(DefinitionShown(0, 6), "AB    ");
   // Enter with nothing typed stores the row's own definition again.
   Press(scan::Down);
-  c.terminal.KeyMacro[1] = "X Y";
-  c.input.TerminalLine = "X Y";
+  c.terminal.DefineKeyMacro(1, "X Y");
+  Press(scan::Up);
+  Press(scan::Down);  // the row's definition is the line again
   Enter();
-  EXPECT_EQ(c.terminal.KeyMacro[1], "X");
+  EXPECT_EQ(c.terminal.KeyMacro()[1], "X");
 }
 
 TEST_F(KeyMacros, RightLeftAndTheNineteenCharacterLimit) {
@@ -167,7 +168,7 @@ TEST_F(KeyMacros, RightLeftAndTheNineteenCharacterLimit) {
   Press(scan::AltK);
   for (int i = 0; i < 3; ++i) Press(scan::Right);
   Type("c");  // past the text's end: the gap is a blank, as on the screen
-  EXPECT_EQ(c.input.TerminalLine, "AB C");
+  EXPECT_EQ(c.terminal.TerminalLine(), "AB C");
   Press(scan::Left);
   Press(scan::Left);
   EXPECT_EQ(c.screens.selection().EntryColumn(), 3);
@@ -177,11 +178,11 @@ TEST_F(KeyMacros, RightLeftAndTheNineteenCharacterLimit) {
 
   Type(std::string(25, 'q'));
   EXPECT_EQ(c.screens.selection().EntryColumn(), 20);
-  EXPECT_EQ(c.input.TerminalLine, std::string(19, 'Q'));
+  EXPECT_EQ(c.terminal.TerminalLine(), std::string(19, 'Q'));
   for (int i = 0; i < 5; ++i) Press(scan::Right);
   EXPECT_EQ(c.screens.selection().EntryColumn(), 20);
   Enter();
-  EXPECT_EQ(c.terminal.KeyMacro[0], std::string(19, 'Q'));
+  EXPECT_EQ(c.terminal.KeyMacro()[0], std::string(19, 'Q'));
 }
 
 TEST_F(KeyMacros, SavedDefinitionsReadBackTheSame) {
@@ -196,13 +197,13 @@ TEST_F(KeyMacros, SavedDefinitionsReadBackTheSame) {
   EXPECT_EQ(rig.Text(19, 51, 13), "Changes Saved");
   EXPECT_EQ(rig.screen.CursorScreenRow(), 9);
   EXPECT_EQ(rig.screen.CursorScreenColumn(), 58);
-  const std::string before[10] = {c.terminal.KeyMacro[0].str(), c.terminal.KeyMacro[1].str()};
+  const std::string before[10] = {c.terminal.KeyMacro()[0].str(), c.terminal.KeyMacro()[1].str()};
   EXPECT_EQ(before[0], "<1/ET_^M");
   EXPECT_EQ(before[1], "AB\x1b");
   c.terminal.LoadKeyMacros();
-  EXPECT_EQ(c.terminal.KeyMacro[0], before[0]);
-  EXPECT_EQ(c.terminal.KeyMacro[1], before[1]);
-  EXPECT_EQ(c.terminal.KeyMacro[2], "none");
+  EXPECT_EQ(c.terminal.KeyMacro()[0], before[0]);
+  EXPECT_EQ(c.terminal.KeyMacro()[1], before[1]);
+  EXPECT_EQ(c.terminal.KeyMacro()[2], "none");
   // The next Enter clears the message.
   Enter();
   EXPECT_EQ(rig.Text(19, 51, 13), std::string(13, ' '));
@@ -214,12 +215,13 @@ TEST_F(KeyMacros, SavedDefinitionsReadBackTheSame) {
 TEST_F(KeyMacros, AFailedSaveKeepsTheOldFileAndTheConsoleGoesOn) {
   const std::string defs[10] = {"old", "", "", "", "", "", "", "", "", ""};
   StartWithFile(SavedForm(defs).c_str());
-  c.terminal.KeyMacro[0] = "new";
+  c.terminal.DefineKeyMacro(0, "new");
   rig.platform.failFileWritesAfterBytes = 30;  // a full disk
   c.terminal.SaveKeyMacros();
   EXPECT_EQ(ReadFile(file), SavedForm(defs));
-  EXPECT_EQ(c.terminal.KeyMacro[0], "new");
-  EXPECT_EQ(c.terminal.MacroFileFailure, "Cannot close TRV_LK70.KEY: " + file.string() + ": No space left on device");
+  EXPECT_EQ(c.terminal.KeyMacro()[0], "new");
+  EXPECT_EQ(c.terminal.MacroFileFailure(),
+            "Cannot close TRV_LK70.KEY: " + file.string() + ": No space left on device");
   rig.RunFor(0.5);
   EXPECT_EQ(rig.Text(30, 1, 76), "KEY MACROS NOT SAVED (kept in memory until the end): No space left on device");
 
@@ -231,10 +233,10 @@ TEST_F(KeyMacros, AFailedSaveKeepsTheOldFileAndTheConsoleGoesOn) {
 
 TEST_F(KeyMacros, ASaveThatSucceedsAtTheEndExitsZero) {
   StartWithFile(nullptr);
-  c.terminal.KeyMacro[0] = "new";
+  c.terminal.DefineKeyMacro(0, "new");
   rig.platform.dataDir = rig.dir.path() / "gone";  // nothing can be created there
   c.terminal.SaveKeyMacros();
-  EXPECT_TRUE(c.terminal.MacroDefinitionsUnsaved);
+  EXPECT_TRUE(c.terminal.MacroDefinitionsUnsaved());
   rig.platform.dataDir = rig.dir.path();
   EXPECT_EQ(c.core.ExitSequence(), 0);
   EXPECT_NE(ReadFile(file).find("\"new\""), std::string::npos);
@@ -259,7 +261,7 @@ TEST_F(KeyMacros, ADefaultFileThatCannotBeCreatedLeavesTheDefaultsAndSaysSo) {
     fresh.platform.failFileWritesAfterBytes = k.failAfter;
     if (k.folder) fresh.platform.dataDir = fresh.dir.path() / k.folder;
     fresh.console->terminal.LoadKeyMacros();
-    for (const auto& m : fresh.console->terminal.KeyMacro) EXPECT_EQ(m, "none");
+    for (const auto& m : fresh.console->terminal.KeyMacro()) EXPECT_EQ(m, "none");
     EXPECT_FALSE(std::filesystem::exists(fresh.platform.dataDir / "trv_lk.key"));
     fresh.platform.failFileWritesAfterBytes = -1;
     fresh.platform.dataDir = fresh.dir.path();

@@ -10,6 +10,7 @@
 #include "platform/system_log/system_log.h"
 #include "support/files.h"
 #include "terminal/terminal_fixture.h"
+#include "support/stored_settings.h"
 
 namespace trv {
 namespace {
@@ -75,10 +76,10 @@ TEST_F(TerminalScreen, MarksAreRedrawnWithoutMovingTheCursorOrWindow) {
   Type("ab");
   const int row = rig.screen.CursorScreenRow(), column = rig.screen.CursorScreenColumn();
   c.terminal.ClearBaudMarks();
-  c.settings.BaudIndex = 3;
+  testing::EditSettings(c.settings, [](StoredSettings& s) { s.baudIndex = 3; });
   c.terminal.DrawBaudMark();
   c.terminal.ClearParityMarks();
-  c.settings.ParityIndex = 7;  // outside 0..2: no mark
+  testing::EditSettings(c.settings, [](StoredSettings& s) { s.parityIndex = 7; });  // outside 0..2: no mark
   c.terminal.DrawParityMark();
   EXPECT_EQ(PanelText(4, 56, 20), "Baud Rate  ( ) 19200");
   EXPECT_EQ(PanelText(8, 56, 19), "           (X) 1200");
@@ -95,8 +96,8 @@ TEST_F(TerminalScreen, BaudReplyRetunesThePortAndMovesTheMarkNotTheCursor) {
   Type("<1/br_9600");
   Enter();  // the typing cursor goes to row 2, column 4
   rig.serial.InjectReceived(">1/BR_9600\r\n]");
-  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 2.0));
-  EXPECT_EQ(c.settings.BaudIndex, 0);
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 2.0));
+  EXPECT_EQ(c.settings.BaudIndex(), 0);
   EXPECT_EQ(rig.serial.line.speed, 9600u);
   EXPECT_EQ(PanelText(4, 56, 20), "Baud Rate  ( ) 19200");
   EXPECT_EQ(PanelText(5, 56, 19), "           (X) 9600");
@@ -117,7 +118,7 @@ TEST_F(TerminalScreen, BaudReplyArrivingAfterLeavingTerminalModeStillRetunesTheP
   ASSERT_EQ(c.core.ScreenId(), kStatusScreen);
   rig.serial.InjectReceived(">1/BR_4800\r\n]");
   rig.RunFor(0.2);
-  EXPECT_EQ(c.settings.BaudIndex, 1);
+  EXPECT_EQ(c.settings.BaudIndex(), 1);
   EXPECT_EQ(rig.serial.line.speed, 4800u);
   EXPECT_EQ(rig.Text(1, 20, 39), "REDUNDANT CONFIGURATION - STATUS SCREEN");  // nothing echoed
   EXPECT_EQ(testing::ReadFile(rig.dir.path() / "trv_lk.ini"),
@@ -130,7 +131,7 @@ TEST_F(TerminalScreen, ParityReplyIsStoredInTheSettingsFile) {
   Type("<1/ps_o");
   Enter();
   rig.serial.InjectReceived(">1/PS_O\r\n]");
-  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 2.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 2.0));
   EXPECT_NE(testing::ReadFile(rig.dir.path() / "trv_lk.ini").find("user_ps = 1\r\n"),
             std::string::npos);
 }
@@ -186,7 +187,7 @@ TEST_F(TerminalSessionLog, SentLinesAndRepliesAreAppendedWithTheirTime) {
   Type("<1/et_");
   Enter();
   rig.serial.InjectReceived(">1/ET_SWITCH\x01 316\r\nUNIT A = 740\r\n]");
-  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding; }, 2.0));
+  ASSERT_TRUE(rig.RunUntil([&] { return !c.link.RequestOutstanding(); }, 2.0));
   const std::string text = testing::ReadFile(log);
   const std::regex expected(
       "earlier session\n"
@@ -216,7 +217,7 @@ TEST_F(TerminalSessionLog, ALinkOrAFifoIsRefusedAndTheLineStillGoesOut) {
     ASSERT_TRUE(fresh.RunUntil([&] { return fresh.keyboard.Pending() == 0; }, 5.0));
     ASSERT_FALSE(fresh.serial.sent.empty());
     EXPECT_EQ(fresh.serial.sent.back().bytes, "<1/ET_\r");
-    EXPECT_NE(fresh.console->terminal.SessionLogRefusal.find(named.string()), std::string::npos);
+    EXPECT_NE(fresh.console->terminal.SessionLogRefusal().find(named.string()), std::string::npos);
   }
   EXPECT_EQ(testing::ReadFile(target), "not ours\n");
 }
@@ -231,10 +232,10 @@ TEST_F(TerminalSessionLog, AFullDiskIsToldAndTheLogTakesUpAgain) {
   Start();
   Type("<1/et_");
   Enter();
-  ASSERT_TRUE(c.terminal.SessionLog.IsOpen());
+  ASSERT_TRUE(c.terminal.SessionLog().IsOpen());
   const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);
-  const int file = c.terminal.SessionLog.SwapDescriptorForTest(full);
+  const int file = c.terminal.SessionLogForTest().SwapDescriptorForTest(full);
   for (const char* line : {"<1/br_", "<1/ps_"}) {
     Type(line);
     Enter();
@@ -247,7 +248,7 @@ TEST_F(TerminalSessionLog, AFullDiskIsToldAndTheLogTakesUpAgain) {
                                            ": writes fail: No space left on device (ENOSPC); the log takes up "
                                            "again when they go through");
 
-  close(c.terminal.SessionLog.SwapDescriptorForTest(file));
+  close(c.terminal.SessionLogForTest().SwapDescriptorForTest(file));
   Type("<1/lm_");
   Enter();
   EXPECT_TRUE(rig.RunUntil([&] { return rig.screen.TextAt(30, 1, 79) == std::string(79, ' '); }, 1.0))
