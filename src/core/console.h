@@ -8,7 +8,7 @@
 #include "core/link_wiring.h"
 #include "core/poll.h"
 #include "core/settings.h"
-#include "core/station_wiring.h"
+#include "console/station_wiring.h"
 #include "devices/device_state.h"
 #include "faultlog/faults.h"
 #include "input/input.h"

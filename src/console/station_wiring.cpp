@@ -1,7 +1,7 @@
 // The station publishes the rooms below it read-only; of the core, the
 // input and the line it needs one fact each, asked when it publishes. Its
 // HTTP readers are served by the http room, above it.
-#include "core/station_wiring.h"
+#include "console/station_wiring.h"
 
 #include "core/command_line.h"
 #include "core/console.h"
