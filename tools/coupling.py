@@ -299,7 +299,7 @@ def main():
     for group in cycles:
         print(f"  {len(group)} folders: {' '.join(group)}")
     if os.path.isdir(build):
-        units, seeing = units_seeing(build, tree, ["core/console.h", "link/link.h"])
+        units, seeing = units_seeing(build, tree, ["console/console.h", "link/link.h"])
         print(f"translation units in {build} that see core/console.h: {seeing['core/console.h']} of {units}")
         print(f"translation units rebuilt when link/link.h changes: {seeing['link/link.h']} of {units}")
     else:

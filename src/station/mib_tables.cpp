@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "station/mib_objects.h"
 
 namespace trv {

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "core/command_line.h"
-#include "core/console.h"
+#include "console/console.h"
 #include "platform/system_log/escaped_text.h"
 #include "http/http_address.h"
 #include "http/http_server.h"

@@ -2,7 +2,7 @@
 // fault and communication events also as SNMP notifications.
 #include <string>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "station/station.h"
 
 namespace trv {

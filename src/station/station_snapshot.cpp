@@ -4,7 +4,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "screens/screen_field.h"
 
 namespace trv {

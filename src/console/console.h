@@ -4,8 +4,8 @@
 
 #include "commands/commands.h"
 #include "core/core.h"
-#include "core/fault_log_hooks.h"
-#include "core/link_wiring.h"
+#include "console/fault_log_hooks.h"
+#include "console/link_wiring.h"
 #include "core/poll.h"
 #include "core/settings.h"
 #include "devices/device_state.h"
