@@ -23,7 +23,7 @@ namespace trv {
 struct Console;
 
 // What the rooms that must tell higher ones are handed: calls into the
-// console's rooms above them (core/console_wiring.cpp).
+// console's rooms above them (console/console_wiring.cpp).
 CommandCallbacks WireCommands(Console& c);
 
 struct Console {
