@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "support/rig.h"
 #include "virtual_peer.h"
 

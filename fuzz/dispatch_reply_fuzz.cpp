@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "fuzz_scratch.h"
 #include "link/request_catalogue.h"
 #include "platform/serial/virtual_serial.h"

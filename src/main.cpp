@@ -17,7 +17,7 @@
 #include "core/command_line.h"
 #include <memory>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "platform/system_log/escaped_text.h"
 #include "core/fatal_error.h"
 #include "link/line_recorder.h"

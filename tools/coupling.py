@@ -16,7 +16,8 @@ Per subsystem folder of src/ (core, input, replies, ...):
   console from anywhere or by its bare name inside the folder of its type
   (its own code), and how many of them are foreign (through the console
   from another folder);
-- files of the folder that include core/console.h (the whole console).
+- files of the folder that include console/console.h (the whole console;
+  core/console.h in a tree from before the composition root moved).
 
 Then, for the whole of src/: the include cycles between its folders (from
 the #include lines), and from the build's dependency files (the compiler's
@@ -40,7 +41,8 @@ sys.dont_write_bytecode = True
 # Console member -> the subsystem folder its type lives in.
 MEMBER_FOLDER = {
     "settings": "core",
-    "colours": "core",
+    "colours": "screens",
+    "devices": "devices",
     "core": "core",
     "poll": "core",
     "link": "link",
@@ -64,7 +66,10 @@ ACCESS = re.compile(
 # A local name for a subsystem: "Screens& s = c_.screens;".
 ALIAS = re.compile(r"\b[A-Z]\w*\s*&\s*([a-z_]\w*)\s*=\s*(?:c_|c|console|console_)\s*(?:\.|->)\s*(" +
                    "|".join(MEMBER_FOLDER) + r")\s*;")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"core/console\.h"', re.M)
+INCLUDE = re.compile(r'^\s*#\s*include\s*"(?:core|console)/console\.h"', re.M)
+# The composition root: builds the console and runs the loop, so it reaches
+# every room by design. Its row is shown; the share between rooms leaves it out.
+ROOT = "console"
 COMMENT_OR_STRING = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
 
 
@@ -111,7 +116,10 @@ def own_member_names(tree):
     members and operations), read from the types' definitions: the names
     its own code uses bare."""
     src = os.path.join(tree, "src")
-    with open(os.path.join(src, "core", "console.h"), encoding="utf-8", errors="replace") as f:
+    header = os.path.join(src, ROOT, "console.h")
+    if not os.path.exists(header):  # a tree from before the root had a folder of its own
+        header = os.path.join(src, "core", "console.h")
+    with open(header, encoding="utf-8", errors="replace") as f:
         types = {t: MEMBER_FOLDER[m] for t, m in CONSOLE_MEMBER.findall(strip(f.read())) if m in MEMBER_FOLDER}
     names = defaultdict(set)
     for root, _, files in os.walk(src):
@@ -294,13 +302,22 @@ def main():
     print("(files of src/ outside platform/, .cpp and .h; platform services left out)")
     share = 100.0 * total_foreign / total_uses if total_uses else 0.0
     print(f"foreign uses of the console's members: {total_foreign} of {total_uses} ({share:.0f} %)")
+    if ROOT in sources:
+        rooms_foreign = total_foreign - foreign_uses[ROOT]
+        rooms_uses = total_uses - all_uses[ROOT]
+        rooms_share = 100.0 * rooms_foreign / rooms_uses if rooms_uses else 0.0
+        print(f"  between the rooms, the composition root ({ROOT}/) left out: {rooms_foreign} of {rooms_uses} "
+              f"({rooms_share:.0f} %)")
+        print(f"  files of the rooms that include the composition root: {total_includes - includes[ROOT]} of "
+              f"{total_sources - sources[ROOT]}")
     cycles = folder_cycles(tree)
     print(f"include cycles between folders of src/: {len(cycles)}")
     for group in cycles:
         print(f"  {len(group)} folders: {' '.join(group)}")
     if os.path.isdir(build):
-        units, seeing = units_seeing(build, tree, ["core/console.h", "link/link.h"])
-        print(f"translation units in {build} that see core/console.h: {seeing['core/console.h']} of {units}")
+        root = f"{ROOT}/console.h" if os.path.exists(os.path.join(tree, "src", ROOT, "console.h")) else "core/console.h"
+        units, seeing = units_seeing(build, tree, [root, "link/link.h"])
+        print(f"translation units in {build} that see {root}: {seeing[root]} of {units}")
         print(f"translation units rebuilt when link/link.h changes: {seeing['link/link.h']} of {units}")
     else:
         print(f"(no build in {build}: the translation-unit figures need its dependency files)")

@@ -62,7 +62,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "core/data_file.h"
 #include "platform/serial/virtual_serial.h"
 #include "platform/keyboard/virtual_keyboard.h"

@@ -18,7 +18,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "core/fatal_error.h"
 #include "platform/picture/png_writer.h"
 #include "platform/screen/screen.h"

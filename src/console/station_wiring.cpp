@@ -4,7 +4,7 @@
 #include "console/station_wiring.h"
 
 #include "core/command_line.h"
-#include "core/console.h"
+#include "console/console.h"
 #include "http/station_http.h"
 
 namespace trv {

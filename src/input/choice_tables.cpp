@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "input/field_entry.h"
 #include "link/baud_rates.h"
 #include "link/line_settings.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "link/line_settings.h"
 
 namespace trv {

@@ -1,7 +1,7 @@
 // An entry opened and then forgotten (a stray Space just after the banner,
 // an operator called away) would hold polling without any sign but a still
 // marker; after two minutes without a key it is given up as Esc would.
-#include "core/console.h"
+#include "console/console.h"
 
 namespace trv {
 

@@ -10,7 +10,7 @@
 // "any other byte" row, if it takes typing).
 #include <cstddef>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "input/key_dispatcher_tables.h"
 #include "link/line_settings.h"
 

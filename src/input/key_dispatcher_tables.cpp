@@ -4,7 +4,7 @@
 #include <array>
 #include <iterator>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "platform/keyboard/keyboard.h"
 
 namespace trv {

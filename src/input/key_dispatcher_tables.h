@@ -1,5 +1,5 @@
 // The key tables of the dispatcher: which key does what on which screen.
-// Each screen's own rows are named by its descriptor (screens/screen_table.cpp);
+// Each screen's own rows are named by its descriptor (console/screen_table.cpp);
 // the function keys that move between screens are shared rows, each with
 // the screens it applies to.
 #pragma once

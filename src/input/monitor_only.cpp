@@ -4,7 +4,7 @@
 // console shows on every screen before any key is pressed.
 #include <string>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "core/main_loop_text.h"
 
 namespace trv {

@@ -6,7 +6,7 @@
 // of the next device.
 #include <cstddef>
 
-#include "core/console.h"
+#include "console/console.h"
 
 namespace trv {
 

@@ -1,6 +1,6 @@
 // Typing on the terminal-mode and key-definition screens, which share the
 // terminal line (the terminal's), and resetting all macros.
-#include "core/console.h"
+#include "console/console.h"
 
 namespace trv {
 

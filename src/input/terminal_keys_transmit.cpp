@@ -2,7 +2,7 @@
 // terminal screen's panel, which end by sending the matching command.
 #include <string>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "terminal/panel_layout.h"
 
 namespace trv {

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "input/field_entry.h"
 #include "link/baud_rates.h"
 

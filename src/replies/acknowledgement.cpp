@@ -2,7 +2,7 @@
 // effects on other fields, the port and the poll cycle, or the refusal.
 #include <string_view>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "input/field_entry.h"
 #include "link/line_settings.h"
 #include "replies/reply_text.h"

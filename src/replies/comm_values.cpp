@@ -1,7 +1,7 @@
 // Comm/util replies: one value each, into the device's comm/util field.
 #include <algorithm>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "replies/reply_text.h"
 
 namespace trv {

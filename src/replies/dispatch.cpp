@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "link/request_catalogue.h"
 #include "replies/reply_text.h"
 

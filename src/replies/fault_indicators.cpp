@@ -2,7 +2,7 @@
 // no not-applicable bits, and the bitwise decoding of fault-status payloads.
 #include <algorithm>
 
-#include "core/console.h"
+#include "console/console.h"
 
 namespace trv {
 

@@ -1,6 +1,6 @@
 // Identification replies: each device's model and software text, shown on
 // row 2, and the template of a unit whose frequencies carry one decimal.
-#include "core/console.h"
+#include "console/console.h"
 #include "replies/reply_text.h"
 
 namespace trv {

@@ -1,7 +1,7 @@
 // A unit's pre-selects and stored programs.
 #include <array>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "replies/reply_text.h"
 
 namespace trv {

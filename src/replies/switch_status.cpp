@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdio>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "link/baud_rates.h"
 
 namespace trv {

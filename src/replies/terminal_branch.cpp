@@ -1,7 +1,7 @@
 // The terminal-mode branch of the reply dispatcher: every reply is echoed
 // into the echo window, and baud-rate and parity replies retune the port.
 
-#include "core/console.h"
+#include "console/console.h"
 #include "link/baud_rates.h"
 #include "link/line_settings.h"
 #include "replies/reply_text.h"

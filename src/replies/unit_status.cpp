@@ -2,7 +2,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "core/console.h"
+#include "console/console.h"
 
 namespace trv {
 

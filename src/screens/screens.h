@@ -100,7 +100,7 @@ class Screens {
   // Texts of the outer columns in the single configuration.
   void DrawNotInUseColumns();
 
-  // ---- Draw functions of the screen descriptors (screens/screen_table.cpp);
+  // ---- Draw functions of the screen descriptors (console/screen_table.cpp);
   // ShowScreen is the way onto a screen. ----
 
   // ---- Status screen ----

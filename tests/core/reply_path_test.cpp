@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "input/entry_rig.h"
 #include "platform/keyboard/keyboard.h"
 #include "support/echo_peer.h"

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "platform/keyboard/keyboard.h"
 #include "support/rig.h"
 #include "virtual_peer.h"

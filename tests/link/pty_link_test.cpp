@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "link/line_settings.h"
 #include "platform/screen/screen.h"
 #include "platform/time/system_clock.h"

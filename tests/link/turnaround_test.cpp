@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "platform/keyboard/keyboard.h"
 #include "support/rig.h"
 #include "virtual_peer.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "link/request_catalogue.h"
 #include "support/rig.h"
 #include "support/stored_settings.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "support/rig.h"
 #include "virtual_peer.h"
 

@@ -1,7 +1,7 @@
 // The console polling the simulated equipment in-process, under virtual time.
 #include <gtest/gtest.h>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "support/rig.h"
 #include "virtual_peer.h"
 

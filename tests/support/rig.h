@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "platform/screen/screen.h"
 #include "platform/serial/virtual_serial.h"
 #include "platform/keyboard/virtual_keyboard.h"

@@ -2,7 +2,7 @@
 // whole and a half second of the clock.
 #include "core/time_base.h"
 
-#include "core/console.h"
+#include "console/console.h"
 
 namespace trv {
 

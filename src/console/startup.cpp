@@ -2,12 +2,12 @@
 #include <cstdio>
 #include <string>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "platform/system_log/escaped_text.h"
 #include "core/main_loop_text.h"
 #include "core/data_file.h"
-#include "core/line_input.h"
-#include "core/startup_end.h"
+#include "console/line_input.h"
+#include "console/startup_end.h"
 #include "core/time_base.h"
 #include "link/line_settings.h"
 

@@ -1,7 +1,7 @@
 // The table of screens: every screen the console shows, in one place.
 #include <iterator>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "input/key_dispatcher_tables.h"
 #include "screens/draw_rules.h"
 #include "screens/screen_descriptor.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "core/data_file.h"
 #include "core/fatal_error.h"
 

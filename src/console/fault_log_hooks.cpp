@@ -1,8 +1,8 @@
 // The fault log's news goes to the station, its screen is entered as every
 // screen is, and row 30 shows the first lasting problem of any room.
-#include "core/fault_log_hooks.h"
+#include "console/fault_log_hooks.h"
 
-#include "core/console.h"
+#include "console/console.h"
 
 namespace trv {
 

@@ -1,10 +1,10 @@
 // Line input with echo for the start-up questions.
-#include "core/line_input.h"
-#include "core/startup_end.h"
+#include "console/line_input.h"
+#include "console/startup_end.h"
 
 #include <algorithm>
 
-#include "core/console.h"
+#include "console/console.h"
 
 namespace trv {
 

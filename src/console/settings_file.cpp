@@ -13,9 +13,9 @@
 
 #include "core/atomic_file.h"
 #include "core/data_file.h"
-#include "core/console.h"
+#include "console/console.h"
 #include "core/fatal_error.h"
-#include "core/line_input.h"
+#include "console/line_input.h"
 #include "core/settings_text.h"
 
 namespace trv {

@@ -2,9 +2,9 @@
 // lines about it, and a wait of about 4.5 s that any key cuts short.
 #include <cstdio>
 
-#include "core/console.h"
-#include "core/line_input.h"
-#include "core/startup_end.h"
+#include "console/console.h"
+#include "console/line_input.h"
+#include "console/startup_end.h"
 #include "core/time_base.h"
 
 namespace trv {

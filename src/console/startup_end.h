@@ -3,7 +3,7 @@
 // nothing to save.
 #pragma once
 
-#include "core/console.h"
+#include "console/console.h"
 
 namespace trv {
 

@@ -3,7 +3,7 @@
 // and the poll scheduler, in that order.
 #include <cstdio>
 
-#include "core/console.h"
+#include "console/console.h"
 #include "platform/system_log/escaped_text.h"
 #include "core/main_loop_text.h"
 #include "core/time_base.h"

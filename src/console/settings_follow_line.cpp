@@ -3,7 +3,7 @@
 // make the next start talk at the old line and find nothing. The address
 // kept is that of the device the line reaches (LinkAddress), not the last
 // one acknowledged for any device.
-#include "core/console.h"
+#include "console/console.h"
 
 namespace trv {
 

@@ -1,5 +1,5 @@
 // The port found again after its device had gone (an adapter plugged back).
-#include "core/console.h"
+#include "console/console.h"
 
 namespace trv {
 

@@ -1,6 +1,6 @@
-#include "core/link_wiring.h"
+#include "console/link_wiring.h"
 
-#include "core/console.h"
+#include "console/console.h"
 
 namespace trv {
 

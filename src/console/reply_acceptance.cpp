@@ -1,5 +1,5 @@
 // Which complete reply is taken as the answer to the request out.
-#include "core/console.h"
+#include "console/console.h"
 #include "replies/reply_head.h"
 
 namespace trv {

@@ -4,8 +4,8 @@
 
 #include "commands/commands.h"
 #include "core/core.h"
-#include "core/fault_log_hooks.h"
-#include "core/link_wiring.h"
+#include "console/fault_log_hooks.h"
+#include "console/link_wiring.h"
 #include "core/poll.h"
 #include "core/settings.h"
 #include "console/station_wiring.h"
@@ -24,7 +24,7 @@ namespace trv {
 struct Console;
 
 // What the rooms that must tell higher ones are handed: calls into the
-// console's rooms above them (core/console_wiring.cpp).
+// console's rooms above them (console/console_wiring.cpp).
 CommandCallbacks WireCommands(Console& c);
 
 struct Console {

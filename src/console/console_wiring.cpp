@@ -1,6 +1,6 @@
 // The calls that a lower room makes into the rooms above it, wired here,
 // where every room is known, so that the lower room need not include them.
-#include "core/console.h"
+#include "console/console.h"
 
 namespace trv {
 
