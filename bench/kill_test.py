@@ -27,9 +27,13 @@ Then, KILLS times, at the cap: build/fault_log_driver cap keeps the log at
 4000 records, moving 2000 to trv_lk.arc at a time, and records faults one
 virtual second apart, so that every record is unique and numbered by its
 time. It is killed at random, and the next start (fault_log_driver settle)
-finishes any move the kill cut short. Across both files then no record may
-be missing (up to the newest, and at least up to the last one reported on
-the disk) and none may be there twice.
+removes what a killed save left and finishes any move the kill cut short.
+Across both files then no record may be missing (up to the newest, and at
+least up to the last one reported on the disk) and none may be there twice.
+A kill in the middle of the last append may leave that record cut short (it
+was never reported on the disk): the console keeps it as a record, as it
+keeps a last line written without its line end, so it is counted apart
+("records cut by a kill, kept"), not as a bad line.
 
 The counts are printed; the exit status is 1 when any check failed.
 """
@@ -54,6 +58,8 @@ BACKUP_NAME = "trv_lk.flt.backup"
 BACKUP_TEXT = b"03/05/96\t14:07:09\tUnit B\tHPA:  High Power Amplifier fault\r\n"
 CAP_RECORD = re.compile(rb"(\d\d)/(\d\d)/(\d\d)\t(\d\d):(\d\d):(\d\d)\tUnit A\tRST:  Unit experienced a Restart\r?")
 CAP_EPOCH = datetime(2027, 1, 1)
+# The date and time a record opens with, however much of it follows.
+CAP_STAMP = re.compile(rb"(\d\d)/(\d\d)/(\d\d)\t(\d\d):(\d\d):(\d\d)\t")
 
 
 def whole_lines(path):
@@ -136,18 +142,27 @@ def backup_changed(folder):
 def cap_number(line):
     """The record's number: its time in seconds after the driver's epoch."""
     m = CAP_RECORD.fullmatch(line)
-    if not m:
-        return None
+    return cap_number_of_stamp(m) if m else None
+
+
+def cut_key(line):
+    """A record cut short, as the console writes it again: its fields, the
+    empty ones after them left out."""
+    return line.rstrip(b"\r").rstrip(b"\t")
+
+
+def cap_number_of_stamp(m):
     month, day, year, hour, minute, second = (int(g) for g in m.groups())
     return int((datetime(2000 + year, month, day, hour, minute, second) - CAP_EPOCH).total_seconds())
 
 
 def cap_scenario(driver, folder, kills, rng):
     counts = {"kills": 0, "kills during a move (note found)": 0, "records at the end": 0,
-              "records missing": 0, "records twice": 0, "bad lines": 0,
+              "records missing": 0, "records twice": 0, "bad lines": 0, "records cut by a kill, kept": 0,
               "temporary files after the next start": 0, "operator's copy changed": 0}
     with open(os.path.join(folder, BACKUP_NAME), "wb") as f:
         f.write(BACKUP_TEXT)
+    cut = {}  # the text of each record a kill cut short -> its number
     for _ in range(kills):
         proc = subprocess.Popen([driver, "cap", folder], stdout=subprocess.PIPE)
         first = proc.stdout.readline().split()
@@ -171,12 +186,34 @@ def cap_scenario(driver, folder, kills, rng):
         numbers = []
         for name in ("trv_lk.arc", "trv_lk.flt"):
             lines, tail = whole_lines(os.path.join(folder, name))
-            for l in lines + ([tail] if tail else []):
+            for l in lines:
                 n = cap_number(l)
+                if n is None and cut_key(l) in cut:
+                    # A cut record, ended by the append after it, or written
+                    # again with its empty fields.
+                    n = cut[cut_key(l)]
                 if n is None:
                     counts["bad lines"] += 1
                 else:
                     numbers.append(n)
+            # A kill in the middle of the log's last append leaves that
+            # record cut short: it was never reported on the disk, and the
+            # console keeps it as a record (as it keeps a last line a DOS
+            # editor left without its line end); the next append ends it.
+            # Anywhere else, or for a record reported durable, it is a fault.
+            if tail:
+                n = cap_number(tail)
+                stamp = CAP_STAMP.match(tail)
+                number = n if n is not None else (cap_number_of_stamp(stamp) if stamp else None)
+                if number is None and numbers:
+                    number = numbers[-1] + 1  # cut inside its time: the record after the last whole one
+                if name == "trv_lk.flt" and number is not None and number >= durable:
+                    if cut_key(tail) not in cut:
+                        counts["records cut by a kill, kept"] += 1
+                    cut[cut_key(tail)] = number
+                    numbers.append(number)
+                else:
+                    counts["bad lines"] += 1
         unique = set(numbers)
         counts["records twice"] += len(numbers) - len(unique)
         newest = max(unique) + 1 if unique else 0

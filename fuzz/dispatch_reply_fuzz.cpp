@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <new>
 #include <string>
 #include <string_view>
@@ -45,8 +46,9 @@ void Check(bool ok) {
 }
 
 // Every value within the length its table gave it at the start.
-void CheckTable(const ScreenField* fields, const ScreenField* initial, int count) {
-  for (int i = 0; i < count; ++i) {
+void CheckTable(std::span<const ScreenField> fields, std::span<const ScreenField> initial) {
+  Check(fields.size() == initial.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
     Check(fields[i].value.size() <= initial[i].value.Limit());
     Check(fields[i].hasValue || fields[i].value.empty());
   }
@@ -127,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The head check on the frame this request type sends: a reply it takes
     // starts within the reply.
     if (const std::optional<RequestInfo> request = FindRequest(requestType)) {
-      std::string frame = "<" + std::to_string(1 + c.poll.PollDevice) + "/" + std::string(request->word);
+      std::string frame = "<" + std::to_string(1 + c.poll.PollDevice()) + "/" + std::string(request->word);
       const ReplyHeadVerdict verdict = CheckReplyHead(received, frame);
       Check(!verdict.answers || verdict.headStart < received.size() || received.empty());
     }
@@ -138,10 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c.core.reception.Reset();
 
     if (pollBranch) Check(!c.core.KeyboardHeld() && c.link.CommandFrame().empty());
-    CheckTable(c.screens.StatusFieldTable, pristine->screens.StatusFieldTable, 3 * kStatusFieldsPerDevice);
-    CheckTable(c.screens.PreselectFieldTable, pristine->screens.PreselectFieldTable, 3 * kPreselectFieldsPerDevice);
-    CheckTable(c.screens.CommUtilFieldTable, pristine->screens.CommUtilFieldTable, 3 * kCommUtilFieldsPerDevice);
-    for (const auto& text : c.core.DeviceStatusText) Check(text.size() <= 17);
+    CheckTable(c.screens.StatusFieldTable(), pristine->screens.StatusFieldTable());
+    CheckTable(c.screens.PreselectFieldTable(), pristine->screens.PreselectFieldTable());
+    CheckTable(c.screens.CommUtilFieldTable(), pristine->screens.CommUtilFieldTable());
+    for (const DeviceState& d : c.devices) Check(d.StatusText().size() <= 17);
     Check(c.settings.BaudIndex() <= 6 && c.settings.ParityIndex() <= 2);
     Check(BaudTextOf(c.settings.BaudIndex()) != nullptr &&
           c.settings.BaudText() == BaudTextOf(c.settings.BaudIndex()));

@@ -326,6 +326,9 @@ int Settle(const std::filesystem::path& dir) {
   Bench b(dir);
   Console& c = b.console;
   c.faults.LimitRecords(kKillCap, kKillMovedAtOnce);
+  // The steps of a start that touch the log, in its order: what a killed
+  // save left goes first, then the cut move is finished, then the load.
+  RemoveLeftoverTemporaryFiles(dir);
   c.faults.FinishArchiveMove();
   c.faults.LoadFaultLog();
   b.WaitForDisk();

@@ -56,8 +56,9 @@ class Screens {
   const ScreenField& CommUtil(int device, int field) const {
     return commUtilFields_[device * kCommUtilFieldsPerDevice + field];
   }
-  // Every entry of the status and comm/util tables, devices in order.
+  // Every entry of each table, devices in order.
   std::span<const ScreenField> StatusFieldTable() const { return statusFields_; }
+  std::span<const ScreenField> PreselectFieldTable() const { return preselectFields_; }
   std::span<const ScreenField> CommUtilFieldTable() const { return commUtilFields_; }
   // Restores every table to its initial contents (templates, drawn 0).
   void ResetFieldTables();
