@@ -6,6 +6,7 @@
 #include "core/core.h"
 #include "console/fault_log_hooks.h"
 #include "console/link_wiring.h"
+#include "console/replies_wiring.h"
 #include "core/poll.h"
 #include "core/settings.h"
 #include "console/station_wiring.h"
@@ -33,7 +34,7 @@ struct Console {
         core(*this),
         poll(settings, core, devices, link, screens, colours, p.screen),
         link(p, settings, core.reception, LinkHooksOf(*this)),
-        replies(*this),
+        replies(p, settings, colours, devices, link, screens, faults, ReplyHooksOf(*this)),
         screens(p.screen, colours, settings, ScreensFactsOf(*this)),
         input(*this),
         terminal(p, settings, colours, screens, link),

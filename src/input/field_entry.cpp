@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "core/tick_wait.h"
 #include "link/line_settings.h"
 
 namespace trv {

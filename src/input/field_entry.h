@@ -7,7 +7,6 @@
 namespace trv {
 
 struct Console;
-struct Platform;
 
 // A device index as the tables use it: 0, 1, anything else 2.
 inline int DeviceSlot(int device) { return device == 0 || device == 1 ? device : 2; }
@@ -22,10 +21,5 @@ void WriteInColour(Console& c, std::string_view text, int colour);
 // Writes the text of an open entry at the text cursor, emphasised so that a
 // terminal without colours still shows which field is being changed.
 void WriteEntryText(Console& c, std::string_view text);
-
-// Blocks until count PC ticks have passed on a serial-service timer started
-// on count without callback (the count is decremented by the service).
-// Returns the timer's handle, already stopped.
-int WaitOnTickCount(Platform& platform, uint32_t& count);
 
 }  // namespace trv

@@ -4,9 +4,14 @@
 #include <span>
 #include <string_view>
 
-#include "console/console.h"
-#include "input/field_entry.h"
+#include "core/settings.h"
+#include "devices/device_state.h"
 #include "link/baud_rates.h"
+#include "link/link.h"
+#include "platform/platform.h"
+#include "replies/replies.h"
+#include "screens/colour_roles.h"
+#include "screens/screens.h"
 
 namespace trv {
 
@@ -79,24 +84,24 @@ int PreselectUnitOf(int device) { return device == kUnitA ? kUnitA : kUnitB; }
 
 void Replies::SwitchRfOff(const Acknowledgement& ack, BoundedText<37>&) {
   // A new up-converter frequency switches the unit's RF off.
-  ScreenField& rf = c_.screens.Status(ack.target.device, kUnitRf);
+  ScreenField& rf = screens_.Status(ack.target.device, kUnitRf);
   rf.value = "OFF";
   rf.drawn = 0;
   if (!ack.shown) return;
-  const TextPosition saved = c_.screen().GetTextPosition();
-  c_.screen().SetTextPosition(rf.row, rf.column);
-  WriteInColour(c_, "OFF", c_.colours.EditableColour);
-  c_.screen().SetTextPosition(saved.row, saved.column);
+  const TextPosition saved = platform_.screen.GetTextPosition();
+  platform_.screen.SetTextPosition(rf.row, rf.column);
+  WriteInColour("OFF", colours_.EditableColour);
+  platform_.screen.SetTextPosition(saved.row, saved.column);
 }
 
 void Replies::RefreshUnitStatus(const Acknowledgement& ack, BoundedText<37>&) {
   // Another pre-select in use changes the unit's whole status: it is read again.
-  c_.poll.RefreshStatusOf(ack.target.device);
+  up_.refreshStatusOf(ack.target.device);
 }
 
 void Replies::TakeUnitAddress(const Acknowledgement& ack, BoundedText<37>& value) {
   // The switch unit's ASA or ASB is the unit's address on its comm/util column.
-  ScreenField& address = c_.screens.CommUtil(ack.target.field == kSwitchAsa ? kUnitA : kUnitB, kCommAddress);
+  ScreenField& address = screens_.CommUtil(ack.target.field == kSwitchAsa ? kUnitA : kUnitB, kCommAddress);
   address.value = value;
   address.drawn = 0;
 }
@@ -104,19 +109,19 @@ void Replies::TakeUnitAddress(const Acknowledgement& ack, BoundedText<37>& value
 void Replies::ReadPreselectsAgain(const Acknowledgement& ack, BoundedText<37>& value) {
   value = "NO  ";
   // The unit's turn comes next, so that its pre-selects are read again.
-  if (ack.shown) c_.poll.StartTurn(PreselectUnitOf(ack.target.device));
+  if (ack.shown) up_.startTurn(PreselectUnitOf(ack.target.device));
 }
 
 void Replies::TakeAddress(const Acknowledgement& ack, BoundedText<37>& value) {
   // The device the PC talks to now answers at its new address only.
-  c_.settings.TakeAcknowledgedAddress(static_cast<int16_t>(LeadingDecimal(value.view())), ack.pcPort);
-  if (ack.pcPort) c_.core.StoreLineSettings();
+  settings_.TakeAcknowledgedAddress(static_cast<int16_t>(LeadingDecimal(value.view())), ack.pcPort);
+  if (ack.pcPort) up_.storeLineSettings();
 }
 
 void Replies::TakeLineSpeed(const Acknowledgement& ack, BoundedText<37>&) {
   // Only the port the PC talks to follows a new baud rate.
   if (!ack.pcPort) return;
-  Link& link = c_.link;
+  Link& link = link_;
   // The rate the equipment now runs at, as it echoes it. An echo that is no
   // rate at all (noise, a refusal that fits the field) leaves the port and
   // BaudText alone, as terminal mode does.
@@ -128,19 +133,19 @@ void Replies::TakeLineSpeed(const Acknowledgement& ack, BoundedText<37>&) {
   line.baudText = ack.answer;
   line.baudIndex = BaudIndexOfText(FieldValue(ack.answer));
   link.AgreeOnLine(line);
-  c_.core.StoreLineSettings();
+  up_.storeLineSettings();
 }
 
 void Replies::TakeLineParity(const Acknowledgement& ack, BoundedText<37>& value) {
   // Only the port the PC talks to follows a new parity.
   if (!ack.pcPort) return;
-  Link& link = c_.link;
+  Link& link = link_;
   for (const LineFormat& format : kLineFormats) {
     if (!value.Contains(format.mark)) continue;
     PcLineSettings line = link.AgreedLine();
     line.parityIndex = format.parityIndex;
     link.AgreeOnLine(line);
-    c_.core.StoreLineSettings();
+    up_.storeLineSettings();
     return;
   }
   // An answer naming no parity confirms nothing: both sides stay where
@@ -150,7 +155,7 @@ void Replies::TakeLineParity(const Acknowledgement& ack, BoundedText<37>& value)
 
 void Replies::TakeLockMode(const Acknowledgement& ack, BoundedText<37>& value) {
   // A locked device's refusals read "LOCK".
-  c_.devices.At(ack.target.device).TakeLockMode(value.StartsWith("L"));
+  devices_.At(ack.target.device).TakeLockMode(value.StartsWith("L"));
 }
 
 void Replies::ClearLnaCommand(const Acknowledgement&, BoundedText<37>& value) {

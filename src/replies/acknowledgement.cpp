@@ -2,10 +2,16 @@
 // effects on other fields, the port and the poll cycle, or the refusal.
 #include <string_view>
 
-#include "console/console.h"
-#include "input/field_entry.h"
+#include "core/settings.h"
+#include "core/tick_wait.h"
+#include "devices/device_state.h"
 #include "link/line_settings.h"
+#include "link/link.h"
+#include "platform/platform.h"
+#include "replies/replies.h"
 #include "replies/reply_text.h"
+#include "screens/colour_roles.h"
+#include "screens/screens.h"
 
 namespace trv {
 
@@ -22,22 +28,22 @@ std::string_view AcknowledgedText(std::string_view reply) {
 }  // namespace
 
 CommandTarget Replies::SelectedTarget() const {
-  const Screens& s = c_.screens;
+  const Screens& s = screens_;
   CommandTarget target;
-  target.screenId = c_.core.ScreenId();
-  target.device = static_cast<uint8_t>(DeviceSlot(s.selection().SelectedDevice()));
+  target.screenId = static_cast<uint8_t>(up_.screenId());
+  target.device = static_cast<uint8_t>(DeviceAt(s.selection().SelectedDevice()).position);
   target.field = s.selection().SelectedField();
   target.valueBefore = s.selection().ValueBeforeEdit();
-  target.entry = c_.core.EntryNumber();
+  target.entry = up_.entryNumber();
   target.movesPcLine = target.screenId == kCommUtilScreen &&
                        (target.field == kCommBaudRate || target.field == kCommParity) &&
-                       FacesPcLine(c_.settings, target.device);
+                       FacesPcLine(settings_, target.device);
   return target;
 }
 
 void Replies::AcknowledgementBranch(std::string_view reply) {
   // The command in flight, if there is one; else the field selected.
-  const RequestLedger& requests = c_.link.Requests();
+  const RequestLedger& requests = link_.Requests();
   AcknowledgeTarget(requests.IsCommand() ? requests.Current().command : SelectedTarget(), reply);
 }
 
@@ -46,8 +52,7 @@ void Replies::AcknowledgeCommand(const RequestInFlight& request, std::string_vie
 }
 
 void Replies::AcknowledgeTarget(const CommandTarget& target, std::string_view reply) {
-  Core& core = c_.core;
-  Screens& s = c_.screens;
+  Screens& s = screens_;
 
   // EditBuffer holds 36 characters; a longer answer is cut there. It is
   // refused below in any case, no field being that wide.
@@ -63,10 +68,10 @@ void Replies::AcknowledgeTarget(const CommandTarget& target, std::string_view re
   // selected, another entry may be open. Only the field the command
   // changed takes its answer; the screen shows it only where it is shown,
   // and an entry opened since keeps its text.
-  const bool shown = core.ScreenId() == screenId;
-  const bool selected =
-      shown && DeviceSlot(s.selection().SelectedDevice()) == device && s.selection().SelectedField() == field;
-  const bool ownEntry = !core.EditActive() || core.EntryNumber() == target.entry;
+  const bool shown = up_.screenId() == screenId;
+  const bool selected = shown && DeviceAt(s.selection().SelectedDevice()).position == device &&
+                        s.selection().SelectedField() == field;
+  const bool ownEntry = !up_.editActive() || up_.entryNumber() == target.entry;
   const bool useSelection = selected && ownEntry;
   ScreenField* entry = screenId >= kStatusScreen && screenId <= kCommUtilScreen ? s.EntryOf(screenId, device, field)
                                                                                  : nullptr;
@@ -75,27 +80,27 @@ void Replies::AcknowledgeTarget(const CommandTarget& target, std::string_view re
   if (entry != nullptr) {
     const int lockDevice = screenId == kPreselectScreen ? PreselectUnitOf(device) : device;
     if (answer.size() > static_cast<std::size_t>(entry->width > 0 ? entry->width : 0)) {
-      c_.station.CommandAnswered(false, answer, device);
+      up_.commandAnswered(false, answer, device);
       // Refused: whatever the entry stepped on the PC's line is undone.
-      if (target.movesPcLine) c_.link.ReturnToAgreedLine();
-      ShowRefusalAt(*entry, target, c_.devices.At(lockDevice).Locked() ? "LOCK" : "ERR", shown, useSelection);
+      if (target.movesPcLine) link_.ReturnToAgreedLine();
+      ShowRefusalAt(*entry, target, devices_.At(lockDevice).Locked() ? "LOCK" : "ERR", shown, useSelection);
       return;
     }
     // What the acknowledgement does besides taking its value: the port and
     // the settings, the poll, other fields (replies/acknowledged_fields.cpp).
     if (const AcknowledgedField* row = AcknowledgedFieldOf(target)) {
-      const Acknowledgement ack{target, answer, shown, FacesPcLine(c_.settings, device)};
+      const Acknowledgement ack{target, answer, shown, FacesPcLine(settings_, device)};
       (this->*row->apply)(ack, value);
     }
-    c_.station.CommandAnswered(true, answer, device);
+    up_.commandAnswered(true, answer, device);
     entry->value = value;
     entry->drawn = 0;
     if (useSelection) {
       s.BlankSelectedField();
-      WriteInColour(c_, entry->value.view(), c_.colours.EditableColour);
+      WriteInColour(entry->value.view(), colours_.EditableColour);
       s.PlaceCursorOnSelectedField();
     } else if (shown) {
-      WriteAtEntry(*entry, entry->value.view(), c_.colours.EditableColour);
+      WriteAtEntry(*entry, entry->value.view(), colours_.EditableColour);
     }
   }
 
@@ -106,25 +111,32 @@ void Replies::AcknowledgeTarget(const CommandTarget& target, std::string_view re
   }
 }
 
+void Replies::WriteInColour(std::string_view text, int colour) {
+  Screen& screen = platform_.screen;
+  screen.SetTextColour(colour);
+  screen.OutText(text);
+  screen.SetTextColour(colours_.TextColour);
+}
+
 void Replies::WriteAtEntry(const ScreenField& entry, std::string_view text, int colour) {
-  Screen& screen = c_.screen();
+  Screen& screen = platform_.screen;
   const TextPosition saved = screen.GetTextPosition();
   screen.SetTextPosition(entry.row, entry.column);
   screen.OutText("    ");
   screen.SetTextPosition(entry.row, entry.column);
-  WriteInColour(c_, text, colour);
+  WriteInColour(text, colour);
   screen.SetTextPosition(saved.row, saved.column);
 }
 
 void Replies::ShowCommandRefused(const char* word) {
-  ScreenField* entry = c_.screens.SelectedEntry();
+  ScreenField* entry = screens_.SelectedEntry();
   if (entry == nullptr) return;
   ShowRefusalAt(*entry, SelectedTarget(), word, true, true);
 }
 
 void Replies::ShowRefusalAt(ScreenField& entry, const CommandTarget& target, const char* word, bool shown,
                             bool useSelection) {
-  Screens& s = c_.screens;
+  Screens& s = screens_;
   const std::string_view w = word != nullptr ? word : "ERR";
   const bool lock = w == "LOCK";
   FieldValue before = target.valueBefore;
@@ -136,26 +148,26 @@ void Replies::ShowRefusalAt(ScreenField& entry, const CommandTarget& target, con
     entry.drawn = 0;
     return;
   }
-  Screen& screen = c_.screen();
+  Screen& screen = platform_.screen;
   const TextPosition saved = screen.GetTextPosition();
-  const bool switchUnitColumn = c_.settings.Redundant() == 1 && target.device == 0;
+  const bool switchUnitColumn = settings_.Redundant() == 1 && target.device == 0;
   screen.SetTextPosition(entry.row, entry.column);
   screen.OutText(lock || switchUnitColumn ? "       " : "        ");
   screen.SetTextPosition(entry.row, entry.column);
-  WriteInColour(c_, w, c_.colours.FaultColour);
+  WriteInColour(w, colours_.FaultColour);
 
-  Link& link = c_.link;
+  Link& link = link_;
   link.ReplyTimeoutTicks = RefusalDelayTicks;
-  WaitOnTickCount(c_.platform, link.ReplyTimeoutTicks);
+  WaitOnTickCount(platform_, link.ReplyTimeoutTicks);
   // The pause's timer is stopped already; nothing may stop it a second time.
   link.ReplyTimer = 0;
 
   const bool inactive = !lock && target.valueBefore.Contains('/');
-  const int colour = inactive ? c_.colours.InactiveColour : c_.colours.EditableColour;
+  const int colour = inactive ? colours_.InactiveColour : colours_.EditableColour;
   entry.value = before;
   if (useSelection) {
     s.BlankSelectedField();
-    WriteInColour(c_, target.valueBefore.view(), colour);
+    WriteInColour(target.valueBefore.view(), colour);
     s.selection().ReplaceEditText(target.valueBefore.view());
     s.StoreEditedValue();
     s.LoadSelection();
@@ -164,7 +176,7 @@ void Replies::ShowRefusalAt(ScreenField& entry, const CommandTarget& target, con
     screen.SetTextPosition(entry.row, entry.column);
     screen.OutText("    ");
     screen.SetTextPosition(entry.row, entry.column);
-    WriteInColour(c_, target.valueBefore.view(), colour);
+    WriteInColour(target.valueBefore.view(), colour);
     screen.SetTextPosition(saved.row, saved.column);
   }
 }

@@ -1,8 +1,11 @@
 // Comm/util replies: one value each, into the device's comm/util field.
 #include <algorithm>
 
-#include "console/console.h"
+#include "core/settings.h"
+#include "devices/device_state.h"
+#include "replies/replies.h"
 #include "replies/reply_text.h"
+#include "screens/screens.h"
 
 namespace trv {
 
@@ -24,7 +27,7 @@ void Replies::DecodeCommValue(const DecodeTarget& target, std::string_view reply
   const std::string_view value = CommValueOf(reply);
   if (value.empty()) return;
   if (field == kCommBaudRate && !DecimalValue(value)) return;
-  ScreenField& shown = c_.screens.CommUtil(target.device.position, field);
+  ScreenField& shown = screens_.CommUtil(target.device.position, field);
   if (!FitsField(shown, value)) return;
   SetFieldText(shown, value);
 }
@@ -34,9 +37,9 @@ void Replies::DecodeAddress(const DecodeTarget& target, std::string_view reply) 
   const std::string_view value = CommValueOf(reply);
   if (value.empty() || !DecimalValue(value)) return;
   const int device = target.device.position;
-  if (!FitsField(c_.screens.CommUtil(device, kCommAddress), value)) return;
-  if (SetFieldText(c_.screens.CommUtil(device, kCommAddress), value) && device != kSwitchUnit)
-    CopyFieldText(c_.screens.Status(kSwitchUnit, kUnitAddressStatusField[device]), value);
+  if (!FitsField(screens_.CommUtil(device, kCommAddress), value)) return;
+  if (SetFieldText(screens_.CommUtil(device, kCommAddress), value) && device != kSwitchUnit)
+    CopyFieldText(screens_.Status(kSwitchUnit, kUnitAddressStatusField[device]), value);
 }
 
 void Replies::DecodeLockMode(const DecodeTarget& target, std::string_view reply) {
@@ -44,7 +47,7 @@ void Replies::DecodeLockMode(const DecodeTarget& target, std::string_view reply)
   const std::string_view value = CommValueOf(reply);
   if (value.empty()) return;
   const int device = target.device.position;
-  ScreenField& lock = c_.screens.CommUtil(device, kCommLock);
+  ScreenField& lock = screens_.CommUtil(device, kCommLock);
   if (!lock.hasValue) return;
   // A value longer than the field ("LOCKED") is shown as far as it fits,
   // and the lock state is read from what the field holds, so the screen and
@@ -57,13 +60,13 @@ void Replies::DecodeLockMode(const DecodeTarget& target, std::string_view reply)
   }
   CopyFieldText(lock, shown);
   lock.drawn = 0;
-  c_.devices.At(device).TakeLockMode(shown.find('L') != std::string_view::npos);
+  devices_.At(device).TakeLockMode(shown.find('L') != std::string_view::npos);
 }
 
 void Replies::DecodeOptionalValue(const DecodeTarget& target, std::string_view reply) {
   const int field = target.commField;
   if (field < 0) return;
-  Screens& screens = c_.screens;
+  Screens& screens = screens_;
   const int device = target.device.position;
   if (reply.find('?') != std::string_view::npos) {
     // The unit answers "?" with a "5" when it lacks the option.

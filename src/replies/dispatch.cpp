@@ -4,19 +4,22 @@
 #include <cstddef>
 #include <string>
 
-#include "console/console.h"
+#include "core/settings.h"
+#include "devices/device_state.h"
+#include "link/link.h"
 #include "link/request_catalogue.h"
+#include "replies/replies.h"
 #include "replies/reply_text.h"
+#include "screens/screens.h"
 
 namespace trv {
 
 void Replies::DispatchReply(std::string_view reply) {
-  Core& core = c_.core;
-  if (core.ScreenId() == kTerminalScreen) {
+  if (up_.screenId() == kTerminalScreen) {
     TerminalBranch(reply);
-  } else if (core.EditActive()) {
+  } else if (up_.editActive()) {
     AcknowledgementBranch(reply);
-    c_.link.ClearFrame();
+    link_.ClearFrame();
   } else {
     PollBranch(reply);
   }
@@ -24,13 +27,13 @@ void Replies::DispatchReply(std::string_view reply) {
 
 void Replies::AnswerPoll(const RequestInFlight& request, std::string_view reply) {
   // The poll answered, as the state-driven PollBranch would find it.
-  c_.link.NotePollAnswered(request.requestType);
-  c_.poll.ServeDevice(request.device);
+  link_.NotePollAnswered(request.requestType);
+  up_.serveDevice(request.device);
   DecodePoll(request.requestType, DeviceAt(request.device), reply);
 }
 
 void Replies::PollBranch(std::string_view reply) {
-  DecodePoll(c_.link.RequestType(), DeviceAt(c_.poll.PollDevice()), reply);
+  DecodePoll(link_.RequestType(), DeviceAt(up_.pollDevice()), reply);
 }
 
 void Replies::DecodePoll(int requestType, const Device& device, std::string_view reply) {
@@ -38,8 +41,8 @@ void Replies::DecodePoll(int requestType, const Device& device, std::string_view
     DecodeFor(request->decode, DecodeTarget{device, request->commField}, reply);
     RedrawAfterPoll(request->redraw, device);
   }
-  c_.core.ReleaseKeys();
-  c_.link.ClearFrame();
+  up_.releaseKeys();
+  link_.ClearFrame();
 }
 
 void Replies::DecodeFor(ReplyDecoder decoder, const DecodeTarget& target, std::string_view reply) {
@@ -51,7 +54,7 @@ void Replies::DecodeFor(ReplyDecoder decoder, const DecodeTarget& target, std::s
 }
 
 void Replies::RedrawAfterPoll(Redraw redrawRule, const Device& device) {
-  Screens& screens = c_.screens;
+  Screens& screens = screens_;
   const bool unitA = device.position == kUnitA;
   switch (redrawRule) {
     case Redraw::kSwitchStatus:
@@ -64,7 +67,7 @@ void Replies::RedrawAfterPoll(Redraw redrawRule, const Device& device) {
       unitA ? screens.DrawUnitAPreselects() : screens.DrawUnitBPreselects();
       break;
     case Redraw::kCommOnCommScreen:
-      if (c_.core.ScreenId() != kCommUtilScreen) break;
+      if (up_.screenId() != kCommUtilScreen) break;
       [[fallthrough]];
     case Redraw::kCommByDevice:
       if (device.position == kSwitchUnit) {
@@ -90,16 +93,16 @@ bool Replies::CommonStart(std::string_view reply) {
 }
 
 uint32_t Replies::RefusedReplies(int device) const {
-  return device >= 0 && device < kDeviceCount ? c_.devices.At(device).RefusedReplies() : 0;
+  return device >= 0 && device < kDeviceCount ? devices_.At(device).RefusedReplies() : 0;
 }
 
 void Replies::RefuseReply() {
   ++invalidValueReplies_;
-  const int device = decodingFor_ != nullptr ? decodingFor_->position : DeviceAt(c_.poll.PollDevice()).position;
-  const uint32_t refused = c_.devices.At(device).CountRefusedReply();
-  c_.station.ReplyRefused(device, decoding_);
-  c_.link.Recorder().Note("refused (invalid or over-long value), " + std::to_string(refused) +
-                          " from this device since start");
+  const int device = decodingFor_ != nullptr ? decodingFor_->position : DeviceAt(up_.pollDevice()).position;
+  const uint32_t refused = devices_.At(device).CountRefusedReply();
+  up_.replyRefused(device, decoding_);
+  link_.Recorder().Note("refused (invalid or over-long value), " + std::to_string(refused) +
+                        " from this device since start");
 }
 
 bool Replies::HexPayload(int last) {

@@ -2,7 +2,11 @@
 // no not-applicable bits, and the bitwise decoding of fault-status payloads.
 #include <algorithm>
 
-#include "console/console.h"
+#include "core/settings.h"
+#include "devices/device_state.h"
+#include "faultlog/faults.h"
+#include "replies/replies.h"
+#include "screens/screens.h"
 
 namespace trv {
 
@@ -17,7 +21,7 @@ constexpr std::string_view kLegacyUnitVersions[] = {"2.03", "740R SW_1.00"};
 }  // namespace
 
 void Replies::UpdateFaultIndicator(int device, int field, IndicatorState state) {
-  ScreenField& indicator = c_.screens.Status(device, field);
+  ScreenField& indicator = screens_.Status(device, field);
   switch (state) {
     case IndicatorState::NotApplicable:
       SetFieldText(indicator, "N/A");
@@ -28,7 +32,7 @@ void Replies::UpdateFaultIndicator(int device, int field, IndicatorState state) 
       } else if (CopyFieldText(indicator, "FLT")) {
         indicator.drawn = 0;
         indicator.faultLatched = 1;
-        c_.faults.AddFaultRecord(DeviceAt(device), field);
+        faults_.AddFaultRecord(DeviceAt(device), field);
       }
       break;
     case IndicatorState::Ok: {
@@ -41,7 +45,7 @@ void Replies::UpdateFaultIndicator(int device, int field, IndicatorState state) 
 }
 
 bool Replies::LegacySwitchSoftware() {
-  const auto& identification = c_.devices.At(kSwitchUnit).Identification();
+  const auto& identification = devices_.At(kSwitchUnit).Identification();
   for (std::string_view version : kLegacySwitchVersions)
     if (identification.Contains(version)) return true;
   return false;
@@ -49,7 +53,7 @@ bool Replies::LegacySwitchSoftware() {
 
 bool Replies::LegacyUnitSoftware(int device) {
   if (device < 0 || device > 2) return false;
-  const auto& identification = c_.devices.At(device).Identification();
+  const auto& identification = devices_.At(device).Identification();
   for (std::string_view version : kLegacyUnitVersions)
     if (identification.Contains(version)) return true;
   return false;

@@ -1,7 +1,11 @@
 // Identification replies: each device's model and software text, shown on
 // row 2, and the template of a unit whose frequencies carry one decimal.
-#include "console/console.h"
+#include "core/settings.h"
+#include "devices/device_state.h"
+#include "platform/platform.h"
+#include "replies/replies.h"
 #include "replies/reply_text.h"
+#include "screens/screens.h"
 
 namespace trv {
 
@@ -50,11 +54,11 @@ bool Replies::TakeIdentification(int device, std::string_view text) {
     RefuseReply();
     return false;
   }
-  return c_.devices.At(device).AgreeOnIdentification(text);
+  return devices_.At(device).AgreeOnIdentification(text);
 }
 
 void Replies::ShowIdentification(int device) {
-  Screen& screen = c_.screen();
+  Screen& screen = platform_.screen;
   const TextPosition saved = screen.GetTextPosition();
   const int column = kIdentificationColumn[device];
   // The switch unit's place is blanked as well: a shorter identification
@@ -62,14 +66,14 @@ void Replies::ShowIdentification(int device) {
   screen.SetTextPosition(kIdentificationRow, column);
   screen.OutText(kIdentificationBlank);
   screen.SetTextPosition(kIdentificationRow, column);
-  screen.OutText(c_.devices.At(device).StatusText().view());
+  screen.OutText(devices_.At(device).StatusText().view());
   screen.SetTextPosition(saved.row, saved.column);
 }
 
 void Replies::ApplyIdentificationTemplate(int device) {
-  if (!c_.devices.At(device).Identification().Contains('K')) return;
+  if (!devices_.At(device).Identification().Contains('K')) return;
   for (int field : {0, 3}) {
-    ScreenField& frequency = c_.screens.Status(device, field);
+    ScreenField& frequency = screens_.Status(device, field);
     // The value buffer keeps its room for the eight characters the
     // operating status still writes.
     if (CopyFieldText(frequency, "XXXXX.X")) frequency.drawn = 0;
@@ -83,9 +87,9 @@ void Replies::DecodeSwitchIdentification(const DecodeTarget& target, std::string
   const int switchUnit = target.device.position;
   const std::string_view own = TextAfterMark(reply, '-', 2);
   if (TakeIdentification(switchUnit, own)) {
-    c_.devices.At(switchUnit).SetIdentification(own);
+    devices_.At(switchUnit).SetIdentification(own);
     ShowIdentification(switchUnit);
-    c_.devices.At(switchUnit).AnswerHeard();
+    devices_.At(switchUnit).AnswerHeard();
     selectionReloadPending_ = true;
   }
 
@@ -94,10 +98,10 @@ void Replies::DecodeSwitchIdentification(const DecodeTarget& target, std::string
     const std::string_view text = TextAfterMark(reply, part.mark, 4);
     if (!text.empty() && text[0] == 'N') continue;  // no unit reported in that place
     if (!TakeIdentification(part.device, text)) continue;
-    c_.devices.At(part.device).SetIdentification(text);
+    devices_.At(part.device).SetIdentification(text);
     ApplyIdentificationTemplate(part.device);
     ShowIdentification(part.device);
-    c_.devices.At(part.device).AnswerHeard();
+    devices_.At(part.device).AnswerHeard();
   }
 }
 
@@ -106,10 +110,10 @@ void Replies::DecodeUnitIdentification(const DecodeTarget& target, std::string_v
   const int device = target.device.position;
   const std::string_view text = LineFrom(AfterFirstUnderscore(reply), 0);
   if (!TakeIdentification(device, text)) return;
-  c_.devices.At(device).SetIdentification(text);
+  devices_.At(device).SetIdentification(text);
   ApplyIdentificationTemplate(device);
   ShowIdentification(device);
-  c_.devices.At(device).AnswerHeard();
+  devices_.At(device).AnswerHeard();
   if (device == kUnitA) selectionReloadPending_ = true;
 }
 

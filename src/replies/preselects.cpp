@@ -1,8 +1,9 @@
 // A unit's pre-selects and stored programs.
 #include <array>
 
-#include "console/console.h"
+#include "replies/replies.h"
 #include "replies/reply_text.h"
+#include "screens/screens.h"
 
 namespace trv {
 
@@ -56,7 +57,7 @@ constexpr std::string_view kSixBlanks = "      ";
 void Replies::DecodePreselects(const DecodeTarget& target, std::string_view reply) {
   if (reply.find('?') != npos) return;
   const int device = target.device.position;
-  Screens& screens = c_.screens;
+  Screens& screens = screens_;
   const std::array<Section, 3> sections = CutSections(reply, " 2", " 3");
 
   for (int k = 0; k < 3; ++k) {
@@ -114,7 +115,7 @@ void Replies::DecodeStoredPrograms(const DecodeTarget& target, std::string_view 
   const std::array<Section, 3> sections = CutSections(WithoutHead(reply), "2", "3");
   for (int k = 0; k < 3; ++k) {
     if (!sections[k].present) continue;
-    c_.screens.RecordPreselectProgrammed(unit, k, sections[k].text.find('N') == npos);
+    screens_.RecordPreselectProgrammed(unit, k, sections[k].text.find('N') == npos);
   }
 }
 

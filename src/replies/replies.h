@@ -5,16 +5,24 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "core/bounded_text.h"
 #include "devices/device_kind.h"
 #include "link/request_catalogue.h"
 #include "link/request_in_flight.h"
+#include "replies/reply_hooks.h"
 #include "screens/screen_field.h"
 
 namespace trv {
 
-struct Console;
+struct Platform;
+class Settings;
+struct ColourRoles;
+class Devices;
+class Link;
+class Screens;
+class Faults;
 
 enum class IndicatorState { Ok, Fault, NotApplicable };
 enum class TerminalReplyKind { kBaudRate, kParity, kOther };
@@ -51,7 +59,16 @@ bool CopyFieldText(ScreenField& field, std::string_view text);
 
 class Replies {
  public:
-  explicit Replies(Console& console) : c_(console) {}
+  Replies(Platform& platform, Settings& settings, const ColourRoles& colours, Devices& devices, Link& link,
+          Screens& screens, Faults& faults, ReplyHooks hooks)
+      : platform_(platform),
+        settings_(settings),
+        colours_(colours),
+        devices_(devices),
+        link_(link),
+        screens_(screens),
+        faults_(faults),
+        up_(std::move(hooks)) {}
 
   // A unit's identification asked for the selection to be loaded again once
   // the status has been read.
@@ -180,12 +197,21 @@ class Replies {
   // not shown just takes its old value back.
   void ShowRefusalAt(ScreenField& entry, const CommandTarget& target, const char* word, bool shown,
                      bool useSelection);
+  // Text at the text cursor in colour; the text colour is the plain one after.
+  void WriteInColour(std::string_view text, int colour);
   // Text at a field's place, the text cursor kept where it was.
   void WriteAtEntry(const ScreenField& entry, std::string_view text, int colour);
   // Fault-status decoding of each indicator's payload character.
   void DecodeFaultIndicators(int device, std::span<const IndicatorBits> indicators, bool legacySoftware);
 
-  Console& c_;
+  Platform& platform_;
+  Settings& settings_;
+  const ColourRoles& colours_;
+  Devices& devices_;
+  Link& link_;
+  Screens& screens_;
+  Faults& faults_;
+  ReplyHooks up_;
   BoundedText<176> payloadBuffer_;
   bool selectionReloadPending_ = false;
   uint32_t invalidValueReplies_ = 0;

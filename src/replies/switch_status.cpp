@@ -2,8 +2,9 @@
 #include <array>
 #include <cstdio>
 
-#include "console/console.h"
 #include "link/baud_rates.h"
+#include "replies/replies.h"
+#include "screens/screens.h"
 
 namespace trv {
 
@@ -75,7 +76,7 @@ constexpr int kMaintenanceHexDigits = 8;
 
 void Replies::DecodeSwitchOperatingStatus(const DecodeTarget& target, std::string_view reply) {
   if (!CommonStart(reply) || !HexPayload(kOperatingHexDigits)) return;
-  Screens& screens = c_.screens;
+  Screens& screens = screens_;
 
   if (PayloadReadable(2)) {
     const unsigned flags = HexByteValue(PayloadAt(1), PayloadAt(2));
@@ -113,8 +114,7 @@ void Replies::DecodeSwitchMaintenanceStatus(const DecodeTarget& target, std::str
         HexByteValue(PayloadAt(voltage.position), PayloadAt(voltage.position + 1)) * voltage.factor / 100;
     BoundedText<16> digits;
     digits.Format("%u", tenths);
-    SetFieldText(c_.screens.Status(target.device.position, voltage.field),
-                 InsertDecimalPoint(digits.view()).view());
+    SetFieldText(screens_.Status(target.device.position, voltage.field), InsertDecimalPoint(digits.view()).view());
   }
 }
 

@@ -1,9 +1,12 @@
 // The terminal-mode branch of the reply dispatcher: every reply is echoed
 // into the echo window, and baud-rate and parity replies retune the port.
 
-#include "console/console.h"
+#include "core/settings.h"
 #include "link/baud_rates.h"
 #include "link/line_settings.h"
+#include "link/link.h"
+#include "platform/platform.h"
+#include "replies/replies.h"
 #include "replies/reply_text.h"
 
 namespace trv {
@@ -46,22 +49,22 @@ TerminalReplyKind Replies::RetuneFromTerminalReply(std::string_view reply) {
         if (choice.first != first || (choice.second != 0 && choice.second != second)) continue;
         // The speed text always names the speed in force, so that a later
         // parity reply (which sets the whole line) keeps the same speed.
-        PcLineSettings line = c_.link.AgreedLine();
+        PcLineSettings line = link_.AgreedLine();
         line.baudIndex = choice.baudIndex;
         line.baudText = BaudTextOf(choice.baudIndex);
         // The parity is the one terminal mode last set (its lines set it as they go out).
-        line.parityIndex = c_.settings.ParityIndex();
-        c_.link.AgreeOnLine(line);
-        c_.core.StoreLineSettings();
+        line.parityIndex = settings_.ParityIndex();
+        link_.AgreeOnLine(line);
+        up_.storeLineSettings();
         break;
       }
     } else {
       for (const ParityChoice& choice : kParityChoices) {
         if (choice.first != first) continue;
-        PcLineSettings line = c_.link.SettingsLine();
+        PcLineSettings line = link_.SettingsLine();
         line.parityIndex = choice.parityIndex;
-        c_.link.AgreeOnLine(line);
-        c_.core.StoreLineSettings();
+        link_.AgreeOnLine(line);
+        up_.storeLineSettings();
         break;
       }
     }
@@ -71,29 +74,20 @@ TerminalReplyKind Replies::RetuneFromTerminalReply(std::string_view reply) {
 }
 
 void Replies::TerminalBranch(std::string_view received) {
-  Screen& screen = c_.screen();
+  Screen& screen = platform_.screen;
   BoundedText<176> reply;
   reply.AssignBytes(received);
 
   if (!reply.Contains('>')) reply.SetAt(0, '>');
-  c_.terminal.LogReceivedReply(reply.view());
-  c_.station.TerminalReplyReceived(reply.view());
+  up_.terminalReplyReceived(reply.view());
 
   const TerminalReplyKind kind = RetuneFromTerminalReply(reply.view());
   const bool baudReply = kind == TerminalReplyKind::kBaudRate;
   if (kind != TerminalReplyKind::kOther) {
     const TextPosition saved = screen.GetTextPosition();
-    c_.terminal.SetPanelWindow();
-    if (baudReply) {
-      c_.terminal.ClearBaudMarks();
-      c_.terminal.DrawBaudMark();
-    } else {
-      c_.terminal.ClearParityMarks();
-      c_.terminal.DrawParityMark();
-    }
-    c_.terminal.SetEchoWindow();
+    up_.redrawLineMark(baudReply);
     screen.SetTextPosition(saved.row, saved.column);
-    c_.link.ClearFrame();
+    link_.ClearFrame();
   }
 
   for (char ch : reply.view()) {

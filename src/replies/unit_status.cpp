@@ -2,7 +2,8 @@
 #include <climits>
 #include <cstdio>
 
-#include "console/console.h"
+#include "replies/replies.h"
+#include "screens/screens.h"
 
 namespace trv {
 
@@ -76,7 +77,7 @@ constexpr int kUnitStatusHexDigits = 14;
 void Replies::DecodeUnitOperatingStatus(const DecodeTarget& target, std::string_view reply) {
   if (!CommonStart(reply) || !HexPayload(kUnitStatusHexDigits)) return;
   const int device = target.device.position;
-  Screens& screens = c_.screens;
+  Screens& screens = screens_;
 
   for (const Frequency& frequency : kFrequencies) {
     if (!PayloadReadable(frequency.position + 3)) continue;
@@ -119,7 +120,7 @@ void Replies::DecodeUnitMaintenanceStatus(const DecodeTarget& target, std::strin
   if (!CommonStart(reply) || !HexPayload(kUnitStatusHexDigits)) return;
   const int device = target.device.position;
   for (const Reading& reading : kReadings) {
-    ScreenField& field = c_.screens.Status(device, reading.field);
+    ScreenField& field = screens_.Status(device, reading.field);
     if (reading.position == kHpvPosition && payloadBuffer_.size() == static_cast<std::size_t>(kHpvPosition - 1)) {
       // Units without a high-power amplifier send twelve characters.
       SetFieldText(field, "N/A ");

@@ -1,6 +1,7 @@
 // The pauses of field entry and of a refused command: a tick timer without
 // callback, waited on in the platform's blocking wait.
-#include "input/field_entry.h"
+#include "core/tick_wait.h"
+
 #include "platform/platform.h"
 #include "platform/time/clock.h"
 
