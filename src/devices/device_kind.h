@@ -8,12 +8,12 @@
 #include <span>
 #include <string_view>
 
+#include "devices/decoders.h"
+#include "devices/device_field.h"
 #include "devices/poll_sequence.h"
-#include "screens/screen_field.h"
 
 namespace trv {
 
-class Replies;
 struct Device;
 
 enum class DeviceKind : uint8_t {
@@ -58,8 +58,6 @@ struct DecodeTarget {
   CommField commField = kNoCommField;
 };
 
-using ReplyDecoder = void (Replies::*)(const DecodeTarget& target, std::string_view reply);
-
 // Which column is drawn again after a poll reply was decoded.
 enum class Redraw : int8_t {
   kNone,
@@ -76,7 +74,7 @@ enum class Redraw : int8_t {
 struct KindRequest {
   std::string_view word;
   uint8_t longFlag;  // LongTimeoutFlag: the reply may take long
-  ReplyDecoder decode;
+  Decoder decode;  // what reads its reply
   Redraw redraw;
   CommField commField;  // the comm/util field the reply fills
 };

@@ -1,23 +1,22 @@
 // The switch unit: its requests and their decoders, its turns, its fields,
 // its fault indicators, its MIB readings.
 #include "devices/kind_tables.h"
-#include "replies/replies.h"
 
 namespace trv {
 
 namespace {
 
-using R = Replies;
+using D = Decoder;
 
 constexpr KindRequest kRequests[] = {
-    {"ET", 1, &R::DecodeSwitchIdentification, Redraw::kNone, kNoCommField},
-    {"PACOS", 0, &R::DecodeSwitchOperatingStatus, Redraw::kSwitchStatus, kNoCommField},
-    {"PACMS", 0, &R::DecodeSwitchMaintenanceStatus, Redraw::kSwitchStatus, kNoCommField},
-    {"PACFS", 0, &R::DecodeSwitchFaultStatus, Redraw::kSwitchStatus, kNoCommField},
-    {"ASR", 0, &R::DecodeAddress, Redraw::kCommByDevice, kCommAddress},
-    {"BR", 0, &R::DecodeCommValue, Redraw::kCommByDevice, kCommBaudRate},
-    {"PS", 0, &R::DecodeCommValue, Redraw::kCommByDevice, kCommParity},
-    {"LM", 0, &R::DecodeLockMode, Redraw::kCommOnCommScreen, kCommLock},
+    {"ET", 1, D::kSwitchIdentification, Redraw::kNone, kNoCommField},
+    {"PACOS", 0, D::kSwitchOperatingStatus, Redraw::kSwitchStatus, kNoCommField},
+    {"PACMS", 0, D::kSwitchMaintenanceStatus, Redraw::kSwitchStatus, kNoCommField},
+    {"PACFS", 0, D::kSwitchFaultStatus, Redraw::kSwitchStatus, kNoCommField},
+    {"ASR", 0, D::kAddress, Redraw::kCommByDevice, kCommAddress},
+    {"BR", 0, D::kCommValue, Redraw::kCommByDevice, kCommBaudRate},
+    {"PS", 0, D::kCommValue, Redraw::kCommByDevice, kCommParity},
+    {"LM", 0, D::kLockMode, Redraw::kCommOnCommScreen, kCommLock},
 };
 
 using namespace poll_steps;

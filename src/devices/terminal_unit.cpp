@@ -1,30 +1,29 @@
 // The terminal unit: its requests and their decoders, its turns, its
 // fields, its fault indicators, its MIB readings.
 #include "devices/kind_tables.h"
-#include "replies/replies.h"
 
 namespace trv {
 
 namespace {
 
-using R = Replies;
+using D = Decoder;
 
 constexpr KindRequest kRequests[] = {
-    {"ET", 0, &R::DecodeUnitIdentification, Redraw::kNone, kNoCommField},
-    {"PACOS", 0, &R::DecodeUnitOperatingStatus, Redraw::kUnitStatus, kNoCommField},
-    {"PACMS", 0, &R::DecodeUnitMaintenanceStatus, Redraw::kUnitStatus, kNoCommField},
-    {"PACFS", 0, &R::DecodeUnitFaultStatus, Redraw::kUnitStatus, kNoCommField},
-    {"SEL", 1, &R::DecodePreselects, Redraw::kUnitPreselects, kNoCommField},
-    {"AS", 0, &R::DecodeAddress, Redraw::kCommByDevice, kCommAddress},
-    {"BR", 0, &R::DecodeCommValue, Redraw::kCommByDevice, kCommBaudRate},
-    {"PS", 0, &R::DecodeCommValue, Redraw::kCommByDevice, kCommParity},
-    {"LM", 0, &R::DecodeLockMode, Redraw::kCommOnCommScreen, kCommLock},
-    {"RFJ", 0, &R::DecodeCommValue, Redraw::kUnitComm, kCommRfj},
-    {"LFE", 0, &R::DecodeOptionalValue, Redraw::kUnitComm, kCommLfe},
-    {"PGM", 0, &R::DecodeStoredPrograms, Redraw::kNone, kNoCommField},
-    {"XFE", 0, &R::DecodeCommValue, Redraw::kUnitComm, kCommXfe},
-    {"LPE", 0, &R::DecodeOptionalValue, Redraw::kUnitComm, kCommLpe},
-    {"RSW", 0, &R::DecodeOptionalValue, Redraw::kUnitComm, kCommRsw},
+    {"ET", 0, D::kUnitIdentification, Redraw::kNone, kNoCommField},
+    {"PACOS", 0, D::kUnitOperatingStatus, Redraw::kUnitStatus, kNoCommField},
+    {"PACMS", 0, D::kUnitMaintenanceStatus, Redraw::kUnitStatus, kNoCommField},
+    {"PACFS", 0, D::kUnitFaultStatus, Redraw::kUnitStatus, kNoCommField},
+    {"SEL", 1, D::kPreselects, Redraw::kUnitPreselects, kNoCommField},
+    {"AS", 0, D::kAddress, Redraw::kCommByDevice, kCommAddress},
+    {"BR", 0, D::kCommValue, Redraw::kCommByDevice, kCommBaudRate},
+    {"PS", 0, D::kCommValue, Redraw::kCommByDevice, kCommParity},
+    {"LM", 0, D::kLockMode, Redraw::kCommOnCommScreen, kCommLock},
+    {"RFJ", 0, D::kCommValue, Redraw::kUnitComm, kCommRfj},
+    {"LFE", 0, D::kOptionalValue, Redraw::kUnitComm, kCommLfe},
+    {"PGM", 0, D::kStoredPrograms, Redraw::kNone, kNoCommField},
+    {"XFE", 0, D::kCommValue, Redraw::kUnitComm, kCommXfe},
+    {"LPE", 0, D::kOptionalValue, Redraw::kUnitComm, kCommLpe},
+    {"RSW", 0, D::kOptionalValue, Redraw::kUnitComm, kCommRsw},
 };
 
 using namespace poll_steps;

@@ -11,7 +11,7 @@
 
 #include "core/bounded_text.h"
 #include "core/settings.h"
-#include "screens/screen_field.h"
+#include "devices/device_field.h"
 
 namespace trv {
 

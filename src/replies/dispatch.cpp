@@ -38,7 +38,7 @@ void Replies::PollBranch(std::string_view reply) {
 
 void Replies::DecodePoll(int requestType, const Device& device, std::string_view reply) {
   if (const std::optional<RequestInfo> request = FindRequest(requestType)) {
-    DecodeFor(request->decode, DecodeTarget{device, request->commField}, reply);
+    DecodeFor(DecoderMember(request->decode), DecodeTarget{device, request->commField}, reply);
     RedrawAfterPoll(request->redraw, device);
   }
   up_.releaseKeys();
@@ -48,9 +48,43 @@ void Replies::DecodePoll(int requestType, const Device& device, std::string_view
 void Replies::DecodeFor(ReplyDecoder decoder, const DecodeTarget& target, std::string_view reply) {
   decoding_ = reply;
   decodingFor_ = &target.device;
-  (this->*decoder)(target, reply);
+  if (decoder != nullptr) (this->*decoder)(target, reply);
   decoding_ = {};
   decodingFor_ = nullptr;
+}
+
+ReplyDecoder Replies::DecoderMember(Decoder decoder) {
+  switch (decoder) {
+    case Decoder::kSwitchIdentification:
+      return &Replies::DecodeSwitchIdentification;
+    case Decoder::kSwitchOperatingStatus:
+      return &Replies::DecodeSwitchOperatingStatus;
+    case Decoder::kSwitchMaintenanceStatus:
+      return &Replies::DecodeSwitchMaintenanceStatus;
+    case Decoder::kSwitchFaultStatus:
+      return &Replies::DecodeSwitchFaultStatus;
+    case Decoder::kUnitIdentification:
+      return &Replies::DecodeUnitIdentification;
+    case Decoder::kUnitOperatingStatus:
+      return &Replies::DecodeUnitOperatingStatus;
+    case Decoder::kUnitMaintenanceStatus:
+      return &Replies::DecodeUnitMaintenanceStatus;
+    case Decoder::kUnitFaultStatus:
+      return &Replies::DecodeUnitFaultStatus;
+    case Decoder::kPreselects:
+      return &Replies::DecodePreselects;
+    case Decoder::kStoredPrograms:
+      return &Replies::DecodeStoredPrograms;
+    case Decoder::kAddress:
+      return &Replies::DecodeAddress;
+    case Decoder::kCommValue:
+      return &Replies::DecodeCommValue;
+    case Decoder::kLockMode:
+      return &Replies::DecodeLockMode;
+    case Decoder::kOptionalValue:
+      return &Replies::DecodeOptionalValue;
+  }
+  return nullptr;  // a value outside the enumeration: no table names one
 }
 
 void Replies::RedrawAfterPoll(Redraw redrawRule, const Device& device) {

@@ -57,6 +57,11 @@ bool SetFieldText(ScreenField& field, std::string_view text);
 // decoders make into another screen's field). Returns true when stored.
 bool CopyFieldText(ScreenField& field, std::string_view text);
 
+class Replies;
+// A decoder as the replies run it: a member, handed the device it decodes
+// for and the comm/util field the request fills.
+using ReplyDecoder = void (Replies::*)(const DecodeTarget& target, std::string_view reply);
+
 class Replies {
  public:
   Replies(Platform& platform, Settings& settings, const ColourRoles& colours, Devices& devices, Link& link,
@@ -107,6 +112,8 @@ class Replies {
   // One decoder run on reply for target, as a poll's answer is (without
   // the redraw that follows it).
   void DecodeFor(ReplyDecoder decoder, const DecodeTarget& target, std::string_view reply);
+  // The member that is the decoder a kind's table names.
+  static ReplyDecoder DecoderMember(Decoder decoder);
   void ShowCommandRefused(const char* word);
   // The command that the field selected now would send: its field, its
   // value before the entry, whether it moves the PC's line.

@@ -3,13 +3,9 @@
 
 #include <cstdint>
 
-#include "core/bounded_text.h"
+#include "devices/device_field.h"
 
 namespace trv {
-
-// Longest template is "XXXX.XXX" (8); room is kept for the terminator and a
-// little more, while each value's own limit is its template's length.
-using FieldValue = BoundedText<17>;
 
 struct ScreenField {
   FieldValue value;          // limit = the template's length
@@ -66,21 +62,5 @@ constexpr int kPreselectFieldsPerProgram = 6;
 constexpr int PreselectProgramField(int program) {
   return (program - 1) * kPreselectFieldsPerProgram + kPreselectProgram;
 }
-
-// The comm/util fields of a device's column, by index.
-enum CommField : int8_t {
-  kNoCommField = -1,
-  kCommAddress = 0,
-  kCommBaudRate = 1,
-  kCommParity = 2,
-  kCommAcquire = 3,
-  kCommLock = 4,
-  kCommRfj = 5,
-  kCommRsw = 6,
-  kCommLfe = 7,
-  kCommLpe = 8,
-  kCommClna = 9,
-  kCommXfe = 10,
-};
 
 }  // namespace trv

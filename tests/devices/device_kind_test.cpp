@@ -8,6 +8,7 @@
 #include "core/poll_scheduler_steps.h"
 #include "core/settings.h"
 #include "link/request_catalogue.h"
+#include "replies/replies.h"
 
 namespace trv::testing {
 namespace {
@@ -23,7 +24,7 @@ TEST(DeviceKinds, EveryStepOfEveryTurnIsARequestOfItsDevice) {
         ASSERT_TRUE(request.has_value()) << "sequence " << static_cast<int>(screen) << ", device " << device << ", " << word;
         EXPECT_EQ(request->device, device) << word;
         EXPECT_EQ(request->word, word);
-        EXPECT_NE(request->decode, nullptr) << word;
+        EXPECT_NE(Replies::DecoderMember(request->decode), nullptr) << word;
       }
     }
   }
