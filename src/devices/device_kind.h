@@ -74,7 +74,7 @@ enum class Redraw : int8_t {
 struct KindRequest {
   std::string_view word;
   uint8_t longFlag;  // LongTimeoutFlag: the reply may take long
-  Decoder decode;  // what reads its reply
+  Decoder decode;    // what reads its reply
   Redraw redraw;
   CommField commField;  // the comm/util field the reply fills
 };

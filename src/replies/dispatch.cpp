@@ -55,34 +55,20 @@ void Replies::DecodeFor(ReplyDecoder decoder, const DecodeTarget& target, std::s
 
 ReplyDecoder Replies::DecoderMember(Decoder decoder) {
   switch (decoder) {
-    case Decoder::kSwitchIdentification:
-      return &Replies::DecodeSwitchIdentification;
-    case Decoder::kSwitchOperatingStatus:
-      return &Replies::DecodeSwitchOperatingStatus;
-    case Decoder::kSwitchMaintenanceStatus:
-      return &Replies::DecodeSwitchMaintenanceStatus;
-    case Decoder::kSwitchFaultStatus:
-      return &Replies::DecodeSwitchFaultStatus;
-    case Decoder::kUnitIdentification:
-      return &Replies::DecodeUnitIdentification;
-    case Decoder::kUnitOperatingStatus:
-      return &Replies::DecodeUnitOperatingStatus;
-    case Decoder::kUnitMaintenanceStatus:
-      return &Replies::DecodeUnitMaintenanceStatus;
-    case Decoder::kUnitFaultStatus:
-      return &Replies::DecodeUnitFaultStatus;
-    case Decoder::kPreselects:
-      return &Replies::DecodePreselects;
-    case Decoder::kStoredPrograms:
-      return &Replies::DecodeStoredPrograms;
-    case Decoder::kAddress:
-      return &Replies::DecodeAddress;
-    case Decoder::kCommValue:
-      return &Replies::DecodeCommValue;
-    case Decoder::kLockMode:
-      return &Replies::DecodeLockMode;
-    case Decoder::kOptionalValue:
-      return &Replies::DecodeOptionalValue;
+    case Decoder::kSwitchIdentification: return &Replies::DecodeSwitchIdentification;
+    case Decoder::kSwitchOperatingStatus: return &Replies::DecodeSwitchOperatingStatus;
+    case Decoder::kSwitchMaintenanceStatus: return &Replies::DecodeSwitchMaintenanceStatus;
+    case Decoder::kSwitchFaultStatus: return &Replies::DecodeSwitchFaultStatus;
+    case Decoder::kUnitIdentification: return &Replies::DecodeUnitIdentification;
+    case Decoder::kUnitOperatingStatus: return &Replies::DecodeUnitOperatingStatus;
+    case Decoder::kUnitMaintenanceStatus: return &Replies::DecodeUnitMaintenanceStatus;
+    case Decoder::kUnitFaultStatus: return &Replies::DecodeUnitFaultStatus;
+    case Decoder::kPreselects: return &Replies::DecodePreselects;
+    case Decoder::kStoredPrograms: return &Replies::DecodeStoredPrograms;
+    case Decoder::kAddress: return &Replies::DecodeAddress;
+    case Decoder::kCommValue: return &Replies::DecodeCommValue;
+    case Decoder::kLockMode: return &Replies::DecodeLockMode;
+    case Decoder::kOptionalValue: return &Replies::DecodeOptionalValue;
   }
   return nullptr;  // a value outside the enumeration: no table names one
 }
