@@ -1,6 +1,6 @@
 #include "line.h"
 
-#include "link/baud_rates.h"
+#include "core/baud_rates.h"
 
 namespace lk70sim {
 

@@ -1,5 +1,5 @@
 // TRV_LK70: the program's entry. Its command line is read by
-// core/command_line: --help and --version answer and end.
+// console/command_line: --help and --version answer and end.
 //
 // It puts the console on the machine's own services: the clock, the serial
 // line (a local device or a network serial server, chosen at open from the
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/command_line.h"
+#include "console/command_line.h"
 #include <memory>
 
 #include "console/console.h"

@@ -42,7 +42,7 @@ RUN_BY = [
     (r"build/lk70sim --link /tmp/lk70 --demo( &)?", "tools/demo.sh", "--demo --address 1 --baud 9600 --parity EV --link"),
     (r"TRV_LK70_COM1=/tmp/lk70 build/trv_lk70", "tests/e2e/e2elib.py", '"TRV_LK70_COM1": self.port_name or self.sim.link'),
     (r"trv_lk70 --faults \[FOLDER\]", "tests/e2e/check_fault_history.py", '"--faults", folder'),
-    (r"trv_lk70 --monitor-only", "tests/core/command_line_test.cpp", "--monitor-only"),
+    (r"trv_lk70 --monitor-only", "tests/console/command_line_test.cpp", "--monitor-only"),
     (r"socat - UNIX-CONNECT:PATH", "tests/sim/sim_program_test.cpp", "AF_UNIX"),
     (r"lk70sim( --link /tmp/lk70)? --replay( line\.log)?", "tests/e2e/check_line_recorder.py", '"--replay", line_log'),
     (r"(sudo -u trvop )?tmux -L trv_lk70 attach", "tests/e2e/check_watch_read_only.py", "attach"),

@@ -44,7 +44,7 @@ MEMBER_FOLDER = {
     "colours": "screens",
     "devices": "devices",
     "core": "core",
-    "poll": "core",
+    "poll": "poll",
     "link": "link",
     "replies": "replies",
     "screens": "screens",

@@ -8,11 +8,11 @@
 
 #include "commands/commands.h"
 #include "core/bounded_text.h"
-#include "link/baud_rates.h"
+#include "core/baud_rates.h"
 
 namespace trv::acquisition {
 
-// Rates by BaudIndex (link/baud_rates.h).
+// Rates by BaudIndex (core/baud_rates.h).
 constexpr int kRateCount = kBaudRateCount;
 constexpr int kSearchOrder[kRateCount] = {6, 0, 1, 2, 3, 4, 5};
 // Addresses are searched in groups of nine from 1, while a group's first

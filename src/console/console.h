@@ -7,7 +7,7 @@
 #include "console/fault_log_hooks.h"
 #include "console/link_wiring.h"
 #include "console/replies_wiring.h"
-#include "core/poll.h"
+#include "poll/poll.h"
 #include "core/settings.h"
 #include "console/station_wiring.h"
 #include "devices/device_state.h"

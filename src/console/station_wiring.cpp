@@ -3,7 +3,7 @@
 // HTTP readers are served by the http room, above it.
 #include "console/station_wiring.h"
 
-#include "core/command_line.h"
+#include "console/command_line.h"
 #include "console/console.h"
 #include "http/station_http.h"
 

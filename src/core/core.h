@@ -9,11 +9,11 @@
 #include "core/bounded_text.h"
 #include "core/reception.h"
 #include "core/settings.h"
-#include "link/request_in_flight.h"
 
 namespace trv {
 
 struct Console;
+struct RequestInFlight;
 
 class Core {
  public:

@@ -1,6 +1,5 @@
 #include "core/reception.h"
 
-#include "link/line_recorder.h"
 #include "platform/serial/serial_service.h"
 
 namespace trv {
@@ -28,14 +27,14 @@ void Reception::Collect(SerialService& serial) {
   for (int ch; (ch = serial.ReadCharacter()) != kNoCharacter;) {
     if (ch < 0 || ch > (0xFF | kCharacterError)) break;  // not a character: nothing more to read
     Put(ch);
-    if (recorder_ == nullptr) continue;
+    if (!recorder_) continue;
     chunk[held++] = static_cast<char>(ch & 0xFF);
     if (held == sizeof chunk) {
-      recorder_->ChunkReceived(std::string_view(chunk, held));
+      recorder_(std::string_view(chunk, held));
       held = 0;
     }
   }
-  if (held > 0) recorder_->ChunkReceived(std::string_view(chunk, held));
+  if (held > 0) recorder_(std::string_view(chunk, held));
 }
 
 void Reception::Feed(std::string_view bytes) {

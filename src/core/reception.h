@@ -18,14 +18,18 @@
 
 #include <bitset>
 #include <cstddef>
+#include <functional>
 #include <string_view>
+#include <utility>
 
 #include "core/bounded_text.h"
 
 namespace trv {
 
-class LineRecorder;
 class SerialService;
+
+// Takes each chunk the line brought, as it came (the line's black box).
+using ChunkRecorder = std::function<void(std::string_view chunk)>;
 
 class Reception {
  public:
@@ -42,7 +46,8 @@ class Reception {
   // Drains the serial service's received characters (handed to the
   // recorder, when there is one, as one chunk).
   void Collect(SerialService& serial);
-  void RecordTo(LineRecorder* recorder) { recorder_ = recorder; }
+  // Handed in by the link, which owns the recorder: reception stays below it.
+  void RecordTo(ChunkRecorder recorder) { recorder_ = std::move(recorder); }
   // One received character: 0-255, plus kCharacterError when it arrived
   // with a parity or framing error.
   void Put(int ch);
@@ -72,7 +77,7 @@ class Reception {
   BoundedText<149> frame_;
   std::size_t echoAt_ = 0;  // next frame character its echo would bring
   bool echoOver_ = true;
-  LineRecorder* recorder_ = nullptr;
+  ChunkRecorder recorder_;
 };
 
 }  // namespace trv

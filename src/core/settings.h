@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/bounded_text.h"
-#include "link/baud_rates.h"
+#include "core/baud_rates.h"
 
 namespace trv {
 

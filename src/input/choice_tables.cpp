@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "input/field_entry.h"
-#include "link/baud_rates.h"
+#include "core/baud_rates.h"
 #include "link/line_settings.h"
 
 namespace trv {

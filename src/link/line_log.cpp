@@ -3,6 +3,7 @@
 // and the console runs without the record.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "core/reception.h"
 #include "core/side_log_report.h"
@@ -17,7 +18,7 @@ void Link::OpenLineLog() {
   if (p.lineLog.empty() || recorder_.IsOpen()) return;
   const std::string refusal = recorder_.Open(p.lineLog, p.lineLogLimitBytes, platform_.clock);
   if (refusal.empty()) {
-    reception_.RecordTo(&recorder_);
+    reception_.RecordTo([recorder = &recorder_](std::string_view chunk) { recorder->ChunkReceived(chunk); });
     return;
   }
   const std::string message = "TRV_LK70_LINELOG: " + refusal + "; the line is not recorded";

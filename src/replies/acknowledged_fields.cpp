@@ -6,7 +6,7 @@
 
 #include "core/settings.h"
 #include "devices/device_state.h"
-#include "link/baud_rates.h"
+#include "core/baud_rates.h"
 #include "link/link.h"
 #include "platform/platform.h"
 #include "replies/replies.h"

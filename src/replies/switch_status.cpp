@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdio>
 
-#include "link/baud_rates.h"
+#include "core/baud_rates.h"
 #include "replies/replies.h"
 #include "screens/screens.h"
 

@@ -2,7 +2,7 @@
 // into the echo window, and baud-rate and parity replies retune the port.
 
 #include "core/settings.h"
-#include "link/baud_rates.h"
+#include "core/baud_rates.h"
 #include "link/line_settings.h"
 #include "link/link.h"
 #include "platform/platform.h"

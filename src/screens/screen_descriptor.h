@@ -16,7 +16,7 @@ namespace trv {
 struct Console;
 class Screens;
 
-// The request sequences a screen polls with (core/poll_scheduler_steps.cpp
+// The request sequences a screen polls with (poll/poll_scheduler_steps.cpp
 // holds one per device for each); kNone sends nothing of its own accord.
 enum class PollSequence : uint8_t { kNone, kStatus, kPreselect, kCommUtil };
 

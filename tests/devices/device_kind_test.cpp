@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/poll_scheduler_steps.h"
+#include "poll/poll_scheduler_steps.h"
 #include "core/settings.h"
 #include "link/request_catalogue.h"
 #include "replies/replies.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/command_line.h"
+#include "console/command_line.h"
 #include "platform/system_log/escaped_text.h"
 #include "faultlog/fault_history.h"
 #include "platform/system_log/system_log.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/command_line.h"
+#include "console/command_line.h"
 
 namespace trv {
 namespace {

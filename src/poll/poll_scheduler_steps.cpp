@@ -1,8 +1,8 @@
 // One step of a device's turn on a polling screen.
-#include "core/poll_scheduler_steps.h"
+#include "poll/poll_scheduler_steps.h"
 
 #include "core/core.h"
-#include "core/poll.h"
+#include "poll/poll.h"
 #include "screens/colour_roles.h"
 #include "devices/device_state.h"
 #include "link/link.h"

@@ -4,8 +4,8 @@
 
 #include "core/core.h"
 #include "core/main_loop_text.h"
-#include "core/poll.h"
-#include "core/poll_scheduler_steps.h"
+#include "poll/poll.h"
+#include "poll/poll_scheduler_steps.h"
 #include "core/settings.h"
 #include "devices/device_state.h"
 #include "link/link.h"

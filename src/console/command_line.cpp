@@ -1,4 +1,4 @@
-#include "core/command_line.h"
+#include "console/command_line.h"
 #include "platform/system_log/escaped_text.h"
 
 #include <getopt.h>
