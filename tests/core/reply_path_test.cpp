@@ -178,7 +178,8 @@ TEST(ReplyPath, BytesDuringTheStatusRefreshWaitAreDropped) {
   rig.serial.InjectReceived(">2/PACFS_\x07\x07\x07\x07\x07\r\n]");
   rig.serial.InjectReceived("#junk#");
   const std::size_t recordsBefore = c.faults.FaultLog().size();
-  ASSERT_TRUE(rig.RunUntil([&] { return c.poll.StatusRefreshPending() == 0 && !c.link.RequestOutstanding(); }, 3.0));
+  ASSERT_TRUE(
+      rig.RunUntil([&] { return c.poll.StatusRefreshPending() == 0 && !c.link.RequestOutstanding(); }, 3.0));
   EXPECT_EQ(c.faults.FaultLog().size(), recordsBefore);
   EXPECT_NE(c.screens.Status(kUnitA, 13).value.view(), "FLT");
   EXPECT_EQ(c.screens.Status(kUnitA, 0).value.view(), "6200.000") << "the refresh's own reply is decoded";
