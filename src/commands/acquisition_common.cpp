@@ -59,8 +59,7 @@ Outcome Exchange(const CommandRooms& r, Blinker& blinker, uint32_t ticks, bool e
   Keyboard& keyboard = r.platform.keyboard;
 
   ResetReply(r);
-  link.ReplyTimeoutTicks = ticks;
-  link.ReplyTimedOut = false;
+  link.ExpectReplyWithin(ticks);
   link.ExpectSearch();
   link.SendWithTurnAround(link.CommandFrame().c_str(), link.CommandFrame().size(), true);
 

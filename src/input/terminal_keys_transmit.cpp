@@ -34,12 +34,11 @@ void Input::TransmitTerminalLine() {
   }
   terminal.EchoNewLine();
 
-  link.ReplyTimeoutTicks =
-      settings.BaudIndex() == 4 || settings.BaudIndex() == 5 ? kSlowTerminalReplyTicks : kTerminalReplyTicks;
   // A line sent before the last one was answered replaces it: its timer
   // must not run on and report a time-out for the new one.
   link.StopReplyTimer();
-  link.ReplyTimedOut = false;
+  link.ExpectReplyWithin(settings.BaudIndex() == 4 || settings.BaudIndex() == 5 ? kSlowTerminalReplyTicks
+                                                                                : kTerminalReplyTicks);
   link.ExpectTerminalLine(c_.core.ScreenId());
   link.SendWithTurnAround(line.c_str(), line.size(), true);
   terminal.LogSentLine(line.view());

@@ -109,6 +109,12 @@ class Link {
   void SendWithTurnAround(const char* text, std::size_t length, bool startTimer);
   // Stops and releases the reply timer, if one runs.
   void StopReplyTimer();
+  // The next SendWithTurnAround that starts the reply timer gives the
+  // answer ticks, and no time-out of an earlier request stands.
+  void ExpectReplyWithin(uint32_t ticks) {
+    ReplyTimeoutTicks = ticks;
+    ReplyTimedOut = false;
+  }
   // Reply time-out in ticks by LongTimeoutFlag and BaudIndex.
   uint32_t ReplyTimeoutFor(int longFlag, int baudIndex) const;
   // Sends request kind n from the catalogue; RequestType becomes n.

@@ -156,11 +156,12 @@ void Replies::ShowRefusalAt(ScreenField& entry, const CommandTarget& target, con
   screen.SetTextPosition(entry.row, entry.column);
   WriteInColour(w, colours_.FaultColour);
 
-  Link& link = link_;
-  link.ReplyTimeoutTicks = RefusalDelayTicks;
-  WaitOnTickCount(platform_, link.ReplyTimeoutTicks);
-  // The pause's timer is stopped already; nothing may stop it a second time.
-  link.ReplyTimer = 0;
+  // The answer has come: its reply timer ends here. The pause has a count of
+  // its own (it used to borrow the reply timer's, and dropped that timer's
+  // handle without stopping it).
+  link_.StopReplyTimer();
+  uint32_t pause = RefusalDelayTicks;
+  WaitOnTickCount(platform_, pause);
 
   const bool inactive = !lock && target.valueBefore.Contains('/');
   const int colour = inactive ? colours_.InactiveColour : colours_.EditableColour;
